@@ -1,0 +1,27 @@
+// Whole-string conversions the emulated system needs for itself: showing console bytes on the terminal,
+// turning the UTF-8 argument vector and paths into Shift-JIS or UTF-16, and back.
+//
+// ASCII (0x00-0x7F) passes through every conversion unchanged, backslash and tilde included.
+// The Shift-JIS side applies the code-page-932 overrides (0x8160 <-> U+FF5E and the others), as the
+// system's own converter does.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Shift-JIS code (lead * 256 + trail, or a single byte) to a code point; 0 when unmapped.
+char32_t sjis_to_codepoint(unsigned code);
+// Code point to a Shift-JIS code; 0 when unmapped.
+unsigned codepoint_to_sjis(char32_t cp);
+
+// Shift-JIS bytes to UTF-8; unmapped bytes and a lone lead byte at the end are dropped.
+std::string sjis_to_utf8(std::string_view sjis);
+// UTF-8 to Shift-JIS; characters without a Shift-JIS code and invalid sequences become '?'.
+std::string utf8_to_sjis(std::string_view utf8);
+// UTF-8 to UTF-16 (invalid sequences become U+FFFD) and back (lone surrogates become U+FFFD).
+std::u16string utf8_to_utf16(std::string_view utf8);
+std::string utf16_to_utf8(std::u16string_view utf16);
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+#include "support/support.h"
+
+#include "foundation/runstate.h"
+#include "foundation/vmdoptions.h"
+#include "platform/console.h"
+#include "platform/textconv.h"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace testsupport {
+
+void resetallstate() {
+    foundation::run.reset();
+    foundation::opt.reset();
+}
+
+ConsoleCapture::ConsoleCapture() { platform::capture_begin(); }
+
+ConsoleCapture::~ConsoleCapture() { platform::capture_end(); }
+
+const std::string& ConsoleCapture::text() {
+    text_ += platform::capture_end();
+    platform::capture_begin();
+    return text_;
+}
+
+std::string ConsoleCapture::utf8() { return platform::sjis_to_utf8(text()); }
+
+TempDir::TempDir() {
+    static std::atomic<int> serial{0};
+    const auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+        path_ = base / ("vmdconv-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+        if (std::filesystem::create_directory(path_)) break;
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::write(const std::string& name, const std::string& bytes) const {
+    const std::string p = file(name);
+    std::ofstream out(p, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return p;
+}
+
+std::string readfile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string testdata_vmd(const std::string& name) {
+    const auto p = std::filesystem::path(VMDCONV_SOURCE_DIR) / ".." / "shared" / "testdata" / "vmd" / name;
+    std::error_code ec;
+    return std::filesystem::exists(p, ec) ? p.lexically_normal().string() : std::string();
+}
+
+}  // namespace testsupport
