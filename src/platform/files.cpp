@@ -1,0 +1,160 @@
+#include "platform/files.h"
+
+#include "platform/textconv.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+int g_lasterror = 0;
+
+int windows_error(int err) {
+    switch (err) {
+        case ENOENT: return kErrorFileNotFound;
+        case ENOTDIR:
+        case ENAMETOOLONG: return kErrorPathNotFound;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EROFS: return kErrorAccessDenied;
+        case ENOSPC: return 112;  // ERROR_DISK_FULL
+        case EMFILE: return 4;    // ERROR_TOO_MANY_OPEN_FILES
+        default: return 31;       // ERROR_GEN_FAILURE
+    }
+}
+
+// A path the host can use: wide paths and narrow paths both end up as UTF-8. Backslashes are folder
+// separators on the emulated system, so they become slashes here.
+std::string host_path(std::string utf8) {
+    for (char& c : utf8)
+        if (c == '\\') c = '/';
+    return utf8;
+}
+
+std::size_t wlen(const char16_t* w) {
+    std::size_t n = 0;
+    while (w[n] != 0) ++n;
+    return n;
+}
+
+handle open_host(const std::string& path, int flags) {
+    if (path.empty()) {
+        g_lasterror = kErrorPathNotFound;
+        return kInvalidHandle;
+    }
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        g_lasterror = windows_error(errno);
+        return kInvalidHandle;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        g_lasterror = kErrorAccessDenied;
+        return kInvalidHandle;
+    }
+    return fd;
+}
+
+}  // namespace
+
+bool widepath_to_host(const char16_t* wpath, char* out, std::size_t outsize) {
+    if (wpath == nullptr || outsize == 0) return false;
+    const std::string p = host_path(utf16_to_utf8(std::u16string_view(wpath, wlen(wpath))));
+    if (p.size() + 1 > outsize) {
+        out[0] = '\0';
+        return false;
+    }
+    std::memcpy(out, p.c_str(), p.size() + 1);
+    return true;
+}
+
+bool narrowpath_to_host(const char* path, char* out, std::size_t outsize) {
+    if (path == nullptr || outsize == 0) return false;
+    if (std::strchr(path, '?') != nullptr) {  // a character the code page could not hold
+        out[0] = '\0';
+        return false;
+    }
+    const std::string p = host_path(sjis_to_utf8(path));
+    if (p.size() + 1 > outsize) {
+        out[0] = '\0';
+        return false;
+    }
+    std::memcpy(out, p.c_str(), p.size() + 1);
+    return true;
+}
+
+handle createfile_read(const char16_t* wpath) {
+    char host[4096];
+    if (!widepath_to_host(wpath, host, sizeof host)) {
+        g_lasterror = kErrorPathNotFound;
+        return kInvalidHandle;
+    }
+    return open_host(host, O_RDONLY);
+}
+
+handle createfile_write(const char16_t* wpath) {
+    char host[4096];
+    if (!widepath_to_host(wpath, host, sizeof host)) {
+        g_lasterror = kErrorPathNotFound;
+        return kInvalidHandle;
+    }
+    return open_host(host, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+bool readfile(handle h, void* buf, std::uint32_t len, std::uint32_t* got) {
+    *got = 0;
+    for (;;) {
+        const ssize_t n = ::read(h, buf, len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            g_lasterror = windows_error(errno);
+            return false;
+        }
+        *got = static_cast<std::uint32_t>(n);
+        return true;
+    }
+}
+
+bool writefile(handle h, const void* buf, std::uint32_t len, std::uint32_t* written) {
+    *written = 0;
+    const auto* p = static_cast<const char*>(buf);
+    while (*written < len) {
+        const ssize_t n = ::write(h, p + *written, len - *written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            g_lasterror = windows_error(errno);
+            return false;
+        }
+        if (n == 0) break;
+        *written += static_cast<std::uint32_t>(n);
+    }
+    return true;
+}
+
+bool closehandle(handle h) {
+    if (::close(h) != 0) {
+        g_lasterror = windows_error(errno);
+        return false;
+    }
+    return true;
+}
+
+int getlasterror() { return g_lasterror; }
+
+std::FILE* fopen_narrow(const char* path, const char* mode) {
+    char host[4096];
+    if (!narrowpath_to_host(path, host, sizeof host) || host[0] == '\0') return nullptr;
+    struct stat st {};
+    if (::stat(host, &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+    return std::fopen(host, mode);
+}
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+// Files as the emulated Windows offers them: handles opened by UTF-16 paths (CreateFileW, ReadFile,
+// WriteFile, CloseHandle, GetLastError) and C streams opened by narrow Shift-JIS paths (fopen).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace platform {
+
+using handle = int;
+inline constexpr handle kInvalidHandle = -1;
+
+// The Windows error codes the program's messages name.
+inline constexpr int kErrorFileNotFound = 2;
+inline constexpr int kErrorPathNotFound = 3;
+inline constexpr int kErrorAccessDenied = 5;
+
+// CreateFileW(GENERIC_READ, no sharing, OPEN_EXISTING); a directory never opens.
+handle createfile_read(const char16_t* wpath);
+// CreateFileW(GENERIC_WRITE, no sharing, CREATE_ALWAYS): an existing file is truncated.
+handle createfile_write(const char16_t* wpath);
+bool readfile(handle h, void* buf, std::uint32_t len, std::uint32_t* got);
+bool writefile(handle h, const void* buf, std::uint32_t len, std::uint32_t* written);
+bool closehandle(handle h);  // false when the close (the final write-back) failed
+int getlasterror();          // of the last failed call above, as a Windows code
+
+// fopen on a narrow (Shift-JIS) path, converted to UTF-8 first; a '?' in the path (a character the
+// narrow code page could not hold) simply fails, and a directory never opens as a file.
+std::FILE* fopen_narrow(const char* path, const char* mode);
+
+// Path conversions between the program's forms and the host's UTF-8 paths.
+// A path longer than max_units is refused (empty result, ok = false).
+bool widepath_to_host(const char16_t* wpath, char* out, std::size_t outsize);
+bool narrowpath_to_host(const char* path, char* out, std::size_t outsize);
+
+}  // namespace platform
