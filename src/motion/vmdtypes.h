@@ -1,0 +1,87 @@
+// In-memory records of a VMD motion and the bone channel type.
+#pragma once
+
+#include "mathematics/types.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace motion {
+
+using mathematics::quat;
+
+// One bone key: the 111-byte file record in memory (the name gains a NUL as 16th byte).
+struct vmdbonekey {
+    char name[16];
+    std::int32_t frame;
+    float pos[3];
+    quat rot;
+    std::uint8_t bz[64];  // interpolation block exactly as in the file
+};
+
+struct vmdmorphkey {
+    char name[16];
+    std::int32_t frame;
+    float value;
+};
+
+struct vmdikentry {
+    char name[20];
+    std::uint8_t on;
+};
+
+struct vmdshowikkey {
+    std::int32_t frame;
+    std::uint8_t show;
+    std::int32_t ikcount;  // 0..127
+    vmdikentry ik[128];
+};
+
+struct vmdcamerakey {
+    std::int32_t frame;
+    float distance;
+    float pos[3];
+    float rot[3];
+    std::uint8_t bz[24];
+    std::int32_t viewangle;
+    std::uint8_t perspective;
+};
+
+struct vmdlightkey {
+    std::int32_t frame;
+    float colour[3];
+    float pos[3];
+};
+
+struct vmdshadowkey {
+    std::int32_t frame;
+    std::uint8_t mode;
+    float distance;
+};
+
+inline constexpr std::int32_t kTrackSlots = 32768;
+inline constexpr std::int32_t kTrackMaxKeys = 32767;
+
+// One bone channel (also the shape of the driver's and the mixing's work tracks). The key and flag arrays
+// live on the heap; operations take a track as (block, &maxblock, blockflag).
+struct vmdbonetrack {
+    std::unique_ptr<vmdbonekey[]> block;       // kTrackSlots keys; 0 .. maxblock-1 in use
+    std::int32_t maxblock = 0;
+    std::unique_ptr<std::uint8_t[]> blockflag;  // kTrackSlots flags: 255 read from the file, 0 made
+    char name[32] = {};
+    char alias[2][32] = {};
+    std::int32_t reccnt = 0;
+    std::uint8_t moving = 0;
+    // Only the four twist channels use these.
+    std::int32_t firstmovingframe = 999999;
+    std::int32_t lastmovingframe = -1;
+    quat learnrec{};
+
+    // Allocates the key and flag arrays (uninitialised keys: only 0 .. maxblock-1 are ever read).
+    void allocate() {
+        if (!block) block = std::make_unique_for_overwrite<vmdbonekey[]>(kTrackSlots);
+        if (!blockflag) blockflag = std::make_unique<std::uint8_t[]>(kTrackSlots);
+    }
+};
+
+}  // namespace motion
