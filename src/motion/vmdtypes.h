@@ -3,8 +3,10 @@
 
 #include "mathematics/types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 namespace motion {
 
@@ -59,13 +61,31 @@ struct vmdshadowkey {
     float distance;
 };
 
+// Heap arrays of records whose storage is not touched when they are made: the records are aggregates of
+// plain values, so the raw storage holds them without running their default member initialisers (which
+// would write every page of a 32768-key track). Only slots the program wrote are ever read.
+struct rawarraydelete {
+    void operator()(void* p) const { ::operator delete[](p); }
+};
+template <typename T>
+using rawarray = std::unique_ptr<T[], rawarraydelete>;
+template <typename T>
+rawarray<T> makerawarray(std::size_t n) {
+    return rawarray<T>(static_cast<T*>(::operator new[](n * sizeof(T))));
+}
+// The same, or an empty pointer when the memory cannot be had.
+template <typename T>
+rawarray<T> makerawarraynothrow(std::size_t n) {
+    return rawarray<T>(static_cast<T*>(::operator new[](n * sizeof(T), std::nothrow)));
+}
+
 inline constexpr std::int32_t kTrackSlots = 32768;
 inline constexpr std::int32_t kTrackMaxKeys = 32767;
 
 // One bone channel (also the shape of the driver's and the mixing's work tracks). The key and flag arrays
 // live on the heap; operations take a track as (block, &maxblock, blockflag).
 struct vmdbonetrack {
-    std::unique_ptr<vmdbonekey[]> block;       // kTrackSlots keys; 0 .. maxblock-1 in use
+    rawarray<vmdbonekey> block;                 // kTrackSlots keys; 0 .. maxblock-1 in use
     std::int32_t maxblock = 0;
     std::unique_ptr<std::uint8_t[]> blockflag;  // kTrackSlots flags: 255 read from the file, 0 made
     char name[32] = {};
@@ -79,7 +99,7 @@ struct vmdbonetrack {
 
     // Allocates the key and flag arrays (uninitialised keys: only 0 .. maxblock-1 are ever read).
     void allocate() {
-        if (!block) block = std::make_unique_for_overwrite<vmdbonekey[]>(kTrackSlots);
+        if (!block) block = makerawarray<vmdbonekey>(kTrackSlots);
         if (!blockflag) blockflag = std::make_unique<std::uint8_t[]>(kTrackSlots);
     }
 };

@@ -1,0 +1,93 @@
+// The motion of one input file in memory: the 67 named bone channels, every bone key of the file
+// (AllVmdBones), the morph and show/IK stores and the model name.
+#pragma once
+
+#include "motion/vmdtypes.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace motion {
+
+// The 67 bone channels, in the order in which the distribution tests them.
+enum channelid : int {
+    HeadBone, NeckBone, CtrlCenter, MotherCenter, CenterBone, GrooveBone, UpperBody3, UpperBody2, UpperBody,
+    LowerBody, WaistBone,
+    LeftThumb0, LeftThumb1, LeftThumb2, RightThumb0, RightThumb1, RightThumb2,
+    LeftIndex1, LeftIndex2, LeftIndex3, LeftMiddle1, LeftMiddle2, LeftMiddle3,
+    LeftRing1, LeftRing2, LeftRing3, LeftLittle1, LeftLittle2, LeftLittle3,
+    RightIndex1, RightIndex2, RightIndex3, RightMiddle1, RightMiddle2, RightMiddle3,
+    RightRing1, RightRing2, RightRing3, RightLittle1, RightLittle2, RightLittle3,
+    LeftShoulder, RightShoulder, LeftShoulderP, RightShoulderP,
+    LeftArm, LeftArmTwist, LeftElbow, LeftHandTwist, LeftWrist,
+    RightArm, RightArmTwist, RightElbow, RightHandTwist, RightWrist,
+    LeftArmIK, RightArmIK, LeftLegIK, RightLegIK, LeftLegIKp, RightLegIKp,
+    LeftUpperLeg, LeftLowerLeg, LeftFoot, RightUpperLeg, RightLowerLeg, RightFoot,
+    kChannelCount
+};
+
+// What a channel does beyond storing keys when the distribution hands it one.
+enum class channelextra : std::uint8_t { none, movingshown, inrangeshown, twistrecord };
+
+struct channelinfo {
+    const char* id;           // the channel's name in messages ("CtrlCenter")
+    const char8_t* fixed[2];  // fixed Japanese or ASCII names (UTF-8 here; see fixedname()), null when none
+    const char8_t* alias[2];  // default aliases written by initbonenames(), null when none
+    channelextra extra;
+    int writeorder;           // 1..67: place of the channel's keys in the converted file
+};
+
+const channelinfo& channeltable(int ch);
+// Fixed name i (0 or 1) of a channel as Shift-JIS, or nullptr.
+const char* fixedname(int ch, int i);
+// Default alias i (0 or 1) of a channel as Shift-JIS, or nullptr.
+const char* defaultalias(int ch, int i);
+// Number of alias slots the channel uses (0, 1 or 2).
+int aliascount(int ch);
+// The channel at write position pos (0..66).
+int channelatwrite(int pos);
+bool istwistchannel(int ch);
+bool islegchannel(int ch);
+
+inline constexpr std::int32_t kMaxMorphKeys = 32767;
+inline constexpr std::int32_t kMaxShowIKKeys = 8193;
+inline constexpr std::int32_t kMaxBoneNames = 511;
+inline constexpr std::int64_t kMaxAllocKeys = 2560000;
+
+struct MotionState {
+    vmdbonetrack channels[kChannelCount];
+
+    rawarray<vmdbonekey> AllVmdBones;        // file order; capacity maxalloc
+    std::int32_t maxalloc = 0;
+    std::int32_t actualnumdat = 0;
+
+    std::unique_ptr<vmdmorphkey[]> AllVmdMorphs;  // kMaxMorphKeys slots
+    std::int32_t maxmorphframes = 0;
+    std::unique_ptr<vmdshowikkey[]> AllVmdShowIKs;  // kMaxShowIKKeys slots
+    std::int32_t maxshowikdata = 0;
+
+    char vmdmodelname[22] = {};
+
+    MotionState();
+    // A fresh program: every channel empty and unnamed, no aliases, flags 0, stores empty, no AllVmdBones.
+    void reset();
+};
+
+extern MotionState mot;
+
+inline vmdbonetrack& channel(int ch) { return mot.channels[ch]; }
+
+// The reader's reset at the start of every file: counts, in-range counts and moving flags of every
+// channel; names except the six leg channels; flag bytes except UpperBody and the four twist channels;
+// the twist channels' moving frames and learnrec; the morph and show/IK stores and the model name.
+void resetforfile();
+
+// Writes the default aliases of the channel table into the channels' alias fields (the driver does it
+// once at start, before the options may replace them).
+void initbonenames();
+
+// Index of the first channel whose fixed names or aliases equal name (at most 15 significant bytes),
+// searching from channel `from` on; -1 when none.
+int matchchannel(const char* name, int from = 0);
+
+}  // namespace motion

@@ -1,0 +1,20 @@
+// In-place sorts of key records by frame (signed), ascending, one per record kind. All six follow one
+// quicksort whose pivot choice decides the order of records with equal frames (the sorts are not
+// stable). Each takes (array, first, last) inclusive; last <= first leaves the range alone.
+#pragma once
+
+#include "motion/vmdtypes.h"
+
+#include <cstdint>
+
+namespace motion {
+
+// flags: the channel's flag bytes, moved with their keys; nullptr for a bare key array.
+int vmdsortbone(vmdbonekey* keys, std::int32_t first, std::int32_t last, std::uint8_t* flags = nullptr);
+int vmdsortmorph(vmdmorphkey* keys, std::int32_t first, std::int32_t last);
+int vmdsortcamera(vmdcamerakey* keys, std::int32_t first, std::int32_t last);
+int vmdsortlight(vmdlightkey* keys, std::int32_t first, std::int32_t last);
+int vmdsortshadow(vmdshadowkey* keys, std::int32_t first, std::int32_t last);
+int vmdsortshowik(vmdshowikkey* keys, std::int32_t first, std::int32_t last);
+
+}  // namespace motion
