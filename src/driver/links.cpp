@@ -1,0 +1,127 @@
+#include "driver/links.h"
+
+#include "motion/motionstate.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/textconv.h"
+
+#include <cstring>
+#include <vector>
+
+namespace driver {
+
+namespace {
+
+struct ArgLists {
+    std::vector<std::string> narrow;
+    std::vector<std::u16string> wide;
+};
+ArgLists g_args;
+
+}  // namespace
+
+std::u16string widestring(const char16_t* w, std::size_t cap) {
+    std::u16string s;
+    if (w == nullptr) return s;
+    for (std::size_t i = 0; i < cap && w[i] != 0; ++i) s.push_back(w[i]);
+    return s;
+}
+
+std::u16string sjistowide(const char* sjis) {
+    std::u16string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(sjis);
+    while (*p != 0) {
+        unsigned code = *p;
+        if (platform::isdbcslead(*p) && p[1] != 0) {
+            code = (static_cast<unsigned>(p[0]) << 8) | p[1];
+            p += 2;
+        } else {
+            ++p;
+        }
+        const char32_t cp = platform::sjis_to_codepoint(code);
+        if (cp == 0) {
+            out.push_back(u'?');
+        } else if (cp > 0xFFFF) {
+            const char32_t v = cp - 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+std::string widetosjis(const char16_t* w) {
+    return platform::utf8_to_sjis(platform::utf16_to_utf8(widestring(w)));
+}
+
+std::string utf8tosjis(const std::string& utf8) { return platform::utf8_to_sjis(utf8); }
+
+std::string widetoutf8(const char16_t* w) { return platform::utf16_to_utf8(widestring(w)); }
+
+bool copynarrow(char* dst, std::size_t cap, const char* src) {
+    const std::size_t n = std::strlen(src);
+    if (n + 1 > cap) {
+        dst[0] = '\0';
+        return false;
+    }
+    std::memcpy(dst, src, n + 1);
+    return true;
+}
+
+bool copywide(char16_t* dst, std::size_t cap, const std::u16string& src) {
+    if (src.size() + 1 > cap) {
+        dst[0] = 0;
+        return false;
+    }
+    std::memcpy(dst, src.data(), src.size() * sizeof(char16_t));
+    dst[src.size()] = 0;
+    return true;
+}
+
+bool copywide(char16_t* dst, std::size_t cap, const char16_t* src) {
+    return copywide(dst, cap, widestring(src, 4096));
+}
+
+void clearargs() {
+    g_args.narrow.clear();
+    g_args.wide.clear();
+}
+
+bool addargA(const char* sjis) {
+    if (static_cast<int>(g_args.narrow.size()) >= kMaxArgs) return false;
+    g_args.narrow.emplace_back(sjis);
+    return true;
+}
+
+bool addargW(const char16_t* w) {
+    if (static_cast<int>(g_args.wide.size()) >= kMaxArgs) return false;
+    g_args.wide.push_back(widestring(w, 4096));
+    return true;
+}
+
+int argcountA() { return static_cast<int>(g_args.narrow.size()); }
+int argcountW() { return static_cast<int>(g_args.wide.size()); }
+const char* argA(int i) { return i >= 0 && i < argcountA() ? g_args.narrow[static_cast<std::size_t>(i)].c_str() : ""; }
+const char16_t* argW(int i) { return i >= 0 && i < argcountW() ? g_args.wide[static_cast<std::size_t>(i)].c_str() : u""; }
+
+bool canopenA(const char* path) {
+    if (path == nullptr || path[0] == '\0') return false;
+    std::FILE* f = platform::fopen_narrow(path, "rb");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
+bool canopenW(const char16_t* wpath) {
+    if (wpath == nullptr || wpath[0] == 0) return false;
+    const platform::handle h = platform::createfile_read(wpath);
+    if (h == platform::kInvalidHandle) return false;
+    platform::closehandle(h);
+    return true;
+}
+
+const char* vmdmodelname() { return motion::mot.vmdmodelname; }
+
+}  // namespace driver

@@ -1,0 +1,288 @@
+#include "driver/startup.h"
+
+#include "driver/driverstate.h"
+#include "driver/links.h"
+#include "driver/outio.h"
+#include "foundation/runstate.h"
+#include "foundation/sjlit.h"
+#include "foundation/vmdoptions.h"
+#include "platform/console.h"
+#include "platform/textconv.h"
+#include "motion/motionstate.h"
+
+#include <string>
+
+#include <cstdio>
+#include <cstring>
+
+namespace driver {
+
+using foundation::opt;
+using foundation::run;
+using platform::conprintf;
+using platform::conputs;
+
+DriverState drv;
+
+namespace {
+
+const char* displayname() { return run.professional() ? "Tandelio" : "Corvisk"; }
+
+}  // namespace
+
+const char* windowsname(float osversion, char* buf, int bufsize) {
+    const double v = osversion;
+    if (v >= 10.0) {
+        std::snprintf(buf, static_cast<std::size_t>(bufsize), " on Windows %g ", v);
+        return buf;
+    }
+    if (v >= 6.3) return " on Windows 8.1 ";
+    if (v >= 6.2) return " on Windows 8 ";
+    if (v >= 6.1) return " on Windows 7 ";
+    if (v >= 6.0) return " on Windows Vista ";
+    if (v >= 5.2) return " on Windows XP ";
+    if (v >= 5.1) return " on Windows 2000 ";
+    return " on Windows 95-98,Me ";
+}
+
+void getosversion() {
+    // No Windows version exists on this system; the banner names the real system instead.
+    drv.osversion = 0.0f;
+}
+
+void getconsolelang() {
+    run.jpui = 0;
+    run.sjiscon = 0;
+    run.conoutcp = platform::consoleoutputcp();
+    if (platform::userlangid() == 1041) {
+        run.jpui = -1;
+        if (platform::isdbcslead(0x92)) {
+            if (run.conoutcp == 65001) run.utf8con = -1;
+            if (run.conoutcp == 932) {
+                run.sjiscon = -1;
+                run.utf8con = 0;
+            }
+        } else if (run.conoutcp == 65001) {
+            run.utf8con = -1;
+        }
+    }
+}
+
+void printbanner() {
+    if (run.professional()) {
+        conprintf("%s  V1.21f4  (c) the %s developers \n", displayname(), displayname());
+    } else {
+        conprintf("%s V1.21f4  (c) the %s developers \n", displayname(), displayname());
+    }
+    std::memcpy(drv.versiontext, "1.21640", 8);
+    if (run.professional()) conputs(" for full-capture motion (professional) \n");
+    conprintf(" on %s ", systemname().c_str());
+    if (run.jpui == 0) {
+        conputs("(English mode) ");
+    } else if (run.sjiscon != 0) {
+        conputs(SJ("(日本語環境) "));
+    } else if (run.utf8con != 0) {
+        conprintf("%s", platform::sjis_to_utf8(SJ("(UTF-8日本語環境) ")).c_str());
+    } else {
+        conputs("(English mode) ");
+    }
+    conputs("\n");
+}
+
+void printusage() {
+    conputs("\n");
+    conputs("Usage \n");
+    conputs("   Quorbel [Options] <vmdFileName> (<vmdFileName> ...) \n");
+    conputs(" Options \n");
+    conputs("   -R      learning pose reference model (only one model assignable) \n");
+    if (drv.setupread != 0) conprintf("               now optimized for model [%s] \n", setupmodelname());
+    conputs("   -AI     auto key-frame insertion ON  \n");
+    conprintf("   -LAxx   Left-arm    conversion mode (default %d) \n", opt.LeftArm_mode);
+    conprintf("   -LHxx   Left-hand   conversion mode (default %d) \n", opt.LeftHand_mode);
+    conprintf("   -RAxx   Right-arm   conversion mode (default %d) \n", opt.RightArm_mode);
+    conprintf("   -RHxx   Right-hand  conversion mode (default %d) \n", opt.RightHand_mode);
+    conputs("             mode:0= no-cnv, 1= mix-only, 2= k-ratio sep, 3= 100%% sep. \n");
+    conprintf("   -WTE    Wrist-to-Elbow Correction mode (default %d) \n", opt.WristToElbow_autocorrect);
+    conprintf("   -ATE    Arm-to-Elbow   Correction mode (default %d) \n", opt.ArmToElbow_autocorrect);
+    conprintf("   -SLVxx  Sleeve mode  (default %d) \n", opt.Sleeve_mode);
+    conprintf("   -kLAxx  Left-arm    twist separation ratio (default %g) \n", static_cast<double>(opt.kLA));
+    conprintf("   -kLHxx  Left-hand   twist separation ratio (default %g) \n", static_cast<double>(opt.kLH));
+    conprintf("   -kLWxx  Left-wrist  twist separation ratio (default %g) \n", static_cast<double>(opt.kLW));
+    conprintf("   -kRAxx  Right-arm   twist separation ratio (default %g) \n", static_cast<double>(opt.kRA));
+    conprintf("   -kRHxx  Right-hand  twist separation ratio (default %g) \n", static_cast<double>(opt.kRH));
+    conprintf("   -kRWxx  Right-wrist twist separation ratio (default %g) \n", static_cast<double>(opt.kRW));
+    conputs("             In mode 3, above k parameters are ignored and fixed to k=1.0. \n");
+    conprintf("   -kSLV   Sleeve-mode affecting ratio        (default %g) \n", static_cast<double>(opt.kSLV));
+    conprintf("   -EAxx   error admittance of pose angle  (default %g) \n", static_cast<double>(opt.ErrorAdmittance));
+    conprintf("   -TAxx   twist angle step admittance     (default %g) \n",
+              static_cast<double>(opt.TwistAngleStepAdmittance));
+    conprintf("   -SAxx   sum angle step admittance       (default %g) \n",
+              static_cast<double>(opt.SumAngleStepAdmittance));
+    conprintf("   -SRxx   sum angle ratio admittance      (default %g) \n",
+              static_cast<double>(opt.SumAngleRatioAdmittance));
+    conprintf("   -EHAxx  elbow hinge axis angle          (default %g) \n", static_cast<double>(opt.ElbowHingeAngle));
+    conprintf("   -CHK    warning abnormal arm motion     (default %d) \n", opt.Checkmode);
+    conprintf("   -NN     AI-based pose estimation        (default %d) \n", opt.NeuralNet);
+    conprintf("   -SORT   sorting only (%d) \n", opt.Sort);
+    conprintf("   -FLxx   fitting level  (default %d) \n", opt.Fitting_level);
+    conputs("   -ND     cancel displaying dialogue (no dialogue) (non-stop)  \n");
+    conputs("   -NDxx   cancel displaying dialogue (no dialogue) (Level xx)  \n");
+}
+
+}  // namespace driver
+
+namespace driver {
+
+void initbonenames() { motion::initbonenames(); }
+
+void makearglists(int argc, char** argv) {
+    clearargs();
+    for (int i = 0; i < argc && i < kMaxArgs; ++i) addargW(platform::utf8_to_utf16(argv[i] != nullptr ? argv[i] : "").c_str());
+    drv.programdirW[0] = 0;
+    {
+        const std::u16string p = widestring(argW(0), 4096);
+        const std::size_t k = p.find_last_of(u"\\/");
+        if (k != std::u16string::npos) copywide(drv.programdirW, kPathMax, p.substr(0, k + 1));
+    }
+    for (int i = 0; i < argc; ++i) {
+        if (i == kMaxArgs) {
+            conputs("Too many command line parameters.\n");
+            break;
+        }
+        addargA(platform::utf8_to_sjis(argv[i] != nullptr ? argv[i] : "").c_str());
+    }
+    drv.programdir[0] = '\0';
+    {
+        const std::string p = argA(0);
+        std::size_t last = std::string::npos;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            const auto c = static_cast<unsigned char>(p[i]);
+            if (platform::isdbcslead(c) && i + 1 < p.size()) {
+                ++i;
+                continue;
+            }
+            if (c == '\\' || c == '/') last = i;
+        }
+        if (last != std::string::npos) copynarrow(drv.programdir, kPathMax, p.substr(0, last + 1).c_str());
+    }
+    // A program path without a folder: the setup files are looked up in the current directory, which an
+    // empty program folder names.
+}
+
+void setdefaults() {
+    opt.Info_displayLevel = 0;
+    opt.Conv_mode = 15;
+    opt.WristToElbow_autocorrect = 0;
+    opt.ArmToElbow_autocorrect = 0;
+    opt.Checkmode = 0;
+    opt.NeuralNet = 0;
+    opt.Check_angle = 0;
+    opt.ModelNameReplace = 0;
+    opt.VMDpose_learningmode = 0;
+    opt.Keyframe_autoinsert = 0;
+    opt.Fitting_level = 3;
+    opt.Twist_motionSeparation = 0xFF;
+    opt.Displaying_dialogue = 0;
+    opt.forceyes = 0;
+    opt.IKForceZeroLeg = 0;
+    opt.IKForceZeroToe = 0;
+    opt.IKForceZeroLegParent = 0;
+    opt.MixThumbZero = 0.0f;
+    opt.MixShoulderP = 0.0f;
+    opt.MixLowerBodyToCenter = 0.0f;
+    opt.MixPartialLowerBodyToCenter = 0.0f;
+    opt.mixkmodelportiontmp = 1.0f;
+    opt.lowerbodycenterdhGiven = 0;
+    opt.lowerbodycenterdh = 0.0f;
+    opt.lowerbodycenterdzGiven = 0;
+    opt.lowerbodycenterdz = -0.512f;
+    opt.MixWaistToCenter = 0.0f;
+    opt.WaistCenterDHGiven = 0;
+    opt.WaistCenterDH = 0.0f;
+    opt.WaistCenterDZGiven = 0;
+    opt.WaistCenterDZ = 0.263f;
+    opt.MixMotherToCenter = 0.0f;
+    opt.MixGrooveToCenterX = opt.MixGrooveToCenterY = opt.MixGrooveToCenterZ = 0.0f;
+    opt.MixGrooveToCenterGiven = 0;
+    opt.MixGrooveToMotherX = opt.MixGrooveToMotherY = opt.MixGrooveToMotherZ = 0.0f;
+    opt.MixGrooveToMotherGiven = 0;
+    opt.MixLegIKParentToLegIK = 0.0f;
+    opt.HeelHeightGiven = 0;
+    opt.HeelHeight = 1.624f;
+    opt.CenterHeightGiven = 0;
+    opt.CenterHeight = 8.403f;
+    opt.GrooveCenterDHGiven = 0;
+    opt.GrooveCenterDH = 0.0f;
+    opt.HeadNeckDHGiven = 0;
+    opt.HeadNeckDH = 0.0f;
+    opt.UpperBodyDHGiven = 0;
+    opt.UpperBodyDH = 0.0f;
+    opt.EnableRetry360 = 0;
+    drv.retried360 = 0;
+    drv.nretried360 = 0;
+    opt.AutoSetup = 0;
+    opt.KeepAngle = 0;
+    drv.translationscale = 1.0f;
+    opt.PoseEstimationResetCountL = 0;
+    opt.PoseEstimationResetCountR = 0;
+    for (int i = 0; i < 64; ++i) opt.PoseEstimationResetL[i] = opt.PoseEstimationResetR[i] = -1;
+    opt.conv_from_Frame = 0;
+    opt.conv_to_Frame = 9999999;
+    if (run.professional()) {
+        // The standard edition keeps the load values of these (the six modes start at 2 there).
+        opt.PoseCorrection = 0;
+        opt.LeftArm_mode = opt.LeftHand_mode = opt.LeftWrist_mode = 0;
+        opt.RightArm_mode = opt.RightHand_mode = opt.RightWrist_mode = 0;
+    }
+    opt.ArmToElbow_autocorrect = 0;
+    opt.WristToElbow_autocorrect = 0;
+}
+
+void loadsetupfiles() {
+    static const char* const files[3] = {"angsetup.ini", "modsetup.ini", "timsetup.ini"};
+    for (const char* f : files) {
+        const std::string p = std::string(drv.programdir) + f;
+        const std::u16string pw = widestring(drv.programdirW) + sjistowide(f);
+        int r = setupfileA(p.c_str());
+        if (r != 0) r = setupfileW(pw.c_str());
+        if (r == 0) conprintf(" -- %s read-in. \n", f);
+    }
+    const std::string v = std::string(drv.programdir) + "vmdsetup.ini";
+    const std::u16string vw = widestring(drv.programdirW) + u"vmdsetup.ini";
+    int r = twistaxesreadA(v.c_str());
+    if (r != 0) r = twistaxesreadW(vw.c_str());
+    if (r == 0) {
+        drv.setupread = 0xFF;
+        if (run.professional()) {
+            if (run.japanese())
+                conprintf(SJ("%sさんモデルセットアップ \n"), setupmodelname());
+            else
+                conputs("Converting setup: Model read from vmdsetup.ini \n");
+        }
+        return;
+    }
+    installpresetaxes();
+    conputs(run.japanese() ? SJ("Belrow式初音ミク(V.2)さんセットアップ \n") : "Converting setup: Model [Belrow-type Miku V.2] \n");
+}
+
+bool pickinputdlg() {
+    char path[kPathMax] = {};
+    char16_t wpath[kPathMax] = {};
+    const bool narrow = argcountW() < argcountA();
+    if (!openfiledialog(narrow, path, wpath, drv.programdir, drv.programdirW)) return false;
+    bool opened = false;
+    if (narrow) {
+        addargA(path);
+        addargW(sjistowide(path).c_str());
+        opened = canopenA(path);
+    } else {
+        addargW(wpath);
+        addargA(widetosjis(wpath).c_str());
+        opened = canopenW(wpath);
+    }
+    if (!opened) return false;
+    opt.Info_displayLevel = 0;
+    return true;
+}
+
+}  // namespace driver

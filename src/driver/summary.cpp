@@ -1,0 +1,416 @@
+#include "driver/summary.h"
+
+#include "driver/driverstate.h"
+#include "driver/links.h"
+#include "driver/pipeline.h"
+#include "foundation/runstate.h"
+#include "foundation/sjlit.h"
+#include "foundation/vmdoptions.h"
+#include "platform/console.h"
+#include "platform/textconv.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace driver {
+
+using foundation::opt;
+using foundation::run;
+using platform::conprintf;
+using platform::conputs;
+
+namespace {
+
+bool jp() { return run.japanese(); }
+bool cp65001() { return run.conoutcp == 65001; }
+
+std::u16string widestr(const char16_t* w) {
+    std::u16string s;
+    for (int i = 0; i < kPathMax && w[i] != 0; ++i) s.push_back(w[i]);
+    return s;
+}
+
+}  // namespace
+
+void msgbox::addline(const char* sjis) {
+    narrow += jp() ? std::string(sjis) : platform::sjis_to_utf8(sjis);
+    wide += sjistowide(sjis);
+}
+
+void msgbox::addlinef(const char* fmt, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    addline(buf);
+}
+
+void msgbox::addname(const char* narrowname, const char16_t* widename) {
+    narrow += narrowname;
+    wide += widestr(widename);
+}
+
+void msgbox::addnarrow(const char* sjis) { narrow += sjis; }
+void msgbox::addwide(const char16_t* w) { wide += widestr(w); }
+
+bool dialogallowed() { return (static_cast<std::uint8_t>(opt.Displaying_dialogue) & 0xFE) == 0; }
+
+const char* boxcaption() { return run.professional() ? "Tandelio" : "VMD motion converter"; }
+
+int showbox(const msgbox& box, unsigned flags) {
+    if (drv.narrowfail != 0 && drv.widefail == 0) return messageboxwide(box.wide, boxcaption(), flags);
+    if (run.jpui != 0 && run.utf8con != 0 && flags != kBoxYesNoCancel)
+        return messageboxnarrow(utf8tosjis(box.narrow), boxcaption(), flags);
+    return messageboxnarrow(box.narrow, boxcaption(), flags);
+}
+
+void warn360() {
+    const foundation::unsurelist& u = run.unsureframes;
+    if (!dialogallowed() || u.count < 1) return;
+    const int n = u.count < foundation::unsurelist::kMaxLines ? u.count : foundation::unsurelist::kMaxLines;
+    if (drv.retried360 != 0) {
+        conprintf(" %s \n", drv.dispname);
+        if (jp()) {
+            conputs(SJ(" 変換中モーションに、手が 360 度捩れて戻っている \n"));
+            conputs(SJ(" 可能性のある所がありました. \n"));
+        } else {
+            conputs(" The converted VMD may have the motion \n");
+            conputs(" rotating the hand(s) by 360 degrees. \n");
+        }
+        for (int i = 0; i < n; ++i) conprintf("  %.127s \n", u.console[i]);
+        conputs(jp() ? SJ(" 腕捩・手捩保持モードで再変換しました. \n") : " Re-converted in keep-twist mode. \n");
+        conputs("\n");
+        return;
+    }
+    if (opt.Checkmode == 0) return;
+    conprintf(" %s \n", drv.dispname);
+    if (jp()) {
+        conputs(SJ(" 変換後のモーションに、手が 360 度捩れて戻っている \n"));
+        conputs(SJ(" 可能性のある所があります. \n"));
+        conputs(SJ(" （手動での確認・調整をお願いします.） \n"));
+    } else {
+        conputs(" The converted VMD may have motion \n");
+        conputs(" rotating hand(s) by 360 degrees. \n");
+    }
+    for (int i = 0; i < n; ++i) conprintf("  %.127s \n", u.console[i]);
+    conputs(jp() ? SJ(" （モデルによって、表示に問題ない場合もあります.） \n") : " Please confirm and adjust it manually. \n");
+    conputs("\n");
+    setdispnames(drv.inpath, drv.inpathW);
+    msgbox box;
+    box.addline(" ");
+    if (jp() || !cp65001()) box.addnarrow(drv.dispname);
+    box.addwide(drv.dispnameW);
+    box.addline(" \r\n");
+    if (jp()) {
+        box.addline(SJ(" 変換後のモーションに、手が 360 度捩れて戻っている \r\n"));
+        box.addline(SJ(" 可能性のある所があります. \r\n"));
+        box.addline(SJ(" （手動での確認・調整をお願いします.） \r\n"));
+    } else {
+        box.addline(" The converted VMD may have the motion \r\n");
+        box.addline(" rotating the hand(s) by 360 degrees. \r\n");
+    }
+    box.addline(" \r\n");
+    for (int i = 0; i < n; ++i) {
+        char line[foundation::unsurelist::kLineBytes + 1] = {};
+        std::memcpy(line, u.dialog[i], foundation::unsurelist::kLineBytes);
+        box.addline("  ");
+        box.addline(line);
+        box.addline(" \r\n");
+    }
+    box.addline(" \r\n");
+    box.addline(jp() ? SJ(" （モデルによって、表示に問題ない場合もあります.） ") : " Please confirm and adjust it manually. ");
+    showbox(box, kBoxWarning);
+}
+
+namespace {
+
+// The model name of the motion's header, or the file name when it is empty.
+void addmodelorfile(msgbox& box) {
+    const char* model = vmdmodelname();
+    if (model[0] != '\0') {
+        char name[24] = {};
+        std::strncpy(name, model, 20);
+        box.addnarrow(name);
+        box.addwide(sjistowide(name).c_str());
+    } else {
+        box.addname(drv.dispname, drv.dispnameW);
+    }
+}
+
+void learningsummary() {
+    const bool ok = drv.runresult == 0;
+    const bool pro = run.professional();
+    if (jp()) {
+        if (pro)
+            conputs(ok ? SJ(" 左腕捩、左手捩、右腕捩、右手捩の状態を学習しました. \n")
+                       : SJ(" 左腕捩、左手捩、右腕捩、右手捩の学習に失敗しました. \n"));
+        else
+            conputs(ok ? SJ(" 左腕、左ひじ、右腕、右ひじの姿勢を学習しました. \n")
+                       : SJ(" 左腕、左ひじ、右腕、右ひじの姿勢の学習に失敗しました. \n"));
+    } else if (pro) {
+        conputs(ok ? " Learned left arm, left hand, right arm, and right hand twisting axes. \n"
+                   : " Failed in learning left/right twisting axes. \n");
+    } else {
+        conputs(ok ? " Learned left arm, left elbow, right arm, and right elbow bone angles. \n"
+                   : " Failed in learning left/right bone angles. \n");
+    }
+    msgbox box;
+    if (jp()) {
+        box.addline(SJ(" モデル： \r\n "));
+        addmodelorfile(box);
+        if (pro) {
+            box.addline(SJ(" \r\n \r\n 左腕捩、左手捩、右腕捩、右手捩 \r\n"));
+            box.addline(ok ? SJ(" の状態を学習しました. ") : SJ(" の学習に失敗しました. "));
+        } else {
+            box.addline(SJ(" \r\n \r\n 左腕、左ひじ、右腕、右ひじ \r\n"));
+            box.addline(ok ? SJ(" の姿勢を学習しました. ") : SJ(" の姿勢の学習に失敗しました. "));
+        }
+    } else {
+        if (!cp65001()) {
+            box.addline(" Model: \r\n ");
+            box.addname(drv.dispname, drv.dispnameW);
+            box.addline(" \r\n \r\n");
+        }
+        box.addline(ok ? " Learned, \r\n" : " *** Failed learning, \r\n");
+        box.addline(" Left arm twist, \r\n");
+        box.addline(" Left hand twist, \r\n");
+        box.addline(" Right arm twist, \r\n");
+        box.addline(" Right hand twist, \r\n");
+        box.addline(" bone angles. ");
+    }
+    showbox(box, kBoxInformation);
+}
+
+void sortsummary() {
+    const int n = drv.nsorted;
+    msgbox box;
+    if (drv.runresult == 0) {
+        if (jp()) {
+            if (n < 2) {
+                box.addline(SJ(" ファイル： \r\n "));
+                box.addname(drv.dispname, drv.dispnameW);
+                box.addline(SJ(" \r\n の並べ替え変換を行いました. \r\n"));
+            } else {
+                box.addlinef(SJ(" %d 個のファイルの \r\n"), n);
+                box.addline(SJ(" 並べ替え変換を行いました. \r\n"));
+            }
+        } else {
+            if (n < 2) {
+                if (!cp65001()) {
+                    box.addline(" File: \r\n ");
+                    box.addname(drv.dispname, drv.dispnameW);
+                    box.addline(" \r\n");
+                } else {
+                    box.addline(" The file \r\n");
+                }
+                box.addline(" was converted \r\n");
+            } else {
+                box.addlinef(" %d VMD files were sorted \r\n", n);
+            }
+            box.addline(" in the frame-time order. \r\n");
+        }
+    } else if (jp()) {
+        if (n < 2) {
+            box.addline(SJ(" ファイル： \r\n "));
+            box.addname(drv.dispname, drv.dispnameW);
+            box.addline(SJ(" \r\n の並べ替え変換に失敗しました. \r\n"));
+        } else {
+            box.addlinef(SJ(" %d 個のファイルの \r\n"), n);
+            box.addline(SJ(" 並べ替え変換に失敗しました. \r\n"));
+        }
+    } else if (n < 2) {
+        box.addline(" Failed in converting \r\n ");
+        if (!cp65001()) box.addnarrow(drv.dispname);
+        box.addwide(drv.dispnameW);
+        box.addline(" \r\n in the frame-time order. \r\n");
+    } else {
+        box.addline(" Failed in converting \r\n");
+        box.addlinef(" %d VMD files. \r\n", n);
+    }
+    showbox(box, kBoxInformation);
+}
+
+void conversionsummary() {
+    const int n = run.nconverted;
+    const bool fcap = opt.FULLCAPTURE_mode != 0;
+    msgbox box;
+    if (n == 1) {
+        if (jp()) {
+            box.addname(drv.dispname, drv.dispnameW);
+            box.addline(fcap ? SJ("  をフルキャプチャーモードで変換: \r\n\r\n") : SJ("  を変換: \r\n\r\n"));
+        } else {
+            box.addline("Converting ");
+            if (!cp65001()) box.addnarrow(drv.dispname);
+            box.addwide(drv.dispnameW);
+            if (!cp65001()) box.addnarrow(" \r\n");
+            box.addwide(u" \r\n");
+            if (fcap) box.addline("  in full-capture mode. \r\n");
+            box.addline(" \r\n");
+        }
+    }
+    if (jp()) {
+        if (drv.nretried360 != 0) {
+            box.addline(SJ("  変換中モーションに、手が 360 度捩れて戻っている \r\n"));
+            box.addline(SJ("  可能性のある箇所がありましたが、 \r\n"));
+            box.addline(SJ("  自動で「腕捩・手捩保持モード」で再変換しました. \r\n"));
+            if (n >= 2) box.addlinef(SJ("  (%d ファイル) \r\n"), static_cast<int>(drv.nretried360));
+            box.addline("\r\n");
+        } else if (opt.Sleeve_mode != 0) {
+            box.addline(SJ("  長袖用に変換. \r\n"));
+            box.addline("\r\n");
+        }
+    }
+    if (opt.Keyframe_autoinsert == 0) {
+        if (jp()) {
+            if ((static_cast<std::uint8_t>(opt.Conv_mode) & 15) != 0 || (drv.twistmixbits & 15) != 0) {
+                box.addline(SJ("  自動キーフレーム追加の機能は OFF です. \r\n"));
+                box.addline("\r\n");
+            }
+        } else {
+            box.addline("  Auto key-frame insertion is OFF. \r\n");
+            box.addline("\r\n");
+        }
+    }
+    if (drv.macrofound != 0 && n >= 1) {
+        box.addline("\r\n");
+        box.addline(jp() ? SJ("  マクロスクリプト処理を行いました. \r\n") : "  Macro script processing was done. \r\n");
+    }
+    if (n >= 1 && (static_cast<std::uint8_t>(opt.Conv_mode) & 15) == 0 && (drv.twistmixbits & 15) != 0 &&
+        opt.PoseCorrection != 0)
+        box.addline(jp() ? SJ("  捩りモーションの統合を行いました. \r\n") : "  Twisting motion mixed. \r\n");
+    if (opt.PoseCorrection != 0 && drv.translationscale != 1.0f) {
+        if (jp()) {
+            box.addlinef(SJ("  全ボーンの XYZ 移動量を %g 倍しました. \r\n"), static_cast<double>(drv.translationscale));
+            box.addline("\r\n");
+        } else {
+            box.addlinef(" The XYZ translation of all the bones was multiplied by %g time(s). \r\n",
+                         static_cast<double>(drv.translationscale));
+            box.addline(" \r\n");
+        }
+    }
+    if (n >= 1 && opt.PoseCorrection != 0) {
+        if (jp()) {
+            char type[4] = {};
+            box.addline("\r\n");
+            std::strncpy(type, posetype(false), 3);
+            box.addlinef(SJ("  モデル: %s  (%s) から、 \r\n"), posemodelname(false), type);
+            std::strncpy(type, posetype(true), 3);
+            box.addlinef(SJ("  モデル: %s  (%s) への、 \r\n"), posemodelname(true), type);
+            box.addline(SJ("  姿勢変換(ボーン角度補正)を行いました. \r\n"));
+            box.addline("\r\n");
+        } else {
+            box.addline("  Pose conversion (bone angle correction) was done. \r\n");
+            box.addline("\r\n");
+        }
+    }
+    if (n >= 1) {
+        if (drv.mixbits != 0 || drv.ikchangebits != 0) box.addline("\r\n");
+        if (drv.mixbits != 0) {
+            static const struct {
+                unsigned bits;
+                const char* en;
+                const char8_t* ja;
+            } mixes[] = {{1, "[Mother]", u8"[全ての親]"},       {6, "[Groove]", u8"[グルーブ]"},
+                         {8, "[Thumb0]", u8"[親指０]"},          {16, "[LegIKP]", u8"[足IK親]"},
+                         {32, "[ShoulderP]", u8"[肩P]"},         {64, "[Waist]", u8"[腰]"},
+                         {128, "[LowerBody]", u8"[下半身]"},     {256, "[Neck]", u8"[首]"},
+                         {512, "[UpperBody2]", u8"[上半身2]"},   {1024, "[UpperBody3]", u8"[上半身3]"}};
+            if (!jp()) box.addline("Mixed ");
+            for (const auto& m : mixes)
+                if ((drv.mixbits & m.bits) != 0) box.addline(jp() ? foundation::sjlit(m.ja) : m.en);
+            box.addline(jp() ? SJ(" の統合を行いました.\r\n") : " bone(s).\r\n");
+        }
+        if (drv.ikchangebits != 0) {
+            if (!jp()) box.addline("Changed ");
+            if ((drv.ikchangebits & 1) != 0) box.addline(jp() ? SJ("[足IK親]") : "[LegIKP]");
+            if ((drv.ikchangebits & 2) != 0) box.addline(jp() ? SJ("[足ＩＫ]") : "[LegIK]");
+            if ((drv.ikchangebits & 4) != 0) box.addline(jp() ? SJ("[つま先ＩＫ]") : "[ToeIK]");
+            box.addline(jp() ? SJ(" の IK 変更を行いました.\r\n") : " setting(s).\r\n");
+        }
+    }
+    if (n >= 1 && (opt.RemixLeftArm != 0 || opt.RemixLeftHand != 0 || opt.RemixRightArm != 0 || opt.RemixRightHand != 0)) {
+        if (jp()) {
+            box.addline("\r\n");
+            if (opt.RemixLeftArm != 0) box.addline(SJ("左腕 "));
+            if (opt.RemixLeftHand != 0) box.addline(SJ("左ひじ "));
+            if (opt.RemixRightArm != 0) box.addline(SJ("右腕 "));
+            if (opt.RemixRightHand != 0) box.addline(SJ("右ひじ "));
+            box.addline(SJ("の再統合処理を行いました. \r\n"));
+        } else {
+            box.addline("Remixed ");
+            if (opt.RemixLeftArm != 0) box.addline("LeftArm ");
+            if (opt.RemixLeftHand != 0) box.addline("LeftHand ");
+            if (opt.RemixRightArm != 0) box.addline("RightArm ");
+            if (opt.RemixRightHand != 0) box.addline("RightHand ");
+            box.addline("motion. \r\n");
+        }
+    }
+    if (n == 1) {
+        box.addline("\r\n");
+        if (jp() || !cp65001()) box.addnarrow(drv.dispname);
+        box.addwide(drv.dispnameW);
+        box.addline(jp() ? SJ("  を出力しました. ") : "  was output. ");
+    } else if (jp()) {
+        if (n > 0)
+            box.addlinef(SJ("   %d つのファイルを変換しました. \r\n"), n);
+        else
+            box.addline(SJ("   変換したファイルはありません. \r\n"));
+    } else if (n > 0) {
+        box.addlinef("   %d files were converted. \r\n", n);
+    } else {
+        box.addline("   No file was converted. \r\n");
+    }
+    showbox(box, kBoxInformation);
+}
+
+}  // namespace
+
+int finaldialog() {
+    const int result = drv.runresult;
+    if (result != 0) {
+        conprintf("Error code %d. \n", result);
+        switch (result) {
+            case -1: conputs(": cannot open file. \n"); break;
+            case 2: conputs(": file format. \n"); break;
+            case 3: conputs(": file end before closing. \n"); break;
+            case 16: conputs(": twist bone data already exist. \n"); break;
+            default: break;
+        }
+        if (result == 16) return 16;
+    }
+    if (!dialogallowed()) return result;
+    const int n = run.nconverted;
+    if (run.professional()) {
+        if (jp()) {
+            if (n == 0)
+                conputs(SJ(" 変換したファイルはありません. \n"));
+            else
+                conprintf(SJ(" 合計 %d 個のファイルが変換されました. \n"), n);
+        } else if (n == 0) {
+            conputs(" No file was output. \n");
+        } else if (n == 1) {
+            conprintf(" %d file converted. \n", n);
+        } else {
+            conprintf(" Total %d files converted. \n", n);
+        }
+        conputs("\n");
+    }
+    if (!run.professional()) {
+        // The standard edition learns from every file: its box is the learning one unless it sorted.
+        if (opt.Sort != 0)
+            sortsummary();
+        else
+            learningsummary();
+    } else if (opt.VMDpose_learningmode != 0) {
+        learningsummary();
+    } else if (opt.Sort != 0) {
+        sortsummary();
+    } else {
+        conversionsummary();
+    }
+    return result;
+}
+
+}  // namespace driver

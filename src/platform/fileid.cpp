@@ -1,0 +1,55 @@
+#include "platform/fileid.h"
+
+#include "platform/files.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+bool same(const char* ha, const char* hb) {
+    struct stat sa {}, sb {};
+    if (::stat(ha, &sa) != 0 || ::stat(hb, &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+bool samefileA(const char* a, const char* b) {
+    char ha[4096], hb[4096];
+    if (!narrowpath_to_host(a, ha, sizeof ha) || !narrowpath_to_host(b, hb, sizeof hb)) return false;
+    return same(ha, hb);
+}
+
+bool samefileW(const char16_t* a, const char16_t* b) {
+    char ha[4096], hb[4096];
+    if (!widepath_to_host(a, ha, sizeof ha) || !widepath_to_host(b, hb, sizeof hb)) return false;
+    return same(ha, hb);
+}
+
+bool replacefileA(const char* from, const char* to) {
+    char hf[4096], ht[4096];
+    if (!narrowpath_to_host(from, hf, sizeof hf) || !narrowpath_to_host(to, ht, sizeof ht)) return false;
+    return std::rename(hf, ht) == 0;
+}
+
+bool replacefileW(const char16_t* from, const char16_t* to) {
+    char hf[4096], ht[4096];
+    if (!widepath_to_host(from, hf, sizeof hf) || !widepath_to_host(to, ht, sizeof ht)) return false;
+    return std::rename(hf, ht) == 0;
+}
+
+bool deletefileA(const char* path) {
+    char h[4096];
+    return narrowpath_to_host(path, h, sizeof h) && ::unlink(h) == 0;
+}
+
+bool deletefileW(const char16_t* path) {
+    char h[4096];
+    return widepath_to_host(path, h, sizeof h) && ::unlink(h) == 0;
+}
+
+}  // namespace platform
