@@ -2,6 +2,7 @@
 
 #include "foundation/runstate.h"
 #include "foundation/vmdoptions.h"
+#include "motion/motionstate.h"
 #include "platform/console.h"
 #include "platform/textconv.h"
 
@@ -15,6 +16,7 @@ namespace testsupport {
 void resetallstate() {
     foundation::run.reset();
     foundation::opt.reset();
+    motion::mot.reset();
 }
 
 ConsoleCapture::ConsoleCapture() { platform::capture_begin(); }

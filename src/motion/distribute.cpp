@@ -1,0 +1,158 @@
+#include "motion/distribute.h"
+
+#include "foundation/vmdoptions.h"
+#include "motion/motionstate.h"
+#include "platform/console.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace motion {
+
+using platform::conprintf;
+using platform::conputs;
+
+namespace {
+
+bool inrange(std::int32_t frame) {
+    const auto f = static_cast<std::uint32_t>(frame);
+    return f >= static_cast<std::uint32_t>(foundation::opt.conv_from_Frame) &&
+           f <= static_cast<std::uint32_t>(foundation::opt.conv_to_Frame);
+}
+
+bool ismoving(const vmdbonekey& k) {
+    const double lim = 1e-7;
+    return std::fabs(static_cast<double>(k.rot.x)) > lim || std::fabs(static_cast<double>(k.rot.y)) > lim ||
+           std::fabs(static_cast<double>(k.rot.z)) > lim || std::fabs(static_cast<double>(k.pos[0])) > lim ||
+           std::fabs(static_cast<double>(k.pos[1])) > lim || std::fabs(static_cast<double>(k.pos[2])) > lim;
+}
+
+float xyzlength(const quat& q) {
+    const double x = q.x, y = q.y, z = q.z;
+    return static_cast<float>(std::sqrt(x * x + y * y + z * z));
+}
+
+// Every name a channel answers to (fixed names, then aliases as they stand), mapped to the channels in
+// test order.
+std::unordered_map<std::string, std::vector<int>> buildnamemap() {
+    std::unordered_map<std::string, std::vector<int>> m;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        auto addname = [&](const char* s, std::size_t max) {
+            if (!s || !s[0]) return;
+            std::vector<int>& v = m[std::string(s, strnlen(s, max))];
+            if (v.empty() || v.back() != ch) v.push_back(ch);
+        };
+        addname(fixedname(ch, 0), 32);
+        addname(fixedname(ch, 1), 32);
+        for (int i = 0; i < aliascount(ch); ++i) addname(mot.channels[ch].alias[i], sizeof mot.channels[ch].alias[i]);
+    }
+    return m;
+}
+
+void showinrange(const vmdbonekey& k, const vmdbonetrack& c) {
+    if (foundation::opt.Info_displayLevel >= 4)
+        conprintf("  %s %ld counted. \n", k.name, static_cast<long>(c.reccnt));
+}
+
+void hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, long* lost) {
+    vmdbonetrack& c = mot.channels[ch];
+    const channelinfo& info = channeltable(ch);
+    const int lv = foundation::opt.Info_displayLevel;
+    if (ch != UpperBody3) {
+        std::memset(c.name, 0, sizeof c.name);
+        std::memcpy(c.name, name, strnlen(name, 15));
+    }
+    if (c.maxblock < kTrackMaxKeys) {
+        c.block[c.maxblock] = src;
+        c.blockflag[c.maxblock] = 255;
+        ++c.maxblock;
+    } else {
+        ++lost[ch];
+    }
+    const bool moving = ismoving(src);
+
+    if (info.extra == channelextra::twistrecord) {
+        if (moving) {
+            c.moving = 255;
+            if (c.firstmovingframe > src.frame) c.firstmovingframe = src.frame;
+            const float ls = xyzlength(c.learnrec);
+            const float lk = xyzlength(src.rot);
+            const bool candidate = lk > ls || (lk >= 0.5f && src.frame > c.lastmovingframe);
+            if (candidate && (std::fabs(src.rot.x) > 0.01f || std::fabs(src.rot.y) > 0.01f ||
+                              std::fabs(src.rot.z) > 0.01f)) {
+                c.learnrec = src.rot;
+                if (foundation::opt.VMDpose_learningmode && lv >= 1) conputs("  (=> ref.rec) \n");
+            }
+            if (c.lastmovingframe < src.frame) c.lastmovingframe = src.frame;
+        }
+        if (foundation::opt.VMDpose_learningmode && lv >= 1) {
+            conprintf("Block %ld \n", static_cast<long>(index));
+            conprintf("  bone name = %s \n", name);
+            conprintf("  frame time = %ld \n", static_cast<long>(src.frame));
+            if (lv >= 5) conprintf("  pos (X,Y,Z) = %g %g %g \n", src.pos[0], src.pos[1], src.pos[2]);
+            conprintf("  rot (X,Y,Z,W) = %g %g %g %g \n", src.rot.x, src.rot.y, src.rot.z, src.rot.w);
+        }
+        if (src.frame >= 1 && src.frame < c.firstmovingframe) c.firstmovingframe = src.frame;
+        if (inrange(src.frame)) {
+            ++c.reccnt;
+            showinrange(src, c);
+        }
+        return;
+    }
+
+    const bool counted = inrange(src.frame);
+    if (counted) ++c.reccnt;
+    if (moving) c.moving = 255;
+    if (info.extra == channelextra::movingshown && moving && (lv == 4 || lv == 5)) {
+        conprintf("%s ", fixedname(ch, 0));
+        conprintf("  frame=%ld ", static_cast<long>(src.frame));
+        conprintf("  pos(X,Y,Z)= %g %g %g ", src.pos[0], src.pos[1], src.pos[2]);
+        conprintf("  rot(X,Y,Z,W)= %g %g %g %g \n", src.rot.x, src.rot.y, src.rot.z, src.rot.w);
+    }
+    if (info.extra == channelextra::inrangeshown && counted) showinrange(src, c);
+}
+
+}  // namespace
+
+std::int32_t vmdreadfromMEM() {
+    if (!mot.AllVmdBones) {
+        conputs("Fail: vmdreadfromMEM(): data already lost. \n");
+        return -1;
+    }
+    if (mot.maxalloc <= 0) {
+        conputs("Fail: vmdreadfromMEM(): maxalloc < 0. \n");
+        return -1;
+    }
+    if (mot.actualnumdat < 0) {
+        conputs("Fail: vmdreadfromMEM(): actual num dat < 0. \n");
+        return -1;
+    }
+    if (mot.actualnumdat == 0) conputs("Fail: vmdreadfromMEM(): no actual dat == 0. \n");
+    const std::int32_t count = mot.actualnumdat < mot.maxalloc ? mot.actualnumdat : mot.maxalloc;
+
+    const auto names = buildnamemap();
+    long lost[kChannelCount] = {};
+    std::string key;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const vmdbonekey& k = mot.AllVmdBones[i];
+        char name[16];
+        const std::size_t len = strnlen(k.name, 15);
+        std::memcpy(name, k.name, len);
+        name[len] = 0;
+        key.assign(name, len);
+        const auto it = names.find(key);
+        if (it == names.end()) continue;
+        for (int ch : it->second) hand(ch, k, name, i, lost);
+    }
+    for (int ch = 0; ch < kChannelCount; ++ch)
+        if (lost[ch] > 0)
+            conprintf("  warning: %ld keys of %s beyond %ld dropped. \n", lost[ch], channeltable(ch).id,
+                      static_cast<long>(kTrackMaxKeys));
+    conputs("reloading done. \n");
+    return 0;
+}
+
+}  // namespace motion

@@ -1,0 +1,25 @@
+// Reading a VMD file into memory: bone keys into AllVmdBones, morphs and show/IK switches into their
+// stores; the camera, light and self-shadow sections are read, checked and dropped.
+#pragma once
+
+#include <cstdint>
+
+namespace motion {
+
+// Results: 0 read (also when the file ends after a section or inside the bone section); -1 the file
+// cannot be opened or memory cannot be had; 1 a show/IK key switches 128 or more IK bones; 2 an illegal
+// header, a negative bone or switch count, or a file that ends inside a morph, camera, light,
+// self-shadow or show/IK record.
+int vmdreadtoMEM(const char* path, const char16_t* wpath, std::uint8_t wide);
+int vmdreadtoMEMA(const char* path);
+int vmdreadtoMEMW(const char16_t* wpath);
+
+// Frees AllVmdBones (maxalloc and actualnumdat become 0). Returns 0.
+int vmdfreeallbones();
+
+// Checks the 30 header bytes as they are read (copied to WR when copy is set); on a mismatch prints
+// "Illegal file format at %06X=(%02X) \n" and returns false. With copy, a write error after byte 0 or
+// byte 24 sets *writefailed and returns false.
+bool vmdheader(bool copy, bool* writefailed = nullptr);
+
+}  // namespace motion

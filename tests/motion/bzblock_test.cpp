@@ -1,0 +1,98 @@
+// The 64-byte interpolation block: where each setter writes, what the readers take, the row check.
+#include "motion/bzblock.h"
+#include "support/support.h"
+
+#include <cstring>
+
+namespace {
+
+using motion::vmdbonekey;
+
+struct settercase {
+    int curve;
+    int bytes[4][4];  // [parameter x1,y1,x2,y2][row]
+};
+
+// The byte of each parameter in each row, per single-curve setter.
+const settercase kSetters[] = {
+    {motion::kCurveX, {{0, 31, 46, 61}, {4, 19, 34, 49}, {8, 23, 38, 53}, {12, 27, 42, 57}}},
+    {motion::kCurveY, {{1, 16, 47, 62}, {5, 20, 35, 50}, {9, 24, 39, 54}, {13, 28, 43, 58}}},
+    {motion::kCurveZ, {{2, 17, 32, 63}, {6, 21, 36, 51}, {10, 25, 40, 55}, {14, 29, 44, 59}}},
+    {motion::kCurveR, {{3, 18, 33, 48}, {7, 22, 37, 52}, {11, 26, 41, 56}, {15, 30, 45, 60}}},
+};
+
+TEST(BzBlock, SingleCurveSettersWriteTheirSixteenBytesAndNothingElse) {
+    int (*const setters[4])(vmdbonekey*, int, int, int, int, int) = {motion::vmdsetbezierX, motion::vmdsetbezierY,
+                                                                    motion::vmdsetbezierZ, motion::vmdsetbezierR};
+    for (const auto& c : kSetters) {
+        vmdbonekey k[2];
+        std::memset(k[1].bz, 0xEE, 64);
+        setters[c.curve](k, 1, 20, 30, 100, 0x16E);  // only the low byte of 0x16E is stored
+        const int want[4] = {20, 30, 100, 0x6E};
+        int written = 0;
+        for (int p = 0; p < 4; ++p)
+            for (int r = 0; r < 4; ++r) {
+                EXPECT_EQ(k[1].bz[c.bytes[p][r]], want[p]) << "curve " << c.curve << " p " << p << " row " << r;
+                ++written;
+            }
+        int untouched = 0;
+        for (int b = 0; b < 64; ++b) untouched += k[1].bz[b] == 0xEE;
+        EXPECT_EQ(untouched, 64 - written);
+        const auto curve = motion::vmdgetbezier(k, 1, c.curve);
+        EXPECT_EQ(curve.x1, 20.0f);
+        EXPECT_EQ(curve.y1, 30.0f);
+        EXPECT_EQ(curve.x2, 100.0f);
+        EXPECT_EQ(curve.y2, 110.0f);
+    }
+}
+
+TEST(BzBlock, AllParameterSetterShiftsRowsAndKeepsTheSixTailBytes) {
+    std::uint8_t bz[64];
+    std::memset(bz, 0x55, 64);
+    motion::vmdsetbezierall(bz, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+    for (int r = 0; r < 4; ++r)
+        for (int j = 0; j < 16; ++j) {
+            const int b = 16 * r + j;
+            if (j + r <= 15)
+                EXPECT_EQ(bz[b], j + r + 1) << b;
+            else
+                EXPECT_EQ(bz[b], 0x55) << b;
+        }
+    EXPECT_EQ(motion::bzcheckrows(bz), 0);
+}
+
+TEST(BzBlock, ReadersTakeZaxAndRaxFromRowTwo) {
+    std::uint8_t bz[64] = {};
+    motion::vmdsetbezierall(bz, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+    bz[2] = 0x63;  // bytes 2 and 3 are never read
+    bz[3] = 0x0F;
+    EXPECT_EQ(motion::bzcurve(bz, motion::kCurveZ).x1, 3.0f);
+    EXPECT_EQ(motion::bzcurve(bz, motion::kCurveR).x1, 4.0f);
+    EXPECT_EQ(motion::bzcurve(bz, motion::kCurveX).y2, 13.0f);
+    motion::bzrebuild(bz);
+    EXPECT_EQ(bz[2], 3);
+    EXPECT_EQ(bz[3], 4);
+}
+
+TEST(BzBlock, RowCheckReportsEachDifferingByte) {
+    std::uint8_t bz[64] = {};
+    motion::vmdsetbezierall(bz, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+    bz[17] = 0x40;  // differs from byte 32 (Zax)
+    bz[48] = 0x41;  // differs from byte 33 (Rax)
+    bz[60] = 0x42;  // Rby
+    bz[31] = 0x7F;  // carries nothing
+    testsupport::ConsoleCapture cap;
+    EXPECT_EQ(motion::bzcheckrows(bz), 3);
+    EXPECT_EQ(cap.text(), "  bz[17](=40)!=Zax(=03) \n  bz[48]!=Rax \n  bz[60]!=Rby \n");
+}
+
+TEST(BzBlock, RowCheckHasFortyMessages) {
+    std::uint8_t bz[64];
+    for (int b = 0; b < 64; ++b) bz[b] = static_cast<std::uint8_t>(b < 16 ? 1 : 2);
+    bz[32] = 1;
+    bz[33] = 1;
+    testsupport::ConsoleCapture cap;
+    EXPECT_EQ(motion::bzcheckrows(bz), 40);
+}
+
+}  // namespace
