@@ -3,6 +3,7 @@
 #include "foundation/runstate.h"
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
+#include "mathematics/neuralnet.h"
 #include "platform/console.h"
 #include "platform/textconv.h"
 
@@ -17,6 +18,7 @@ void resetallstate() {
     foundation::run.reset();
     foundation::opt.reset();
     motion::mot.reset();
+    mathematics::nn.reset();
 }
 
 ConsoleCapture::ConsoleCapture() { platform::capture_begin(); }

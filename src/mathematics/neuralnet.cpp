@@ -1,0 +1,98 @@
+#include "mathematics/neuralnet.h"
+
+#include "mathematics/quaternion.h"
+
+#include <cmath>
+
+namespace mathematics {
+
+nnstate nn;
+
+namespace {
+
+int loadnet(const float* table, std::uint8_t flags[kNnMaxLayers], std::int32_t sizes[4],
+            float weights[kNnMaxLayers][16][16]) {
+    static constexpr std::int32_t kSizes[4] = {8, 8, 8, 1};
+    for (int i = 0; i < 4; ++i) sizes[i] = kSizes[i];
+    for (int l = 0; l < kNnMaxLayers; ++l) flags[l] = 1;
+    int at = 0;
+    for (int l = 0; l < kNnMaxLayers; ++l)
+        for (int j = 1; j <= kSizes[l + 1]; ++j)
+            for (int k = 0; k <= kSizes[l]; ++k) weights[l][j][k] = table[at++];
+    return kNnMaxLayers;
+}
+
+int clampsize(std::int32_t n) { return n < 0 ? 0 : (n > kNnMaxNeurons ? kNnMaxNeurons : n); }
+
+float runnet(nnet& net) {
+    if (net.layers <= 0) return 0.0f;  // not loaded yet
+    for (int k = 1; k <= 8; ++k) net.activations[0][k] = nn.inputs[k];
+    nnforward(net.layers, net.sizes, net.flags, net.weights, net.activations);
+    const int last = net.layers > kNnMaxLayers ? kNnMaxLayers : net.layers;
+    return net.activations[last][1];
+}
+
+}  // namespace
+
+int nnloadP(std::uint8_t flags[kNnMaxLayers], std::int32_t sizes[4], float weights[kNnMaxLayers][16][16]) {
+    return loadnet(nnweightsP, flags, sizes, weights);
+}
+
+int nnloadM(std::uint8_t flags[kNnMaxLayers], std::int32_t sizes[4], float weights[kNnMaxLayers][16][16]) {
+    return loadnet(nnweightsM, flags, sizes, weights);
+}
+
+int nninit() {
+    nn.nnetP.layers = nnloadP(nn.nnetP.flags, nn.nnetP.sizes, nn.nnetP.weights);
+    nn.nnetM.layers = nnloadM(nn.nnetM.flags, nn.nnetM.sizes, nn.nnetM.weights);
+    return 0;
+}
+
+int nnlayer(int l, const std::int32_t sizes[4], const std::uint8_t flags[kNnMaxLayers],
+            const float weights[kNnMaxLayers][16][16], float activations[kNnMaxLayers + 1][16]) {
+    if (l < 0 || l >= kNnMaxLayers) return 0;
+    const int nin = clampsize(sizes[l]);
+    const int nout = clampsize(sizes[l + 1]);
+    for (int j = 1; j <= nout; ++j) {
+        float sum = weights[l][j][0];
+        for (int k = 1; k <= nin; ++k)
+            sum = static_cast<float>(static_cast<xfloat>(weights[l][j][k]) * activations[l][k] + sum);
+        float out;
+        if (flags[l] != 0) {
+            if (std::fabs(sum) > 33.0f)
+                out = sum < 0.0f ? -1.0f : 1.0f;
+            else
+                out = static_cast<float>(std::tanh(static_cast<xfloat>(sum)));
+        } else {
+            out = sum;
+        }
+        activations[l + 1][j] = out;
+    }
+    return 0;
+}
+
+int nnforward(int layers, const std::int32_t sizes[4], const std::uint8_t flags[kNnMaxLayers],
+              const float weights[kNnMaxLayers][16][16], float activations[kNnMaxLayers + 1][16]) {
+    if (layers > kNnMaxLayers) layers = kNnMaxLayers;
+    for (int l = 0; l < layers; ++l) nnlayer(l, sizes, flags, weights, activations);
+    return 0;
+}
+
+int nnsetinputs(float angle, float a, float b, float c, float fold, float d, float e) {
+    const float r = static_cast<float>(angle * (1.0 / 180.0) * 3.14159265359);
+    nn.inputs[1] = static_cast<float>(std::cos(static_cast<xfloat>(r)));
+    nn.inputs[2] = static_cast<float>(std::sin(static_cast<xfloat>(r)));
+    nn.inputs[3] = a;
+    nn.inputs[4] = b;
+    nn.inputs[5] = c;
+    nn.inputs[6] = static_cast<float>(fold * (1.0 / 90.0) - 1.0);
+    nn.inputs[7] = d;
+    nn.inputs[8] = e;
+    return 0;
+}
+
+float nnrunP() { return runnet(nn.nnetP); }
+
+float nnrunM() { return runnet(nn.nnetM); }
+
+}  // namespace mathematics

@@ -1,0 +1,58 @@
+// The two arm-twist networks P and M: fixed 8-8-8-1 feed-forward networks with tanh neurons that vote
+// on the direction of an ambiguous forearm twist. Their weights are built in and loaded once by nninit.
+#pragma once
+
+#include <cstdint>
+
+namespace mathematics {
+
+inline constexpr int kNnMaxLayers = 3;   // weight layers in a record
+inline constexpr int kNnMaxNeurons = 15;  // neurons in a layer (vectors are indexed from 1)
+inline constexpr int kNnWeightCount = 153;
+
+// One network. weights[l][j][0] is the bias of neuron j of weight layer l, weights[l][j][k] (k >= 1) the
+// weight of its input k; activations[0] holds the inputs, activations[l + 1] the outputs of layer l.
+struct nnet {
+    std::int32_t layers = 0;
+    std::int32_t sizes[4] = {};
+    std::uint8_t flags[kNnMaxLayers] = {};  // non-zero: tanh neurons; 0: linear neurons
+    float weights[kNnMaxLayers][16][16] = {};
+    float activations[kNnMaxLayers + 1][16] = {};
+};
+
+// Run-wide state of the networks: both records and the shared input staging (inputs 1..8).
+struct nnstate {
+    nnet nnetP;
+    nnet nnetM;
+    float inputs[9] = {};
+
+    void reset() { *this = nnstate{}; }
+};
+
+extern nnstate nn;
+
+// The built-in weights, 153 each, in the order layer, neuron, then bias and the eight weights.
+extern const float nnweightsP[kNnWeightCount];
+extern const float nnweightsM[kNnWeightCount];
+
+// Loads network P, then network M. Returns 0.
+int nninit();
+// Set the sizes {8, 8, 8, 1}, the three tanh flags and the weights of the network; return 3, its layer
+// count.
+int nnloadP(std::uint8_t flags[kNnMaxLayers], std::int32_t sizes[4], float weights[kNnMaxLayers][16][16]);
+int nnloadM(std::uint8_t flags[kNnMaxLayers], std::int32_t sizes[4], float weights[kNnMaxLayers][16][16]);
+// Computes activations[l + 1][1..sizes[l + 1]] from activations[l][1..sizes[l]]. Returns 0.
+int nnlayer(int l, const std::int32_t sizes[4], const std::uint8_t flags[kNnMaxLayers],
+            const float weights[kNnMaxLayers][16][16], float activations[kNnMaxLayers + 1][16]);
+// Runs nnlayer for l = 0 .. layers - 1. Returns 0.
+int nnforward(int layers, const std::int32_t sizes[4], const std::uint8_t flags[kNnMaxLayers],
+              const float weights[kNnMaxLayers][16][16], float activations[kNnMaxLayers + 1][16]);
+// Packs one forearm frame into the staging inputs: the twist angle (degrees) as its cosine and sine,
+// a, b, c, the elbow fold (degrees, 0..180 mapped to -1..1), d and e. Returns 0.
+int nnsetinputs(float angle, float a, float b, float c, float fold, float d, float e);
+// Run network P or M on the staging inputs and return its output in -1..1 (foutP, foutM); 0 before
+// nninit.
+float nnrunP();
+float nnrunM();
+
+}  // namespace mathematics

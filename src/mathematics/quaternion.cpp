@@ -1,0 +1,271 @@
+#include "mathematics/quaternion.h"
+
+#include <cmath>
+
+namespace mathematics {
+
+namespace {
+
+quat product(const quat& p, const quat& q) {
+    const xfloat px = p.x, py = p.y, pz = p.z, pw = p.w;
+    const xfloat qx = q.x, qy = q.y, qz = q.z, qw = q.w;
+    quat r;
+    r.x = static_cast<float>(px * qw + pw * qx + py * qz - pz * qy);
+    r.y = static_cast<float>(py * qw + pw * qy + pz * qx - px * qz);
+    r.z = static_cast<float>(pz * qw + pw * qz + px * qy - py * qx);
+    r.w = static_cast<float>(pw * qw - px * qx - py * qy - pz * qz);
+    return r;
+}
+
+xfloat veclength(xfloat x, xfloat y, xfloat z) { return std::sqrt(x * x + y * y + z * z); }
+
+bool isidentity(const quat& q) { return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f; }
+
+bool iszero(const vec3& p) { return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f; }
+
+// 2 asin(|xyz|), the length taken as 1 when it is 1 or more.
+xfloat rotationangle(const quat& q) {
+    xfloat s = veclength(q.x, q.y, q.z);
+    if (s >= 1.0) s = 1.0;
+    return 2.0 * std::asin(s);
+}
+
+}  // namespace
+
+quat quatwpos(const quat& q) {
+    if (q.w < 0.0f) return quat{-q.x, -q.y, -q.z, -q.w};
+    return q;
+}
+
+quat quatconj(const quat& q) { return quat{-q.x, -q.y, -q.z, q.w}; }
+
+int quatmul(quat& out, const quat& p, const quat& q) {
+    out = product(p, q);
+    return 0;
+}
+
+int quatmulw(quat& out, const quat& p, const quat& q) {
+    out = quatwpos(product(p, q));
+    return 0;
+}
+
+int veccross(vec3& out, const vec3& u, const vec3& v) {
+    const xfloat ux = u.x, uy = u.y, uz = u.z, vx = v.x, vy = v.y, vz = v.z;
+    vec3 r;
+    r.x = static_cast<float>(uy * vz - uz * vy);
+    r.y = static_cast<float>(uz * vx - ux * vz);
+    r.z = static_cast<float>(ux * vy - uy * vx);
+    r.w = 0.0f;
+    out = r;
+    return 0;
+}
+
+int quatfromvecs(quat& out, const vec3& u, const vec3& v) {
+    const xfloat ux = u.x, uy = u.y, uz = u.z, vx = v.x, vy = v.y, vz = v.z;
+    const xfloat cx = uy * vz - uz * vy;
+    const xfloat cy = uz * vx - ux * vz;
+    const xfloat cz = ux * vy - uy * vx;
+    const xfloat s = veclength(cx, cy, cz);
+    const xfloat d = ux * vx + uy * vy + uz * vz;
+    if (s < 1e-6) {
+        // Parallel or opposite: no turn either way (the opposite case keeps its w = -1 marker).
+        out = quat{0.0f, 0.0f, 0.0f, d < 0.0 ? -1.0f : 1.0f};
+        return 0;
+    }
+    const xfloat sine = d >= 1.0 ? 0.0 : std::sqrt((1.0 - d) * 0.5);
+    const xfloat cosine = d <= -1.0 ? 0.0 : std::sqrt((d + 1.0) * 0.5);
+    out = quat{static_cast<float>(cx / s * sine), static_cast<float>(cy / s * sine),
+               static_cast<float>(cz / s * sine), static_cast<float>(cosine)};
+    return 0;
+}
+
+int quattwistsplit(quat& swing, quat& twist, const quat& rot, const vec3& axis, unsigned char order) {
+    const xfloat len = veclength(axis.x, axis.y, axis.z);
+    const vec3 n{static_cast<float>(axis.x / len), static_cast<float>(axis.y / len),
+                 static_cast<float>(axis.z / len), 0.0f};
+    quat r;
+    quatfromvecs(r, n, vec3{0.0f, 1.0f, 0.0f, 0.0f});
+    const quat q = quatwpos(rot);
+    xfloat y;
+    xfloat w;
+    if (r.w == -1.0f) {
+        // The axis points (almost) along -Y, where no rotation onto +Y is formed: the twist component
+        // is the projection of the rotation's vector part on the axis itself.
+        y = static_cast<float>(static_cast<xfloat>(q.x) * n.x + static_cast<xfloat>(q.y) * n.y +
+                               static_cast<xfloat>(q.z) * n.z);
+        w = q.w;
+    } else {
+        // rot seen in the frame where the axis is +Y.
+        const quat qp = product(r, product(q, quatconj(r)));
+        y = qp.y;
+        w = qp.w;
+    }
+    const xfloat m = std::sqrt(w * w + y * y);
+    quat tw;
+    if (m < 1e-6) {
+        tw = quat{};
+    } else {
+        y /= m;
+        w /= m;
+        if (w < 0.0) {
+            y = -y;
+            w = -w;
+        }
+        tw = quat{static_cast<float>(y * n.x), static_cast<float>(y * n.y), static_cast<float>(y * n.z),
+                  static_cast<float>(w)};
+    }
+    quat sw;
+    if (order != 0)
+        quatmulw(sw, quatconj(tw), rot);  // rot = twist * swing
+    else
+        quatmulw(sw, rot, quatconj(tw));  // rot = swing * twist
+    twist = tw;
+    swing = sw;
+    return 0;
+}
+
+int quattwistsplity(quat& swing, quat& twist, const quat& rot) {
+    return quattwistsplit(swing, twist, rot, vec3{0.0f, 1.0f, 0.0f, 0.0f}, 0xFF);
+}
+
+int quatslerp(quat& out, float f, const quat& q1, const quat& q2) {
+    const quat a = quatwpos(q1);
+    const quat b = quatwpos(q2);
+    quat d;
+    quatmulw(d, b, quatconj(a));
+    const xfloat s = veclength(d.x, d.y, d.z);
+    if (!(s > 0.0)) {
+        // The same rotation twice: the relative rotation has no axis, and every fraction stays at q1.
+        out = a;
+        return 0;
+    }
+    const xfloat half = atan2xy(d.w, static_cast<float>(s));
+    const xfloat h = half * f;
+    const xfloat sh = std::sin(h);
+    const quat dp{static_cast<float>(d.x / s * sh), static_cast<float>(d.y / s * sh),
+                  static_cast<float>(d.z / s * sh), static_cast<float>(std::cos(h))};
+    quatmulw(out, dp, a);
+    return 0;
+}
+
+float atan2xy(float fx, float fy) {
+    const xfloat x = fx, y = fy;
+    if (x == 0.0 && y == 0.0) return 0.0f;  // no angle; the callers never ask for it
+    xfloat a;
+    if (std::fabs(x) > std::fabs(y)) {
+        if (x >= 0.0)
+            a = std::atan(y / x);
+        else if (y >= 0.0)
+            a = kPi - std::atan(y / (-x));
+        else
+            a = std::atan(y / x) - kPi;
+    } else {
+        if (y >= 0.0)
+            a = kHalfPi - std::atan(x / y);
+        else
+            a = std::atan(x / (-y)) - kHalfPi;
+    }
+    return static_cast<float>(a);
+}
+
+float quatsignedang(const quat& q, const quat& reference) {
+    const quat a = quatwpos(q);
+    const quat r = quatwpos(reference);
+    const xfloat ang = rotationangle(a);
+    const xfloat dot = static_cast<xfloat>(a.x) * r.x + static_cast<xfloat>(a.y) * r.y +
+                       static_cast<xfloat>(a.z) * r.z;
+    return static_cast<float>(dot < 0.0 ? -ang : ang);
+}
+
+float quatangdiff(const quat& a, const quat& b) {
+    quat d;
+    quatmulw(d, quatwpos(b), quatconj(quatwpos(a)));
+    return static_cast<float>(rotationangle(d));
+}
+
+int quatratio(float& out, const quat& q, const quat& a, const quat& b) {
+    const float d1 = quatangdiff(q, a);
+    const float d2 = quatangdiff(q, b);
+    const float sum = d1 + d2;
+    out = sum < 1e-7f ? 0.0f : d1 / sum;
+    return 0;
+}
+
+vec3 quatrotate(const quat& q, const vec3& v) {
+    const quat r = product(q, product(quat{v.x, v.y, v.z, 0.0f}, quatconj(q)));
+    return vec3{r.x, r.y, r.z, 0.0f};
+}
+
+int posecompose(quat& outrot, vec3& outpos, const quat& q1, const vec3& p1, const quat& q2, const vec3& p2,
+                int order) {
+    quat r;
+    if (isidentity(q2))
+        r = q1;
+    else if (isidentity(q1))
+        r = q2;
+    else if (order == 0)
+        quatmulw(r, q1, q2);
+    else
+        quatmulw(r, q2, q1);
+
+    // The parent's position plus the child's position turned by the parent's rotation.
+    const quat& parentrot = order == 0 ? q1 : q2;
+    const vec3& parentpos = order == 0 ? p1 : p2;
+    const vec3& childpos = order == 0 ? p2 : p1;
+    vec3 p;
+    if (iszero(childpos)) {
+        p = parentpos;
+    } else {
+        const vec3 c = isidentity(parentrot) ? childpos : quatrotate(parentrot, childpos);
+        p.x = parentpos.x + c.x;
+        p.y = parentpos.y + c.y;
+        p.z = parentpos.z + c.z;
+    }
+    outrot = r;
+    outpos.x = p.x;
+    outpos.y = p.y;
+    outpos.z = p.z;
+    return 0;
+}
+
+int quatset(quat& q, float x, float y, float z, float w) {
+    q.x = x;
+    q.y = y;
+    q.z = z;
+    q.w = w;
+    return 0;
+}
+
+int quatcopy(quat& dst, const quat& src) {
+    dst = src;
+    return 0;
+}
+
+int vecnormalize(vec3& v) {
+    float sum = v.x * v.x;
+    sum = sum + v.y * v.y;
+    sum = sum + v.z * v.z;
+    if (sum < 1e-12f) return 0;
+    const float len = static_cast<float>(std::sqrt(static_cast<xfloat>(sum)));
+    v.x = v.x / len;
+    v.y = v.y / len;
+    v.z = v.z / len;
+    return 0;
+}
+
+int vecset(vec3& v, float x, float y, float z) {
+    v = vec3{x, y, z, 0.0f};
+    return 0;
+}
+
+int veccopy(vec3& dst, const vec3& src) {
+    dst = vec3{src.x, src.y, src.z, 0.0f};
+    return 0;
+}
+
+int vecsub(vec3& out, const vec3& a, const vec3& b) {
+    out = vec3{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f};
+    return 0;
+}
+
+}  // namespace mathematics
