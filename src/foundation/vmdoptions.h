@@ -1,12 +1,16 @@
 // The conversion settings. One field per setting, named by the label the program echoes when it is
 // set ("Info.displayLevel" is Info_displayLevel, "conv from Frame" is conv_from_Frame). Written only by
 // the defaults step, the option-file reader and the command-line parser; read everywhere else.
-// The option descriptors (keywords, kinds, ranges, echoes) live with the configuration.
+// The option descriptors (keywords, kinds, ranges, echoes) and the defaults step live with the
+// configuration (config/optionset.h). The bone-name options write the channels' alias fields instead.
 #pragma once
 
 #include <cstdint>
 
 namespace foundation {
+
+// Frames a reset list holds at most (its 64th slot stays -1).
+inline constexpr int kMaxResetFrames = 63;
 
 struct vmdoptions {
     // Run control and display.
@@ -101,6 +105,7 @@ struct vmdoptions {
     float PoseCorrectionVRMAngleThumbZeroY = 18.7f, PoseCorrectionVRMAngleThumbZeroZ = 38.2f;
     float PoseCorrectionVRMArmAngleSrc[2] = {30.0f, 30.0f};
     float PoseCorrectionVRMArmAngleTrg[2] = {30.0f, 30.0f};
+    // -FNFIX: at most 32 significant bytes (an option file's or the command line's), NUL-terminated.
     char FixedOutputFileName[260] = {};
 
     void reset() { *this = vmdoptions{}; }
