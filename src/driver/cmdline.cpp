@@ -7,6 +7,7 @@
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
 #include "platform/console.h"
+#include "platform/fileid.h"
 #include "platform/textconv.h"
 
 #include <cctype>
@@ -686,11 +687,22 @@ void scanoptionargument(const char* arg, bool rescan) {
 
 void skipoptions(const char* arg) { scanoptionargument(arg, true); }
 
+bool isoptionarg(int i) {
+    const char* a = argA(i);
+    if (a[0] == '-') return true;
+    if (a[0] != '/') return false;
+    const std::u16string w = i < argcountW() ? widestring(argW(i), 4096) : std::u16string();
+    if (w.empty() || w[0] != u'/') return true;
+    if (platform::pathexistsW(w.c_str())) return false;
+    const std::size_t last = w.find_last_of(u'/');
+    return last == 0 || !platform::isdirectoryW(w.substr(0, last).c_str());
+}
+
 void parseoptions() {
     const int n = argcountA();
     for (int i = 1; i < n; ++i) {
         const char* a = argA(i);
-        if (a[0] == '-' || a[0] == '/') {
+        if (isoptionarg(i)) {
             scanoptionargument(a, false);
             continue;
         }

@@ -4,6 +4,10 @@
 
 namespace driver {
 
+// Whether argument i holds options: it begins with '-', or with '/' without naming a path of this system
+// (an existing file or folder, or a name in an existing folder), since absolute paths begin with '/' here.
+bool isoptionarg(int i);
+
 // Scans every argument from index 1: options are stored and echoed, file arguments test-opened.
 void parseoptions();
 // Scans one option argument (first byte '-' or '/'). With rescan set nothing but -FNFIX is stored and

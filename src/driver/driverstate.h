@@ -51,3 +51,10 @@ struct DriverState {
 extern DriverState drv;
 
 }  // namespace driver
+
+namespace driver {
+
+// A fresh program for the driver: its state, the argument lists and the boxes shown.
+void resetdriver();
+
+}  // namespace driver

@@ -1,4 +1,5 @@
 #include "driver/links.h"
+#include "driver/outio.h"
 
 #include "motion/motionstate.h"
 #include "platform/console.h"
@@ -123,5 +124,44 @@ bool canopenW(const char16_t* wpath) {
 }
 
 const char* vmdmodelname() { return motion::mot.vmdmodelname; }
+
+void foundnameA(char* out, std::size_t cap, const char* path) {
+    out[0] = '\0';
+    if (!canopenA(path)) return;
+    const char* last = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (platform::isdbcslead(c) && p[1] != '\0') {
+            ++p;
+            continue;
+        }
+        if (c == '\\' || c == '/') last = p + 1;
+    }
+    copynarrow(out, cap, last);
+}
+
+void foundnameW(char16_t* out, std::size_t cap, const char16_t* wpath) {
+    out[0] = 0;
+    if (!canopenW(wpath)) return;
+    const std::u16string p = widestring(wpath);
+    const std::size_t k = p.find_last_of(u"\\/");
+    copywide(out, cap, k == std::u16string::npos ? p : p.substr(k + 1));
+}
+
+bool textexistsA(const char* path) { return canopenA(path); }
+bool textexistsW(const char16_t* wpath) { return canopenW(wpath); }
+
+}  // namespace driver
+
+#include "driver/driverstate.h"
+#include "platform/host.h"
+
+namespace driver {
+
+void resetdriver() {
+    drv.reset();
+    clearargs();
+    platform::clearboxes();
+}
 
 }  // namespace driver

@@ -122,30 +122,6 @@ int vmdmixcopysafeW(const char16_t* out, const char16_t* in) {
 
 void vmdfreebones() { motion::vmdfreeallbones(); }
 
-void foundnameA(char* out, std::size_t cap, const char* path) {
-    out[0] = '\0';
-    if (!canopenA(path)) return;
-    const char* last = path;
-    for (const char* p = path; *p != '\0'; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (platform::isdbcslead(c) && p[1] != '\0') {
-            ++p;
-            continue;
-        }
-        if (c == '\\' || c == '/') last = p + 1;
-    }
-    copynarrow(out, cap, last);
-}
 
-void foundnameW(char16_t* out, std::size_t cap, const char16_t* wpath) {
-    out[0] = 0;
-    if (!canopenW(wpath)) return;
-    const std::u16string p = widestring(wpath);
-    const std::size_t k = p.find_last_of(u"\\/");
-    copywide(out, cap, k == std::u16string::npos ? p : p.substr(k + 1));
-}
-
-bool textexistsA(const char* path) { return canopenA(path); }
-bool textexistsW(const char16_t* wpath) { return canopenW(wpath); }
 
 }  // namespace driver

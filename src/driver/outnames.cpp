@@ -53,9 +53,16 @@ std::u16string asciiwide(const char* s) {
 }
 
 // A name too long for its buffer stays empty: a file that cannot be opened.
+// An empty input path gives no name at all.
 void setpair(char* n, char16_t* w, const std::string& narrow, const std::u16string& wide) {
-    copynarrow(n, kPathMax, narrow.c_str());
-    copywide(w, kPathMax, wide);
+    if (drv.inpath[0] == '\0')
+        n[0] = '\0';
+    else
+        copynarrow(n, kPathMax, narrow.c_str());
+    if (drv.inpathW[0] == 0)
+        w[0] = 0;
+    else
+        copywide(w, kPathMax, wide);
 }
 
 }  // namespace
@@ -82,8 +89,10 @@ void nextfreename(const char* suffix) {
         const std::u16string candw = bw + asciiwide(tag) + u".vmd";
         char cn[kPathMax];
         char16_t cw[kPathMax];
-        copynarrow(cn, kPathMax, cand.c_str());
-        copywide(cw, kPathMax, candw);
+        cn[0] = '\0';
+        cw[0] = 0;
+        if (drv.inpath[0] != '\0') copynarrow(cn, kPathMax, cand.c_str());
+        if (drv.inpathW[0] != 0) copywide(cw, kPathMax, candw);
         if (!canopenA(cn) && !canopenW(cw)) {
             std::memcpy(n, cn, sizeof cn);
             std::memcpy(w, cw, sizeof cw);

@@ -220,7 +220,7 @@ step convertfile(int i) {
     drv.narrowfail = 0;
     drv.widefail = 0;
     const char* arg = argA(i);
-    if (arg[0] == '-' || arg[0] == '/') {
+    if (isoptionarg(i)) {
         skipoptions(arg);
         return step::nextargument;
     }

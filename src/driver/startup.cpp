@@ -31,17 +31,18 @@ const char* displayname() { return run.professional() ? "Tandelio" : "Corvisk"; 
 }  // namespace
 
 const char* windowsname(float osversion, char* buf, int bufsize) {
-    const double v = osversion;
-    if (v >= 10.0) {
-        std::snprintf(buf, static_cast<std::size_t>(bufsize), " on Windows %g ", v);
+    // The version is a float32: the thresholds are compared as float32 too, so that 6.2 is Windows 8.
+    const float v = osversion;
+    if (v >= 10.0f) {
+        std::snprintf(buf, static_cast<std::size_t>(bufsize), " on Windows %g ", static_cast<double>(v));
         return buf;
     }
-    if (v >= 6.3) return " on Windows 8.1 ";
-    if (v >= 6.2) return " on Windows 8 ";
-    if (v >= 6.1) return " on Windows 7 ";
-    if (v >= 6.0) return " on Windows Vista ";
-    if (v >= 5.2) return " on Windows XP ";
-    if (v >= 5.1) return " on Windows 2000 ";
+    if (v >= 6.3f) return " on Windows 8.1 ";
+    if (v >= 6.2f) return " on Windows 8 ";
+    if (v >= 6.1f) return " on Windows 7 ";
+    if (v >= 6.0f) return " on Windows Vista ";
+    if (v >= 5.2f) return " on Windows XP ";
+    if (v >= 5.1f) return " on Windows 2000 ";
     return " on Windows 95-98,Me ";
 }
 
@@ -101,7 +102,7 @@ void printusage() {
     conprintf("   -LHxx   Left-hand   conversion mode (default %d) \n", opt.LeftHand_mode);
     conprintf("   -RAxx   Right-arm   conversion mode (default %d) \n", opt.RightArm_mode);
     conprintf("   -RHxx   Right-hand  conversion mode (default %d) \n", opt.RightHand_mode);
-    conputs("             mode:0= no-cnv, 1= mix-only, 2= k-ratio sep, 3= 100%% sep. \n");
+    conputs("             mode:0= no-cnv, 1= mix-only, 2= k-ratio sep, 3= 100% sep. \n");
     conprintf("   -WTE    Wrist-to-Elbow Correction mode (default %d) \n", opt.WristToElbow_autocorrect);
     conprintf("   -ATE    Arm-to-Elbow   Correction mode (default %d) \n", opt.ArmToElbow_autocorrect);
     conprintf("   -SLVxx  Sleeve mode  (default %d) \n", opt.Sleeve_mode);

@@ -2,6 +2,7 @@
 
 #include "driver/driverstate.h"
 #include "driver/links.h"
+#include "driver/outio.h"
 #include "driver/pipeline.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
@@ -348,9 +349,14 @@ void conversionsummary() {
         }
     }
     if (n == 1) {
+        // The name of the file written, as found on disk (also when -FNFIX chose it).
+        char outn[kPathMax];
+        char16_t outw[kPathMax];
+        foundnameA(outn, kPathMax, drv.outname);
+        foundnameW(outw, kPathMax, drv.outnameW);
         box.addline("\r\n");
-        if (jp() || !cp65001()) box.addnarrow(drv.dispname);
-        box.addwide(drv.dispnameW);
+        if (jp() || !cp65001()) box.addnarrow(outn);
+        box.addwide(outw);
         box.addline(jp() ? SJ("  を出力しました. ") : "  was output. ");
     } else if (jp()) {
         if (n > 0)

@@ -52,4 +52,16 @@ bool deletefileW(const char16_t* path) {
     return widepath_to_host(path, h, sizeof h) && ::unlink(h) == 0;
 }
 
+bool pathexistsW(const char16_t* path) {
+    char h[4096];
+    struct stat st {};
+    return widepath_to_host(path, h, sizeof h) && ::stat(h, &st) == 0;
+}
+
+bool isdirectoryW(const char16_t* path) {
+    char h[4096];
+    struct stat st {};
+    return widepath_to_host(path, h, sizeof h) && ::stat(h, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace platform

@@ -14,4 +14,8 @@ bool replacefileW(const char16_t* from, const char16_t* to);
 bool deletefileA(const char* path);
 bool deletefileW(const char16_t* path);
 
+// Whether a file or folder of that path exists; whether it is a folder.
+bool pathexistsW(const char16_t* path);
+bool isdirectoryW(const char16_t* path);
+
 }  // namespace platform

@@ -1,0 +1,263 @@
+// The command line's options: grammar, values, messages, and the per-file re-scan of -FNFIX.
+#include "driver/cmdline.h"
+#include "driver/driverstate.h"
+#include "driver/links.h"
+#include "driver/startup.h"
+#include "foundation/runstate.h"
+#include "foundation/vmdoptions.h"
+#include "motion/motionstate.h"
+#include "support/support.h"
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using foundation::opt;
+
+class CommandLine : public testsupport::CleanState {
+protected:
+    void SetUp() override {
+        CleanState::SetUp();
+        driver::resetdriver();
+        driver::setdefaults();
+    }
+    void TearDown() override {
+        driver::resetdriver();
+        CleanState::TearDown();
+    }
+    static std::string scan(const std::string& arg, bool rescan = false) {
+        testsupport::ConsoleCapture cap;
+        driver::scanoptionargument(arg.c_str(), rescan);
+        return cap.text();
+    }
+    static std::string alias(int ch, int slot = 0) { return motion::channel(ch).alias[slot]; }
+};
+
+TEST_F(CommandLine, KeywordsFollowEachOtherWithOrWithoutSeparators) {
+    for (const char* arg : {"-LA3RA2", "-LA3-RA2", "/LA3/RA2", "-la3ra2", "-LA=3RA=2"}) {
+        SCOPED_TRACE(arg);
+        opt.LeftArm_mode = opt.RightArm_mode = 0;
+        scan(arg);
+        EXPECT_EQ(opt.LeftArm_mode, 3);
+        EXPECT_EQ(opt.RightArm_mode, 2);
+    }
+    EXPECT_EQ(scan("-"), "");
+    EXPECT_EQ(scan("/"), "");
+}
+
+TEST_F(CommandLine, ValuesAndTheirEchoes) {
+    struct Case {
+        const char* arg;
+        const char* echo;
+    } cases[] = {
+        {"-D", "Info.displayLevel = 0. \n"},
+        {"-D200", "Info.displayLevel = -56. \n"},
+        {"-M255", "Conv.mode = -1. \n"},
+        {"-FL=4", "Fitting.level = 4 \n"},
+        {"-F12", "  conv from Frame = 12. \n"},
+        {"-T=-3", "  conv to   Frame = -3. \n"},
+        {"-S40", ""},
+        {"-N77", ""},
+        {"-A2.5", "Accuracy = 2.5 \n"},
+        {"-EA=0.5", "ErrorAdmittance = 0.5 \n"},
+        {"-EH20", "ElbowHingeAngle = 20 \n"},
+        {"-AI", "Keyframe.autoinsert = ON \n"},
+        {"-AI2", "Keyframe.autoinsert = 2 \n"},
+        {"-ki", "Keyframe.autoinsert = ON \n"},
+        {"-K", "Keyframe.autoinsert = ON \n"},
+        {"-ND", "Displaying.dialogue = OFF. \n"},
+        {"-ND0", "Displaying.dialogue = ON (Level 0). \n"},
+        {"-ND2", "Displaying.dialogue = partially OFF (Level 2). \n"},
+        {"-NN0", "NeuralNet = OFF. \n"},
+        {"-NN", "NeuralNet = ON (Level 1). \n"},
+        {"-C", "VMDfile.checkmode = ON. \n"},
+        {"-Y", "Force selecting YES in a dialogue and continue. \n"},
+        {"-SORT", "Sort = ON (-1) \n"},
+        {"-UL", "UnLimit (All) = ON \n"},
+        {"-ULRH", "UnLimitRightHand = ON \n"},
+        {"-RMXL", "RemixLeftArm = -1 \nRemixLeftHand = -1 \n"},
+        {"-MXSP", "MixShoulderP = 1 \n"},
+        {"-MXGTC=2.5", "MixGrooveToCenter = 2.5 \n"},
+        {"-IKFZL", "IKForceZeroLeg = 1 \n"},
+        {"-PC", "PoseCorrection = 1 \n"},
+        {"-FCAP", "FULLCAPTURE mode = -1 \n"},
+        {"-EC=5", ""},
+        {"-U=", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        EXPECT_EQ(scan(c.arg), c.echo);
+    }
+    EXPECT_EQ(opt.Displaying_dialogue, 0xFF - 0xFF + 2);  // the last -ND of the table
+    EXPECT_EQ(opt.conv_to_Frame, 40);                     // -S stores without an echo
+    EXPECT_EQ(opt.MixGrooveToCenterGiven, 0xFF);
+    EXPECT_FLOAT_EQ(opt.MixGrooveToCenterZ, 2.5f);
+}
+
+TEST_F(CommandLine, MalformedValuesAreReportedAndTheScanGoesOn) {
+    struct Case {
+        const char* arg;
+        const char* out;
+    } cases[] = {
+        {"-LA==3", "LeftArm mode = 3 \n\nOption error: <=> 3D\nOption error: <3> 33"},
+        {"-RMXA1", "RemixLeftArm = -1 \nRemixLeftHand = -1 \nRemixRightArm = -1 \nRemixRightHand = -1 \nAccuracy = 1 \n"},
+        {"-Ax", "Accuracy = 0 \n\nOption error: <x> 78"},
+        {"-CENTERH=250", "-CENTERH: illegal value 250. \n"},
+        {"-CENTERH=+5", "-CENTERH: syntax error. \n\nOption error: <+> 2B\nOption error: <5> 35"},
+        {"-kLA=-0.5", "-kLA: illegal value. \n\nOption error: <0> 30\nOption error: <.> 2E\nOption error: <5> 35"},
+        {"-kMPTMP=30", "Err: mixkmodelportiontmp out of range 30 (-19-+19). \n-kMPTMP: illegal value 30. \n"},
+        {"-LBCTRDHx", "-LBCTRDHx: syntax error. \n\nOption error: <x> 78"},
+        {"-PCVAAx", "Illegal option -PCVAAx. \n\nOption error: <x> 78"},
+        {"-ADX", "-AD: syntax error. \n\nOption error: <X> 58"},
+        {"-Px", "Illegal option -P. \n\nOption error: <x> 78"},
+        {"-PCFq", "Illegal option -PCFq. \n\nOption error: <q> 71"},
+        {"-RETRYx", "Illegal option -RETRYx. \n\nOption error: <x> 78"},
+        {"-LBq", "-LBq: syntax error. \n\nOption error: <q> 71"},
+        {"-nameLTq", "-nameLT: syntax error \n\nOption error: <q> 71"},
+        {"-Eq", "-EH: syntax error. \n\nOption error: <q> 71"},
+        {"-naq", "-na: syntax error. \n\nOption error: <q> 71"},
+        {"-kLq", "-kL: syntax error. \n\nOption error: <q> 71"},
+        {"-Wq", "\nOption error: <q> 71"},
+        {"-WAISTDH=x", "\nOption error: <x> 78"},
+        {"-MXTZ=11", "-MXTZ: illegal value 11. \n"},
+        {"-B", "\nOption error: <B> 42"},
+        {"-\x80", "\nOption error: <\x80> FFFFFF80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        EXPECT_EQ(scan(c.arg), c.out);
+    }
+    EXPECT_FLOAT_EQ(opt.CenterHeight, 8.403f);
+    EXPECT_FLOAT_EQ(opt.MixThumbZero, 0.0f);
+    EXPECT_FLOAT_EQ(opt.kLA, 1.0f);
+}
+
+TEST_F(CommandLine, FractionSwitchesAndRatiosThatLowerAMode) {
+    struct Case {
+        const char* arg;
+        int stored;
+    } ikfz[] = {{"-IKFZL=0.4", 0}, {"-IKFZL=0.5", 1}, {"-IKFZL", 1}, {"-IKFZL=-3", 0}};
+    for (const Case& c : ikfz) {
+        SCOPED_TRACE(c.arg);
+        opt.IKForceZeroLeg = 7;
+        scan(c.arg);
+        EXPECT_EQ(opt.IKForceZeroLeg, c.stored);
+    }
+    scan("-LA3-kLA0");
+    EXPECT_EQ(opt.LeftArm_mode, 1);
+    EXPECT_FLOAT_EQ(opt.kLA, 0.0f);
+    scan("-kLA0-LA3");
+    EXPECT_EQ(opt.LeftArm_mode, 3);
+    scan("-RH3-kRH0.5");
+    EXPECT_EQ(opt.RightHand_mode, 3);
+}
+
+TEST_F(CommandLine, BoneNamesAreCopiedBoundedAndQuoted) {
+    EXPECT_EQ(scan("-nameC='abc'"), "nameC=\"abc\" \n");
+    EXPECT_EQ(alias(motion::CenterBone), "abc");
+    scan("-nameC=");
+    EXPECT_EQ(alias(motion::CenterBone), "");
+    EXPECT_EQ(scan("-namelht=x"), "nameLWT=\"x\" \n");
+    EXPECT_EQ(alias(motion::LeftHandTwist), "x");
+    scan("-nameRHT=\"a b\"");
+    EXPECT_EQ(alias(motion::RightHandTwist), "a b");
+    // A name longer than 16 bytes keeps its first 16; the rest of the argument is consumed with it.
+    EXPECT_EQ(scan("-nameGV=abcdefghijklmnopqrstuvwxyz"), "nameGV=\"abcdefghijklmnop\" \n");
+    // The IK stems: English alias as typed, Japanese alias converted from UTF-8.
+    EXPECT_EQ(scan(std::string("-nameLAK=") + "\xE5\xB7\xA6\xE8\x85\x95"), "nameLAK=\"\xE5\xB7\xA6\xE8\x85\x95\" \n");
+    EXPECT_EQ(alias(motion::LeftArmIK, 1), "\xE5\xB7\xA6\xE8\x85\x95");
+    EXPECT_EQ(alias(motion::LeftArmIK, 0), "\x8D\xB6\x98\x72");  // Shift-JIS of the same two characters
+    scan("-nameRLKPJ=\xE5\xB7\xA6");
+    EXPECT_EQ(alias(motion::RightLegIKp, 0), "\xE5\xB7\xA6");  // the J form is stored unchanged
+}
+
+TEST_F(CommandLine, FrameListsGrowUpToSixtyThree) {
+    EXPECT_EQ(scan("-RESETL=10,20,,30x"),
+              "PoseEstimationReset(L) = 10 \nPoseEstimationReset(L) = 20 \nPoseEstimationReset(L) = 30 \n"
+              "\nOption error: <x> 78");
+    std::string list = "-RESETL=";
+    for (int i = 0; i < 61; ++i) list += std::to_string(100 + i) + ",";
+    const std::string out = scan(list);
+    EXPECT_EQ(opt.PoseEstimationResetCountL, 63);
+    EXPECT_NE(out.find("Too many -RESETL frame assignments (63>63). \n"), std::string::npos);
+    EXPECT_EQ(opt.PoseEstimationResetL[63], -1);
+    EXPECT_EQ(scan("-RESET=5"), "Too many -RESET frame assignments (63,0)>63. \n");
+    EXPECT_EQ(opt.PoseEstimationResetCountR, 0);
+}
+
+TEST_F(CommandLine, NumbersAreReadAsThirtyTwoBitValues) {
+    scan("-F99999999999");
+    EXPECT_EQ(opt.conv_from_Frame, INT32_MAX);
+    scan("-T-99999999999");
+    EXPECT_EQ(opt.conv_to_Frame, INT32_MIN);
+    const char* p = "  -12x";
+    EXPECT_EQ(driver::cmdstrtol(p), -12);
+    EXPECT_STREQ(p, "x");
+    p = "abc";
+    EXPECT_EQ(driver::cmdstrtol(p), 0);
+    EXPECT_STREQ(p, "abc");
+    p = "1.5e2q";
+    EXPECT_DOUBLE_EQ(driver::cmdstrtod(p), 150.0);
+    EXPECT_STREQ(p, "q");
+    p = "inf";  // only decimal numbers
+    EXPECT_DOUBLE_EQ(driver::cmdstrtod(p), 0.0);
+    EXPECT_STREQ(p, "inf");
+}
+
+TEST_F(CommandLine, TheReScanStoresOnlyTheFixedOutputName) {
+    EXPECT_EQ(scan("-FNFIX=out-LA3"), "");
+    EXPECT_EQ(opt.FixedOutputFileName[0], '\0');
+    EXPECT_EQ(opt.LeftArm_mode, 0);
+    EXPECT_EQ(scan("-FNFIX=out-LA3", true), " FixedOutputFileName = \"out-LA3.vmd\" \n");
+    EXPECT_STREQ(opt.FixedOutputFileName, "out-LA3");
+    EXPECT_EQ(opt.LeftArm_mode, 0);
+    EXPECT_EQ(scan("-FNFIX=", true), " FixedOutputFileName = \".vmd\" \n");
+    EXPECT_EQ(opt.FixedOutputFileName[0], '\0');
+    // A quoted text stops after 32 bytes; the rest is scanned as options.
+    const std::string q = "-FNFIX='" + std::string(32, 'a') + "bbb'";
+    EXPECT_EQ(scan(q, true), " FixedOutputFileName = \"" + std::string(32, 'a') +
+                                 ".vmd\" \n\nOption error: <b> 62\nOption error: <b> 62\nOption error: <b> 62"
+                                 "\nOption error: <'> 27");
+    EXPECT_EQ(scan(q, false), "");
+}
+
+TEST_F(CommandLine, TheReScanRepeatsOnlySomeMessages) {
+    for (const char* arg : {"-LW2", "-RW=1", "-kLW0.5", "-kRW=0.25", "-ND=2", "-kMPTMP=-5", "-CENTERH=500",
+                            "-kMPTMP=40", "-Lq", "-MXq"}) {
+        SCOPED_TRACE(arg);
+        const auto before = opt.LeftWrist_mode;
+        EXPECT_EQ(scan(arg, true).find("FixedOutput"), std::string::npos);
+        EXPECT_EQ(opt.LeftWrist_mode, before);
+    }
+    EXPECT_EQ(scan("-LW2-RW=1-kLW0.5-ND=2", true), "");
+    EXPECT_EQ(scan("-CENTERH=500", true), "");
+    EXPECT_EQ(scan("-HEELH=500", true), "-HEELH: illegal value 500. \n");
+    EXPECT_EQ(scan("-kLx", true), "\nOption error: <x> 78");
+    EXPECT_EQ(scan("-kLx", false), "-kL: syntax error. \n\nOption error: <x> 78");
+    EXPECT_EQ(scan("-ADX", true), "-AD: syntax error. \n\nOption error: <X> 58");
+    // After -kL the re-scan reads the byte as if it followed "-k": -kLSLV0.5 reads over a -kSLV value.
+    EXPECT_EQ(scan("-kLSLV0.5", true), "");
+    EXPECT_FLOAT_EQ(opt.kSLV, 1.0f);
+}
+
+TEST_F(CommandLine, FileArgumentsAreTestOpened) {
+    testsupport::TempDir dir;
+    const std::string file = dir.write("a.vmd", "x");
+    const std::string missing = dir.file("missing.vmd");
+    std::vector<std::string> args = {"Tandelio", file, missing, dir.path().string(), "-LA1"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    driver::makearglists(static_cast<int>(argv.size()), argv.data());
+    testsupport::ConsoleCapture cap;
+    driver::parseoptions();
+    EXPECT_EQ(cap.text(),
+              " -- correctly opened in ANSI or UTF-8. \n"
+              " -- could not open in ANSI or UTF-8. (***) \n -- could not open in UTF-16. (***) \n"
+              " -- could not open in ANSI or UTF-8. (***) \n -- could not open in UTF-16. (***) \n"
+              "LeftArm mode = 1 \n");
+    EXPECT_STREQ(driver::drv.dispname, "");  // the last file argument is not on disk
+}
+
+}  // namespace

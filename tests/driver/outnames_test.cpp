@@ -1,0 +1,93 @@
+// Output names: the candidates beside the input, the first free number, the fixed name of -FNFIX.
+#include "driver/driverstate.h"
+#include "driver/links.h"
+#include "driver/outnames.h"
+#include "foundation/vmdoptions.h"
+#include "support/support.h"
+
+#include <string>
+
+namespace {
+
+using driver::drv;
+
+class OutputNames : public testsupport::CleanState {
+protected:
+    void setinput(const std::string& path) {
+        driver::copynarrow(drv.inpath, driver::kPathMax, path.c_str());
+        std::u16string w(path.begin(), path.end());
+        driver::copywide(drv.inpathW, driver::kPathMax, w);
+        testsupport::ConsoleCapture cap;
+        driver::makeoutnames();
+    }
+};
+
+TEST_F(OutputNames, CandidatesAreTheInputWithoutItsExtension) {
+    struct Case {
+        const char* in;
+        const char* ret;
+        const char* sort;
+    } cases[] = {
+        {"/m/dance.vmd", "/m/dance-ret.vmd", "/m/dance-sort.vmd"},
+        {"/m/my.dance.vmd", "/m/my.dance-ret.vmd", "/m/my.dance-sort.vmd"},
+        {"/m/noext", "/m/noext-ret.vmd", "/m/noext-sort.vmd"},
+        {"/m.d/noext", "/m.d/noext-ret.vmd", "/m.d/noext-sort.vmd"},  // only a dot in the name counts
+        {"C:\\m.d\\dance.vmd", "C:\\m.d\\dance-ret.vmd", "C:\\m.d\\dance-sort.vmd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        setinput(c.in);
+        EXPECT_STREQ(drv.retname, c.ret);
+        EXPECT_STREQ(drv.sortname, c.sort);
+        EXPECT_EQ(driver::widestring(drv.retnameW), std::u16string(c.ret, c.ret + std::string(c.ret).size()));
+    }
+}
+
+TEST_F(OutputNames, FirstFreeNumberedName) {
+    testsupport::TempDir dir;
+    const std::string in = dir.write("dance.vmd", "x");
+    setinput(in);
+    driver::nextfreename("-ret");
+    EXPECT_EQ(std::string(drv.retname), dir.file("dance-ret.vmd"));
+    dir.write("dance-ret.vmd", "x");
+    dir.write("dance-ret(1).vmd", "x");
+    setinput(in);
+    driver::nextfreename("-ret");
+    EXPECT_EQ(std::string(drv.retname), dir.file("dance-ret(2).vmd"));
+    for (int i = 2; i <= 99; ++i) dir.write("dance-ret(" + std::to_string(i) + ").vmd", "x");
+    setinput(in);
+    driver::nextfreename("-ret");
+    EXPECT_EQ(std::string(drv.retname), dir.file("dance-ret.vmd"));  // all taken: the plain name again
+    driver::nextfreename("-sort");
+    EXPECT_EQ(std::string(drv.sortname), dir.file("dance-sort.vmd"));
+}
+
+TEST_F(OutputNames, APathTooLongForItsBufferIsANameThatCannotBeOpened) {
+    setinput("/" + std::string(253, 'a') + ".vmd");
+    EXPECT_NE(drv.inpath[0], '\0');
+    EXPECT_STREQ(drv.retname, "");
+    EXPECT_EQ(drv.retnameW[0], 0);
+}
+
+TEST_F(OutputNames, FixedNameIsCleanedInPlace) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"abc-1_X", "abc-1_X"},
+        {"-abc", ""},
+        {"ab.c", "ab"},
+        {"\x8D\xB6" "abc", ""},
+        {"a b", "a"},
+        {"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN", "abcdefghijklmnopqrstuvwxyzABCDEF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        char buf[260] = {};
+        driver::copynarrow(buf, sizeof buf, c.in);
+        driver::cleanfixedname(buf);
+        EXPECT_STREQ(buf, c.out);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// Start-up: language and console flags, banner, usage text, argument lists, defaults.
+#include "driver/driverstate.h"
+#include "driver/links.h"
+#include "driver/startup.h"
+#include "foundation/runstate.h"
+#include "foundation/vmdoptions.h"
+#include "platform/console.h"
+#include "support/support.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using driver::drv;
+using foundation::opt;
+using foundation::run;
+
+class Startup : public testsupport::CleanState {
+protected:
+    void TearDown() override {
+        ::unsetenv(platform::kLangIdEnv);
+        ::unsetenv(platform::kConsoleCpEnv);
+        CleanState::TearDown();
+    }
+    static void system(const char* langid, const char* cp) {
+        ::setenv(platform::kLangIdEnv, langid, 1);
+        ::setenv(platform::kConsoleCpEnv, cp, 1);
+        driver::getconsolelang();
+    }
+    static std::string banner() {
+        testsupport::ConsoleCapture cap;
+        driver::printbanner();
+        return cap.utf8();
+    }
+};
+
+TEST_F(Startup, LanguageFlagsFromUserLanguageAndConsoleCodePage) {
+    struct Case {
+        const char* lang;
+        const char* cp;
+        int jpui, sjiscon, utf8con;
+        const char* tail;
+    } cases[] = {
+        {"1041", "932", -1, -1, 0, "(日本語環境) \n"},
+        {"1041", "65001", -1, 0, -1, "(UTF-8日本語環境) \n"},
+        {"1041", "437", -1, 0, 0, "(English mode) \n"},
+        {"1033", "932", 0, 0, 0, "(English mode) \n"},
+        {"1033", "65001", 0, 0, 0, "(English mode) \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + "/" + c.cp);
+        run.reset();
+        system(c.lang, c.cp);
+        EXPECT_EQ(run.jpui, c.jpui);
+        EXPECT_EQ(run.sjiscon, c.sjiscon);
+        EXPECT_EQ(run.utf8con, c.utf8con);
+        EXPECT_EQ(run.conoutcp, std::atoi(c.cp));
+        // A 65001 console takes the bytes as they are (UTF-8); a 932 console shows Shift-JIS.
+        std::string b;
+        {
+            testsupport::ConsoleCapture cap;
+            driver::printbanner();
+            b = run.conoutcp == 65001 ? cap.text() : cap.utf8();
+        }
+        EXPECT_EQ(b.substr(b.size() - std::string(c.tail).size()), c.tail);
+    }
+}
+
+TEST_F(Startup, BannerOfEachEdition) {
+    system("1033", "932");
+    std::string b = banner();
+    EXPECT_EQ(b.rfind("Tandelio  V1.21f4  ", 0), 0u);
+    EXPECT_NE(b.find(" \n for full-capture motion (professional) \n on "), std::string::npos);
+    EXPECT_STREQ(drv.versiontext, "1.21640");
+    run.edition = foundation::Edition::Standard;
+    b = banner();
+    EXPECT_EQ(b.rfind("Corvisk V1.21f4  ", 0), 0u);
+    EXPECT_EQ(b.find("professional"), std::string::npos);
+    EXPECT_NE(b.find(" \n on "), std::string::npos);
+}
+
+TEST_F(Startup, WindowsNamesByVersion) {
+    struct Case {
+        float v;
+        const char* name;
+    } cases[] = {{10.019f, " on Windows 10.019 "}, {6.3f, " on Windows 8.1 "}, {6.2f, " on Windows 8 "},
+                 {6.1f, " on Windows 7 "},      {6.0f, " on Windows Vista "}, {5.2f, " on Windows XP "},
+                 {5.1f, " on Windows 2000 "},    {5.0f, " on Windows 95-98,Me "}};
+    for (const Case& c : cases) {
+        char buf[64];
+        EXPECT_STREQ(driver::windowsname(c.v, buf, sizeof buf), c.name) << c.v;
+    }
+}
+
+TEST_F(Startup, UsageShowsTheCurrentModesOfEachEdition) {
+    driver::setdefaults();
+    std::string u;
+    {
+        testsupport::ConsoleCapture cap;
+        driver::printusage();
+        u = cap.text();
+    }
+    EXPECT_EQ(u.rfind("\nUsage \n   Quorbel [Options] <vmdFileName> (<vmdFileName> ...) \n", 0), 0u);
+    EXPECT_NE(u.find("   -LAxx   Left-arm    conversion mode (default 0) \n"), std::string::npos);
+    EXPECT_NE(u.find("             mode:0= no-cnv, 1= mix-only, 2= k-ratio sep, 3= 100% sep. \n"), std::string::npos);
+    EXPECT_NE(u.find("   -EAxx   error admittance of pose angle  (default 1.5) \n"), std::string::npos);
+    EXPECT_NE(u.find("   -FLxx   fitting level  (default 3) \n"), std::string::npos);
+    opt.reset();
+    run.edition = foundation::Edition::Standard;
+    driver::setdefaults();
+    testsupport::ConsoleCapture cap;
+    driver::printusage();
+    EXPECT_NE(cap.text().find("   -RHxx   Right-hand  conversion mode (default 2) \n"), std::string::npos);
+}
+
+TEST_F(Startup, DefaultsOfTheDriver) {
+    opt.Conv_mode = 3;
+    opt.PoseEstimationResetCountL = 5;
+    driver::setdefaults();
+    EXPECT_EQ(opt.Conv_mode, 15);
+    EXPECT_EQ(opt.Fitting_level, 3);
+    EXPECT_EQ(opt.Twist_motionSeparation, 0xFF);
+    EXPECT_EQ(opt.conv_to_Frame, 9999999);
+    EXPECT_EQ(opt.PoseEstimationResetCountL, 0);
+    EXPECT_EQ(opt.PoseEstimationResetR[63], -1);
+    EXPECT_FLOAT_EQ(opt.WaistCenterDZ, 0.263f);
+}
+
+TEST_F(Startup, ArgumentListsKeepAtMost511Entries) {
+    std::vector<std::string> args = {"/opt/vmd/Tandelio"};
+    for (int i = 1; i < 600; ++i) args.push_back("f" + std::to_string(i) + ".vmd");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    testsupport::ConsoleCapture cap;
+    driver::makearglists(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(cap.text(), "Too many command line parameters.\n");
+    EXPECT_EQ(driver::argcountA(), 511);
+    EXPECT_EQ(driver::argcountW(), 511);
+    EXPECT_STREQ(driver::argA(510), "f510.vmd");
+    EXPECT_STREQ(drv.programdir, "/opt/vmd/");
+    EXPECT_EQ(driver::widestring(drv.programdirW), u"/opt/vmd/");
+}
+
+TEST_F(Startup, NarrowArgumentsAreShiftJisAndWideOnesUtf16) {
+    std::vector<std::string> args = {"Tandelio", "\xE8\x85\x95.vmd", "\xF0\x9F\x98\x80.vmd"};  // 腕.vmd, an emoji
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    driver::makearglists(3, argv.data());
+    EXPECT_STREQ(driver::argA(1), "\x98\x72.vmd");
+    EXPECT_STREQ(driver::argA(2), "?.vmd");  // no Shift-JIS code: the narrow path cannot open it
+    EXPECT_EQ(driver::widestring(driver::argW(2)), u"\U0001F600.vmd");
+    EXPECT_STREQ(drv.programdir, "");  // no folder: the current directory
+}
+
+}  // namespace
