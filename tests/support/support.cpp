@@ -1,5 +1,6 @@
 #include "support/support.h"
 
+#include "driver/driverstate.h"
 #include "foundation/runstate.h"
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
@@ -17,6 +18,7 @@ namespace testsupport {
 void resetallstate() {
     foundation::run.reset();
     foundation::opt.reset();
+    driver::resetdriver();
     motion::mot.reset();
     mathematics::nn.reset();
 }
