@@ -2,6 +2,7 @@
 
 #include "driver/driverstate.h"
 #include "foundation/runstate.h"
+#include "foundation/tokenstream.h"
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
 #include "mathematics/neuralnet.h"
@@ -17,6 +18,7 @@ namespace testsupport {
 
 void resetallstate() {
     foundation::run.reset();
+    foundation::tstream.reset();
     foundation::opt.reset();
     driver::resetdriver();
     motion::mot.reset();

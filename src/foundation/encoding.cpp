@@ -1,0 +1,479 @@
+#include "foundation/encoding.h"
+
+#include "foundation/runstate.h"
+#include "foundation/tokenstream.h"
+#include "platform/console.h"
+#include "platform/sjistables.h"
+
+#include <cstring>
+
+namespace foundation {
+
+namespace {
+
+// The code-page-932 overrides that the UTF-8 and UTF-16 string conversions put in place of the table.
+struct override932 {
+    unsigned sjis;
+    char32_t uni;
+};
+constexpr override932 kOverrides[] = {
+    {0x815C, 0x2015}, {0x815F, 0xFF3C}, {0x8160, 0xFF5E}, {0x8161, 0x2225}, {0x817C, 0xFF0D},
+    {0x8191, 0xFFE0}, {0x8192, 0xFFE1}, {0x81CA, 0xFFE2}, {0x8790, 0x2252}, {0x8791, 0x2261},
+    {0x8792, 0x222B}, {0x8794, 0x2211}, {0x8795, 0x221A}, {0x8796, 0x22A5}, {0x8797, 0x2220},
+    {0x879A, 0x2235}, {0x879B, 0x2229}, {0x879C, 0x222A},
+};
+
+char32_t sjis2uni_override(unsigned code) {
+    for (const auto& o : kOverrides)
+        if (o.sjis == code) return o.uni;
+    return sjis2unich(code);
+}
+
+unsigned uni2sjis_override(char32_t cp) {
+    for (const auto& o : kOverrides)
+        if (o.uni == cp) return o.sjis;
+    return uni2sjisch(cp);
+}
+
+// Writes a code point as one to four UTF-8 bytes; returns the new end.
+char* pututf8(char* d, char32_t cp) {
+    if (cp < 0x80) {
+        *d++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *d++ = static_cast<char>(0xC0 | (cp >> 6));
+        *d++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *d++ = static_cast<char>(0xE0 | (cp >> 12));
+        *d++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *d++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *d++ = static_cast<char>(0xF0 | ((cp >> 18) & 0x07));
+        *d++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *d++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *d++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return d;
+}
+
+// Writes a Shift-JIS code: two bytes (lead first) from 0x100 up, else one; 0 becomes a question mark.
+char* putsjis(char* d, unsigned code) {
+    if (code == 0) {
+        *d++ = '?';
+    } else if (code >= 0x100) {
+        *d++ = static_cast<char>(code >> 8);
+        *d++ = static_cast<char>(code & 0xFF);
+    } else {
+        *d++ = static_cast<char>(code);
+    }
+    return d;
+}
+
+bool iscont(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
+
+// One UTF-8 sequence at s: its length (1-4) and value, or 0 for an invalid sequence, with *bad the
+// number of bytes it occupies. A sequence cut by a byte that does not continue it ends before that
+// byte, so the byte (and the terminator) is read again as a new start.
+int decodeutf8(const unsigned char* s, char32_t* cp, int* bad) {
+    const unsigned char b0 = s[0];
+    int more;
+    char32_t v;
+    if (b0 < 0x80) {
+        *cp = b0;
+        return 1;
+    } else if (b0 >= 0xC0 && b0 <= 0xDF) {
+        more = 1;
+        v = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        more = 2;
+        v = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF7) {
+        more = 3;
+        v = b0 & 0x07;
+    } else {
+        *bad = 1;  // a stray continuation byte or a lead byte 0xF8-0xFF
+        return 0;
+    }
+    for (int i = 1; i <= more; ++i) {
+        if (!iscont(s[i])) {
+            *bad = i;
+            return 0;
+        }
+        v = (v << 6) | (s[i] & 0x3F);
+    }
+    *cp = v;
+    return more + 1;
+}
+
+// The shared walk of sjis2utf8str and sjis2utf16str. put writes one code point; unmapped handles a
+// double-byte code without a mapping. Returns the encoding flags.
+template <typename Put, typename Unmapped, typename Single>
+int sjiswalk(const char* src, Put put, Unmapped unmapped, Single single) {
+    int flags = 7;
+    const auto* s = reinterpret_cast<const unsigned char*>(src);
+    for (;;) {
+        const unsigned char b = *s;
+        if (b == 0) break;
+        if (b < 0x80) {
+            put(static_cast<char32_t>(b));
+            ++s;
+        } else if (b >= 0xA0 && b <= 0xDF) {
+            single(b);
+            ++s;
+        } else if (b >= 0xFD) {
+            flags |= 8;
+            ++s;
+        } else {
+            if (b >= 0xE0) flags |= 8;
+            const unsigned char t = s[1];
+            if (t == 0) {
+                flags &= 3;
+                break;
+            }
+            const unsigned code = b * 256u + t;
+            char32_t cp;
+            if (b == 0x80) {
+                cp = sjis2unich(code);
+                flags &= 2;
+            } else if (b <= 0x9F) {
+                cp = sjis2uni_override(code);
+            } else {
+                cp = sjis2unich(code);
+            }
+            if (cp != 0) {
+                put(cp);
+            } else {
+                unmapped(code);
+            }
+            if (b != 0x80 && t <= 0x3F) {
+                platform::conprintf("[%02X %02X(x)](2nd byte==0x00-3F) ", b, t);
+                flags &= 1;
+            }
+            s += 2;
+        }
+    }
+    return flags;
+}
+
+// The file scans share one body: the stream opened by the wide or the narrow path.
+int openforscan(const char16_t* wpath, const char* path) {
+    return wpath != nullptr ? tfopenW(wpath) : tfopenA(path);
+}
+
+std::uint8_t chkifutf8(const char16_t* wpath, const char* path) {
+    if (openforscan(wpath, path) != 0) {
+        if (wpath != nullptr)
+            platform::conputs("Cannot open (RDs). \n");
+        else
+            platform::conprintf("Cannot open %s .\n", path != nullptr ? path : "");
+        return kEncCannotOpen;
+    }
+    std::uint8_t result = 7;
+    int invalid = 0;
+    while (tfpeekc() >= 0) {
+        const int b = tfgetc();
+        int more = 0;
+        if (b < 0x80) continue;
+        if (b >= 0xC0 && b <= 0xDF) {
+            more = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+        } else if (b >= 0xF0 && b <= 0xF7) {
+            more = 3;
+        }
+        bool ok = more > 0;
+        for (int i = 0; ok && i < more; ++i) {
+            if (tfpeekc() < 0) {
+                ok = false;
+                break;
+            }
+            const int c = tfgetc();
+            if (c < 0x80 || c > 0xBF) ok = false;
+        }
+        if (!ok) {
+            result = 0;
+            if (++invalid >= 2) break;
+        }
+    }
+    tfclose();
+    return result;
+}
+
+std::uint8_t chkifsjis(const char16_t* wpath, const char* path) {
+    if (openforscan(wpath, path) != 0) {
+        platform::conprintf("Cannot open %s .\n", (wpath == nullptr && path != nullptr) ? path : "");
+        return kEncCannotOpen;
+    }
+    std::uint8_t flags = 7;
+    while (tfpeekc() >= 0) {
+        const int b = tfgetc();
+        if (b < 0x80 || (b >= 0xA0 && b <= 0xDF)) continue;
+        if (b >= 0xFD) {
+            flags |= 8;
+            continue;
+        }
+        if (tfpeekc() < 0) {
+            flags &= 3;
+            break;
+        }
+        const int t = tfgetc();
+        if (b == 0x80) {
+            platform::conprintf("[%02X(x) %02X] (1st byte==0x80) ", b, t);
+            flags &= 2;
+            continue;
+        }
+        if (b >= 0xE0) flags |= 8;
+        if (t <= 0x3F) {
+            platform::conprintf("[%02X %02X(x)](2nd byte==0x00-3F) ", b, t);
+            flags &= 1;
+        }
+    }
+    tfclose();
+    return flags;
+}
+
+}  // namespace
+
+int issjislead(unsigned char c) { return ((c >= 0x80 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ? -1 : 0; }
+
+char32_t sjis2unich(unsigned code) {
+    code &= 0xFFFF;
+    if (code < 0x100) return platform::sjistab::single[code];
+    if (code >= 0x8000 && code <= 0x9FFF) return platform::sjistab::lead80[code - 0x8000];
+    if (code >= 0xE000 && code <= 0xFCFF) return platform::sjistab::leadE0[code - 0xE000];
+    return 0;
+}
+
+unsigned uni2sjisch(char32_t cp) {
+    if (cp <= 0x04FF) return platform::sjistab::uni0000[cp];
+    if (cp >= 0x1E00 && cp <= 0x9FFF) return platform::sjistab::uni1E00[cp - 0x1E00];
+    if (cp >= 0xF900 && cp <= 0xFFFF) return platform::sjistab::uniF900[cp - 0xF900];
+    return 0;
+}
+
+int unistrlen(const char16_t* w) {
+    int n = 0;
+    while (n < kUniStrMax && w[n] != 0) ++n;
+    return n;
+}
+
+int unistrcpy(char16_t* dst, const char16_t* src) {
+    int n = 0;
+    while ((dst[n] = src[n]) != 0) ++n;
+    return n;
+}
+
+int unistrcat(char16_t* dst, const char16_t* src) {
+    while (*dst != 0) ++dst;
+    return unistrcpy(dst, src);
+}
+
+int sjis2unistr(char16_t* wdst, const char* src) {
+    const auto* s = reinterpret_cast<const unsigned char*>(src);
+    int n = 0;
+    while (n < kConvMaxInput && s[n] != 0) {
+        const unsigned char b = s[n];
+        if (platform::isdbcslead(b)) {
+            // The trail byte must be within the limit and not the terminator; else the lead is dropped.
+            if (n + 1 >= kConvMaxInput || s[n + 1] == 0) {
+                ++n;
+                break;
+            }
+            const char32_t cp = sjis2unich(b * 256u + s[n + 1]);
+            *wdst++ = (cp == 0 || cp > 0xFFFF) ? u'?' : static_cast<char16_t>(cp);
+            n += 2;
+        } else if (b < 0x80) {
+            *wdst++ = b;
+            ++n;
+        } else {
+            // A single byte above 0x7F that is not a lead byte: its table value (half-width katakana).
+            const char32_t cp = platform::sjistab::single[b];
+            *wdst++ = cp == 0 ? u'?' : static_cast<char16_t>(cp);
+            ++n;
+        }
+    }
+    *wdst = 0;
+    return n;
+}
+
+int sjis2unistrcat(char16_t* wdst, const char* src) {
+    int i = 0;
+    while (i < kConvMaxInput + 1 && wdst[i] != 0) ++i;
+    if (i >= kConvMaxInput + 1) return 0;  // no end within 9999 units: nothing is appended
+    return sjis2unistr(wdst + i, src);
+}
+
+int uni2sjisstr(char* dst, const char16_t* wsrc) {
+    int n = 0;
+    while (n < kConvMaxInput && wsrc[n] != 0) {
+        const char16_t u = wsrc[n++];
+        if (u < 0x80) {
+            *dst++ = static_cast<char>(u);
+            continue;
+        }
+        const unsigned code = uni2sjisch(u);
+        if (u == 0x2661 && code != 0x83BB)
+            platform::conprintf("Assert fail converting unich0x2661 => sjisch0x83BB (%04X). \n", code);
+        dst = putsjis(dst, code);
+    }
+    *dst = '\0';
+    return n;
+}
+
+int utf82unistr(char16_t* wdst, const char* src) {
+    const auto* s = reinterpret_cast<const unsigned char*>(src);
+    int flag = 7;
+    int invalid = 0;
+    while (*s != 0) {
+        char32_t cp = 0;
+        int bad = 0;
+        const int len = decodeutf8(s, &cp, &bad);
+        if (len == 0) {
+            s += bad;
+            flag = 0;
+            if (++invalid >= 2) break;
+            continue;
+        }
+        s += len;
+        if (len == 4 && cp >= 0x10000) {
+            static const char hex[] = "0123456789ABCDEF";
+            *wdst++ = u'x';
+            for (int shift = 20; shift >= 0; shift -= 4) *wdst++ = static_cast<char16_t>(hex[(cp >> shift) & 0xF]);
+        } else {
+            *wdst++ = static_cast<char16_t>(cp);
+        }
+    }
+    wdst[0] = 0;
+    wdst[1] = 0;
+    return flag;
+}
+
+int uni2utf8str(char* dst, const char16_t* wsrc) {
+    int consumed = 0;
+    while (*wsrc != 0) {
+        const char16_t u = *wsrc;
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            const char16_t lo = wsrc[1];
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                dst = pututf8(dst, 0x10000 + (static_cast<char32_t>(u & 0x3FF) << 10) + (lo & 0x3FF));
+                wsrc += 2;
+                consumed += 4;
+            } else {
+                *dst++ = '?';
+                // A high half at the very end has no partner to take: the terminator stays.
+                const int units = lo == 0 ? 1 : 2;
+                wsrc += units;
+                consumed += 2 * units;
+            }
+            continue;
+        }
+        dst = pututf8(dst, u);
+        ++wsrc;
+        consumed += 2;
+    }
+    *dst = '\0';
+    return consumed;
+}
+
+int utf82sjisstr(char* dst, const char* src) {
+    const auto* s = reinterpret_cast<const unsigned char*>(src);
+    int flag = 7;
+    int invalid = 0;
+    while (*s != 0) {
+        char32_t cp = 0;
+        int bad = 0;
+        const int len = decodeutf8(s, &cp, &bad);
+        if (len == 0) {
+            s += bad;
+            flag = 0;
+            if (++invalid >= 2) break;
+            continue;
+        }
+        s += len;
+        switch (len) {
+            case 1: *dst++ = static_cast<char>(cp); break;
+            case 2: dst = putsjis(dst, uni2sjisch(cp)); break;
+            case 3: dst = putsjis(dst, uni2sjis_override(cp)); break;
+            default: *dst++ = '?'; break;
+        }
+    }
+    *dst = '\0';
+    return flag;
+}
+
+int sjis2utf8str(char* dst, const char* src) {
+    char* d = dst;
+    const int flags = sjiswalk(
+        src, [&](char32_t cp) { d = pututf8(d, cp); },
+        [&](unsigned code) { platform::conprintf("<<<uni%06X:sjis%06X>>>", 0u, code); },
+        [&](unsigned char b) {
+            // 0xA0 has no mapping and writes nothing, so the output stays valid UTF-8.
+            const char32_t cp = platform::sjistab::single[b];
+            if (cp != 0) d = pututf8(d, cp);
+        });
+    *d = '\0';
+    return flags;
+}
+
+int sjis2utf8strcat(char* dst, const char* src) {
+    const void* end = std::memchr(dst, 0, kCatSearch);
+    if (end == nullptr) return -1;
+    return sjis2utf8str(static_cast<char*>(const_cast<void*>(end)), src);
+}
+
+int sjis2utf16str(char* dst, const char* src) {
+    auto* d = reinterpret_cast<unsigned char*>(dst);
+    auto unit = [&](unsigned u) {
+        *d++ = static_cast<unsigned char>(u & 0xFF);
+        *d++ = static_cast<unsigned char>(u >> 8);
+    };
+    const int flags = sjiswalk(
+        src,
+        [&](char32_t cp) {
+            if (cp >= 0x10000) {
+                unit(0xD800 + ((cp - 0x10000) >> 10));
+                unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            } else {
+                unit(cp);
+            }
+        },
+        [&](unsigned code) { unit(code); },
+        [&](unsigned char b) {
+            const char32_t cp = platform::sjistab::single[b];
+            unit(cp != 0 ? cp : b);
+        });
+    d[0] = 0;
+    d[1] = 0;
+    return flags;
+}
+
+char* strcatmsg(char* dst, const char* src) {
+    if (run.jpui != 0 && run.sjiscon != 0)
+        std::strcat(dst, src);
+    else
+        sjis2utf8strcat(dst, src);
+    return dst;
+}
+
+int sjiscutlastlead(char* str) {
+    auto* s = reinterpret_cast<unsigned char*>(str);
+    std::size_t i = 0;
+    while (s[i] != 0) {
+        if (issjislead(s[i]) != 0) {
+            if (s[i + 1] == 0) {
+                s[i] = 0;
+                return 1;
+            }
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return 0;
+}
+
+std::uint8_t chkifutf8W(const char16_t* wpath) { return chkifutf8(wpath, nullptr); }
+std::uint8_t chkifutf8A(const char* path) { return chkifutf8(nullptr, path); }
+std::uint8_t chkifsjisW(const char16_t* wpath) { return chkifsjis(wpath, nullptr); }
+std::uint8_t chkifsjisA(const char* path) { return chkifsjis(nullptr, path); }
+
+}  // namespace foundation
