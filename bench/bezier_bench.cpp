@@ -1,0 +1,46 @@
+// The Bezier curve's cost per key: one refit (the hot loop of every conversion) and evaluating a curve.
+#include "mathematics/bezier.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using mathematics::beziercurve;
+
+// Curves a refit meets: a soft ease in-out, a steep start, a nearly linear x and a late ease.
+const beziercurve kCurves[] = {
+    {64.0f, 0.0f, 64.0f, 127.0f},
+    {10.0f, 60.0f, 60.0f, 120.0f},
+    {20.0f, 40.0f, 100.0f, 110.0f},
+    {100.0f, 20.0f, 120.0f, 100.0f},
+};
+
+// One fit from three samples under the curve's own end slopes, as a refit at full fitting level does.
+void BM_bezierfit(benchmark::State& state) {
+    const beziercurve& c = kCurves[state.range(0)];
+    const float xs[3] = {31.75f, 95.25f, 63.5f};
+    float ys[3];
+    for (int i = 0; i < 3; ++i) ys[i] = mathematics::bezierx2y(xs[i], c.x1, c.y1, c.x2, c.y2);
+    const float ka = mathematics::bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2);
+    const float kb = mathematics::bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2);
+    for (auto _ : state) {
+        beziercurve fit = mathematics::bezierfit(ka, kb, 3, xs, ys);
+        benchmark::DoNotOptimize(fit);
+    }
+}
+BENCHMARK(BM_bezierfit)->DenseRange(0, 3);
+
+// The eased value of a curve at every frame of a 128-frame span (x to t through the cubic, then y).
+void BM_bezierx2y(benchmark::State& state) {
+    const beziercurve& c = kCurves[state.range(0)];
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (int x = 0; x < 128; ++x)
+            sum += mathematics::bezierx2y(static_cast<float>(x), c.x1, c.y1, c.x2, c.y2);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 128);
+}
+BENCHMARK(BM_bezierx2y)->DenseRange(0, 3);
+
+}  // namespace

@@ -1,0 +1,323 @@
+#include "mathematics/bezier.h"
+
+#include "foundation/keypoll.h"
+#include "mathematics/quaternion.h"
+
+#include <cmath>
+
+namespace mathematics {
+
+namespace {
+
+float clamp127(float v) {
+    if (!(v > 0.0f)) return 0.0f;
+    if (v > 127.0f) return 127.0f;
+    return v;
+}
+
+// Control points of the fitting's search point (u, v) along the end tangents of slopes ka and kb.
+struct fitcontrol {
+    float x1, y1, x2, y2;
+};
+
+fitcontrol controlpoints(float u, float v, float ka, float kb) {
+    fitcontrol c;
+    if (ka > 1.0f) {
+        c.x1 = u / ka;
+        c.y1 = u;
+    } else {
+        c.x1 = u;
+        c.y1 = u * ka;
+    }
+    if (kb > 1.0f) {
+        c.x2 = 127.0f - v / kb;
+        c.y2 = 127.0f - v;
+    } else {
+        c.x2 = 127.0f - v;
+        c.y2 = 127.0f - v * kb;
+    }
+    return c;
+}
+
+float fiterror(float u, float v, float ka, float kb, int n, const float* xs, const float* ys) {
+    const fitcontrol c = controlpoints(u, v, ka, kb);
+    float e = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        // A sample at or beyond the ends of the box may have no parameter: bezierx2t's fallback then.
+        const float t = bezierx2t(xs[i], c.x1, c.x2);
+        const xfloat d = static_cast<xfloat>(bezierval(t, c.y1, c.y2)) - ys[i];
+        e = static_cast<float>(e + d * d);
+    }
+    return e;
+}
+
+// The roots of x^3 + a x^2 + b x + c in xfloat. The intermediates are kept in xfloat, not float: a curve
+// whose x is nearly linear in t has a cubic coefficient near zero, and the small root in [0, 1] is then
+// the difference of values of the order of 1e5, which float precision loses entirely.
+int solvecubicx(xfloat roots[3], xfloat a, xfloat b, xfloat c) {
+    const xfloat p = b - a * a * (1.0 / 3.0);
+    const xfloat q = a * a * a * (2.0 / 27.0) - a * b * (1.0 / 3.0) + c;
+    xfloat h = -q * 0.5;
+    const xfloat disc = p * p * p * (1.0 / 27.0) + q * q * 0.25;
+    const xfloat shift = -a / 3.0;
+
+    if (disc >= 1e-24) {
+        const xfloat s = std::sqrt(disc);
+        roots[0] = shift + std::cbrt(h + s) + std::cbrt(h - s);
+        return 1;
+    }
+    if (disc > -1e-24) {
+        const xfloat u = std::cbrt(h);
+        if (std::fabs(u) < 1e-8) {
+            roots[0] = shift;
+            return 1;
+        }
+        roots[0] = shift + 2.0 * u;
+        roots[1] = shift - u;
+        return 2;
+    }
+    xfloat s = std::sqrt(-disc);
+    const xfloat r = std::sqrt(s * s + h * h);
+    if (r < 1e-10) {
+        roots[0] = shift;
+        return 1;
+    }
+    s = s / r;
+    if (s < 1e-8) {
+        const xfloat u = std::cbrt(h);
+        roots[0] = shift + 2.0 * u;
+        roots[1] = shift - u;
+        return 2;
+    }
+    h = h / r;
+    // The angle in [0, pi] whose cosine is h and sine is s.
+    xfloat theta;
+    if (s < std::fabs(h)) {
+        theta = std::atan(s / h);
+        if (h < 0.0) theta += kPi;
+    } else {
+        theta = kHalfPi - std::atan(h / s);
+    }
+    theta = theta / 3.0;
+    const xfloat m = std::cbrt(r);
+    const xfloat cc = m * std::cos(theta);
+    const xfloat nn = m * std::sin(theta);
+    const xfloat sqrt3 = std::sqrt(3.0);
+    roots[0] = shift + 2.0 * cc;
+    roots[1] = shift - cc - sqrt3 * nn;
+    roots[2] = shift - cc + sqrt3 * nn;
+    return 3;
+}
+
+bool isabortkey(int key) { return key == 0x27 || key == 3 || key == 'S' || key == 's'; }
+
+}  // namespace
+
+int solvecubic(float roots[3], float fa, float fb, float fc) {
+    xfloat r3[3];
+    const int n = solvecubicx(r3, fa, fb, fc);
+    for (int i = 0; i < n; ++i) roots[i] = static_cast<float>(r3[i]);
+    return n;
+}
+
+int beziersolvet(float ts[3], float x, float x1, float x2) {
+    const xfloat a = 3.0 * (static_cast<xfloat>(x1) - x2) + 127.0;
+    const xfloat b = 3.0 * (static_cast<xfloat>(x2) - 2.0 * x1);
+    const xfloat c = 3.0 * x1;
+    xfloat cand[3];
+    int count;
+    if (std::fabs(a) < 1e-6 && std::fabs(b) < 1e-7) {
+        cand[0] = x / c;
+        count = 1;
+    } else if (std::fabs(a) < 1e-6) {
+        const xfloat disc = c * c + 4.0 * b * x;
+        if (disc < 0.0) {
+            count = 0;
+        } else if (disc < 1e-14) {
+            cand[0] = -c / (2.0 * b);
+            count = 1;
+        } else {
+            const xfloat sd = std::sqrt(disc);
+            cand[0] = (-c - sd) / (2.0 * b);
+            cand[1] = (-c + sd) / (2.0 * b);
+            count = 2;
+        }
+    } else {
+        count = solvecubicx(cand, b / a, c / a, -x / a);
+    }
+    int found = 0;
+    for (int i = 0; i < count; ++i) {
+        const float t = static_cast<float>(cand[i]);
+        if (t >= 0.0f && t <= 1.0f) ts[found++] = t;
+    }
+    return found;
+}
+
+float bezierval(float t, float p1, float p2) {
+    const float s = 1.0f - t;
+    const float e = static_cast<float>(3.0 * t * s);
+    const xfloat xt = t;
+    return static_cast<float>(xt * e * p2 + static_cast<xfloat>(s) * e * p1 + xt * xt * xt * 127.0);
+}
+
+float bezierslope(float t, float x1, float y1, float x2, float y2) {
+    const xfloat xt = t;
+    const float g = static_cast<float>((3.0 * xt - 1.0) * (xt - 1.0));
+    const float h = static_cast<float>((3.0 * xt - 2.0) * (-xt));
+    const float l = static_cast<float>(xt * xt);
+    float dy = static_cast<float>(static_cast<xfloat>(h) * y2 + static_cast<xfloat>(g) * y1 + l * 127.0);
+    float dx = static_cast<float>(static_cast<xfloat>(h) * x2 + static_cast<xfloat>(g) * x1 + l * 127.0);
+    const bool negy = dy < 0.0f;
+    const bool negx = dx < 0.0f;
+    dy = std::fabs(dy);
+    dx = std::fabs(dx);
+    float slope;
+    if (dy > 127.0f * dx)
+        slope = 255.0f;
+    else if (dy < 1e-7f && dx < 1e-7f)
+        slope = 1.0f;
+    else
+        slope = dy / dx;
+    if (negx) slope = -slope;
+    if (negy) slope = -slope;
+    return slope;
+}
+
+float bezierx2t(float x, float x1, float x2) {
+    float ts[3];
+    if (beziersolvet(ts, x, x1, x2) > 0) return ts[0];
+    if (x < 0.001f) return 0.0f;
+    if (x > 126.999f) return 1.0f;
+    return static_cast<float>(x * kInv127);
+}
+
+float bezierx2y(float x, float x1, float y1, float x2, float y2) {
+    return bezierval(bezierx2t(x, x1, x2), y1, y2);
+}
+
+int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, int n, const float* xs,
+              const float* ys) {
+    const auto linear = [&] {
+        x1 = 20.0f;
+        y1 = 20.0f;
+        x2 = 107.0f;
+        y2 = 107.0f;
+        return 0;
+    };
+    if (!std::isfinite(ka) || !std::isfinite(kb)) return linear();
+    if (n < 0) n = 0;
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) return linear();
+    const bool unitslopes = std::fabs(ka - 1.0f) < 1e-5f && std::fabs(kb - 1.0f) < 1e-5f;
+    if (unitslopes && (n == 0 || std::fabs(ys[0] - xs[0]) < 0.001f)) return linear();
+
+    static constexpr int kMoves[9][2] = {{0, 0},  {1, 0},   {1, 1},  {0, 1}, {-1, 1},
+                                         {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    float u = 127.0f / 3.0f;
+    float v = 127.0f / 3.0f;
+    float step = 16.0f;
+    float emin = 1e30f;
+    float mu = 0.0f, mv = 0.0f;  // momentum sums
+    int k = 0;                    // steps in the momentum sums
+    int j = 0;                    // consecutive momentum steps
+    int m = 1;                    // round of the last step reduction
+
+    if (n > 0) {
+        for (int i = 1; i <= 1000; ++i) {
+            if (i % 64 == 0 && foundation::pollkey() != 0) {
+                if (isabortkey(foundation::getkey())) break;
+            }
+            const float e0 = fiterror(u, v, ka, kb, n, xs, ys);
+            float ebest = 1e30f;
+            int best = 0;
+            for (int mi = 1; mi < 9; ++mi) {
+                const float cu = clamp127(u + step * static_cast<float>(kMoves[mi][0]));
+                const float cv = clamp127(v + step * static_cast<float>(kMoves[mi][1]));
+                if (cu == u && cv == v) continue;
+                const float e = fiterror(cu, cv, ka, kb, n, xs, ys);
+                if (e < ebest) {
+                    ebest = e;
+                    best = mi;
+                }
+            }
+            float emom = 1e30f;
+            if (k >= 8) {
+                const float fk = static_cast<float>(k);
+                emom = fiterror(clamp127(u + mu / fk), clamp127(v + mv / fk), ka, kb, n, xs, ys);
+            }
+            const bool takemomentum = k >= 8 && emom < e0 && emom < ebest;
+            if (takemomentum) {
+                ++j;
+                const float fk = static_cast<float>(k);
+                const float du = mu / fk;
+                const float dv = mv / fk;
+                u += du;
+                v += dv;
+                if (u < 0.0f || u > 127.0f || v < 0.0f || v > 127.0f) {
+                    u = clamp127(u);
+                    v = clamp127(v);
+                    k = 0;
+                }
+                if (k >= 1) {
+                    mu += du;
+                    mv += dv;
+                    ++k;
+                    if (j >= 3 && step < 10.0f) {
+                        step *= 1.5f;
+                        mu *= 1.5f;
+                        mv *= 1.5f;
+                    }
+                }
+            } else {
+                j = 0;
+                if (e0 < ebest || emin < ebest || best == 0) {
+                    step /= 4.0f;
+                    m = i;
+                    mu = 0.0f;
+                    mv = 0.0f;
+                    k = 0;
+                } else {
+                    float du = step * static_cast<float>(kMoves[best][0]);
+                    float dv = step * static_cast<float>(kMoves[best][1]);
+                    if (std::fabs(ebest - e0) < 0.0001f) {
+                        du *= 0.5f;
+                        dv *= 0.5f;
+                    }
+                    u += du;
+                    v += dv;
+                    if (i - m >= 2) {
+                        mu += du;
+                        mv += dv;
+                        ++k;
+                    }
+                    u = clamp127(u);
+                    v = clamp127(v);
+                }
+            }
+            if (k >= 8 && emom < e0 && emom < ebest && emom < emin) emin = emom;
+            if (e0 < emin) emin = e0;
+            if (ebest < emin) emin = ebest;
+            if (e0 / static_cast<float>(n) < 0.015f || step < 0.125f) break;
+        }
+    }
+    const fitcontrol c = controlpoints(u, v, ka, kb);
+    x1 = clamp127(c.x1);
+    y1 = clamp127(c.y1);
+    x2 = clamp127(c.x2);
+    y2 = clamp127(c.y2);
+    return 0;
+}
+
+beziercurve bezierfit(float ka, float kb, int n, const float* xs, const float* ys) {
+    beziercurve b;
+    bezierfit(b.x1, b.y1, b.x2, b.y2, ka, kb, n, xs, ys);
+    return b;
+}
+
+std::uint8_t beziertobyte(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v > 127.0f) v = 127.0f;
+    return static_cast<std::uint8_t>(static_cast<int>(v + 0.5f));
+}
+
+}  // namespace mathematics

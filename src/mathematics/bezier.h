@@ -1,0 +1,46 @@
+// The VMD Bezier interpolation curve on the 0..127 box and the fitting of a curve to samples.
+//
+// A curve runs from (0, 0) to (127, 127) with inner control points (x1, y1) and (x2, y2); x is the
+// progress in time through a span, y the progress of the value. The linear curve is (20, 20, 107, 107).
+// A fitted control value v is stored in a key as the byte of the integer part of v + 0.5 (beziertobyte).
+#pragma once
+
+#include "mathematics/types.h"
+
+#include <cstdint>
+
+namespace mathematics {
+
+// 1/127, the factor that takes the 0..127 box to 0..1.
+inline constexpr double kInv127 = 0.007874015748031496;
+
+// Real roots of x^3 + a x^2 + b x + c into roots[0..2]; returns their count, 1 to 3.
+int solvecubic(float roots[3], float a, float b, float c);
+// Parameters t in [0, 1] at which the curve's x (control x values x1, x2) equals x, in the order found;
+// returns their count, 0 to 3.
+int beziersolvet(float ts[3], float x, float x1, float x2);
+// 3t(1-t)^2 p1 + 3t^2(1-t) p2 + 127 t^3: the curve's x with (x1, x2), its y with (y1, y2).
+float bezierval(float t, float p1, float p2);
+// Slope dy/dx of the curve at t, limited to +-255 (a vertical tangent gives 255, a degenerate one 1).
+float bezierslope(float t, float x1, float y1, float x2, float y2);
+// The parameter t for x: the first from beziersolvet; without one, 0 below x = 0.001, 1 above 126.999,
+// else x / 127.
+float bezierx2t(float x, float x1, float x2);
+// The eased value y (0..127) for x (0..127).
+float bezierx2y(float x, float x1, float y1, float x2, float y2);
+
+// Fits the control points to n sample points (xs[i], ys[i]) on the 0..127 box under the start slope ka
+// (at (0, 0)) and the end slope kb (at (127, 127)). Every result lies in [0, 127]. Both slopes 1 with a
+// first sample on the diagonal, no samples with both slopes 1, or a non-finite slope or sample give the
+// linear curve. The search polls the console every 64 rounds and stops early, keeping its current
+// point, on the key ', Ctrl+C, S or s. Returns 0.
+int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, int n, const float* xs,
+              const float* ys);
+// The same, into a curve record.
+beziercurve bezierfit(float ka, float kb, int n, const float* xs, const float* ys);
+
+// A fitted control value as the byte a key stores: the integer part of v + 0.5, v taken into [0, 127]
+// (NaN gives 0).
+std::uint8_t beziertobyte(float v);
+
+}  // namespace mathematics

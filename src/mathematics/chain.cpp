@@ -1,0 +1,148 @@
+#include "mathematics/chain.h"
+
+#include "mathematics/bezier.h"
+#include "mathematics/quaternion.h"
+
+#include <cmath>
+
+namespace mathematics {
+
+namespace {
+
+struct bonekeys {
+    const quat& rot0;
+    const quat& rot1;
+    const vec3& pos0;
+    const vec3& pos1;
+    const float* x1;
+    const float* y1;
+    const float* x2;
+    const float* y2;
+};
+
+// Curve parameter and eased progress of channel c at s.
+void ease(float& t, float& e, float s, const bonekeys& b, int c) {
+    const float x = 127.0f * s;
+    t = bezierx2t(x, b.x1[c], b.x2[c]);
+    e = static_cast<float>(bezierval(t, b.y1[c], b.y2[c]) * kInv127);
+}
+
+// One bone at s: its rotation and position, and per channel the eased progress and the curve parameter.
+void interpbone(quat& rot, vec3& pos, float prog[4], float tt[4], float s, const bonekeys& b) {
+    float d = b.rot1.x - b.rot0.x;
+    float sum = d * d;
+    d = b.rot1.y - b.rot0.y;
+    sum = sum + d * d;
+    d = b.rot1.z - b.rot0.z;
+    sum = sum + d * d;
+    d = b.rot1.w - b.rot0.w;
+    sum = sum + d * d;
+    if (sum < 1e-9f || s <= 1e-5f) {
+        rot = b.rot0;
+        prog[kChanR] = tt[kChanR] = s;
+    } else if (s >= 0.99999f) {
+        rot = b.rot1;
+        prog[kChanR] = tt[kChanR] = s;
+    } else {
+        ease(tt[kChanR], prog[kChanR], s, b, kChanR);
+        quatslerp(rot, prog[kChanR], b.rot0, b.rot1);
+    }
+
+    const float p0[3] = {b.pos0.x, b.pos0.y, b.pos0.z};
+    const float p1[3] = {b.pos1.x, b.pos1.y, b.pos1.z};
+    float p[3];
+    for (int a = 0; a < 3; ++a) {
+        const int c = kChanX + a;
+        if (std::fabs(p1[a] - p0[a]) < 1e-9f || s <= 1e-5f) {
+            p[a] = p0[a];
+            prog[c] = tt[c] = s;
+        } else if (s >= 0.99999f) {
+            p[a] = p1[a];
+            prog[c] = tt[c] = s;
+        } else {
+            float e;
+            ease(tt[c], e, s, b, c);
+            prog[c] = e;
+            p[a] = static_cast<float>(static_cast<xfloat>(p1[a]) * e + (1.0 - e) * p0[a]);
+        }
+    }
+    pos = vec3{p[0], p[1], p[2], 0.0f};
+}
+
+bool isidentity(const quat& q) { return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f; }
+
+bool iszero(const vec3& p) { return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f; }
+
+vec3 addvec(const vec3& a, const vec3& b) { return vec3{a.x + b.x, a.y + b.y, a.z + b.z, 0.0f}; }
+
+}  // namespace
+
+int vmdinterpchain(float progress[4], quat& crot, vec3& cpos,
+                   float armprog[4], quat& armrot, vec3& armpos, float armt[4],
+                   float twprog[4], quat& twrot, vec3& twpos, float twt[4],
+                   float s,
+                   const quat& armrot0, const quat& armrot1, const vec3& armpos0, const vec3& armpos1,
+                   const float ax1[4], const float ay1[4], const float ax2[4], const float ay2[4],
+                   const quat& twrot0, const quat& twrot1, const vec3& twpos0, const vec3& twpos1,
+                   const float tx1[4], const float ty1[4], const float tx2[4], const float ty2[4],
+                   int order) {
+    const bonekeys arm{armrot0, armrot1, armpos0, armpos1, ax1, ay1, ax2, ay2};
+    const bonekeys tw{twrot0, twrot1, twpos0, twpos1, tx1, ty1, tx2, ty2};
+    quat ar, tr;
+    vec3 ap, tp;
+    interpbone(ar, ap, armprog, armt, s, arm);
+    interpbone(tr, tp, twprog, twt, s, tw);
+
+    // Composed rotations at key d, at s and at key d + 1, in the chain order.
+    quat c0, c, c1;
+    if (order == 0) {
+        quatmulw(c0, armrot0, twrot0);
+        quatmulw(c, ar, tr);
+        quatmulw(c1, armrot1, twrot1);
+    } else {
+        quatmulw(c0, twrot0, armrot0);
+        quatmulw(c, tr, ar);
+        quatmulw(c1, twrot1, armrot1);
+    }
+    quatratio(progress[kChanR], c, c0, c1);
+
+    // Composed positions: the parent's position plus the child's turned by the parent's rotation.
+    const bonekeys& parent = order == 0 ? arm : tw;
+    const bonekeys& child = order == 0 ? tw : arm;
+    const quat& prs = order == 0 ? ar : tr;
+    const vec3& pps = order == 0 ? ap : tp;
+    const vec3& cps = order == 0 ? tp : ap;
+    vec3 pd, ps, pd1;
+    if (iszero(child.pos0) && iszero(child.pos1)) {
+        pd = parent.pos0;
+        ps = pps;
+        pd1 = parent.pos1;
+    } else if (isidentity(parent.rot0) && isidentity(parent.rot1)) {
+        pd = addvec(parent.pos0, child.pos0);
+        ps = addvec(pps, cps);
+        pd1 = addvec(parent.pos1, child.pos1);
+    } else {
+        pd = addvec(parent.pos0, quatrotate(parent.rot0, child.pos0));
+        ps = addvec(pps, quatrotate(prs, cps));
+        pd1 = addvec(parent.pos1, quatrotate(parent.rot1, child.pos1));
+    }
+    const float a0[3] = {pd.x, pd.y, pd.z};
+    const float as[3] = {ps.x, ps.y, ps.z};
+    const float a1[3] = {pd1.x, pd1.y, pd1.z};
+    for (int a = 0; a < 3; ++a) {
+        const float span = a1[a] - a0[a];
+        progress[kChanX + a] = std::fabs(span) < 1e-9f ? s : (as[a] - a0[a]) / span;
+    }
+
+    crot = c;
+    cpos.x = ps.x;
+    cpos.y = ps.y;
+    cpos.z = ps.z;
+    armrot = ar;
+    armpos = ap;
+    twrot = tr;
+    twpos = tp;
+    return 0;
+}
+
+}  // namespace mathematics

@@ -1,0 +1,255 @@
+// The VMD Bezier curve: value, slope, cubic roots, parameter for an x, and the fitting of control
+// points to samples (the round trip that every refit of a conversion relies on).
+#include "mathematics/bezier.h"
+
+#include "foundation/keypoll.h"
+#include "platform/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+using namespace mathematics;
+
+namespace {
+
+struct curve {
+    float x1, y1, x2, y2;
+};
+
+// Samples of a curve at the three x positions a refit at full fitting level uses.
+struct samples {
+    float xs[3] = {31.75f, 95.25f, 63.5f};
+    float ys[3];
+    explicit samples(const curve& c) {
+        for (int i = 0; i < 3; ++i) ys[i] = bezierx2y(xs[i], c.x1, c.y1, c.x2, c.y2);
+    }
+};
+
+// Largest difference of the eased value over every x of the box.
+double maxvaluediff(const curve& a, const curve& b) {
+    double d = 0.0;
+    for (int x = 0; x <= 127; ++x)
+        d = std::fmax(d, std::fabs(bezierx2y(static_cast<float>(x), a.x1, a.y1, a.x2, a.y2) -
+                                   bezierx2y(static_cast<float>(x), b.x1, b.y1, b.x2, b.y2)));
+    return d;
+}
+
+curve tobytes(const beziercurve& c) {
+    return curve{static_cast<float>(beziertobyte(c.x1)), static_cast<float>(beziertobyte(c.y1)),
+                 static_cast<float>(beziertobyte(c.x2)), static_cast<float>(beziertobyte(c.y2))};
+}
+
+}  // namespace
+
+TEST(BezierCurve, ValueEndsAndLinearDiagonal) {
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<float> d(0.0f, 127.0f);
+    for (int n = 0; n < 20; ++n) {
+        const float p1 = d(rng), p2 = d(rng);
+        EXPECT_EQ(bezierval(0.0f, p1, p2), 0.0f);
+        EXPECT_EQ(bezierval(1.0f, p1, p2), 127.0f);
+    }
+    for (float x = 0.0f; x <= 127.0f; x += 0.5f) EXPECT_NEAR(bezierx2y(x, 20, 20, 107, 107), x, 2e-4) << x;
+    // Ends of the box: no parameter may be found there, and bezierx2t falls back to 0 and 1.
+    EXPECT_NEAR(bezierx2t(0.0f, 64, 64), 0.0f, 1e-6);
+    EXPECT_NEAR(bezierx2t(127.0f, 64, 64), 1.0f, 1e-6);
+    EXPECT_EQ(bezierx2t(-5.0f, 64, 64), 0.0f);
+    EXPECT_EQ(bezierx2t(140.0f, 64, 64), 1.0f);
+}
+
+TEST(BezierCurve, Slope) {
+    struct row {
+        float t, x1, y1, x2, y2, expect;
+    };
+    const row rows[] = {
+        {0.0f, 40, 10, 100, 120, 0.25f},           // y1 / x1
+        {1.0f, 40, 10, 100, 120, 7.0f / 27.0f},    // (127 - y2) / (127 - x2)
+        {0.0f, 0, 30, 100, 120, 255.0f},           // vertical start
+        {0.0f, 0, 0, 100, 120, 1.0f},              // no tangent at all
+        {1.0f, 40, 10, 127, 127, 1.0f},
+        {0.5f, 20, 20, 107, 107, 1.0f},            // the linear curve
+        {0.0f, 40, -20, 100, 120, -0.5f},          // a control point below the box
+    };
+    for (const row& k : rows)
+        EXPECT_NEAR(bezierslope(k.t, k.x1, k.y1, k.x2, k.y2), k.expect, 1e-6)
+            << k.t << " (" << k.x1 << ", " << k.y1 << ", " << k.x2 << ", " << k.y2 << ")";
+}
+
+TEST(BezierCurve, CubicRoots) {
+    float r[3];
+    ASSERT_EQ(solvecubic(r, -6, 11, -6), 3);
+    EXPECT_NEAR(r[0], 3.0f, 1e-5);
+    EXPECT_NEAR(r[1], 1.0f, 1e-5);
+    EXPECT_NEAR(r[2], 2.0f, 1e-5);
+    ASSERT_EQ(solvecubic(r, 0, 0, -8), 1);
+    EXPECT_NEAR(r[0], 2.0f, 1e-6);
+    ASSERT_EQ(solvecubic(r, 0, -3, 2), 2);  // (x - 1)^2 (x + 2): the double root once
+    EXPECT_NEAR(r[0], -2.0f, 1e-6);
+    EXPECT_NEAR(r[1], 1.0f, 1e-6);
+    ASSERT_EQ(solvecubic(r, -3, 3, -1), 1);  // (x - 1)^3
+    EXPECT_NEAR(r[0], 1.0f, 1e-6);
+
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> d(-50.0f, 50.0f);
+    for (int n = 0; n < 300; ++n) {
+        const float a = d(rng), b = d(rng), c = d(rng);
+        const int count = solvecubic(r, a, b, c);
+        ASSERT_GE(count, 1);
+        ASSERT_LE(count, 3);
+        for (int i = 0; i < count; ++i) {
+            const double x = r[i];
+            const double v = ((x + a) * x + b) * x + c;
+            const double scale = 1.0 + std::fabs(x) * std::fabs(x) * (std::fabs(x) + std::fabs(a)) +
+                                 std::fabs(b * x) + std::fabs(c);
+            EXPECT_LT(std::fabs(v) / scale, 1e-5) << a << " " << b << " " << c << " root " << x;
+        }
+    }
+}
+
+// Every parameter found lies in [0, 1] and gives back the x asked for, also for curves whose x is
+// nearly linear in t (a cubic coefficient near 0), as at the fitting's start point.
+TEST(BezierCurve, ParameterForX) {
+    std::mt19937 rng(6);
+    std::uniform_real_distribution<float> c(0.0f, 127.0f);
+    const curve special[] = {{127.0f / 3.0f, 0, 254.0f / 3.0f, 0},
+                             {58.3333f, 0, 100.6667f, 0},
+                             {2.54e-6f, 0, 42.33333588f, 0},
+                             {0, 0, 0, 0},
+                             {127, 0, 127, 0}};
+    for (int n = 0; n < 400; ++n) {
+        const curve k = n < 5 ? special[n] : curve{c(rng), 0, c(rng), 0};
+        for (float x = 0.5f; x < 127.0f; x += 3.0f) {
+            float ts[3];
+            const int count = beziersolvet(ts, x, k.x1, k.x2);
+            for (int i = 0; i < count; ++i) {
+                EXPECT_GE(ts[i], 0.0f);
+                EXPECT_LE(ts[i], 1.0f);
+                EXPECT_NEAR(bezierval(ts[i], k.x1, k.x2), x, 2e-3) << k.x1 << ", " << k.x2;
+            }
+            // x runs from 0 to 127 continuously, so some parameter always exists inside the box.
+            EXPECT_GE(count, 1) << k.x1 << ", " << k.x2 << " at " << x;
+            EXPECT_NEAR(bezierval(bezierx2t(x, k.x1, k.x2), k.x1, k.x2), x, 2e-3);
+        }
+    }
+}
+
+TEST(BezierFit, LinearShortcutAndBadInput) {
+    const float xs[2] = {63.5f, 31.75f};
+    const float ys[2] = {63.5f, 10.0f};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float ysnan[2] = {10.0f, nan};
+    struct row {
+        float ka, kb;
+        int n;
+        const float* ys;
+    };
+    const row rows[] = {
+        {1.0f, 1.0f, 2, ys},       // unit slopes, first sample on the diagonal: no search
+        {1.0f, 1.0f, 0, ys},       // nothing to fit
+        {nan, 1.0f, 2, ys},        // non-finite slopes or samples
+        {2.0f, inf, 2, ys},
+        {2.0f, 0.5f, 2, ysnan},
+    };
+    for (const row& k : rows) {
+        float x1 = -1, y1 = -1, x2 = -1, y2 = -1;
+        EXPECT_EQ(bezierfit(x1, y1, x2, y2, k.ka, k.kb, k.n, xs, k.ys), 0);
+        EXPECT_EQ(x1, 20.0f);
+        EXPECT_EQ(y1, 20.0f);
+        EXPECT_EQ(x2, 107.0f);
+        EXPECT_EQ(y2, 107.0f);
+    }
+    EXPECT_EQ(beziertobyte(nan), 0);
+    EXPECT_EQ(beziertobyte(126.5f), 127);
+    EXPECT_EQ(beziertobyte(300.0f), 127);
+    EXPECT_EQ(beziertobyte(-3.0f), 0);
+    EXPECT_EQ(beziertobyte(19.49f), 19);
+}
+
+// Sample a byte curve, fit it back from its end slopes and stored as bytes: the motion stays within
+// one step of the 0..127 scale at every x.
+TEST(BezierFit, RoundTripKeepsTheMotion) {
+    const curve cases[] = {
+        {64, 0, 64, 127},  {0, 64, 64, 127},   {64, 0, 127, 63},   {40, 0, 87, 127},  {10, 60, 60, 120},
+        {100, 20, 120, 100}, {30, 0, 100, 127}, {20, 40, 100, 110}, {127, 0, 0, 127}, {60, 20, 100, 127},
+        {0, 0, 127, 127},  {64, 64, 64, 64},
+    };
+    for (const curve& c : cases) {
+        const samples s(c);
+        const float ka = bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2);
+        const float kb = bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2);
+        const curve fit = tobytes(bezierfit(ka, kb, 3, s.xs, s.ys));
+        EXPECT_LE(maxvaluediff(fit, c), 1.0)
+            << "(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ") -> (" << fit.x1 << ", "
+            << fit.y1 << ", " << fit.x2 << ", " << fit.y2 << ")";
+    }
+}
+
+// For any monotone byte curve the fitted curve passes within one step of every sample.
+TEST(BezierFit, FitsRandomCurvesThroughTheirSamples) {
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int> d(0, 127);
+    for (int n = 0; n < 300;) {
+        const curve c{static_cast<float>(d(rng)), static_cast<float>(d(rng)), static_cast<float>(d(rng)),
+                      static_cast<float>(d(rng))};
+        if (!(c.x1 < c.x2 && c.y1 <= c.y2)) continue;
+        ++n;
+        const samples s(c);
+        const beziercurve f =
+            bezierfit(bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2), bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2), 3,
+                      s.xs, s.ys);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(bezierx2y(s.xs[i], f.x1, f.y1, f.x2, f.y2), s.ys[i], 1.0)
+                << "(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ") sample " << i;
+    }
+}
+
+TEST(BezierFit, ResultStaysInTheBox) {
+    // Negative and steep slopes put the search's control points outside the box; the result is clamped.
+    const float xs[3] = {31.75f, 95.25f, 63.5f};
+    const float ys[3] = {5.0f, 120.0f, 70.0f};
+    struct row {
+        float ka, kb;
+    };
+    for (const row& k : {row{-2.0f, 0.5f}, row{-0.5f, -3.0f}, row{300.0f, 0.0f}, row{0.0f, 1e6f},
+                         row{-1e30f, 1e30f}}) {
+        const beziercurve f = bezierfit(k.ka, k.kb, 3, xs, ys);
+        for (float v : {f.x1, f.y1, f.x2, f.y2}) {
+            EXPECT_GE(v, 0.0f) << k.ka << ", " << k.kb;
+            EXPECT_LE(v, 127.0f) << k.ka << ", " << k.kb;
+        }
+    }
+    const beziercurve f = bezierfit(-2.0f, 0.5f, 3, xs, ys);
+    EXPECT_EQ(f.y1, 0.0f);  // the start tangent points down: its control point's y is clamped to 0
+}
+
+// The search polls the console every 64 rounds: ', Ctrl+C, S or s ends it with the point reached so
+// far; any other key is taken and ignored.
+TEST(BezierFit, AbortKey) {
+    // Samples no curve with these slopes can meet: the search runs all its 1000 rounds.
+    const float xs[3] = {31.75f, 95.25f, 63.5f};
+    const float ys[3] = {44.5301094f, 17.6830425f, 42.7264557f};
+    const auto fit = [&](const char* keys) {
+        platform::clearscriptedkeys();
+        foundation::keys.reset();
+        platform::scriptkeys(keys);
+        const beziercurve c = bezierfit(4.89953756f, 1.0045557f, 3, xs, ys);
+        EXPECT_EQ(foundation::pollkey(), 0) << "the key was taken: " << keys;
+        platform::clearscriptedkeys();
+        return c;
+    };
+    const beziercurve full = fit("");
+    const auto same = [](const beziercurve& a, const beziercurve& b) {
+        return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+    };
+    EXPECT_TRUE(same(fit("x"), full));
+    for (const char* key : {"s", "S", "'", "\x03"}) {
+        const beziercurve early = fit(key);
+        EXPECT_FALSE(same(early, full)) << key;
+        EXPECT_TRUE(same(early, fit("s"))) << key;  // all stop in the same round
+    }
+    foundation::keys.reset();
+}
