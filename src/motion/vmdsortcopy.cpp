@@ -1,0 +1,339 @@
+#include "motion/vmdsortcopy.h"
+
+#include "foundation/channels.h"
+#include "foundation/vmdoptions.h"
+#include "motion/bzblock.h"
+#include "motion/motionstate.h"
+#include "motion/vmdreader.h"
+#include "motion/vmdrecords.h"
+#include "motion/vmdsort.h"
+#include "platform/console.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace motion {
+
+using platform::conprintf;
+using platform::conputs;
+
+namespace {
+
+int level() { return foundation::opt.Info_displayLevel; }
+bool inended() { return foundation::rfisclosed() != 0; }
+bool outclosed() { return foundation::wfisclosed() != 0; }
+
+void writeerror() {
+    conprintf("Cannot write to file at %06X=(%02X) \n", static_cast<unsigned>(foundation::wfcount()),
+              static_cast<unsigned>(lastinputbyte()) & 0xFFu);
+}
+
+// Ends the copy: 0 unless the output could not be flushed or closed (4).
+std::int32_t closeboth() {
+    std::int32_t r = 0;
+    if (outclosed()) r = 4;
+    if (foundation::wfflush() != 0) r = 4;
+    if (foundation::wfclose() != 0) r = 4;
+    foundation::rfclose();
+    return r;
+}
+
+// The heading lines of a section after the bone section.
+void heading(const char* title, const char* what, std::int32_t n, const char* shown) {
+    if (level() >= 1) {
+        conputs(title);
+        conprintf("max %s = %ld \n", what, static_cast<long>(n));
+        conprintf(" => max %s = %ld (cnv) \n", shown, static_cast<long>(n));
+    }
+}
+
+template <typename T, typename Read>
+bool readall(std::vector<T>& v, std::int32_t n, Read read) {
+    try {
+        v.reserve(static_cast<std::size_t>(n > 65536 ? 65536 : n) + 16);
+        for (std::int32_t i = 0; i < n && !inended(); ++i) {
+            T k;
+            if (!read(k, i)) break;
+            v.push_back(k);
+        }
+    } catch (const std::bad_alloc&) {
+        allocationfailed(static_cast<std::int64_t>(v.size() + 16) * static_cast<std::int64_t>(sizeof(T)));
+        return false;
+    }
+    return true;
+}
+
+enum class step { next, finished, failed };
+
+struct copier {
+    std::int32_t result = 0;
+    nametable bonenames;
+    nametable morphnames;
+
+    // Reads a section count; at the end of the input the copy finishes (result 0).
+    step count(std::int32_t& n, const char* what) {
+        n = readcount();
+        if (inended()) return step::finished;
+        if (n < 0) {
+            conprintf("Illegal number of %s (%ld). \n", what, static_cast<long>(n));
+            result = 2;
+            return step::failed;
+        }
+        return step::next;
+    }
+
+    step bones() {
+        std::int32_t n = readcount();
+        if (inended()) n = 0;
+        if (n < 0) {
+            conprintf("Illegal number of bone keys (%ld). \n", static_cast<long>(n));
+            result = 2;
+            return step::failed;
+        }
+        std::vector<vmdbonekey> keys;
+        if (!readall(keys, n, [this](vmdbonekey& k, std::int32_t i) {
+                if (!readbonerecord(k)) return false;
+                reportbonekey(k, static_cast<long>(i + 1));
+                bzcheckrows(k.bz);
+                if (bonenames.add(k.name) < 0) conprintf("mem over in allsort(bone).: %s \n", k.name);
+                return true;
+            })) {
+            result = -1;
+            return step::failed;
+        }
+        const auto cnt = static_cast<std::int32_t>(keys.size());
+        conprintf(" %ld bone key frames.\n", static_cast<long>(cnt));
+        vmdsortbone(keys.data(), 0, cnt - 1);
+        foundation::wfputlong(cnt);
+        for (std::int32_t i = 0; i < cnt; ++i) {
+            const vmdbonekey& k = keys[static_cast<std::size_t>(i)];
+            if (!writebonerecord(k, k.pos, false)) {
+                conprintf("Cannot write to file at %06X \n", static_cast<unsigned>(foundation::wfcount()));
+                conprintf("Cannot write to file at AllVmdBones[%ld] %06X \n", static_cast<long>(i),
+                          static_cast<unsigned>(foundation::wfcount()));
+                result = 4;
+                return step::failed;
+            }
+        }
+        if (outclosed()) {
+            writeerror();
+            result = 4;
+            return step::failed;
+        }
+        conputs("---- Bone key frame WR done. \n");
+        return step::next;
+    }
+
+    step morphs() {
+        std::int32_t n;
+        const step s = count(n, "morph keys");
+        if (s != step::next) return s;
+        heading("\nMorph exist. \n", "morph frames", n, "morph frames");
+        conprintf(" %d morphs. ************* \n", n);
+        std::vector<vmdmorphkey> v;
+        if (!readall(v, n, [this](vmdmorphkey& k, std::int32_t) {
+                if (!readmorphrecord(k)) return false;
+                const int r = morphnames.add(k.name);
+                if (r > 0) conprintf("morph[%s]=%d \n", k.name, static_cast<int>(morphnames.size() - 1));
+                if (r < 0) conprintf("mem over in allsort(morph).: %s \n", k.name);
+                return true;
+            })) {
+            result = -1;
+            return step::failed;
+        }
+        const auto cnt = static_cast<std::int32_t>(v.size());
+        vmdsortmorph(v.data(), 0, cnt - 1);
+        foundation::wfputlong(cnt);
+        for (std::int32_t i = 0; i < cnt; ++i) {
+            const vmdmorphkey& k = v[static_cast<std::size_t>(i)];
+            if (!writemorphrecord(k, false)) {
+                writeerror();
+                result = 4;
+                return step::failed;
+            }
+            if (level() >= 2 && level() <= 9) {
+                conprintf("Morph block %ld \n", static_cast<long>(i + 1));
+                conprintf("  morph name = %s \n", k.name);
+                conprintf("  frame time = %ld \n", static_cast<long>(k.frame));
+                conprintf("  value = %g \n", k.value);
+            }
+        }
+        conputs("---- Morph WR done. \n");
+        return step::next;
+    }
+
+    template <typename T, typename Read, typename Sort, typename Write>
+    step records(const char* title, const char* what, const char* shown, const char* line, const char* done,
+                 const char* countname, Read read, Sort sort, Write write) {
+        std::int32_t n;
+        const step s = count(n, countname);
+        if (s != step::next) return s;
+        heading(title, what, n, shown);
+        conprintf(line, n);
+        std::vector<T> v;
+        if (!readall(v, n, read)) {
+            result = -1;
+            return step::failed;
+        }
+        const auto cnt = static_cast<std::int32_t>(v.size());
+        sort(v.data(), 0, cnt - 1);
+        foundation::wfputlong(cnt);
+        for (const T& k : v)
+            if (!write(k)) break;
+        if (outclosed()) {
+            writeerror();
+            result = 4;
+            return step::failed;
+        }
+        conputs(done);
+        return step::next;
+    }
+
+    step showiks() {
+        std::int32_t n;
+        const step s = count(n, "show-and-IK keys");
+        if (s != step::next) return s;
+        heading("\nLight exist. \n", "show-and-IK data", n, "shoe-and-IK data");
+        conprintf(" %d show-and-IK data. ************* \n", n);
+        std::vector<vmdshowikkey> v;
+        try {
+            v.reserve(static_cast<std::size_t>(n > 1024 ? 1024 : n));
+            for (std::int32_t i = 0; i < n && !inended(); ++i) {
+                vmdshowikkey k;
+                const int r = readshowikrecord(k);
+                if (r == 1) {
+                    result = 1;
+                    return step::failed;
+                }
+                if (r == 2) {
+                    if (inended()) break;  // a record cut by the end is dropped
+                    result = 2;
+                    return step::failed;
+                }
+                v.push_back(k);
+            }
+        } catch (const std::bad_alloc&) {
+            allocationfailed(static_cast<std::int64_t>(v.size() + 16) * static_cast<std::int64_t>(sizeof(vmdshowikkey)));
+            result = -1;
+            return step::failed;
+        }
+        const auto cnt = static_cast<std::int32_t>(v.size());
+        vmdsortshowik(v.data(), 0, cnt - 1);
+        foundation::wfputlong(cnt);
+        for (const auto& k : v)
+            if (!writeshowikrecord(k, false)) break;
+        if (outclosed()) {
+            writeerror();
+            result = 4;
+            return step::failed;
+        }
+        conputs("---- Show-and-IK WR done. \n");
+        return step::next;
+    }
+
+    // Runs the sections; returns finished when the input ended at a section count.
+    step run() {
+        step s = bones();
+        if (s != step::next) return s;
+        if ((s = morphs()) != step::next) return s;
+        std::int32_t recno = 0;
+        s = records<vmdcamerakey>(
+            "\nCamera exist. \n", "camera data", "camera data", " %d cameras. ************* \n",
+            "---- Camera WR done. \n", "camera keys",
+            [&recno](vmdcamerakey& k, std::int32_t) {
+                if (!readcamerarecord(k)) return false;
+                conprintf("Camera %ld: frametime=%ld \n", static_cast<long>(++recno), static_cast<long>(k.frame));
+                return true;
+            },
+            vmdsortcamera, writecamerarecord);
+        if (s != step::next) return s;
+        s = records<vmdlightkey>(
+            "\nLight exist. \n", "light data", "light data", " %d light data. ************* \n",
+            "---- Light WR done. \n", "light keys",
+            [](vmdlightkey& k, std::int32_t i) {
+                if (!readlightrecord(k)) return false;
+                conprintf("Light %ld: frametime=%ld  RGB(%g,%g,%g) pos(%g,%g,%g) \n", static_cast<long>(i + 1),
+                          static_cast<long>(k.frame), k.colour[0], k.colour[1], k.colour[2], k.pos[0], k.pos[1],
+                          k.pos[2]);
+                return true;
+            },
+            vmdsortlight, writelightrecord);
+        if (s != step::next) return s;
+        s = records<vmdshadowkey>(
+            "\nLight exist. \n", "self-shadow data", "self-shadow data", " %d self-shadow data. ************* \n",
+            "---- Self-shadow WR done. \n", "self-shadow keys",
+            [](vmdshadowkey& k, std::int32_t i) {
+                if (!readshadowrecord(k)) return false;
+                conprintf("Self-shadow %ld: frametime=%ld  shadowmode=%d  shadowdist= %g \n", static_cast<long>(i + 1),
+                          static_cast<long>(k.frame), static_cast<int>(static_cast<std::int8_t>(k.mode)), k.distance);
+                return true;
+            },
+            vmdsortshadow, writeshadowrecord);
+        if (s != step::next) return s;
+        if ((s = showiks()) != step::next) return s;
+        trailingbytes(true);
+        if (outclosed()) {
+            writeerror();
+            result = 4;
+            return step::failed;
+        }
+        return step::next;
+    }
+};
+
+}  // namespace
+
+std::int32_t vmdsortcopy(const char* outpath, const char16_t* woutpath, const char* inpath,
+                         const char16_t* winpath, std::uint8_t wide) {
+    copier cp;
+    conprintf("Writing to  : %s \n", (!wide && outpath) ? outpath : "");
+    conputs("\n");
+    if ((wide ? foundation::rfopenW(winpath) : foundation::rfopenA(inpath)) != 0) return -1;
+    if ((wide ? foundation::wfopenW(woutpath) : foundation::wfopenA(outpath)) != 0) {
+        foundation::rfclose();
+        return -1;
+    }
+    // The copy holds its bone keys in memory of its own; an AllVmdBones of an earlier file goes.
+    vmdfreeallbones();
+
+    bool writefailed = false;
+    if (!vmdheader(true, &writefailed)) {
+        closeboth();
+        return writefailed ? 4 : 2;
+    }
+
+    char name[20];
+    for (int i = 0; i < 20; ++i) {
+        const int c = foundation::rfgetc();
+        name[i] = static_cast<char>(c);
+        foundation::wfputc(c);
+    }
+    if (level() >= 1) {
+        const void* z = std::memchr(name, 0, 20);
+        const bool onlyfirst = name[0] == 0 && std::memchr(name + 1, 0, 19) == nullptr;
+        if (!onlyfirst) {
+            const int len = z ? static_cast<int>(static_cast<const char*>(z) - name) : 20;
+            conprintf("model name = %.*s \n", len, name);
+        }
+    }
+
+    const step s = cp.run();
+    const std::int32_t closed = closeboth();
+    if (s == step::failed) {
+        if (cp.result == 1) conputs("\n");
+        return cp.result;
+    }
+    if (s == step::finished || level() >= 1) conputs("\n");
+    return closed;
+}
+
+std::int32_t vmdsortcopyA(const char* outpath, const char* inpath) {
+    return vmdsortcopy(outpath, u"", inpath, u"", 0);
+}
+
+std::int32_t vmdsortcopyW(const char16_t* woutpath, const char16_t* winpath) {
+    return vmdsortcopy("", woutpath, "", winpath, 0xFF);
+}
+
+}  // namespace motion

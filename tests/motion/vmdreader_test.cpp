@@ -1,0 +1,284 @@
+// Reading VMD files into memory: sections, header checks, cut files at every offset, limits.
+#include "foundation/sjlit.h"
+#include "foundation/vmdoptions.h"
+#include "motion/motionstate.h"
+#include "motion/vmdreader.h"
+#include "support/support.h"
+#include "support/vmdbuilder.h"
+
+#include <cstring>
+
+namespace {
+
+using motion::mot;
+using testsupport::vmddesc;
+
+// A small motion with a record in every section.
+vmddesc sample() {
+    vmddesc d;
+    d.modelname = SJ("初音ミク");
+    testsupport::vmdbone b;
+    b.name = SJ("左腕");
+    b.frame = 10;
+    b.pos[1] = 1.5f;
+    b.rot[2] = 0.6f;
+    b.rot[3] = 0.8f;
+    d.bones.push_back(b);
+    b.name = SJ("センター");
+    b.frame = 0;
+    d.bones.push_back(b);
+    d.morphs.push_back({SJ("まばたき"), 5, 1.0f});
+    d.morphs.push_back({"a", 2, 0.5f});
+    testsupport::vmdcamera c;
+    c.frame = 7;
+    d.cameras = {c, c};
+    d.cameras[1].frame = 3;
+    d.lights.push_back({});
+    d.shadows.push_back({});
+    testsupport::vmdshowik ik;
+    ik.frame = 4;
+    ik.ik = {{SJ("左足ＩＫ"), 0}, {SJ("右足ＩＫ"), 1}};
+    d.showiks.push_back(ik);
+    return d;
+}
+
+class Reader : public testsupport::CleanState {
+protected:
+    testsupport::TempDir dir;
+    int read(const std::string& bytes) { return motion::vmdreadtoMEMA(dir.write("in.vmd", bytes).c_str()); }
+};
+
+TEST_F(Reader, ReadsEverySection) {
+    const vmddesc d = sample();
+    testsupport::ConsoleCapture cap;
+    ASSERT_EQ(read(testsupport::buildvmd(d)), 0);
+    EXPECT_STREQ(mot.vmdmodelname, SJ("初音ミク"));
+    ASSERT_EQ(mot.actualnumdat, 2);
+    EXPECT_EQ(mot.maxalloc, 2 * 2 + 262144);
+    EXPECT_STREQ(mot.AllVmdBones[0].name, SJ("左腕"));
+    EXPECT_EQ(mot.AllVmdBones[0].frame, 10);
+    EXPECT_EQ(mot.AllVmdBones[0].pos[1], 1.5f);
+    EXPECT_EQ(mot.AllVmdBones[0].rot.z, 0.6f);
+    EXPECT_EQ(0, std::memcmp(mot.AllVmdBones[0].bz, d.bones[0].bz.data(), 64));
+    EXPECT_STREQ(mot.AllVmdBones[1].name, SJ("センター"));
+    ASSERT_EQ(mot.maxmorphframes, 2);
+    EXPECT_STREQ(mot.AllVmdMorphs[0].name, SJ("まばたき"));
+    EXPECT_EQ(mot.AllVmdMorphs[1].value, 0.5f);
+    ASSERT_EQ(mot.maxshowikdata, 1);
+    EXPECT_EQ(mot.AllVmdShowIKs[0].ikcount, 2);
+    EXPECT_STREQ(mot.AllVmdShowIKs[0].ik[1].name, SJ("右足ＩＫ"));
+    EXPECT_EQ(mot.AllVmdShowIKs[0].ik[1].on, 1);
+    // The channels are filled later, by the distribution.
+    EXPECT_EQ(motion::channel(motion::LeftArm).maxblock, 0);
+    const std::string path = dir.file("in.vmd");
+    EXPECT_EQ(cap.text(), "Reading from: " + path +
+                              " \n 2 morphs ... OK. \n 2 cameras ... OK. \n 1 light data ... "
+                              "Light 1: frametime=0  RGB(0.6,0.6,0.6) pos(-0.5,-1,0.5) \nOK. \n"
+                              " 1 self-shadow data ... OK. \n 1 show-and-IK data ... OK. \ndone. \n\n");
+}
+
+TEST_F(Reader, IllegalHeaders) {
+    const struct {
+        std::size_t at;
+        char byte;
+        const char* message;
+    } cases[] = {
+        {3, 'b', "Illegal file format at 000004=(62) \n"},
+        {24, '1', "Illegal file format at 000019=(31) \n"},
+        {0, 'v', "Illegal file format at 000001=(76) \n"},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = testsupport::buildvmd(sample());
+        bytes[c.at] = c.byte;
+        testsupport::ConsoleCapture cap;
+        EXPECT_EQ(read(bytes), 2);
+        EXPECT_NE(cap.text().find(c.message), std::string::npos) << cap.text();
+        EXPECT_EQ(cap.text().find("done."), std::string::npos);
+    }
+    testsupport::ConsoleCapture cap;
+    EXPECT_EQ(read("Voc"), 2);
+    EXPECT_NE(cap.text().find("Illegal file format at 000003=(FFFFFFFF) \n"), std::string::npos);
+}
+
+TEST_F(Reader, HeaderBytesOutsideTheChecksAreFree) {
+    vmddesc d = sample();
+    d.header = "VocaXXXXXXXXXXXXXXXXX0002XXXXX";
+    EXPECT_EQ(read(testsupport::buildvmd(d)), 0);
+}
+
+// Result and kept records for a file cut at every offset.
+TEST_F(Reader, CutAtEveryOffset) {
+    const vmddesc d = sample();
+    const std::string full = testsupport::buildvmd(d);
+    const auto l = testsupport::layoutof(d);
+    ASSERT_EQ(l.end, full.size());
+    for (std::size_t cut = 0; cut <= full.size(); ++cut) {
+        int want = 0;
+        std::string info;
+        if (cut <= 24) {
+            want = 2;
+        } else if (cut < l.morphcount + 4) {
+            info = "  info: VMD ended with only bone motion(s). \n";
+        } else if (cut < l.cameracount) {
+            want = 2;
+        } else if (cut < l.cameracount + 4) {
+            info = "  info: VMD ended with morph data. \n";
+        } else if (cut < l.lightcount) {
+            want = 2;
+        } else if (cut < l.lightcount + 4) {
+            info = "  info: VMD ended with camera data. \n";
+        } else if (cut < l.shadowcount) {
+            want = 2;
+        } else if (cut < l.shadowcount + 4) {
+            info = "  info: VMD ended with light data. \n";
+        } else if (cut < l.showikcount) {
+            want = 2;
+        } else if (cut < l.showikcount + 4) {
+            info = "  info: VMD ended with self-shadow data. \n";
+        } else if (cut < l.end) {
+            want = 2;
+        }
+        testsupport::ConsoleCapture cap;
+        ASSERT_EQ(read(full.substr(0, cut)), want) << "cut at " << cut;
+        if (!info.empty()) {
+            EXPECT_NE(cap.text().find(info), std::string::npos) << "cut at " << cut;
+        }
+        if (want == 0) {
+            // Only complete bone records are kept.
+            const std::size_t bones = cut < 54 ? 0 : std::min<std::size_t>((cut - 54) / 111, d.bones.size());
+            EXPECT_EQ(mot.actualnumdat, static_cast<std::int32_t>(bones)) << "cut at " << cut;
+            EXPECT_EQ(mot.maxmorphframes, cut >= l.cameracount ? 2 : 0) << "cut at " << cut;
+        }
+    }
+}
+
+TEST_F(Reader, ModelNames) {
+    const struct {
+        std::string name;
+        std::string kept;
+    } cases[] = {
+        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRST"},  // 20 bytes without NUL, taken whole
+        {std::string(19, 'a') + std::string(SJ("あ")).substr(0, 1), std::string(19, 'a')},  // lone lead byte cut
+        {std::string(18, 'a') + SJ("あ"), std::string(18, 'a') + SJ("あ")},
+    };
+    for (const auto& c : cases) {
+        vmddesc d = sample();
+        d.modelname = c.name;
+        ASSERT_EQ(read(testsupport::buildvmd(d)), 0);
+        EXPECT_EQ(std::string(mot.vmdmodelname), c.kept);
+    }
+}
+
+TEST_F(Reader, BoneStoreCapacity) {
+    const struct {
+        std::int32_t announced;
+        std::int32_t maxalloc;
+    } cases[] = {{100, 262344}, {2000000, 2560000}, {0, 262144}};
+    for (const auto& c : cases) {
+        vmddesc d = sample();
+        d.bonecount = c.announced;
+        if (c.announced == 0) d.bones.clear();
+        d.sections = 0;  // the announced records are not there: the section is cut
+        ASSERT_EQ(read(testsupport::buildvmd(d)), 0);
+        EXPECT_EQ(mot.maxalloc, c.maxalloc);
+        EXPECT_EQ(mot.actualnumdat, c.announced == 0 ? 0 : 2);
+    }
+}
+
+TEST_F(Reader, BadCounts) {
+    const struct {
+        const char* what;
+        void (*set)(vmddesc&);
+        int result;
+        const char* message;
+    } cases[] = {
+        {"negative bones", [](vmddesc& d) { d.bonecount = -1; }, 2, "Illegal number of bone keys (-1). \n"},
+        {"negative morphs", [](vmddesc& d) { d.morphcount = -5; }, 2, "Illegal number of morph keys (-5). \n"},
+        {"negative cameras", [](vmddesc& d) { d.cameracount = -2147483647 - 1; }, 2, "Illegal number of camera keys"},
+        {"absurd lights", [](vmddesc& d) { d.lightcount = 2147483647; }, 2, ""},
+        {"negative IK switches", [](vmddesc& d) { d.showiks[0].count = -3; }, 2, "Illegal number of IK switches (-3). \n"},
+        {"127 IK switches", [](vmddesc& d) { d.showiks[0].ik.resize(127, {"x", 1}); }, 0, ""},
+        {"128 IK switches", [](vmddesc& d) { d.showiks[0].ik.resize(128, {"x", 1}); }, 1,
+         "Err: Simultaneous IK-on-off of more than 128. \n"},
+    };
+    for (const auto& c : cases) {
+        vmddesc d = sample();
+        c.set(d);
+        testsupport::ConsoleCapture cap;
+        EXPECT_EQ(read(testsupport::buildvmd(d)), c.result) << c.what;
+        EXPECT_NE(cap.text().find(c.message), std::string::npos) << c.what << cap.text();
+        EXPECT_NE(cap.text().find("done. \n"), std::string::npos) << c.what;
+    }
+}
+
+TEST_F(Reader, StoreLimitsDropWithAWarning) {
+    vmddesc d = sample();
+    d.morphs.assign(32768, {"m", 1, 0.5f});
+    d.showiks.assign(8195, {});
+    testsupport::ConsoleCapture cap;
+    ASSERT_EQ(read(testsupport::buildvmd(d)), 0);
+    EXPECT_EQ(mot.maxmorphframes, 32767);
+    EXPECT_EQ(mot.maxshowikdata, 8193);
+    EXPECT_NE(cap.text().find("  warning: 1 morph keys beyond 32767 dropped. \n"), std::string::npos);
+    EXPECT_NE(cap.text().find("  warning: 2 show-and-IK keys beyond 8193 dropped. \n"), std::string::npos);
+}
+
+TEST_F(Reader, TrailingBytesAndRowMismatchesAreReported) {
+    vmddesc d = sample();
+    d.trailing = std::string("\x01\x02\x03", 3);
+    d.bones[0].bz[17] = 0x40;
+    foundation::opt.Info_displayLevel = 1;
+    testsupport::ConsoleCapture cap;
+    ASSERT_EQ(read(testsupport::buildvmd(d)), 0);
+    EXPECT_NE(cap.text().find("Unrecognized data bytes found. \n01 02 03 Unrecognized block: Total 3 bytes.\n"),
+              std::string::npos)
+        << cap.text();
+    EXPECT_NE(cap.text().find("  bz[17](=40)!=Zax(=14) \n"), std::string::npos);
+    EXPECT_EQ(mot.AllVmdBones[0].bz[17], 0x40);  // the block stays as read
+}
+
+TEST_F(Reader, ResetsStoresButKeepsTheOldBonesOnABadHeader) {
+    ASSERT_EQ(read(testsupport::buildvmd(sample())), 0);
+    std::string bad = testsupport::buildvmd(sample());
+    bad[1] = 'x';
+    EXPECT_EQ(read(bad), 2);
+    EXPECT_EQ(mot.maxmorphframes, 0);
+    EXPECT_EQ(mot.maxshowikdata, 0);
+    EXPECT_EQ(mot.actualnumdat, 2);
+    EXPECT_EQ(motion::vmdfreeallbones(), 0);
+    EXPECT_EQ(mot.maxalloc, 0);
+    EXPECT_FALSE(mot.AllVmdBones);
+}
+
+TEST_F(Reader, MissingFile) {
+    testsupport::ConsoleCapture cap;
+    EXPECT_EQ(motion::vmdreadtoMEMA(dir.file("none.vmd").c_str()), -1);
+    EXPECT_NE(cap.text().find("Cannot open RD file"), std::string::npos);
+}
+
+TEST_F(Reader, RealMotions) {
+    const struct {
+        const char* file;
+        int result;
+        std::int32_t bones, morphs, showiks;
+    } cases[] = {
+        {"vmdgadgets_gunner.vmd", 0, 697, 88, 0},
+        {"vmdgadgets_camera.vmd", 0, 0, 0, 0},
+        {"physics_toggle_test_yyb10th.vmd", 0, 454, 100, 1},
+        {"mcmmd_Drink.vmd", 0, 6006, 0, 1},
+        {"joint_orient_test.vmd", 2, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string path = testsupport::testdata_vmd(c.file);
+        SKIP_WITHOUT_TESTDATA(path);
+        testsupport::resetallstate();
+        testsupport::ConsoleCapture cap;
+        ASSERT_EQ(motion::vmdreadtoMEMA(path.c_str()), c.result) << c.file;
+        if (c.result != 0) continue;
+        EXPECT_EQ(mot.actualnumdat, c.bones) << c.file;
+        EXPECT_EQ(mot.maxmorphframes, c.morphs) << c.file;
+        EXPECT_EQ(mot.maxshowikdata, c.showiks) << c.file;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+// The converted-file writer: a read-distribute-sort-write round trip keeps every key; range, scales,
+// centre offset, model name, rebuilt rows, missing sections, write errors.
+#include "foundation/runstate.h"
+#include "foundation/sjlit.h"
+#include "foundation/vmdoptions.h"
+#include "motion/bzblock.h"
+#include "motion/distribute.h"
+#include "motion/motionstate.h"
+#include "motion/vmdreader.h"
+#include "motion/vmdsort.h"
+#include "motion/vmdwriter.h"
+#include "support/support.h"
+#include "support/vmdbuilder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
+namespace {
+
+using motion::mot;
+using testsupport::vmdbone;
+using testsupport::vmddesc;
+
+vmdbone bone(const std::string& name, int frame, float px = 0, float rz = 0) {
+    vmdbone b;
+    b.name = name;
+    b.frame = frame;
+    b.pos[0] = px;
+    b.pos[1] = 2.0f * px;
+    b.rot[2] = rz;
+    b.rot[3] = 1.0f;
+    b.bz = testsupport::bzfrom({10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 5, 15, 25, 35});
+    return b;
+}
+
+vmddesc sample() {
+    vmddesc d;
+    d.modelname = "model";
+    d.bones = {bone(SJ("左腕"), 30, 0, 0.5f), bone(SJ("左腕"), 0), bone("hair", 12, 1.0f),
+               bone(SJ("センター"), 5, 2.0f), bone(SJ("左腕捩"), 7, 0, 0.3f), bone("hair", 3, -1.0f)};
+    d.morphs = {{"a", 9, 1.0f}, {"b", 1, 0.25f}};
+    testsupport::vmdcamera c;
+    c.frame = 9;
+    d.cameras = {c};
+    c.frame = 2;
+    d.cameras.push_back(c);
+    d.lights = {{}};
+    d.shadows = {{}};
+    testsupport::vmdshowik s;
+    s.frame = 8;
+    s.ik = {{SJ("左足ＩＫ"), 0}};
+    d.showiks = {s};
+    s.frame = 1;
+    d.showiks.push_back(s);
+    return d;
+}
+
+// A bone key as the motion sees it: name, frame, position, rotation and the 16 curve parameters.
+using keyview = std::tuple<std::string, int, float, float, float, float, float, float, float, std::array<int, 16>>;
+
+std::vector<keyview> keysof(const std::vector<vmdbone>& bones) {
+    std::vector<keyview> v;
+    for (const auto& b : bones) {
+        std::array<int, 16> p;
+        for (int k = 0; k < 16; ++k) p[static_cast<std::size_t>(k)] = motion::bzparam(b.bz.data(), k);
+        std::string name = b.name.substr(0, b.name.find('\0'));
+        if (name.size() > 15) name.resize(15);
+        v.emplace_back(name, b.frame, b.pos[0], b.pos[1], b.pos[2], b.rot[0], b.rot[1], b.rot[2], b.rot[3], p);
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+class Writer : public testsupport::CleanState {
+protected:
+    testsupport::TempDir dir;
+    void SetUp() override {
+        CleanState::SetUp();
+        motion::initbonenames();
+    }
+    // Reads, distributes, sorts the channels and writes; returns the writer's result.
+    int convert(const std::string& inpath, const std::string& outpath) {
+        if (motion::vmdreadtoMEMA(inpath.c_str()) != 0) return 100;
+        if (motion::vmdreadfromMEM() != 0) return 101;
+        for (int ch = 0; ch < motion::kChannelCount; ++ch) {
+            auto& c = motion::channel(ch);
+            motion::vmdsortbone(c.block.get(), 0, c.maxblock - 1, c.blockflag.get());
+        }
+        return motion::vmdmixcopyA(outpath.c_str(), inpath.c_str());
+    }
+    int convertbytes(const std::string& bytes, testsupport::parsedvmd& out) {
+        const std::string in = dir.write("in.vmd", bytes);
+        const int r = convert(in, dir.file("out.vmd"));
+        EXPECT_TRUE(testsupport::parsevmd(testsupport::readfile(dir.file("out.vmd")), out));
+        return r;
+    }
+};
+
+TEST_F(Writer, RoundTripKeepsEveryKey) {
+    const vmddesc d = sample();
+    testsupport::parsedvmd out;
+    testsupport::ConsoleCapture cap;
+    ASSERT_EQ(convertbytes(testsupport::buildvmd(d), out), 0);
+    EXPECT_EQ(foundation::run.nconverted, 1);
+    EXPECT_EQ(keysof(out.bones), keysof(d.bones));
+    EXPECT_EQ(out.header, d.header);
+    EXPECT_EQ(out.modelname, "model");
+    ASSERT_EQ(out.sections, 5);
+    ASSERT_EQ(out.morphs.size(), 2u);
+    EXPECT_EQ(out.morphs[0].name, "a");  // the store's order (the driver sorts it)
+    ASSERT_EQ(out.cameras.size(), 2u);
+    EXPECT_EQ(out.cameras[0].frame, 2);  // copied sections come out sorted
+    ASSERT_EQ(out.showiks.size(), 2u);
+    EXPECT_EQ(out.showiks[0].frame, 1);
+    EXPECT_EQ(out.showiks[1].ik[0].first, SJ("左足ＩＫ"));
+    // Keys of other bones come first, in file order; then the channels in their write order.
+    EXPECT_EQ(out.bones[0].name, "hair");
+    EXPECT_EQ(out.bones[0].frame, 12);
+    EXPECT_EQ(out.bones[2].name, SJ("センター"));
+    EXPECT_EQ(out.bones[3].name, SJ("左腕"));
+    EXPECT_EQ(out.bones[3].frame, 0);
+    EXPECT_EQ(out.bones[5].name, SJ("左腕捩"));
+}
+
+TEST_F(Writer, RealMotionsRoundTrip) {
+    for (const char* file : {"vmdgadgets_gunner.vmd", "physics_toggle_test_yyb10th.vmd", "mcmmd_Drink.vmd",
+                             "vmdgadgets_camera.vmd"}) {
+        const std::string path = testsupport::testdata_vmd(file);
+        SKIP_WITHOUT_TESTDATA(path);
+        testsupport::resetallstate();
+        motion::initbonenames();
+        testsupport::parsedvmd in, out;
+        ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(path), in)) << file;
+        testsupport::ConsoleCapture cap;
+        const std::string outpath = dir.file("out.vmd");
+        ASSERT_EQ(convert(path, outpath), 0) << file;
+        ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(outpath), out)) << file;
+        EXPECT_EQ(keysof(out.bones), keysof(in.bones)) << file;
+        EXPECT_EQ(out.morphs.size(), in.morphs.size()) << file;
+        EXPECT_EQ(out.cameras.size(), in.cameras.size()) << file;
+        EXPECT_EQ(out.showiks.size(), in.showiks.size()) << file;
+        EXPECT_EQ(out.sections, in.sections) << file;
+    }
+}
+
+TEST_F(Writer, KeysOutsideTheRangeAreWrittenTwice) {
+    foundation::opt.conv_from_Frame = 10;
+    foundation::opt.conv_to_Frame = 20;
+    const vmddesc d = sample();
+    testsupport::parsedvmd out;
+    testsupport::ConsoleCapture cap;
+    ASSERT_EQ(convertbytes(testsupport::buildvmd(d), out), 0);
+    // 左腕 at 0 and 30 and センター at 5 are out of range: copied from memory and written by their
+    // channel; 左腕捩 at 7 as well. The two hair keys once.
+    EXPECT_EQ(out.bones.size(), 2u + 2u * 4u);
+    EXPECT_EQ(out.morphs.size(), 2u);  // the count written matched the records
+}
+
+TEST_F(Writer, AKeyOfTwoChannelsIsCountedTwice) {
+    std::strcpy(motion::channel(motion::LeftWrist).alias[0], SJ("左腕"));
+    const vmddesc d = sample();
+    testsupport::parsedvmd out;
+    testsupport::ConsoleCapture cap;
+    ASSERT_EQ(convertbytes(testsupport::buildvmd(d), out), 0);
+    EXPECT_EQ(out.bones.size(), d.bones.size() + 2);
+    EXPECT_EQ(out.sections, 5);
+}
+
+TEST_F(Writer, ScalesAndCentreOffsetApplyToWhatIsWritten) {
+    foundation::opt.AllKX = 2.0f;
+    foundation::opt.AddCenterY = 1.5f;
+    const vmddesc d = sample();
+    testsupport::parsedvmd out;
+    testsupport::ConsoleCapture cap;
+    ASSERT_EQ(convertbytes(testsupport::buildvmd(d), out), 0);
+    for (const auto& b : out.bones) {
+        if (b.name == "hair" && b.frame == 12) {
+            EXPECT_EQ(b.pos[0], 2.0f);
+            EXPECT_EQ(b.pos[1], 2.0f);
+        }
+        if (b.name == SJ("センター")) {
+            EXPECT_EQ(b.pos[0], 4.0f);
+            EXPECT_EQ(b.pos[1], 4.0f + 1.5f);
+        }
+    }
+    // The channel is not changed, so a second write gives the same file.
+    EXPECT_EQ(motion::channel(motion::CenterBone).block[0].pos[1], 4.0f);
+    const std::string first = testsupport::readfile(dir.file("out.vmd"));
+    ASSERT_EQ(motion::vmdmixcopyA(dir.file("out2.vmd").c_str(), dir.file("in.vmd").c_str()), 0);
+    EXPECT_EQ(testsupport::readfile(dir.file("out2.vmd")), first);
+}
+
+TEST_F(Writer, ModelNameReplacementAndNamePadding) {
+    std::strcpy(foundation::run.vmdmodelnamerep, "target");
+    vmddesc d = sample();
+    for (auto& b : d.bones) b.pad = static_cast<char>(0xFD);
+    d.morphs[0].pad = static_cast<char>(0xFD);
+    testsupport::parsedvmd out;
+    testsupport::ConsoleCapture cap;
+    ASSERT_EQ(convertbytes(testsupport::buildvmd(d), out), 0);
+    EXPECT_EQ(out.modelname, "target");
+    const std::string bytes = testsupport::readfile(dir.file("out.vmd"));
+    EXPECT_EQ(bytes.find('\xFD'), std::string::npos);  // zeros after every terminator
+}
+
+TEST_F(Writer, CopiedKeysGetConsistentRowsAndChannelKeysStayRaw) {
+    vmddesc d = sample();
+    d.bones[2].bz[17] = 0x44;  // hair: row 1 disagrees
+    d.bones[2].bz[2] = 0x63;   // bytes 2 and 3 carry nothing the readers use
+    d.bones[0].bz[17] = 0x44;  // 左腕, a channel key
+    testsupport::parsedvmd out;
+    testsupport::ConsoleCapture cap;
+    ASSERT_EQ(convertbytes(testsupport::buildvmd(d), out), 0);
+    for (const auto& b : out.bones) {
+        if (b.name == "hair" && b.frame == 12) {
+            EXPECT_EQ(b.bz[17], 30);
+            EXPECT_EQ(b.bz[2], 30);
+        }
+        if (b.name == SJ("左腕") && b.frame == 30) {
+            EXPECT_EQ(b.bz[17], 0x44);
+        }
+    }
+}
+
+TEST_F(Writer, MissingSectionsOfTheInput) {
+    const struct {
+        const char* what;
+        int morphs, showiks, sections;
+    } cases[] = {
+        {"nothing after the bones", 0, 0, 0},
+        {"a show/IK entry made by the driver", 0, 1, 5},
+        {"morph keys added to the store", 2, 0, 1},
+    };
+    for (const auto& c : cases) {
+        vmddesc d = sample();
+        d.sections = 0;
+        const std::string in = dir.write("in.vmd", testsupport::buildvmd(d));
+        testsupport::ConsoleCapture cap;
+        ASSERT_EQ(motion::vmdreadtoMEMA(in.c_str()), 0);
+        ASSERT_EQ(motion::vmdreadfromMEM(), 0);
+        mot.maxmorphframes = c.morphs;
+        for (int i = 0; i < c.morphs; ++i) mot.AllVmdMorphs[i] = {"m", i, 0.5f};
+        mot.maxshowikdata = c.showiks;
+        if (c.showiks) {
+            mot.AllVmdShowIKs[0] = {};
+            mot.AllVmdShowIKs[0].ikcount = 0;
+        }
+        ASSERT_EQ(motion::vmdmixcopyA(dir.file("out.vmd").c_str(), in.c_str()), 0) << c.what;
+        testsupport::parsedvmd out;
+        ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(dir.file("out.vmd")), out)) << c.what;
+        EXPECT_EQ(out.sections, c.sections) << c.what;
+        EXPECT_EQ(out.morphs.size(), static_cast<std::size_t>(c.morphs)) << c.what;
+        EXPECT_EQ(out.showiks.size(), static_cast<std::size_t>(c.showiks)) << c.what;
+        EXPECT_EQ(out.bones.size(), d.bones.size()) << c.what;
+    }
+}
+
+TEST_F(Writer, TrailingBytesAreCopied) {
+    vmddesc d = sample();
+    d.trailing = "\x01\x02\x03";
+    testsupport::parsedvmd out;
+    testsupport::ConsoleCapture cap;
+    ASSERT_EQ(convertbytes(testsupport::buildvmd(d), out), 0);
+    EXPECT_EQ(out.trailing, "\x01\x02\x03");
+}
+
+TEST_F(Writer, Failures) {
+    testsupport::ConsoleCapture cap;
+    EXPECT_EQ(motion::vmdmixcopyA(dir.file("o.vmd").c_str(), dir.file("i.vmd").c_str()), -1);
+    EXPECT_EQ(cap.text(), "Fail: vmdmixcopy_org(): data already lost. \n");
+    const std::string in = dir.write("in.vmd", testsupport::buildvmd(sample()));
+    ASSERT_EQ(motion::vmdreadtoMEMA(in.c_str()), 0);
+    ASSERT_EQ(motion::vmdreadfromMEM(), 0);
+    EXPECT_EQ(motion::vmdmixcopyA(dir.file("o.vmd").c_str(), dir.file("none.vmd").c_str()), -1);
+    EXPECT_EQ(motion::vmdmixcopyA("/dev/full", in.c_str()), 4);  // the write fails at the final flush
+    EXPECT_EQ(foundation::run.nconverted, 0);
+}
+
+}  // namespace
