@@ -1,0 +1,261 @@
+// Both programs run as processes, each from a folder of its own (its setup files are its own): files
+// written, exit codes, console text and message boxes (on stderr; stdin is not a terminal here).
+#include "support/support.h"
+#include "support/vmdbuilder.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::buildvmd;
+using testsupport::vmddesc;
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+class Programs : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    fs::path prog;  // the program's own folder
+
+    // Copies the program into its own folder; false when the build has not made it.
+    bool install(const std::string& name) {
+        const fs::path built = fs::path(VMDCONV_BINARY_DIR) / "apps" / name;
+        if (!fs::exists(built)) return false;
+        prog = dir.path() / "prog";
+        fs::create_directories(prog);
+        fs::copy_file(built, prog / name, fs::copy_options::overwrite_existing);
+        exe = (prog / name).string();
+        return true;
+    }
+
+    Result run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+        const std::string outp = dir.file("stdout.txt"), errp = dir.file("stderr.txt");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int in = ::open("/dev/null", O_RDONLY);
+            const int o = ::open(outp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = ::open(errp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(in, 0);
+            ::dup2(o, 1);
+            ::dup2(e, 2);
+            ::setenv("VMDCONV_LANGID", "1033", 1);
+            ::setenv("VMDCONV_CONSOLE_CP", "932", 1);
+            ::setenv("LANG", "C.UTF-8", 1);
+            for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+            if (::chdir(dir.path().c_str()) != 0) ::_exit(120);
+            std::vector<char*> argv;
+            argv.push_back(exe.data());
+            std::vector<std::string> copy = args;
+            for (auto& a : copy) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(exe.c_str(), argv.data());
+            ::_exit(121);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        Result r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = testsupport::readfile(outp);
+        r.err = testsupport::readfile(errp);
+        return r;
+    }
+
+    std::string exe;
+};
+
+#define INSTALL_OR_SKIP(name) \
+    if (!install(name)) GTEST_SKIP() << name " is not built"
+
+// A small motion with keys out of frame order, two bones, a morph and a camera key.
+vmddesc sampledesc() {
+    vmddesc d;
+    d.modelname = "sample";
+    const char* arm = "\x8D\xB6\x98\x72";  // left arm (Shift-JIS)
+    for (int f : {30, 0, 15}) {
+        testsupport::vmdbone b;
+        b.name = arm;
+        b.frame = f;
+        b.rot[2] = 0.1f * static_cast<float>(f) / 30.0f;
+        b.rot[3] = 1.0f;
+        d.bones.push_back(b);
+    }
+    testsupport::vmdbone c;
+    c.name = "\x83\x5A\x83\x93\x83\x5E\x81\x5B";  // center
+    c.frame = 10;
+    c.pos[1] = 2.5f;
+    d.bones.push_back(c);
+    d.morphs.push_back({"\x82\xA0", 5, 0.5f});
+    d.cameras.push_back({});
+    return d;
+}
+
+// Every key of every bone, frame-sorted: equal lists mean the same motion at every frame.
+std::map<std::string, std::vector<std::tuple<int, std::vector<float>, std::string>>> keysof(const std::string& bytes) {
+    testsupport::parsedvmd p;
+    EXPECT_TRUE(testsupport::parsevmd(bytes, p));
+    std::map<std::string, std::vector<std::tuple<int, std::vector<float>, std::string>>> m;
+    for (const auto& b : p.bones)
+        m[b.name].emplace_back(b.frame,
+                               std::vector<float>{b.pos[0], b.pos[1], b.pos[2], b.rot[0], b.rot[1], b.rot[2], b.rot[3]},
+                               std::string(b.bz.begin(), b.bz.end()));
+    for (auto& [name, keys] : m) std::sort(keys.begin(), keys.end());
+    return m;
+}
+
+TEST_F(Programs, WithoutArgumentsTheUsageTextAndExitZero) {
+    INSTALL_OR_SKIP("Tandelio");
+    Result r = run({});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.rfind("Tandelio  V1.21f4  ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("(English mode) \n"), std::string::npos);
+    EXPECT_NE(r.out.find("Converting setup: Model [Belrow-type Miku V.2] \n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nUsage \n   Quorbel [Options] <vmdFileName> (<vmdFileName> ...) \n"), std::string::npos);
+    EXPECT_NE(r.out.find("   -LAxx   Left-arm    conversion mode (default 0) \n"), std::string::npos);
+
+    INSTALL_OR_SKIP("Corvisk");
+    r = run({});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.rfind("Corvisk V1.21f4  ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("   -LAxx   Left-arm    conversion mode (default 2) \n"), std::string::npos);
+}
+
+TEST_F(Programs, ConvertsBesideTheInputAndKeepsTheMotion) {
+    INSTALL_OR_SKIP("Tandelio");
+    const std::string bytes = buildvmd(sampledesc());
+    const std::string in = dir.write("dance.vmd", bytes);
+    Result r = run({in});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::string out = dir.file("dance-ret.vmd");
+    ASSERT_TRUE(fs::exists(out)) << r.out;
+    EXPECT_EQ(keysof(testsupport::readfile(out)), keysof(bytes));
+    EXPECT_EQ(testsupport::readfile(in), bytes);  // the input is never touched
+    EXPECT_NE(r.out.find("=> " + out + " \n\nConversion OK. \n\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" 1 file converted. \n"), std::string::npos);
+    EXPECT_NE(r.err.find("[Tandelio]"), std::string::npos);
+    EXPECT_NE(r.err.find("dance-ret.vmd  was output. "), std::string::npos) << r.err;
+
+    // A second run finds the name taken and numbers the next one.
+    r = run({in, "-ND"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(fs::exists(dir.file("dance-ret(1).vmd")));
+    EXPECT_EQ(r.err, "");  // -ND: no box
+    EXPECT_EQ(r.out.find("file converted"), std::string::npos);
+}
+
+TEST_F(Programs, AFailingFileEndsTheRunWithItsCode) {
+    INSTALL_OR_SKIP("Tandelio");
+    const std::string bytes = buildvmd(sampledesc());
+    const std::string a = dir.write("a.vmd", bytes);
+    const std::string c = dir.write("c.vmd", bytes);
+    Result r = run({a, dir.file("missing.vmd"), c});
+    EXPECT_EQ(r.code, 255);  // -1
+    EXPECT_NE(r.out.find("Re-opening in UTF-16. \n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Failed in re-opening in UTF-16. \nCould not open VMD file: \n  missing.vmd \n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("Could not open VMD file: \n  missing.vmd \n"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Error code -1. \n: cannot open file. \n 1 file converted. \n"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(dir.file("a-ret.vmd")));
+    EXPECT_FALSE(fs::exists(dir.file("c-ret.vmd")));
+
+    vmddesc bad = sampledesc();
+    bad.header = "not a motion file";
+    const std::string b = dir.write("bad.vmd", buildvmd(bad));
+    r = run({b, "-ND2"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find("Error code 2. \n: file format. \n"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir.file("bad-ret.vmd")));
+
+    fs::create_directories(dir.path() / "folder.vmd");
+    r = run({dir.file("folder.vmd"), "-ND2"});
+    EXPECT_EQ(r.code, 255);
+}
+
+TEST_F(Programs, FixedOutputNameHoldsForTheFilesAfterIt) {
+    INSTALL_OR_SKIP("Tandelio");
+    const std::string bytes = buildvmd(sampledesc());
+    const std::string a = dir.write("a.vmd", bytes);
+    const std::string b = dir.write("b.vmd", bytes);
+    Result r = run({a, "-FNFIX=out", b, "-ND2"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::exists(dir.file("a-ret.vmd")));
+    EXPECT_FALSE(fs::exists(dir.file("b-ret.vmd")));
+    EXPECT_TRUE(fs::exists(prog / "out.vmd"));
+    EXPECT_NE(r.out.find(" FixedOutputFileName = \"out.vmd\" \n"), std::string::npos);
+
+    // The fixed name is the input itself: the input is read whole before it is replaced.
+    const std::string same = (prog / "same.vmd").string();
+    testsupport::TempDir unused;
+    {
+        std::FILE* f = std::fopen(same.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    r = run({"-FNFIX=same", same, "-ND2"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(keysof(testsupport::readfile(same)), keysof(bytes));
+    EXPECT_FALSE(fs::exists(same + ".tmp"));
+}
+
+TEST_F(Programs, OptionsAreEchoedAndErrorsReported) {
+    INSTALL_OR_SKIP("Tandelio");
+    std::vector<std::string> many(600, "-D1");
+    Result r = run(many);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("Too many command line parameters.\n"), std::string::npos);
+    // 510 option arguments after the program: each echoed once.
+    std::size_t n = 0;
+    for (std::size_t p = r.out.find("Info.displayLevel = 1. \n"); p != std::string::npos;
+         p = r.out.find("Info.displayLevel = 1. \n", p + 1))
+        ++n;
+    EXPECT_EQ(n, 510u);
+    EXPECT_NE(r.out.find(" No file was output. \n"), std::string::npos);
+
+    r = run({"-ADX", "-LA3"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("-AD: syntax error. \n\nOption error: <X> 58LeftArm mode = 3 \n"), std::string::npos) << r.out;
+}
+
+TEST_F(Programs, SortedCopies) {
+    INSTALL_OR_SKIP("Tandelio");
+    const std::string bytes = buildvmd(sampledesc());
+    const std::string a = dir.write("a.vmd", bytes);
+    Result r = run({"-SORT", "-FNFIX=x", a});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    ASSERT_TRUE(fs::exists(dir.file("a-sort.vmd")));
+    EXPECT_FALSE(fs::exists(prog / "x.vmd"));
+    testsupport::parsedvmd p;
+    ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(dir.file("a-sort.vmd")), p));
+    EXPECT_TRUE(std::is_sorted(p.bones.begin(), p.bones.end(),
+                               [](const auto& x, const auto& y) { return x.frame < y.frame; }));
+    EXPECT_EQ(keysof(testsupport::readfile(dir.file("a-sort.vmd"))), keysof(bytes));
+    EXPECT_NE(r.out.find("done. \n"), std::string::npos);
+    EXPECT_NE(r.err.find(" File: \n a.vmd \n was converted \n in the frame-time order. \n"), std::string::npos) << r.err;
+
+    INSTALL_OR_SKIP("Corvisk");
+    r = run({"-SORT", a, "-ND2"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(fs::exists(dir.file("a-sort(1).vmd")));
+}
+
+TEST_F(Programs, JapaneseConsole) {
+    INSTALL_OR_SKIP("Tandelio");
+    Result r = run({"-ND2"}, {{"VMDCONV_LANGID", "1041"}});
+    EXPECT_NE(r.out.find("(\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE7\x92\xB0\xE5\xA2\x83) \n"), std::string::npos) << r.out;
+}
+
+}  // namespace
