@@ -1,0 +1,93 @@
+// Key block operations and whole-track utilities.
+//
+// A track is passed as its parts: the key array (slots of vmdbonekey), its key count (by address where an
+// operation changes it) and its flag bytes (255 for a key read from the file, 0 for one the program made;
+// the flags move with their keys). A track holds at most kTrackMaxKeys keys in kTrackSlots slots. Key
+// names are Shift-JIS bytes, 16 per key, NUL-padded (a 16-byte name has no terminator).
+//
+// Every operation returns 0 unless it says otherwise. The curve setters of the interpolation block live
+// in motion/bzblock.h; the evaluation of a track and the motion-keeping key insertion in
+// motion/trackeval.h.
+#pragma once
+
+#include "mathematics/types.h"
+#include "motion/vmdtypes.h"
+
+#include <cstdint>
+
+namespace motion {
+
+// Sorts slots first..last (inclusive) by frame, each flag byte moving with its key (flags may be
+// nullptr). Nothing when last <= first, or when the range lies outside the slots.
+int vmdsorttrack(vmdbonekey* keys, std::int32_t first, std::int32_t last, std::uint8_t* flags);
+
+// The index of the first slot (in slot order) whose frame is at least frame; -1 when there is none or
+// count <= 0.
+int vmdfirstkeyat(const vmdbonekey* keys, std::int32_t frame, std::int32_t count);
+
+// Deletes n keys from index on; the later keys and their flags move down and the count drops by n.
+// -1 without a message for an index outside 0..count-1 or a negative n; -1 after
+// "  del block range overrun. (%ld+%ld > %ld) \n" when index + n passes the count. Nothing changes then.
+int vmddelkeys(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, std::int32_t index,
+               std::int32_t n);
+
+// Opens n slots at index: keys index..count-1 move up by n and the count grows by n. The opened slots
+// still hold their old keys; the flags are not moved (the caller keeps them in step). -1 after
+// "  block memory over capacity. (%ld+%ld > %ld) \n" when the count would pass kTrackMaxKeys; -1 without
+// a message for an index outside 0..count or a negative n. Nothing changes then.
+int vmdinskeys(vmdbonekey* keys, std::int32_t index, std::int32_t n, std::int32_t* count);
+
+// Copies a whole key (name, frame, position, rotation, interpolation block).
+int vmdcopykey(vmdbonekey* dst, std::int32_t di, const vmdbonekey* src, std::int32_t si);
+// Copies frame, position, rotation and interpolation block; the destination keeps its name.
+int vmdcopykeydata(vmdbonekey* dst, std::int32_t di, const vmdbonekey* src, std::int32_t si);
+// Sets the 16 name bytes of one key: cleared, then the name up to its terminator, at most 16 bytes.
+int vmdsetkeyname(vmdbonekey* keys, std::int32_t index, const char* name);
+
+// Resets a track to one key: the name (up to its terminator, at most 16 bytes, NUL-padded), frame 0,
+// position (0, 0, 0), rotation (0, 0, 0, 1), all four curves linear (20, 20, 107, 107); flag 0; count 1.
+int vmdinitbone(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const char* name);
+
+// For each source key: name, frame, position and the X, Y, Z curve bytes into the destination key of the
+// same slot, which keeps its rotation and its rotation-curve bytes; flags copied; destination count :=
+// source count. The two tracks must hold the same number of keys (the destination's rotations are kept
+// key by key): with different counts it prints
+// "vmdcopyposition: key counts differ (%ld != %ld). \n" and returns -1 without changing anything.
+int vmdcopyposition(vmdbonekey* dst, std::int32_t* dstcount, std::uint8_t* dstflags, const vmdbonekey* src,
+                    std::int32_t srccount, const std::uint8_t* srcflags);
+// Copies the source keys and their flags whole; destination count := source count.
+int vmdcopyall(vmdbonekey* dst, std::int32_t* dstcount, std::uint8_t* dstflags, const vmdbonekey* src,
+               std::int32_t srccount, const std::uint8_t* srcflags);
+// As vmdcopyall, every copied key taking the given name (as vmdsetkeyname stores it).
+int vmdcopyrenamed(vmdbonekey* dst, std::int32_t* dstcount, std::uint8_t* dstflags, const vmdbonekey* src,
+                   std::int32_t srccount, const std::uint8_t* srcflags, const char* name);
+
+// Writes into out (17 bytes) the 16 name bytes of the first key whose name is not empty and a terminator;
+// an empty string when the count is 0 or every name is empty.
+int vmdgetbonename(const vmdbonekey* keys, std::int32_t count, char* out);
+// Sets the name of every key as vmdsetkeyname does.
+int vmdsetbonename(vmdbonekey* keys, std::int32_t count, const char* name);
+
+// Gives the track a key at every frame at which the reference track has one, keeping the track's
+// motion: a frame the track has is skipped; a frame past its last key gets a copy of the last key with a
+// linear rotation curve and flag 0 ("Err: Max Block %d Over. \n" when the track is full); any other
+// frame goes through vmdforceinsertkeyframe ("err(%d) in vmdforceinsertkeyframe(). \n" on failure).
+// Both tracks must be sorted by frame. A track without keys gains none. Always 0.
+int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const vmdbonekey* refkeys,
+                           std::int32_t refcount);
+
+// Whole-track transforms of positions and rotations (counts and flags unchanged).
+int vmdaddposition(vmdbonekey* keys, std::int32_t count, float dx, float dy, float dz);
+int vmdsetposition(vmdbonekey* keys, std::int32_t count, float x, float y, float z);
+int vmdscaleposition(vmdbonekey* keys, std::int32_t count, float sx, float sy, float sz);
+int vmdsetrotation(vmdbonekey* keys, std::int32_t count, float x, float y, float z, float w);
+int vmdsetrotationfrom(vmdbonekey* keys, std::int32_t count, const mathematics::quat& q);
+// Multiplies the rotation angle of every key by factor, keeping its axis. The rotation is first brought
+// to w >= 0; one whose x, y, z length is below 1e-7 keeps that form only.
+int vmdscalerotangle(vmdbonekey* keys, std::int32_t count, float factor);
+// Every rotation becomes its inverse: w >= 0 form, then x, y, z negated.
+int vmdinverserotation(vmdbonekey* keys, std::int32_t count);
+// Negates x, y, z of every rotation; w stays as it is.
+int vmdnegaterotationaxis(vmdbonekey* keys, std::int32_t count);
+
+}  // namespace motion
