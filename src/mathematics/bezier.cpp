@@ -1,6 +1,7 @@
 #include "mathematics/bezier.h"
 
 #include "foundation/keypoll.h"
+#include "foundation/vmdoptions.h"
 #include "mathematics/quaternion.h"
 
 #include <cmath>
@@ -39,14 +40,16 @@ fitcontrol controlpoints(float u, float v, float ka, float kb) {
     return c;
 }
 
-float fiterror(float u, float v, float ka, float kb, int n, const float* xs, const float* ys) {
+// The squared error sum of a search point, kept in xfloat: slopes far outside the curve's range put the
+// control points far out, and their errors beyond float's range.
+xfloat fiterror(float u, float v, float ka, float kb, int n, const float* xs, const float* ys) {
     const fitcontrol c = controlpoints(u, v, ka, kb);
-    float e = 0.0f;
+    xfloat e = 0.0;
     for (int i = 0; i < n; ++i) {
         // A sample at or beyond the ends of the box may have no parameter: bezierx2t's fallback then.
         const float t = bezierx2t(xs[i], c.x1, c.x2);
         const xfloat d = static_cast<xfloat>(bezierval(t, c.y1, c.y2)) - ys[i];
-        e = static_cast<float>(e + d * d);
+        e = e + d * d;
     }
     return e;
 }
@@ -116,7 +119,7 @@ bool isabortkey(int key) { return key == 0x27 || key == 3 || key == 'S' || key =
 int solvecubic(float roots[3], float fa, float fb, float fc) {
     xfloat r3[3];
     const int n = solvecubicx(r3, fa, fb, fc);
-    for (int i = 0; i < n; ++i) roots[i] = static_cast<float>(r3[i]);
+    for (int i = 0; i < n; ++i) roots[i] = tofloat(r3[i]);
     return n;
 }
 
@@ -147,7 +150,7 @@ int beziersolvet(float ts[3], float x, float x1, float x2) {
     }
     int found = 0;
     for (int i = 0; i < count; ++i) {
-        const float t = static_cast<float>(cand[i]);
+        const float t = tofloat(cand[i]);
         if (t >= 0.0f && t <= 1.0f) ts[found++] = t;
     }
     return found;
@@ -155,18 +158,18 @@ int beziersolvet(float ts[3], float x, float x1, float x2) {
 
 float bezierval(float t, float p1, float p2) {
     const float s = 1.0f - t;
-    const float e = static_cast<float>(3.0 * t * s);
+    const float e = tofloat(3.0 * t * s);
     const xfloat xt = t;
-    return static_cast<float>(xt * e * p2 + static_cast<xfloat>(s) * e * p1 + xt * xt * xt * 127.0);
+    return tofloat(xt * e * p2 + static_cast<xfloat>(s) * e * p1 + xt * xt * xt * 127.0);
 }
 
 float bezierslope(float t, float x1, float y1, float x2, float y2) {
     const xfloat xt = t;
-    const float g = static_cast<float>((3.0 * xt - 1.0) * (xt - 1.0));
-    const float h = static_cast<float>((3.0 * xt - 2.0) * (-xt));
-    const float l = static_cast<float>(xt * xt);
-    float dy = static_cast<float>(static_cast<xfloat>(h) * y2 + static_cast<xfloat>(g) * y1 + l * 127.0);
-    float dx = static_cast<float>(static_cast<xfloat>(h) * x2 + static_cast<xfloat>(g) * x1 + l * 127.0);
+    const float g = tofloat((3.0 * xt - 1.0) * (xt - 1.0));
+    const float h = tofloat((3.0 * xt - 2.0) * (-xt));
+    const float l = tofloat(xt * xt);
+    float dy = tofloat(static_cast<xfloat>(h) * y2 + static_cast<xfloat>(g) * y1 + l * 127.0);
+    float dx = tofloat(static_cast<xfloat>(h) * x2 + static_cast<xfloat>(g) * x1 + l * 127.0);
     const bool negy = dy < 0.0f;
     const bool negx = dx < 0.0f;
     dy = std::fabs(dy);
@@ -188,7 +191,7 @@ float bezierx2t(float x, float x1, float x2) {
     if (beziersolvet(ts, x, x1, x2) > 0) return ts[0];
     if (x < 0.001f) return 0.0f;
     if (x > 126.999f) return 1.0f;
-    return static_cast<float>(x * kInv127);
+    return tofloat(x * kInv127);
 }
 
 float bezierx2y(float x, float x1, float y1, float x2, float y2) {
@@ -216,7 +219,7 @@ int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, in
     float u = 127.0f / 3.0f;
     float v = 127.0f / 3.0f;
     float step = 16.0f;
-    float emin = 1e30f;
+    xfloat emin = 1e30;
     float mu = 0.0f, mv = 0.0f;  // momentum sums
     int k = 0;                    // steps in the momentum sums
     int j = 0;                    // consecutive momentum steps
@@ -227,20 +230,20 @@ int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, in
             if (i % 64 == 0 && foundation::pollkey() != 0) {
                 if (isabortkey(foundation::getkey())) break;
             }
-            const float e0 = fiterror(u, v, ka, kb, n, xs, ys);
-            float ebest = 1e30f;
+            const xfloat e0 = fiterror(u, v, ka, kb, n, xs, ys);
+            xfloat ebest = 1e30;
             int best = 0;
             for (int mi = 1; mi < 9; ++mi) {
                 const float cu = clamp127(u + step * static_cast<float>(kMoves[mi][0]));
                 const float cv = clamp127(v + step * static_cast<float>(kMoves[mi][1]));
                 if (cu == u && cv == v) continue;
-                const float e = fiterror(cu, cv, ka, kb, n, xs, ys);
+                const xfloat e = fiterror(cu, cv, ka, kb, n, xs, ys);
                 if (e < ebest) {
                     ebest = e;
                     best = mi;
                 }
             }
-            float emom = 1e30f;
+            xfloat emom = 1e30;
             if (k >= 8) {
                 const float fk = static_cast<float>(k);
                 emom = fiterror(clamp127(u + mu / fk), clamp127(v + mv / fk), ka, kb, n, xs, ys);
@@ -279,7 +282,7 @@ int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, in
                 } else {
                     float du = step * static_cast<float>(kMoves[best][0]);
                     float dv = step * static_cast<float>(kMoves[best][1]);
-                    if (std::fabs(ebest - e0) < 0.0001f) {
+                    if (std::fabs(ebest - e0) < 0.0001) {
                         du *= 0.5f;
                         dv *= 0.5f;
                     }
@@ -297,7 +300,7 @@ int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, in
             if (k >= 8 && emom < e0 && emom < ebest && emom < emin) emin = emom;
             if (e0 < emin) emin = e0;
             if (ebest < emin) emin = ebest;
-            if (e0 / static_cast<float>(n) < 0.015f || step < 0.125f) break;
+            if (e0 / n < 0.015 || step < 0.125f) break;
         }
     }
     const fitcontrol c = controlpoints(u, v, ka, kb);
@@ -312,6 +315,28 @@ beziercurve bezierfit(float ka, float kb, int n, const float* xs, const float* y
     beziercurve b;
     bezierfit(b.x1, b.y1, b.x2, b.y2, ka, kb, n, xs, ys);
     return b;
+}
+
+int bezierfitpoints(float xs[3], float ys[3], float q1x, float q1y, float q2x, float q2y, float mx, float my,
+                    int level) {
+    int n = 0;
+    if (level >= 3) {
+        xs[n] = q1x;
+        ys[n++] = q1y;
+        xs[n] = q2x;
+        ys[n++] = q2y;
+    } else if (level == 2) {
+        const bool second = std::fabs(q2y - 63.5f) < std::fabs(q1y - 63.5f);
+        xs[n] = second ? q2x : q1x;
+        ys[n++] = second ? q2y : q1y;
+    }
+    xs[n] = mx;
+    ys[n++] = my;
+    return n;
+}
+
+int bezierfitpoints(float xs[3], float ys[3], float q1x, float q1y, float q2x, float q2y, float mx, float my) {
+    return bezierfitpoints(xs, ys, q1x, q1y, q2x, q2y, mx, my, foundation::opt.Fitting_level);
 }
 
 std::uint8_t beziertobyte(float v) {

@@ -39,6 +39,15 @@ int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, in
 // The same, into a curve record.
 beziercurve bezierfit(float ka, float kb, int n, const float* xs, const float* ys);
 
+// The sample points a refit fits, chosen by the fitting level from a span half's two quarter samples
+// (q1 first, q2 second) and its middle sample m: level 3 or more keeps q1, q2 and m in this order; level 2
+// keeps the quarter sample whose y lies nearer 63.5 (q1 on a tie), then m; lower levels keep m alone.
+// Writes xs and ys and returns the count (3, 2 or 1).
+int bezierfitpoints(float xs[3], float ys[3], float q1x, float q1y, float q2x, float q2y, float mx, float my,
+                    int level);
+// The same at the run's Fitting.level setting.
+int bezierfitpoints(float xs[3], float ys[3], float q1x, float q1y, float q2x, float q2y, float mx, float my);
+
 // A fitted control value as the byte a key stores: the integer part of v + 0.5, v taken into [0, 127]
 // (NaN gives 0).
 std::uint8_t beziertobyte(float v);

@@ -24,7 +24,7 @@ struct bonekeys {
 void ease(float& t, float& e, float s, const bonekeys& b, int c) {
     const float x = 127.0f * s;
     t = bezierx2t(x, b.x1[c], b.x2[c]);
-    e = static_cast<float>(bezierval(t, b.y1[c], b.y2[c]) * kInv127);
+    e = tofloat(bezierval(t, b.y1[c], b.y2[c]) * kInv127);
 }
 
 // One bone at s: its rotation and position, and per channel the eased progress and the curve parameter.
@@ -63,7 +63,7 @@ void interpbone(quat& rot, vec3& pos, float prog[4], float tt[4], float s, const
             float e;
             ease(tt[c], e, s, b, c);
             prog[c] = e;
-            p[a] = static_cast<float>(static_cast<xfloat>(p1[a]) * e + (1.0 - e) * p0[a]);
+            p[a] = tofloat(static_cast<xfloat>(p1[a]) * e + (1.0 - e) * p0[a]);
         }
     }
     pos = vec3{p[0], p[1], p[2], 0.0f};

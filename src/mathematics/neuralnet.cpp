@@ -56,13 +56,13 @@ int nnlayer(int l, const std::int32_t sizes[4], const std::uint8_t flags[kNnMaxL
     for (int j = 1; j <= nout; ++j) {
         float sum = weights[l][j][0];
         for (int k = 1; k <= nin; ++k)
-            sum = static_cast<float>(static_cast<xfloat>(weights[l][j][k]) * activations[l][k] + sum);
+            sum = tofloat(static_cast<xfloat>(weights[l][j][k]) * activations[l][k] + sum);
         float out;
         if (flags[l] != 0) {
             if (std::fabs(sum) > 33.0f)
                 out = sum < 0.0f ? -1.0f : 1.0f;
             else
-                out = static_cast<float>(std::tanh(static_cast<xfloat>(sum)));
+                out = tofloat(std::tanh(static_cast<xfloat>(sum)));
         } else {
             out = sum;
         }
@@ -79,13 +79,13 @@ int nnforward(int layers, const std::int32_t sizes[4], const std::uint8_t flags[
 }
 
 int nnsetinputs(float angle, float a, float b, float c, float fold, float d, float e) {
-    const float r = static_cast<float>(angle * (1.0 / 180.0) * 3.14159265359);
-    nn.inputs[1] = static_cast<float>(std::cos(static_cast<xfloat>(r)));
-    nn.inputs[2] = static_cast<float>(std::sin(static_cast<xfloat>(r)));
+    const float r = tofloat(angle * (1.0 / 180.0) * 3.14159265359);
+    nn.inputs[1] = tofloat(std::cos(static_cast<xfloat>(r)));
+    nn.inputs[2] = tofloat(std::sin(static_cast<xfloat>(r)));
     nn.inputs[3] = a;
     nn.inputs[4] = b;
     nn.inputs[5] = c;
-    nn.inputs[6] = static_cast<float>(fold * (1.0 / 90.0) - 1.0);
+    nn.inputs[6] = tofloat(fold * (1.0 / 90.0) - 1.0);
     nn.inputs[7] = d;
     nn.inputs[8] = e;
     return 0;

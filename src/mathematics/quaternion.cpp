@@ -10,10 +10,10 @@ quat product(const quat& p, const quat& q) {
     const xfloat px = p.x, py = p.y, pz = p.z, pw = p.w;
     const xfloat qx = q.x, qy = q.y, qz = q.z, qw = q.w;
     quat r;
-    r.x = static_cast<float>(px * qw + pw * qx + py * qz - pz * qy);
-    r.y = static_cast<float>(py * qw + pw * qy + pz * qx - px * qz);
-    r.z = static_cast<float>(pz * qw + pw * qz + px * qy - py * qx);
-    r.w = static_cast<float>(pw * qw - px * qx - py * qy - pz * qz);
+    r.x = tofloat(px * qw + pw * qx + py * qz - pz * qy);
+    r.y = tofloat(py * qw + pw * qy + pz * qx - px * qz);
+    r.z = tofloat(pz * qw + pw * qz + px * qy - py * qx);
+    r.w = tofloat(pw * qw - px * qx - py * qy - pz * qz);
     return r;
 }
 
@@ -52,9 +52,9 @@ int quatmulw(quat& out, const quat& p, const quat& q) {
 int veccross(vec3& out, const vec3& u, const vec3& v) {
     const xfloat ux = u.x, uy = u.y, uz = u.z, vx = v.x, vy = v.y, vz = v.z;
     vec3 r;
-    r.x = static_cast<float>(uy * vz - uz * vy);
-    r.y = static_cast<float>(uz * vx - ux * vz);
-    r.z = static_cast<float>(ux * vy - uy * vx);
+    r.x = tofloat(uy * vz - uz * vy);
+    r.y = tofloat(uz * vx - ux * vz);
+    r.z = tofloat(ux * vy - uy * vx);
     r.w = 0.0f;
     out = r;
     return 0;
@@ -74,15 +74,15 @@ int quatfromvecs(quat& out, const vec3& u, const vec3& v) {
     }
     const xfloat sine = d >= 1.0 ? 0.0 : std::sqrt((1.0 - d) * 0.5);
     const xfloat cosine = d <= -1.0 ? 0.0 : std::sqrt((d + 1.0) * 0.5);
-    out = quat{static_cast<float>(cx / s * sine), static_cast<float>(cy / s * sine),
-               static_cast<float>(cz / s * sine), static_cast<float>(cosine)};
+    out = quat{tofloat(cx / s * sine), tofloat(cy / s * sine),
+               tofloat(cz / s * sine), tofloat(cosine)};
     return 0;
 }
 
 int quattwistsplit(quat& swing, quat& twist, const quat& rot, const vec3& axis, unsigned char order) {
     const xfloat len = veclength(axis.x, axis.y, axis.z);
-    const vec3 n{static_cast<float>(axis.x / len), static_cast<float>(axis.y / len),
-                 static_cast<float>(axis.z / len), 0.0f};
+    const vec3 n{tofloat(axis.x / len), tofloat(axis.y / len),
+                 tofloat(axis.z / len), 0.0f};
     quat r;
     quatfromvecs(r, n, vec3{0.0f, 1.0f, 0.0f, 0.0f});
     const quat q = quatwpos(rot);
@@ -91,7 +91,7 @@ int quattwistsplit(quat& swing, quat& twist, const quat& rot, const vec3& axis, 
     if (r.w == -1.0f) {
         // The axis points (almost) along -Y, where no rotation onto +Y is formed: the twist component
         // is the projection of the rotation's vector part on the axis itself.
-        y = static_cast<float>(static_cast<xfloat>(q.x) * n.x + static_cast<xfloat>(q.y) * n.y +
+        y = tofloat(static_cast<xfloat>(q.x) * n.x + static_cast<xfloat>(q.y) * n.y +
                                static_cast<xfloat>(q.z) * n.z);
         w = q.w;
     } else {
@@ -111,8 +111,8 @@ int quattwistsplit(quat& swing, quat& twist, const quat& rot, const vec3& axis, 
             y = -y;
             w = -w;
         }
-        tw = quat{static_cast<float>(y * n.x), static_cast<float>(y * n.y), static_cast<float>(y * n.z),
-                  static_cast<float>(w)};
+        tw = quat{tofloat(y * n.x), tofloat(y * n.y), tofloat(y * n.z),
+                  tofloat(w)};
     }
     quat sw;
     if (order != 0)
@@ -139,11 +139,11 @@ int quatslerp(quat& out, float f, const quat& q1, const quat& q2) {
         out = a;
         return 0;
     }
-    const xfloat half = atan2xy(d.w, static_cast<float>(s));
+    const xfloat half = atan2xy(d.w, tofloat(s));
     const xfloat h = half * f;
     const xfloat sh = std::sin(h);
-    const quat dp{static_cast<float>(d.x / s * sh), static_cast<float>(d.y / s * sh),
-                  static_cast<float>(d.z / s * sh), static_cast<float>(std::cos(h))};
+    const quat dp{tofloat(d.x / s * sh), tofloat(d.y / s * sh),
+                  tofloat(d.z / s * sh), tofloat(std::cos(h))};
     quatmulw(out, dp, a);
     return 0;
 }
@@ -165,7 +165,7 @@ float atan2xy(float fx, float fy) {
         else
             a = std::atan(x / (-y)) - kHalfPi;
     }
-    return static_cast<float>(a);
+    return tofloat(a);
 }
 
 float quatsignedang(const quat& q, const quat& reference) {
@@ -174,13 +174,13 @@ float quatsignedang(const quat& q, const quat& reference) {
     const xfloat ang = rotationangle(a);
     const xfloat dot = static_cast<xfloat>(a.x) * r.x + static_cast<xfloat>(a.y) * r.y +
                        static_cast<xfloat>(a.z) * r.z;
-    return static_cast<float>(dot < 0.0 ? -ang : ang);
+    return tofloat(dot < 0.0 ? -ang : ang);
 }
 
 float quatangdiff(const quat& a, const quat& b) {
     quat d;
     quatmulw(d, quatwpos(b), quatconj(quatwpos(a)));
-    return static_cast<float>(rotationangle(d));
+    return tofloat(rotationangle(d));
 }
 
 int quatratio(float& out, const quat& q, const quat& a, const quat& b) {
@@ -246,7 +246,7 @@ int vecnormalize(vec3& v) {
     sum = sum + v.y * v.y;
     sum = sum + v.z * v.z;
     if (sum < 1e-12f) return 0;
-    const float len = static_cast<float>(std::sqrt(static_cast<xfloat>(sum)));
+    const float len = tofloat(std::sqrt(static_cast<xfloat>(sum)));
     v.x = v.x / len;
     v.y = v.y / len;
     v.z = v.z / len;

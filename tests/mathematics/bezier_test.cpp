@@ -3,6 +3,7 @@
 #include "mathematics/bezier.h"
 
 #include "foundation/keypoll.h"
+#include "foundation/vmdoptions.h"
 #include "platform/terminal.h"
 
 #include <gtest/gtest.h>
@@ -229,14 +230,14 @@ TEST(BezierFit, ResultStaysInTheBox) {
 // The search polls the console every 64 rounds: ', Ctrl+C, S or s ends it with the point reached so
 // far; any other key is taken and ignored.
 TEST(BezierFit, AbortKey) {
-    // Samples no curve with these slopes can meet: the search runs all its 1000 rounds.
+    // Samples no curve with these slopes can meet: the search goes on past round 64.
     const float xs[3] = {31.75f, 95.25f, 63.5f};
-    const float ys[3] = {44.5301094f, 17.6830425f, 42.7264557f};
+    const float ys[3] = {34.3297691f, 113.705383f, 62.9096909f};
     const auto fit = [&](const char* keys) {
         platform::clearscriptedkeys();
         foundation::keys.reset();
         platform::scriptkeys(keys);
-        const beziercurve c = bezierfit(4.89953756f, 1.0045557f, 3, xs, ys);
+        const beziercurve c = bezierfit(0.845248461f, -2.06859612f, 3, xs, ys);
         EXPECT_EQ(foundation::pollkey(), 0) << "the key was taken: " << keys;
         platform::clearscriptedkeys();
         return c;
@@ -252,4 +253,33 @@ TEST(BezierFit, AbortKey) {
         EXPECT_TRUE(same(early, fit("s"))) << key;  // all stop in the same round
     }
     foundation::keys.reset();
+}
+
+TEST(BezierFit, SamplePointsFollowTheFittingLevel) {
+    struct row {
+        int level;
+        float q1y, q2y;
+        int count;
+        float firsty;  // y of the first point kept
+    };
+    const row rows[] = {
+        {3, 10.0f, 60.0f, 3, 10.0f}, {7, 10.0f, 60.0f, 3, 10.0f},
+        {2, 10.0f, 60.0f, 2, 60.0f},  // the second quarter lies nearer 63.5
+        {2, 60.0f, 10.0f, 2, 60.0f},
+        {2, 53.5f, 73.5f, 2, 53.5f},  // a tie keeps the first
+        {1, 10.0f, 60.0f, 1, 70.0f}, {0, 10.0f, 60.0f, 1, 70.0f}, {-1, 10.0f, 60.0f, 1, 70.0f},
+    };
+    for (const row& k : rows) {
+        float xs[3], ys[3];
+        ASSERT_EQ(bezierfitpoints(xs, ys, 31.75f, k.q1y, 95.25f, k.q2y, 63.5f, 70.0f, k.level), k.count) << k.level;
+        EXPECT_EQ(ys[0], k.firsty) << k.level;
+        EXPECT_EQ(xs[k.count - 1], 63.5f) << k.level;  // the middle sample always comes last
+        EXPECT_EQ(ys[k.count - 1], 70.0f) << k.level;
+    }
+    // Without a level the run's setting decides.
+    foundation::opt.Fitting_level = 2;
+    float xs[3], ys[3];
+    EXPECT_EQ(bezierfitpoints(xs, ys, 31.75f, 10.0f, 95.25f, 60.0f, 63.5f, 70.0f), 2);
+    foundation::opt.reset();
+    EXPECT_EQ(bezierfitpoints(xs, ys, 31.75f, 10.0f, 95.25f, 60.0f, 63.5f, 70.0f), 3);
 }
