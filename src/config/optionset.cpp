@@ -584,7 +584,7 @@ storeresult storename(const optiondesc& d, optsource src, const optionvalue& v) 
     // The text as given, kept to the name limit; a lead byte the command line's cut leaves alone is dropped.
     char given[kNameMax + 2] = {};
     putalias(given, sizeof given, text, kNameMax);
-    if (src == optsource::cmdline) foundation::sjiscutlastlead(given);
+    if (src == optsource::cmdline && std::strlen(text) > kNameMax) foundation::sjiscutlastlead(given);
     // The same text converted from UTF-8 to Shift-JIS (never longer than its source).
     char conv[kNameMax + 2] = {};
     const bool valid = foundation::utf82sjisstr(conv, given) == 7;

@@ -5,6 +5,7 @@
 #include "driver/outio.h"
 #include "foundation/runstate.h"
 #include "foundation/vmdoptions.h"
+#include "config/optionset.h"
 #include "motion/motionstate.h"
 #include "platform/console.h"
 #include "platform/fileid.h"
@@ -75,7 +76,7 @@ namespace {
 
 enum class K : std::uint8_t {
     flt,        // any number, unchecked
-    range,      // range float with a first-byte test
+    range,      // a bounded float, fraction, factor or fraction switch: with a first-byte test
     smallint,   // low 8 bits of an integer
     integer,    // int32
     digit,      // one optional digit
@@ -88,352 +89,75 @@ enum class K : std::uint8_t {
     dropint,    // -N: a number read and dropped
 };
 
-// What a range float does when its first byte cannot start a number.
-enum class FF : std::uint8_t { illegal, syntax, bytesyntax, illegalopt, storeone, nothing };
-
+// The keyword tree of the command line: every keyword with the grammar of its value. What a keyword stores
+// and echoes, its ranges and its messages are the option set's (config::storeoption, command-line column).
 struct kw {
     const char* word;  // upper case, without the dash
     K kind;
-    double lo = 0.0, hi = 0.0;  // range floats
-    int nodigit = 0;            // digit options: the value stored without a digit
-    FF ff = FF::illegal;
-    void (*apply)(double v, bool nodigit) = nullptr;  // store and echo
     std::uint8_t flags = 0;
 };
 
-constexpr std::uint8_t kKRatio = 1;      // first byte only a digit or '.'
-constexpr std::uint8_t kQuietRange = 2;  // the re-scan repeats no out-of-range text
-constexpr std::uint8_t kQuietFirst = 4;  // the re-scan repeats no first-byte text
-constexpr std::uint8_t kExtraEq = 8;     // without a digit one more "=" is skipped
+constexpr std::uint8_t kQuietRange = 1;  // the re-scan repeats no out-of-range text
+constexpr std::uint8_t kQuietFirst = 2;  // the re-scan repeats no first-byte text
+constexpr std::uint8_t kExtraEq = 4;     // without a digit one more "=" is skipped
 
-template <typename T>
-void put(T& field, double v) {
-    field = static_cast<T>(v);
-}
-
-int sb(double v) { return static_cast<int>(static_cast<std::int8_t>(static_cast<int>(v))); }
-
-void setalias(int ch, int slot, const char* text) {
-    char* dst = motion::channel(ch).alias[slot];
-    std::memset(dst, 0, sizeof motion::channel(ch).alias[slot]);
-    std::size_t n = std::strlen(text);
-    if (n > 16) {
-        n = 16;
-        // A double-byte character cut by the limit is dropped whole.
-        std::size_t i = 0;
-        while (i < n) i += platform::isdbcslead(static_cast<unsigned char>(text[i])) ? 2 : 1;
-        if (i > n) n -= 1;
-    }
-    std::memcpy(dst, text, n);
-}
-
-bool validutf8(const char* s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s);
-    while (*p != 0) {
-        int extra = 0;
-        if (*p < 0x80) extra = 0;
-        else if ((*p & 0xE0) == 0xC0 && *p >= 0xC2) extra = 1;
-        else if ((*p & 0xF0) == 0xE0) extra = 2;
-        else if ((*p & 0xF8) == 0xF0 && *p <= 0xF4) extra = 3;
-        else return false;
-        ++p;
-        for (int i = 0; i < extra; ++i, ++p)
-            if ((*p & 0xC0) != 0x80) return false;
-    }
-    return true;
-}
-
-// The text of the name keyword being stored (set just before apply is called).
-std::string g_name;
-
-void namealias(int ch, const char* label) {
-    setalias(ch, 0, g_name.c_str());
-    conprintf("%s=\"%s\" \n", label, motion::channel(ch).alias[0]);
-}
-
-// An IK stem: English alias unchanged, Japanese alias converted from UTF-8 when it is valid UTF-8.
-void ikboth(int ch, const char* label) {
-    setalias(ch, 1, g_name.c_str());
-    if (validutf8(g_name.c_str()))
-        setalias(ch, 0, platform::utf8_to_sjis(g_name).c_str());
-    else
-        setalias(ch, 0, g_name.c_str());
-    conprintf("%s=\"%s\" \n", label, motion::channel(ch).alias[1]);
-}
-
-void ikone(int ch, int slot, const char* label) {
-    setalias(ch, slot, g_name.c_str());
-    conprintf("%s=\"%s\" \n", label, motion::channel(ch).alias[slot]);
-}
-
-void lowermode(float k, std::uint8_t& mode) {
-    if (k == 0.0f && static_cast<std::int8_t>(mode) >= 2) mode = 1;
-}
-
-#define D(expr) [](double v, bool nd) { (void)v; (void)nd; expr; }
-
-using namespace motion;
+constexpr std::uint8_t kQuiet = kQuietRange | kQuietFirst;
 
 const kw kKeywords[] = {
-    // Run control and display.
-    {"D", K::smallint, 0, 0, 0, FF::illegal, D(put(opt.Info_displayLevel, static_cast<std::int8_t>(static_cast<long>(v)));
-        conprintf("Info.displayLevel = %ld. \n", static_cast<long>(opt.Info_displayLevel)))},
-    {"ND", K::digit, 0, 0, 0xFF, FF::illegal, D(put(opt.Displaying_dialogue, v);
-        if (nd) conputs("Displaying.dialogue = OFF. \n");
-        else if (v > 0) conprintf("Displaying.dialogue = partially OFF (Level %d). \n", sb(v));
-        else conprintf("Displaying.dialogue = ON (Level %d). \n", sb(v))), kExtraEq},
-    {"Y", K::sw, 0, 0, 0xFF, FF::illegal, D(put(opt.forceyes, 0xFF);
-        conputs("Force selecting YES in a dialogue and continue. \n"))},
-    {"R", K::sw, 0, 0, 0xFF, FF::illegal, D(put(opt.VMDpose_learningmode, 0xFF); conputs("VMDpose.learningmode = ON. \n"))},
-    {"SORT", K::sw, 0, 0, 0xFF, FF::illegal, D(put(opt.Sort, 0xFF); conprintf("Sort = ON (%d) \n", sb(opt.Sort)))},
-    {"FNFIX", K::fnfix},
-    {"C", K::sw, 0, 0, 1, FF::illegal, D(put(opt.Checkmode, 1); conputs("VMDfile.checkmode = ON. \n"))},
-    {"CHK", K::digit, 0, 0, 1, FF::illegal, D(put(opt.Checkmode, v); conprintf("Checkmode = %d \n", sb(v)))},
-    {"CA", K::sw, 0, 0, 0xFF, FF::illegal, D(put(opt.Check_angle, 0xFF); conputs("Check.angle = ON \n"))},
-    {"MNREP", K::digit, 0, 0, 1, FF::illegal, D(put(opt.ModelNameReplace, v); conprintf("ModelNameReplace = %d \n", sb(v)))},
-    {"RETRY360", K::digit, 0, 0, 0xFF, FF::illegal, D(put(opt.EnableRetry360, v); conprintf("EnableRetry360 = %d \n", sb(v)))},
-    {"NN", K::digit, 0, 0, 1, FF::illegal, D(put(opt.NeuralNet, v);
-        if (v == 0) conputs("NeuralNet = OFF. \n"); else conprintf("NeuralNet = ON (Level %d). \n", sb(v))), kExtraEq},
-    {"EC", K::ignoredEC},
-    {"N", K::dropint},
-    // Frame range and output scaling.
-    {"F", K::integer, 0, 0, 0, FF::illegal, D(put(opt.conv_from_Frame, v);
-        conprintf("  conv from Frame = %ld. \n", static_cast<long>(opt.conv_from_Frame)))},
-    {"T", K::integer, 0, 0, 0, FF::illegal, D(put(opt.conv_to_Frame, v);
-        conprintf("  conv to   Frame = %ld. \n", static_cast<long>(opt.conv_to_Frame)))},
-    {"S", K::integer, 0, 0, 0, FF::illegal, D(put(opt.conv_to_Frame, v))},
-    {"ALLK", K::flt, 0, 0, 0, FF::illegal, D(put(opt.AllKX, v); put(opt.AllKY, v); put(opt.AllKZ, v); put(opt.AllKGiven, 0xFF);
-        conprintf("AllK = %g \n", static_cast<double>(opt.AllKX)))},
-    {"ALLKX", K::flt, 0, 0, 0, FF::illegal, D(put(opt.AllKX, v); put(opt.AllKGiven, 0xFF); conprintf("AllKX = %g \n", static_cast<double>(opt.AllKX)))},
-    {"ALLKY", K::flt, 0, 0, 0, FF::illegal, D(put(opt.AllKY, v); put(opt.AllKGiven, 0xFF); conprintf("AllKY = %g \n", static_cast<double>(opt.AllKY)))},
-    {"ALLKZ", K::flt, 0, 0, 0, FF::illegal, D(put(opt.AllKZ, v); put(opt.AllKGiven, 0xFF); conprintf("AllKZ = %g \n", static_cast<double>(opt.AllKZ)))},
-    {"ADDCX", K::flt, 0, 0, 0, FF::illegal, D(put(opt.AddCenterX, v); conprintf("AddCenterX = %g \n", static_cast<double>(opt.AddCenterX)))},
-    {"ADDCY", K::flt, 0, 0, 0, FF::illegal, D(put(opt.AddCenterY, v); conprintf("AddCenterY = %g \n", static_cast<double>(opt.AddCenterY)))},
-    {"ADDCZ", K::flt, 0, 0, 0, FF::illegal, D(put(opt.AddCenterZ, v); conprintf("AddCenterZ = %g \n", static_cast<double>(opt.AddCenterZ)))},
-    {"KA", K::digit, 0, 0, 0xFF, FF::illegal, D(put(opt.KeepAngle, v); conprintf("KeepAngle = %d \n", sb(v)))},
-    {"AS", K::digit, 0, 0, 0xFF, FF::illegal, D(put(opt.AutoSetup, v); conprintf("AutoSetup = %d \n", sb(v)))},
-    // Accuracy, key insertion and fitting.
-    {"A", K::flt, 0, 0, 0, FF::illegal, D(put(opt.ErrorAdmittance, v); conprintf("Accuracy = %g \n", static_cast<double>(opt.ErrorAdmittance)))},
-    {"EA", K::flt, 0, 0, 0, FF::illegal, D(put(opt.ErrorAdmittance, v); conprintf("ErrorAdmittance = %g \n", static_cast<double>(opt.ErrorAdmittance)))},
-    {"EAP", K::flt, 0, 0, 0, FF::illegal, D(put(opt.ErrorAdmittancePosition, v);
-        conprintf("ErrorAdmittancePosition = %g \n", static_cast<double>(opt.ErrorAdmittancePosition)))},
-    {"FL", K::smallint, 0, 0, 0, FF::illegal, D(put(opt.Fitting_level, static_cast<std::int8_t>(static_cast<long>(v)));
-        conprintf("Fitting.level = %d \n", static_cast<int>(opt.Fitting_level)))},
-    {"TA", K::flt, 0, 0, 0, FF::illegal, D(put(opt.TwistAngleStepAdmittance, v);
-        conprintf("TwistAngleStepAdmittance = %g \n", static_cast<double>(opt.TwistAngleStepAdmittance)))},
-    {"TR", K::flt, 0, 0, 0, FF::illegal, D(put(opt.TwistAngleRatioAdmittance, v);
-        conprintf("TwistAngleRatioAdmittance = %g \n", static_cast<double>(opt.TwistAngleRatioAdmittance)))},
-    {"SA", K::flt, 0, 0, 0, FF::illegal, D(put(opt.SumAngleStepAdmittance, v);
-        conprintf("SumAngleStepAdmittance = %g \n", static_cast<double>(opt.SumAngleStepAdmittance)))},
-    {"SR", K::flt, 0, 0, 0, FF::illegal, D(put(opt.SumAngleRatioAdmittance, v);
-        conprintf("SumAngleRatioAdmittance = %g \n", static_cast<double>(opt.SumAngleRatioAdmittance)))},
-    {"AI", K::digit, 0, 0, 0xFF, FF::illegal, D(put(opt.Keyframe_autoinsert, v);
-        if (nd) conputs("Keyframe.autoinsert = ON \n"); else conprintf("Keyframe.autoinsert = %d \n", sb(v)))},
-    {"AK", K::sw, 0, 0, 0xFF, FF::illegal, D(put(opt.Keyframe_autoinsert, 0xFF); conputs("Keyframe.autoinsert = ON \n"))},
-    {"K", K::sw, 0, 0, 0xFF, FF::illegal, D(put(opt.Keyframe_autoinsert, 0xFF); conputs("Keyframe.autoinsert = ON \n"))},
-    {"KI", K::sw, 0, 0, 0xFF, FF::illegal, D(put(opt.Keyframe_autoinsert, 0xFF); conputs("Keyframe.autoinsert = ON \n"))},
-    {"ATE", K::digit, 0, 0, 0xFF, FF::illegal, D(put(opt.ArmToElbow_autocorrect, v);
-        if (nd) conputs("ArmToElbow.autocorrect = ON \n"); else conprintf("ArmToElbow.autocorrect = %d \n", sb(v)))},
-    {"WTE", K::digit, 0, 0, 0xFF, FF::illegal, D(put(opt.WristToElbow_autocorrect, v);
-        if (nd) conputs("WristToElbow.autocorrect = ON \n"); else conprintf("WristToElbow.autocorrect = %d \n", sb(v)))},
-    {"EH", K::flt, 0, 0, 0, FF::illegal, D(put(opt.ElbowHingeAngle, v); conprintf("ElbowHingeAngle = %g \n", static_cast<double>(opt.ElbowHingeAngle)))},
-    {"EHA", K::flt, 0, 0, 0, FF::illegal, D(put(opt.ElbowHingeAngle, v); conprintf("ElbowHingeAngle = %g \n", static_cast<double>(opt.ElbowHingeAngle)))},
-    {"AEH", K::flt, 0, 0, 0, FF::illegal, D(put(opt.ElbowHingeAngle, v); conprintf("ElbowHingeAngle = %g \n", static_cast<double>(opt.ElbowHingeAngle)))},
-    {"AEHA", K::flt, 0, 0, 0, FF::illegal, D(put(opt.ElbowHingeAngle, v); conprintf("ElbowHingeAngle = %g \n", static_cast<double>(opt.ElbowHingeAngle)))},
-    {"SLV", K::digit, 0, 0, 2, FF::illegal, D(put(opt.Sleeve_mode, v); conprintf("Sleeve mode = %d \n", sb(v)))},
-    {"KSLV", K::range, 0, 1, 0, FF::illegal, D(put(opt.kSLV, v); conprintf("kSLV = %g \n", static_cast<double>(opt.kSLV))), kKRatio | kQuietRange | kQuietFirst},
-    // Twist separation per arm.
-    {"M", K::smallint, 0, 0, 0, FF::illegal, D(put(opt.Conv_mode, static_cast<std::uint8_t>(static_cast<long>(v)));
-        conprintf("Conv.mode = %ld. \n", static_cast<long>(static_cast<std::int8_t>(opt.Conv_mode))))},
-    {"LA", K::digit, 0, 0, 3, FF::illegal, D(put(opt.LeftArm_mode, v); conprintf("LeftArm mode = %d \n", sb(v)))},
-    {"LH", K::digit, 0, 0, 3, FF::illegal, D(put(opt.LeftHand_mode, v); conprintf("LeftHand mode = %d \n", sb(v)))},
-    {"LW", K::digit, 0, 0, 3, FF::illegal, D(put(opt.LeftWrist_mode, v); conprintf("LeftWrist mode = %d \n", sb(v)))},
-    {"RA", K::digit, 0, 0, 3, FF::illegal, D(put(opt.RightArm_mode, v); conprintf("RightArm mode = %d \n", sb(v)))},
-    {"RH", K::digit, 0, 0, 3, FF::illegal, D(put(opt.RightHand_mode, v); conprintf("RightHand mode = %d \n", sb(v)))},
-    {"RW", K::digit, 0, 0, 3, FF::illegal, D(put(opt.RightWrist_mode, v); conprintf("RightWrist mode = %d \n", sb(v)))},
-    {"KLA", K::range, 0, 1, 0, FF::illegal, D(put(opt.kLA, v); conprintf("kLA = %g \n", static_cast<double>(opt.kLA));
-        lowermode(opt.kLA, opt.LeftArm_mode)), kKRatio | kQuietRange | kQuietFirst},
-    {"KLH", K::range, 0, 1, 0, FF::illegal, D(put(opt.kLH, v); conprintf("kLH = %g \n", static_cast<double>(opt.kLH));
-        lowermode(opt.kLH, opt.LeftHand_mode)), kKRatio | kQuietRange | kQuietFirst},
-    {"KLW", K::range, 0, 1, 0, FF::illegal, D(put(opt.kLW, v); conprintf("kLW = %g \n", static_cast<double>(opt.kLW));
-        lowermode(opt.kLW, opt.LeftWrist_mode)), kKRatio | kQuietRange | kQuietFirst},
-    {"KRA", K::range, 0, 1, 0, FF::illegal, D(put(opt.kRA, v); conprintf("kRA = %g \n", static_cast<double>(opt.kRA));
-        lowermode(opt.kRA, opt.RightArm_mode)), kKRatio | kQuietRange | kQuietFirst},
-    {"KRH", K::range, 0, 1, 0, FF::illegal, D(put(opt.kRH, v); conprintf("kRH = %g \n", static_cast<double>(opt.kRH));
-        lowermode(opt.kRH, opt.RightHand_mode)), kKRatio | kQuietRange | kQuietFirst},
-    {"KRW", K::range, 0, 1, 0, FF::illegal, D(put(opt.kRW, v); conprintf("kRW = %g \n", static_cast<double>(opt.kRW));
-        lowermode(opt.kRW, opt.RightWrist_mode)), kKRatio | kQuietRange | kQuietFirst},
-    {"NS", K::sw, 0, 0, 0, FF::illegal, D(put(opt.Twist_motionSeparation, 0); conputs("Twist-motionSeparation. = OFF \n"))},
-    {"UL", K::sw, 0, 0, 0, FF::illegal, D(put(opt.UnlimitLeftArm, 0xFF); put(opt.UnlimitLeftHand, 0xFF); put(opt.UnlimitRightArm, 0xFF);
-        put(opt.UnlimitRightHand, 0xFF); conputs("UnLimit (All) = ON \n"))},
-    {"ULA", K::sw, 0, 0, 0, FF::illegal, D(put(opt.UnlimitLeftArm, 0xFF); put(opt.UnlimitRightArm, 0xFF);
-        conputs("UnLimitArm (Left and Right) = ON \n"))},
-    {"ULH", K::sw, 0, 0, 0, FF::illegal, D(put(opt.UnlimitLeftHand, 0xFF); put(opt.UnlimitRightHand, 0xFF);
-        conputs("UnLimitHand (Left and Right) = ON \n"))},
-    {"ULL", K::sw, 0, 0, 0, FF::illegal, D(put(opt.UnlimitLeftArm, 0xFF); put(opt.UnlimitLeftHand, 0xFF);
-        conputs("UnLimitLeft (Arm and Hand) = ON \n"))},
-    {"ULR", K::sw, 0, 0, 0, FF::illegal, D(put(opt.UnlimitRightArm, 0xFF); put(opt.UnlimitRightHand, 0xFF);
-        conputs("UnLimitRight (Arm and Hand) = ON \n"))},
-    {"ULLA", K::sw, 0, 0, 0, FF::illegal, D(put(opt.UnlimitLeftArm, 0xFF); conputs("UnLimitLeftArm = ON \n"))},
-    {"ULLH", K::sw, 0, 0, 0, FF::illegal, D(put(opt.UnlimitLeftHand, 0xFF); conputs("UnLimitLeftHand = ON \n"))},
-    {"ULRA", K::sw, 0, 0, 0, FF::illegal, D(put(opt.UnlimitRightArm, 0xFF); conputs("UnLimitRightArm = ON \n"))},
-    {"ULRH", K::sw, 0, 0, 0, FF::illegal, D(put(opt.UnlimitRightHand, 0xFF); conputs("UnLimitRightHand = ON \n"))},
-    {"U", K::ignoredU},
-    // Mixing of auxiliary bones.
-    {"MXUB2", K::digit, 0, 0, 1, FF::illegal, D(put(opt.MixUpperBody2ToUpperBody, v); conprintf("MixUpperBody2ToUpperBody = %d \n", sb(v)))},
-    {"MXUBT", K::digit, 0, 0, 1, FF::illegal, D(put(opt.MixUpperBody2ToUpperBody, v); conprintf("MixUpperBody2ToUpperBody = %d \n", sb(v)))},
-    {"MXUB3", K::digit, 0, 0, 1, FF::illegal, D(put(opt.MixUpperBody3ToUpperBody, v); conprintf("MixUpperBody3ToUpperBody = %d \n", sb(v)))},
-    {"MXNEK", K::digit, 0, 0, 1, FF::illegal, D(put(opt.MixNeckToHead, v); conprintf("MixNeckToHead = %d \n", sb(v)))},
-    {"MXGTC", K::range, -10, 10, 0, FF::storeone, D(put(opt.MixGrooveToCenterX, v); put(opt.MixGrooveToCenterY, v); put(opt.MixGrooveToCenterZ, v);
-        put(opt.MixGrooveToCenterGiven, 0xFF); conprintf("MixGrooveToCenter = %g \n", static_cast<double>(opt.MixGrooveToCenterX))), kQuietRange},
-    {"MXGTCX", K::range, -10, 10, 0, FF::illegal, D(put(opt.MixGrooveToCenterX, v); put(opt.MixGrooveToCenterGiven, 0xFF);
-        conprintf("MixGrooveToCenterX = %g \n", static_cast<double>(opt.MixGrooveToCenterX))), kQuietRange | kQuietFirst},
-    {"MXGTCY", K::range, -10, 10, 0, FF::illegal, D(put(opt.MixGrooveToCenterY, v); put(opt.MixGrooveToCenterGiven, 0xFF);
-        conprintf("MixGrooveToCenterY = %g \n", static_cast<double>(opt.MixGrooveToCenterY))), kQuietRange | kQuietFirst},
-    {"MXGTCZ", K::range, -10, 10, 0, FF::illegal, D(put(opt.MixGrooveToCenterZ, v); put(opt.MixGrooveToCenterGiven, 0xFF);
-        conprintf("MixGrooveToCenterZ = %g \n", static_cast<double>(opt.MixGrooveToCenterZ))), kQuietRange | kQuietFirst},
-    {"MXGTM", K::range, -10, 10, 0, FF::storeone, D(put(opt.MixGrooveToMotherX, v); put(opt.MixGrooveToMotherY, v); put(opt.MixGrooveToMotherZ, v);
-        put(opt.MixGrooveToMotherGiven, 0xFF); conprintf("MixGrooveToMother = %g \n", static_cast<double>(opt.MixGrooveToMotherX))), kQuietRange},
-    {"MXGTMX", K::range, -10, 10, 0, FF::illegal, D(put(opt.MixGrooveToMotherX, v); put(opt.MixGrooveToMotherGiven, 0xFF);
-        conprintf("MixGrooveToMotherX = %g \n", static_cast<double>(opt.MixGrooveToMotherX))), kQuietRange | kQuietFirst},
-    {"MXGTMY", K::range, -10, 10, 0, FF::illegal, D(put(opt.MixGrooveToMotherY, v); put(opt.MixGrooveToMotherGiven, 0xFF);
-        conprintf("MixGrooveToMotherY = %g \n", static_cast<double>(opt.MixGrooveToMotherY))), kQuietRange | kQuietFirst},
-    {"MXGTMZ", K::range, -10, 10, 0, FF::illegal, D(put(opt.MixGrooveToMotherZ, v); put(opt.MixGrooveToMotherGiven, 0xFF);
-        conprintf("MixGrooveToMotherZ = %g \n", static_cast<double>(opt.MixGrooveToMotherZ))), kQuietRange | kQuietFirst},
-    {"MXLBTC", K::range, -10, 10, 0, FF::storeone, D(put(opt.MixLowerBodyToCenter, v);
-        conprintf("MixLowerBodyToCenter = %g \n", static_cast<double>(opt.MixLowerBodyToCenter)))},
-    {"MXPLBTC", K::range, -10, 10, 0, FF::storeone, D(put(opt.MixPartialLowerBodyToCenter, v);
-        conprintf("MixPartialLowerBodyToCenter = %g \n", static_cast<double>(opt.MixPartialLowerBodyToCenter)))},
-    {"MXMTC", K::range, -10, 10, 0, FF::storeone, D(put(opt.MixMotherToCenter, v);
-        conprintf("MixMotherToCenter = %g \n", static_cast<double>(opt.MixMotherToCenter))), kQuietRange},
-    {"MXWSTC", K::range, -10, 10, 0, FF::storeone, D(put(opt.MixWaistToCenter, v);
-        conprintf("MixWaistToCenter = %g \n", static_cast<double>(opt.MixWaistToCenter)))},
-    {"MXLIKP", K::range, -10, 10, 0, FF::storeone, D(put(opt.MixLegIKParentToLegIK, v);
-        conprintf("MixLegIKParentToLegIK = %g \n", static_cast<double>(opt.MixLegIKParentToLegIK))), kQuietRange},
-    {"MXSP", K::range, -10, 10, 0, FF::storeone, D(put(opt.MixShoulderP, v); conprintf("MixShoulderP = %g \n", static_cast<double>(opt.MixShoulderP))), kQuietRange},
-    {"MXTZ", K::range, -10, 10, 0, FF::storeone, D(put(opt.MixThumbZero, v); conprintf("MixThumbZero = %g \n", static_cast<double>(opt.MixThumbZero))), kQuietRange},
-    {"KMPTMP", K::range, -19.9, 19.9, 0, FF::syntax, D(put(opt.mixkmodelportiontmp, v);
-        conprintf("mixkmodelportiontmp = %g \n", static_cast<double>(opt.mixkmodelportiontmp))), kQuietRange},
-    {"RMX", K::digit, 0, 0, 0xFF, FF::illegal, D(put(opt.RemixLeftArm, v); put(opt.RemixLeftHand, v); put(opt.RemixRightArm, v); put(opt.RemixRightHand, v);
-        conprintf("RemixLeftArm = %d \n", sb(v)); conprintf("RemixLeftHand = %d \n", sb(v));
-        conprintf("RemixRightArm = %d \n", sb(v)); conprintf("RemixRightHand = %d \n", sb(v)))},
-    {"RMXL", K::digit, 0, 0, 0xFF, FF::illegal, D(put(opt.RemixLeftArm, v); put(opt.RemixLeftHand, v);
-        conprintf("RemixLeftArm = %d \n", sb(v)); conprintf("RemixLeftHand = %d \n", sb(v)))},
-    {"RMXR", K::digit, 0, 0, 0xFF, FF::illegal, D(put(opt.RemixRightArm, v); put(opt.RemixRightHand, v);
-        conprintf("RemixRightArm = %d \n", sb(v)); conprintf("RemixRightHand = %d \n", sb(v)))},
-    {"RMXLA", K::digit, 0, 0, 0xFF, FF::illegal, D(put(opt.RemixLeftArm, v); conprintf("RemixLeftArm = %d \n", sb(v)))},
-    {"RMXLH", K::digit, 0, 0, 0xFF, FF::illegal, D(put(opt.RemixLeftHand, v); conprintf("RemixLeftHand = %d \n", sb(v)))},
-    {"RMXRA", K::digit, 0, 0, 0xFF, FF::illegal, D(put(opt.RemixRightArm, v); conprintf("RemixRightArm = %d \n", sb(v)))},
-    {"RMXRH", K::digit, 0, 0, 0xFF, FF::illegal, D(put(opt.RemixRightHand, v); conprintf("RemixRightHand = %d \n", sb(v)))},
-    {"RENUB2", K::digit, 0, 0, 1, FF::illegal, D(put(opt.RenameUpperBody2, v); conprintf("RenameUpperBody2 = %d \n", sb(v)))},
-    // Body heights and leg IK.
-    {"CENTERH", K::range, -20, 199, 0, FF::syntax, D(put(opt.CenterHeight, v); put(opt.CenterHeightGiven, 0xFF);
-        conprintf("CenterHeight = %g \n", static_cast<double>(opt.CenterHeight))), kQuietRange | kQuietFirst},
-    {"HEELH", K::range, -20, 199, 0, FF::illegal, D(put(opt.HeelHeight, v); put(opt.HeelHeightGiven, 0xFF);
-        conprintf("HeelHeight = %g \n", static_cast<double>(opt.HeelHeight)))},
-    {"NECKDH", K::range, -20, 199, 0, FF::illegal, D(put(opt.HeadNeckDH, v); put(opt.HeadNeckDHGiven, 0xFF);
-        conprintf("HeadNeckDH = %g \n", static_cast<double>(opt.HeadNeckDH)))},
-    {"GRVDH", K::range, -20, 199, 0, FF::illegal, D(put(opt.GrooveCenterDH, v); put(opt.GrooveCenterDHGiven, 0xFF);
-        conprintf("GrooveCenterDH = %g \n", static_cast<double>(opt.GrooveCenterDH)))},
-    {"UBDH", K::range, -100, 100, 0, FF::illegal, D(put(opt.UpperBodyDH, v); put(opt.UpperBodyDHGiven, 0xFF);
-        conprintf("UpperBodyDH = %g \n", static_cast<double>(opt.UpperBodyDH)))},
-    {"LBCTRDH", K::range, -99.9, 99.9, 0, FF::bytesyntax, D(put(opt.lowerbodycenterdh, v); put(opt.lowerbodycenterdhGiven, 0xFF);
-        conprintf("lowerbodycenterdh = %g \n", static_cast<double>(opt.lowerbodycenterdh))), kQuietRange},
-    {"LBCTRDZ", K::range, -99.9, 99.9, 0, FF::bytesyntax, D(put(opt.lowerbodycenterdz, v); put(opt.lowerbodycenterdzGiven, 0xFF);
-        conprintf("lowerbodycenterdz = %g \n", static_cast<double>(opt.lowerbodycenterdz))), kQuietRange},
-    {"WAISTDH", K::range, -199, 199, 0, FF::nothing, D(put(opt.WaistCenterDH, v); put(opt.WaistCenterDHGiven, 0xFF);
-        conprintf("WaistCenterDH = %g \n", static_cast<double>(opt.WaistCenterDH)))},
-    {"WAISTDZ", K::range, -199, 199, 0, FF::nothing, D(put(opt.WaistCenterDZ, v); put(opt.WaistCenterDZGiven, 0xFF);
-        conprintf("WaistCenterDZ = %g \n", static_cast<double>(opt.WaistCenterDZ)))},
-    {"IKFZL", K::range, -20, 199, 0, FF::storeone, D(put(opt.IKForceZeroLeg, v >= 0.5 ? 1 : 0);
-        conprintf("IKForceZeroLeg = %d \n", static_cast<int>(opt.IKForceZeroLeg)))},
-    {"IKFZLP", K::range, -20, 199, 0, FF::storeone, D(put(opt.IKForceZeroLegParent, v >= 0.5 ? 1 : 0);
-        conprintf("IKForceZeroLegParent = %d \n", static_cast<int>(opt.IKForceZeroLegParent)))},
-    {"IKFZT", K::range, -20, 199, 0, FF::storeone, D(put(opt.IKForceZeroToe, v >= 0.5 ? 1 : 0);
-        conprintf("IKForceZeroToe = %d \n", static_cast<int>(opt.IKForceZeroToe)))},
-    // Frame lists.
-    {"RESETL", K::framelist},
-    {"RESETR", K::framelist},
-    {"RESET", K::framelist},
-    // Pose correction.
-    {"PC", K::digit, 0, 0, 1, FF::illegal, D(put(opt.PoseCorrection, v); conprintf("PoseCorrection = %d \n", sb(v))), kExtraEq},
-    {"FCAP", K::digit, 0, 0, 0xFF, FF::illegal, D(put(opt.FULLCAPTURE_mode, v); conprintf("FULLCAPTURE mode = %d \n", sb(v)))},
-#define PCSW(W, F, L) {W, K::digit, 0, 0, 1, FF::illegal, D(put(opt.F, v); conprintf(L " = %d \n", sb(v))), kExtraEq}
-    PCSW("PCLSL", PoseCorrectionLeftShoulder, "PoseCorrectionLeftShoulder"),
-    PCSW("PCLUA", PoseCorrectionLeftUpperArm, "PoseCorrectionLeftUpperArm"),
-    PCSW("PCLLA", PoseCorrectionLeftLowerArm, "PoseCorrectionLeftLowerArm"),
-    PCSW("PCLW", PoseCorrectionLeftWrist, "PoseCorrectionLeftWrist"),
-    PCSW("PCRSL", PoseCorrectionRightShoulder, "PoseCorrectionRightShoulder"),
-    PCSW("PCRUA", PoseCorrectionRightUpperArm, "PoseCorrectionRightUpperArm"),
-    PCSW("PCRLA", PoseCorrectionRightLowerArm, "PoseCorrectionRightLowerArm"),
-    PCSW("PCRW", PoseCorrectionRightWrist, "PoseCorrectionRightWrist"),
-    PCSW("PCLUL", PoseCorrectionLeftUpperLeg, "PoseCorrectionLeftUpperLeg"),
-    PCSW("PCLLL", PoseCorrectionLeftLowerLeg, "PoseCorrectionLeftLowerLeg"),
-    PCSW("PCLF", PoseCorrectionLeftFoot, "PoseCorrectionLeftFoot"),
-    PCSW("PCRUL", PoseCorrectionRightUpperLeg, "PoseCorrectionRightUpperLeg"),
-    PCSW("PCRLL", PoseCorrectionRightLowerLeg, "PoseCorrectionRightLowerLeg"),
-    PCSW("PCRF", PoseCorrectionRightFoot, "PoseCorrectionRightFoot"),
-    PCSW("PCFLT", PoseCorrectionFingerLeftThumb, "PoseCorrectionFingerLeftThumb"),
-    PCSW("PCFLI", PoseCorrectionFingerLeftIndex, "PoseCorrectionFingerLeftIndex"),
-    PCSW("PCFLM", PoseCorrectionFingerLeftMiddle, "PoseCorrectionFingerLeftMiddle"),
-    PCSW("PCFLR", PoseCorrectionFingerLeftRing, "PoseCorrectionFingerLeftRing"),
-    PCSW("PCFLL", PoseCorrectionFingerLeftLittle, "PoseCorrectionFingerLeftLittle"),
-    PCSW("PCFRT", PoseCorrectionFingerRightThumb, "PoseCorrectionFingerRightThumb"),
-    PCSW("PCFRI", PoseCorrectionFingerRightIndex, "PoseCorrectionFingerRightIndex"),
-    PCSW("PCFRM", PoseCorrectionFingerRightMiddle, "PoseCorrectionFingerRightMiddle"),
-    PCSW("PCFRR", PoseCorrectionFingerRightRing, "PoseCorrectionFingerRightRing"),
-    PCSW("PCFRL", PoseCorrectionFingerRightLittle, "PoseCorrectionFingerRightLittle"),
-    PCSW("PCLTZ", PoseCorrectionLeftThumbZero, "PoseCorrectionLeftThumbZero"),
-    PCSW("PCRTZ", PoseCorrectionRightThumbZero, "PoseCorrectionRightThumbZero"),
-#undef PCSW
-    {"FPCTZ", K::digit, 0, 0, 1, FF::illegal, D(put(opt.ForceThumbZeroCnv, v); conprintf("ForceThumbZeroCnv = %d \n", sb(v)))},
-#define ANG(W, F, L, LO, HI, FFK, FL) {W, K::range, LO, HI, 0, FFK, D(put(opt.F, v); conprintf(L " = %g \n", static_cast<double>(opt.F))), FL}
-    ANG("FLTZRX", ForceLeftThumbZeroAddRotX, "ForceLeftThumbZeroAddRotX", -180, 180, FF::syntax, kQuietRange | kQuietFirst),
-    ANG("FLTZRY", ForceLeftThumbZeroAddRotY, "ForceLeftThumbZeroAddRotY", -180, 180, FF::syntax, 0),
-    ANG("FLTZRZ", ForceLeftThumbZeroAddRotZ, "ForceLeftThumbZeroAddRotZ", -180, 180, FF::syntax, 0),
-    ANG("FRTZRX", ForceRightThumbZeroAddRotX, "ForceRightThumbZeroAddRotX", -180, 180, FF::syntax, 0),
-    ANG("FRTZRY", ForceRightThumbZeroAddRotY, "ForceRightThumbZeroAddRotY", -180, 180, FF::syntax, 0),
-    ANG("FRTZRZ", ForceRightThumbZeroAddRotZ, "ForceRightThumbZeroAddRotZ", -180, 180, FF::syntax, 0),
-    ANG("PCPATZY", PoseCorrectionPMXAngleThumbZeroY, "PoseCorrectionPMXAngleThumbZeroY", -10, 10, FF::syntax, 0),
-    ANG("PCPATZZ", PoseCorrectionPMXAngleThumbZeroZ, "PoseCorrectionPMXAngleThumbZeroZ", -10, 10, FF::syntax, 0),
-    ANG("PCVATZY", PoseCorrectionVRMAngleThumbZeroY, "PoseCorrectionVRMAngleThumbZeroY", -10, 10, FF::syntax, 0),
-    ANG("PCVATZZ", PoseCorrectionVRMAngleThumbZeroZ, "PoseCorrectionVRMAngleThumbZeroZ", -10, 10, FF::syntax, 0),
-#undef ANG
-    {"PCVAA", K::range, -10, 10, 0, FF::illegalopt, D(put(opt.PoseCorrectionVRMArmAngleSrc[0], v); put(opt.PoseCorrectionVRMArmAngleSrc[1], v);
-        put(opt.PoseCorrectionVRMArmAngleTrg[0], v); put(opt.PoseCorrectionVRMArmAngleTrg[1], v);
-        conprintf("PoseCorrectionVRMArmAngle = %g \n", static_cast<double>(opt.PoseCorrectionVRMArmAngleSrc[0]))), kQuietRange},
-    {"PCVAAS", K::range, -10, 10, 0, FF::illegalopt, D(put(opt.PoseCorrectionVRMArmAngleSrc[0], v); put(opt.PoseCorrectionVRMArmAngleSrc[1], v);
-        conprintf("PoseCorrectionVRMArmAngle(Src) = %g \n", static_cast<double>(opt.PoseCorrectionVRMArmAngleSrc[0]))), kQuietRange},
-    {"PCVAAT", K::range, -10, 10, 0, FF::illegalopt, D(put(opt.PoseCorrectionVRMArmAngleTrg[0], v); put(opt.PoseCorrectionVRMArmAngleTrg[1], v);
-        conprintf("PoseCorrectionVRMArmAngle(Trg) = %g \n", static_cast<double>(opt.PoseCorrectionVRMArmAngleTrg[0]))), kQuietRange},
-    // Bone names.
-#define NM(W, CH, L) {W, K::name, 0, 0, 0, FF::illegal, D(namealias(CH, L))}
-    NM("NAMECC", CtrlCenter, "nameCC"), NM("NAMEMT", MotherCenter, "nameMT"), NM("NAMEC", CenterBone, "nameC"),
-    NM("NAMEGV", GrooveBone, "nameGV"), NM("NAMELB", LowerBody, "nameLB"),
-    NM("NAMELT0", LeftThumb0, "nameLT0"), NM("NAMELT1", LeftThumb1, "nameLT1"), NM("NAMELT2", LeftThumb2, "nameLT2"),
-    NM("NAMERT0", RightThumb0, "nameRT0"), NM("NAMERT1", RightThumb1, "nameRT1"), NM("NAMERT2", RightThumb2, "nameRT2"),
-    NM("NAMELS", LeftShoulder, "nameLS"), NM("NAMERS", RightShoulder, "nameRS"),
-    NM("NAMELSP", LeftShoulderP, "nameLSP"), NM("NAMERSP", RightShoulderP, "nameRSP"),
-    NM("NAMELA", LeftArm, "nameLA"), NM("NAMELAT", LeftArmTwist, "nameLAT"), NM("NAMELE", LeftElbow, "nameLE"),
-    NM("NAMELHT", LeftHandTwist, "nameLWT"), NM("NAMELWT", LeftHandTwist, "nameLWT"), NM("NAMELW", LeftWrist, "nameLW"),
-    NM("NAMERA", RightArm, "nameRA"), NM("NAMERAT", RightArmTwist, "nameRAT"), NM("NAMERE", RightElbow, "nameRE"),
-    NM("NAMERHT", RightHandTwist, "nameRWT"), NM("NAMERWT", RightHandTwist, "nameRWT"), NM("NAMERW", RightWrist, "nameRW"),
-    NM("NAMELUL", LeftUpperLeg, "nameLUL"), NM("NAMELLL", LeftLowerLeg, "nameLLL"), NM("NAMELF", LeftFoot, "nameLF"),
-    NM("NAMERUL", RightUpperLeg, "nameRUL"), NM("NAMERLL", RightLowerLeg, "nameRLL"), NM("NAMERF", RightFoot, "nameRF"),
-#undef NM
-#define IK(W, CH, L)                                                                  \
-    {W, K::name, 0, 0, 0, FF::illegal, D(ikboth(CH, L))},                             \
-        {W "J", K::name, 0, 0, 0, FF::illegal, D(ikone(CH, 0, L "J"))},               \
-        {W "E", K::name, 0, 0, 0, FF::illegal, D(ikone(CH, 1, L "E"))}
-    IK("NAMELAK", LeftArmIK, "nameLAK"), IK("NAMERAK", RightArmIK, "nameRAK"),
-    IK("NAMELLK", LeftLegIK, "nameLLK"), IK("NAMERLK", RightLegIK, "nameRLK"),
-    IK("NAMELLKP", LeftLegIKp, "nameLLKP"), IK("NAMERLKP", RightLegIKp, "nameRLKP"),
-#undef IK
+    {"D", K::smallint}, {"ND", K::digit, kExtraEq}, {"Y", K::sw}, {"R", K::sw}, {"SORT", K::sw}, {"FNFIX", K::fnfix},
+    {"C", K::sw}, {"CHK", K::digit}, {"CA", K::sw}, {"MNREP", K::digit}, {"RETRY360", K::digit},
+    {"NN", K::digit, kExtraEq}, {"EC", K::ignoredEC}, {"N", K::dropint},
+    {"F", K::integer}, {"T", K::integer}, {"S", K::integer},
+    {"ALLK", K::flt}, {"ALLKX", K::flt}, {"ALLKY", K::flt}, {"ALLKZ", K::flt},
+    {"ADDCX", K::flt}, {"ADDCY", K::flt}, {"ADDCZ", K::flt}, {"KA", K::digit}, {"AS", K::digit},
+    {"A", K::flt}, {"EA", K::flt}, {"EAP", K::flt}, {"FL", K::smallint}, {"TA", K::flt}, {"TR", K::flt},
+    {"SA", K::flt}, {"SR", K::flt}, {"AI", K::digit}, {"AK", K::sw}, {"K", K::sw}, {"KI", K::sw},
+    {"ATE", K::digit}, {"WTE", K::digit}, {"EH", K::flt}, {"EHA", K::flt}, {"AEH", K::flt}, {"AEHA", K::flt},
+    {"SLV", K::digit}, {"KSLV", K::range, kQuiet},
+    {"M", K::smallint}, {"LA", K::digit}, {"LH", K::digit}, {"LW", K::digit}, {"RA", K::digit}, {"RH", K::digit},
+    {"RW", K::digit}, {"KLA", K::range, kQuiet}, {"KLH", K::range, kQuiet}, {"KLW", K::range, kQuiet},
+    {"KRA", K::range, kQuiet}, {"KRH", K::range, kQuiet}, {"KRW", K::range, kQuiet}, {"NS", K::sw},
+    {"UL", K::sw}, {"ULA", K::sw}, {"ULH", K::sw}, {"ULL", K::sw}, {"ULR", K::sw}, {"ULLA", K::sw},
+    {"ULLH", K::sw}, {"ULRA", K::sw}, {"ULRH", K::sw}, {"U", K::ignoredU},
+    {"MXUB2", K::digit}, {"MXUBT", K::digit}, {"MXUB3", K::digit}, {"MXNEK", K::digit},
+    {"MXGTC", K::range, kQuietRange}, {"MXGTCX", K::range, kQuiet}, {"MXGTCY", K::range, kQuiet},
+    {"MXGTCZ", K::range, kQuiet}, {"MXGTM", K::range, kQuietRange}, {"MXGTMX", K::range, kQuiet},
+    {"MXGTMY", K::range, kQuiet}, {"MXGTMZ", K::range, kQuiet}, {"MXLBTC", K::range}, {"MXPLBTC", K::range},
+    {"MXMTC", K::range, kQuietRange}, {"MXWSTC", K::range}, {"MXLIKP", K::range, kQuietRange},
+    {"MXSP", K::range, kQuietRange}, {"MXTZ", K::range, kQuietRange}, {"KMPTMP", K::range, kQuietRange},
+    {"RMX", K::digit}, {"RMXL", K::digit}, {"RMXR", K::digit}, {"RMXLA", K::digit}, {"RMXLH", K::digit},
+    {"RMXRA", K::digit}, {"RMXRH", K::digit}, {"RENUB2", K::digit},
+    {"CENTERH", K::range, kQuiet}, {"HEELH", K::range}, {"NECKDH", K::range}, {"GRVDH", K::range},
+    {"UBDH", K::range}, {"LBCTRDH", K::range, kQuietRange}, {"LBCTRDZ", K::range, kQuietRange},
+    {"WAISTDH", K::range}, {"WAISTDZ", K::range}, {"IKFZL", K::range}, {"IKFZLP", K::range}, {"IKFZT", K::range},
+    {"RESETL", K::framelist}, {"RESETR", K::framelist}, {"RESET", K::framelist},
+    {"PC", K::digit, kExtraEq}, {"FCAP", K::digit},
+    {"PCLSL", K::digit, kExtraEq}, {"PCLUA", K::digit, kExtraEq}, {"PCLLA", K::digit, kExtraEq},
+    {"PCLW", K::digit, kExtraEq}, {"PCRSL", K::digit, kExtraEq}, {"PCRUA", K::digit, kExtraEq},
+    {"PCRLA", K::digit, kExtraEq}, {"PCRW", K::digit, kExtraEq}, {"PCLUL", K::digit, kExtraEq},
+    {"PCLLL", K::digit, kExtraEq}, {"PCLF", K::digit, kExtraEq}, {"PCRUL", K::digit, kExtraEq},
+    {"PCRLL", K::digit, kExtraEq}, {"PCRF", K::digit, kExtraEq}, {"PCFLT", K::digit, kExtraEq},
+    {"PCFLI", K::digit, kExtraEq}, {"PCFLM", K::digit, kExtraEq}, {"PCFLR", K::digit, kExtraEq},
+    {"PCFLL", K::digit, kExtraEq}, {"PCFRT", K::digit, kExtraEq}, {"PCFRI", K::digit, kExtraEq},
+    {"PCFRM", K::digit, kExtraEq}, {"PCFRR", K::digit, kExtraEq}, {"PCFRL", K::digit, kExtraEq},
+    {"PCLTZ", K::digit, kExtraEq}, {"PCRTZ", K::digit, kExtraEq}, {"FPCTZ", K::digit},
+    {"FLTZRX", K::range, kQuiet}, {"FLTZRY", K::range}, {"FLTZRZ", K::range}, {"FRTZRX", K::range},
+    {"FRTZRY", K::range}, {"FRTZRZ", K::range}, {"PCPATZY", K::range}, {"PCPATZZ", K::range},
+    {"PCVATZY", K::range}, {"PCVATZZ", K::range}, {"PCVAA", K::range, kQuietRange},
+    {"PCVAAS", K::range, kQuietRange}, {"PCVAAT", K::range, kQuietRange},
+    {"NAMECC", K::name}, {"NAMEMT", K::name}, {"NAMEC", K::name}, {"NAMEGV", K::name}, {"NAMELB", K::name},
+    {"NAMELT0", K::name}, {"NAMELT1", K::name}, {"NAMELT2", K::name}, {"NAMERT0", K::name}, {"NAMERT1", K::name},
+    {"NAMERT2", K::name}, {"NAMELS", K::name}, {"NAMERS", K::name}, {"NAMELSP", K::name}, {"NAMERSP", K::name},
+    {"NAMELA", K::name}, {"NAMELAT", K::name}, {"NAMELE", K::name}, {"NAMELHT", K::name}, {"NAMELWT", K::name},
+    {"NAMELW", K::name}, {"NAMERA", K::name}, {"NAMERAT", K::name}, {"NAMERE", K::name}, {"NAMERHT", K::name},
+    {"NAMERWT", K::name}, {"NAMERW", K::name}, {"NAMELUL", K::name}, {"NAMELLL", K::name}, {"NAMELF", K::name},
+    {"NAMERUL", K::name}, {"NAMERLL", K::name}, {"NAMERF", K::name},
+    {"NAMELAK", K::name}, {"NAMELAKJ", K::name}, {"NAMELAKE", K::name}, {"NAMERAK", K::name},
+    {"NAMERAKJ", K::name}, {"NAMERAKE", K::name}, {"NAMELLK", K::name}, {"NAMELLKJ", K::name},
+    {"NAMELLKE", K::name}, {"NAMERLK", K::name}, {"NAMERLKJ", K::name}, {"NAMERLKE", K::name},
+    {"NAMELLKP", K::name}, {"NAMELLKPJ", K::name}, {"NAMELLKPE", K::name}, {"NAMERLKP", K::name},
+    {"NAMERLKPJ", K::name}, {"NAMERLKPE", K::name},
 };
-
-#undef D
-
-constexpr int kKeywordCount = static_cast<int>(sizeof kKeywords / sizeof kKeywords[0]);
 
 const kw* findkeyword(const std::string& word) {
     for (const kw& k : kKeywords)
@@ -487,16 +211,15 @@ void optionerror(unsigned char c) {
     conprintf("\nOption error: <%c> %02X", c, static_cast<unsigned>(static_cast<int>(static_cast<signed char>(c))));
 }
 
-struct framelists {
-    std::int32_t* l;
-    std::int32_t* lcount;
-    std::int32_t* r;
-    std::int32_t* rcount;
-};
+// The option set's descriptor of a keyword as the command line knows it.
+const config::optiondesc* descof(const kw& k) { return config::findoption(k.word, config::optsource::cmdline); }
+
+void store(const kw& k, const config::optionvalue& v) {
+    if (const config::optiondesc* d = descof(k)) config::storeoption(*d, config::optsource::cmdline, v);
+}
 
 void readframelist(const kw& k, const char*& cur, bool rescan) {
-    const bool left = std::strcmp(k.word, "RESETL") == 0;
-    const bool right = std::strcmp(k.word, "RESETR") == 0;
+    const config::optiondesc* d = descof(k);
     for (;;) {
         if (*cur == ',') {
             ++cur;
@@ -504,32 +227,7 @@ void readframelist(const kw& k, const char*& cur, bool rescan) {
         }
         if (*cur < '0' || *cur > '9') break;
         const long f = cmdstrtol(cur);
-        if (rescan) continue;
-        std::int32_t& lc = opt.PoseEstimationResetCountL;
-        std::int32_t& rc = opt.PoseEstimationResetCountR;
-        if (left) {
-            if (lc >= 63) {
-                conprintf("Too many -RESETL frame assignments (%d>%d). \n", static_cast<int>(lc), 63);
-                continue;
-            }
-            opt.PoseEstimationResetL[lc++] = static_cast<std::int32_t>(f);
-            conprintf("PoseEstimationReset(L) = %d \n", static_cast<int>(f));
-        } else if (right) {
-            if (rc >= 63) {
-                conprintf("Too many -RESETR frame assignments (%d>%d). \n", static_cast<int>(rc), 63);
-                continue;
-            }
-            opt.PoseEstimationResetR[rc++] = static_cast<std::int32_t>(f);
-            conprintf("PoseEstimationReset(R) = %d \n", static_cast<int>(f));
-        } else {
-            if (lc >= 63 || rc >= 63) {
-                conprintf("Too many -RESET frame assignments (%d,%d)>%d. \n", static_cast<int>(lc), static_cast<int>(rc), 63);
-                continue;
-            }
-            opt.PoseEstimationResetL[lc++] = static_cast<std::int32_t>(f);
-            opt.PoseEstimationResetR[rc++] = static_cast<std::int32_t>(f);
-            conprintf("PoseEstimationReset(L/R) = %d \n", static_cast<int>(f));
-        }
+        if (!rescan && d != nullptr) config::appendresetframe(*d, static_cast<std::int32_t>(f));
     }
 }
 
@@ -550,80 +248,84 @@ std::string readname(const char*& cur, std::size_t limit) {
     return s;
 }
 
-void readfnfix(const char*& cur, bool rescan) {
+void readfnfix(const kw& k, const char*& cur, bool rescan) {
     if (*cur == '=') ++cur;
     const bool quoted = *cur == '\'' || *cur == '"';
     std::string s = readname(cur, rescan ? 32 : 0);
     if (!rescan) return;
     if (!quoted && s.size() > 32) s.resize(32);
-    copynarrow(opt.FixedOutputFileName, 33, s.c_str());
-    conprintf(" FixedOutputFileName = \"%s.vmd\" \n", opt.FixedOutputFileName);
+    config::optionvalue v;
+    v.present = true;
+    v.text = s.c_str();
+    store(k, v);
 }
 
 void readrange(const kw& k, const char*& cur, bool rescan) {
+    const config::optiondesc* d = descof(k);
+    if (d == nullptr) return;
+    const config::sourcecolumn& col = d->src[static_cast<int>(config::optsource::cmdline)];
     const unsigned char c = static_cast<unsigned char>(*cur);
-    const bool fits = (c >= '0' && c <= '9') || c == '.' || (c == '-' && (k.flags & kKRatio) == 0);
-    const std::string name = shown(k.word);
+    const bool optional = d->kind == config::valuekind::factor || d->kind == config::valuekind::fracswitch;
+    const bool fits = (c >= '0' && c <= '9') || c == '.' || (c == '-' && !col.fractionfirst);
     if (!fits) {
-        if (rescan && (k.flags & kQuietFirst) != 0) return;
-        switch (k.ff) {
-            case FF::illegal: conprintf("%s: illegal value. \n", name.c_str()); break;
-            case FF::syntax: conprintf("%s: syntax error. \n", name.c_str()); break;
-            case FF::bytesyntax: conprintf("%s%c: syntax error. \n", name.c_str(), c); break;
-            case FF::illegalopt: conprintf("Illegal option %s%c. \n", name.c_str(), c); break;
-            case FF::storeone:
-                if (!rescan) k.apply(1.0, true);
-                break;
-            case FF::nothing: break;
+        if (optional) {
+            if (!rescan) config::storeoption(*d, config::optsource::cmdline, config::optionvalue{});
+            return;
         }
+        if (rescan && (k.flags & kQuietFirst) != 0) return;
+        config::printnonumber(*d, config::optsource::cmdline, c);
         return;
     }
-    const double v = cmdstrtod(cur);
-    if (v >= k.lo && v <= k.hi) {
-        if (!rescan) k.apply(v, false);
+    config::optionvalue v;
+    v.present = true;
+    v.number = cmdstrtod(cur);
+    if (!rescan) {
+        config::storeoption(*d, config::optsource::cmdline, v);
         return;
     }
-    if (rescan && (k.flags & kQuietRange) != 0) return;
-    if (std::strcmp(k.word, "KMPTMP") == 0) conprintf("Err: mixkmodelportiontmp out of range %g (-19-+19). \n", v);
-    if (std::strcmp(k.word, "LBCTRDH") == 0) conprintf("Err: lowerbodycenterdh out of range %g (-99-+99). \n", v);
-    if (std::strcmp(k.word, "LBCTRDZ") == 0) conprintf("Err: lowerbodycenterdz out of range %g (-99-+99). \n", v);
-    conprintf("%s: illegal value %g. \n", name.c_str(), v);
+    // The re-scan stores nothing; it repeats the out-of-range text of the keywords that are not quiet.
+    if ((k.flags & kQuietRange) != 0 || (v.number >= col.lo && v.number <= col.hi)) return;
+    if (col.outofrange != nullptr) conprintf(col.outofrange, v.number);
+    if (col.outofrange2 != nullptr) conprintf(col.outofrange2, v.number);
 }
 
 void readvalue(const kw& k, const char*& cur, bool rescan) {
     if (k.kind != K::fnfix && k.kind != K::ignoredEC && *cur == '=') ++cur;
+    config::optionvalue v;
     switch (k.kind) {
-        case K::flt: {
-            const double v = cmdstrtod(cur);
-            if (!rescan) k.apply(v, false);
+        case K::flt:
+            v.present = true;
+            v.number = cmdstrtod(cur);
+            if (!rescan) store(k, v);
             break;
-        }
         case K::range: readrange(k, cur, rescan); break;
         case K::smallint:
-        case K::integer: {
-            const long v = cmdstrtol(cur);
-            if (!rescan) k.apply(static_cast<double>(v), false);
+        case K::integer:
+            v.present = true;
+            v.integer = cmdstrtol(cur);
+            if (!rescan) store(k, v);
             break;
-        }
-        case K::digit: {
+        case K::digit:
             if (*cur >= '0' && *cur <= '9') {
-                const int v = *cur++ - '0';
-                if (!rescan) k.apply(v, false);
-            } else {
-                if ((k.flags & kExtraEq) != 0 && *cur == '=') ++cur;
-                if (!rescan) k.apply(k.nodigit, true);
+                v.present = true;
+                v.integer = *cur++ - '0';
+            } else if ((k.flags & kExtraEq) != 0 && *cur == '=') {
+                ++cur;
             }
+            if (!rescan) store(k, v);
+            break;
+        case K::sw:
+            if (!rescan) store(k, v);
+            break;
+        case K::name: {
+            const std::string text = readname(cur, 0);
+            v.present = true;
+            v.text = text.c_str();
+            if (!rescan) store(k, v);
             break;
         }
-        case K::sw:
-            if (!rescan) k.apply(0, false);
-            break;
-        case K::name:
-            g_name = readname(cur, 0);
-            if (!rescan) k.apply(0, false);
-            break;
         case K::framelist: readframelist(k, cur, rescan); break;
-        case K::fnfix: readfnfix(cur, rescan); break;
+        case K::fnfix: readfnfix(k, cur, rescan); break;
         case K::ignoredEC:
             if (*cur == '=') ++cur;
             if (*cur >= '0' && *cur <= '9')

@@ -8,6 +8,7 @@
 #include "foundation/vmdoptions.h"
 #include "platform/console.h"
 #include "platform/textconv.h"
+#include "config/optionset.h"
 #include "motion/motionstate.h"
 
 #include <string>
@@ -171,72 +172,10 @@ void makearglists(int argc, char** argv) {
 }
 
 void setdefaults() {
-    opt.Info_displayLevel = 0;
-    opt.Conv_mode = 15;
-    opt.WristToElbow_autocorrect = 0;
-    opt.ArmToElbow_autocorrect = 0;
-    opt.Checkmode = 0;
-    opt.NeuralNet = 0;
-    opt.Check_angle = 0;
-    opt.ModelNameReplace = 0;
-    opt.VMDpose_learningmode = 0;
-    opt.Keyframe_autoinsert = 0;
-    opt.Fitting_level = 3;
-    opt.Twist_motionSeparation = 0xFF;
-    opt.Displaying_dialogue = 0;
-    opt.forceyes = 0;
-    opt.IKForceZeroLeg = 0;
-    opt.IKForceZeroToe = 0;
-    opt.IKForceZeroLegParent = 0;
-    opt.MixThumbZero = 0.0f;
-    opt.MixShoulderP = 0.0f;
-    opt.MixLowerBodyToCenter = 0.0f;
-    opt.MixPartialLowerBodyToCenter = 0.0f;
-    opt.mixkmodelportiontmp = 1.0f;
-    opt.lowerbodycenterdhGiven = 0;
-    opt.lowerbodycenterdh = 0.0f;
-    opt.lowerbodycenterdzGiven = 0;
-    opt.lowerbodycenterdz = -0.512f;
-    opt.MixWaistToCenter = 0.0f;
-    opt.WaistCenterDHGiven = 0;
-    opt.WaistCenterDH = 0.0f;
-    opt.WaistCenterDZGiven = 0;
-    opt.WaistCenterDZ = 0.263f;
-    opt.MixMotherToCenter = 0.0f;
-    opt.MixGrooveToCenterX = opt.MixGrooveToCenterY = opt.MixGrooveToCenterZ = 0.0f;
-    opt.MixGrooveToCenterGiven = 0;
-    opt.MixGrooveToMotherX = opt.MixGrooveToMotherY = opt.MixGrooveToMotherZ = 0.0f;
-    opt.MixGrooveToMotherGiven = 0;
-    opt.MixLegIKParentToLegIK = 0.0f;
-    opt.HeelHeightGiven = 0;
-    opt.HeelHeight = 1.624f;
-    opt.CenterHeightGiven = 0;
-    opt.CenterHeight = 8.403f;
-    opt.GrooveCenterDHGiven = 0;
-    opt.GrooveCenterDH = 0.0f;
-    opt.HeadNeckDHGiven = 0;
-    opt.HeadNeckDH = 0.0f;
-    opt.UpperBodyDHGiven = 0;
-    opt.UpperBodyDH = 0.0f;
-    opt.EnableRetry360 = 0;
+    config::setdefaults(run.edition);
     drv.retried360 = 0;
     drv.nretried360 = 0;
-    opt.AutoSetup = 0;
-    opt.KeepAngle = 0;
     drv.translationscale = 1.0f;
-    opt.PoseEstimationResetCountL = 0;
-    opt.PoseEstimationResetCountR = 0;
-    for (int i = 0; i < 64; ++i) opt.PoseEstimationResetL[i] = opt.PoseEstimationResetR[i] = -1;
-    opt.conv_from_Frame = 0;
-    opt.conv_to_Frame = 9999999;
-    if (run.professional()) {
-        // The standard edition keeps the load values of these (the six modes start at 2 there).
-        opt.PoseCorrection = 0;
-        opt.LeftArm_mode = opt.LeftHand_mode = opt.LeftWrist_mode = 0;
-        opt.RightArm_mode = opt.RightHand_mode = opt.RightWrist_mode = 0;
-    }
-    opt.ArmToElbow_autocorrect = 0;
-    opt.WristToElbow_autocorrect = 0;
 }
 
 void loadsetupfiles() {
