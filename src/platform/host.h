@@ -13,12 +13,26 @@ void sleepms(int ms);
 // Message box answers (as the Windows constants).
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
+inline constexpr int kIdAbort = 3;
+inline constexpr int kIdRetry = 4;
+inline constexpr int kIdIgnore = 5;
 inline constexpr int kIdYes = 6;
 inline constexpr int kIdNo = 7;
 
-// MessageBoxA/W stand-in: caption and text (UTF-8 here; "\r\n" shown as "\n") are written to stderr and the
-// box's default button is taken at once (OK, or Yes for a Yes/No/Cancel box). Scripted answers, when
-// queued, are taken first.
+// Box kinds and default buttons (the low bits of the flags, as the Windows constants).
+inline constexpr unsigned kMbOk = 0x0;
+inline constexpr unsigned kMbOkCancel = 0x1;
+inline constexpr unsigned kMbAbortRetryIgnore = 0x2;
+inline constexpr unsigned kMbYesNoCancel = 0x3;
+inline constexpr unsigned kMbYesNo = 0x4;
+inline constexpr unsigned kMbRetryCancel = 0x5;
+inline constexpr unsigned kMbDefButton2 = 0x100;
+inline constexpr unsigned kMbDefButton3 = 0x200;
+
+// MessageBoxA/W stand-in: caption and text (UTF-8 here; "\r\n" shown as "\n") are written to stderr.
+// A scripted answer, when one is queued, is taken first; else, on a terminal, the answer is read from it
+// (an empty line takes the default button, an answer the box does not offer asks again); otherwise the
+// box's default button (its first unless a default-button flag says otherwise) is taken at once.
 int messagebox(const std::string& captionutf8, const std::string& textutf8, unsigned flags);
 
 // For tests: every box shown since the last call (caption, text in UTF-8), and answers to give.
@@ -28,6 +42,8 @@ struct shownbox {
     unsigned flags;
 };
 std::vector<shownbox> takeshownboxes();
+// The button a box takes when nobody answers.
+int defaultbutton(unsigned flags);
 void scriptboxanswer(int answer);
 void clearboxes();
 

@@ -19,4 +19,14 @@ void clearscriptedkeys();
 // True when stdin is a terminal.
 bool stdinisterminal();
 
+// Whether boxes, the dialog and the key poll may talk with the terminal: stdin is a terminal and neither
+// the environment (VMDCONV_NONINTERACTIVE set and not "0") nor a test has turned that off.
+inline constexpr const char* kNonInteractiveEnv = "VMDCONV_NONINTERACTIVE";
+bool interactive();
+void setinteractive(bool allowed);  // tests turn it off so that nothing ever waits for a person
+
+// Reads one line from the terminal in its normal (echoing, line-buffered) mode, without the newline;
+// false at end of input or on an error.
+bool readterminalline(std::string& line);
+
 }  // namespace platform

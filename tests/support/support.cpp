@@ -1,12 +1,18 @@
 #include "support/support.h"
 
 #include "driver/driverstate.h"
+#include "foundation/arglist.h"
+#include "foundation/channels.h"
+#include "foundation/keypoll.h"
 #include "foundation/runstate.h"
 #include "foundation/tokenstream.h"
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
 #include "mathematics/neuralnet.h"
 #include "platform/console.h"
+#include "platform/dialog.h"
+#include "platform/host.h"
+#include "platform/terminal.h"
 #include "platform/textconv.h"
 
 #include <atomic>
@@ -16,6 +22,21 @@
 
 namespace testsupport {
 
+namespace {
+// Tests never talk with the terminal, also those that do not reset the state.
+[[maybe_unused]] const bool g_noterminal = (platform::setinteractive(false), true);
+}  // namespace
+
+void resetplatformstate() {
+    platform::setinteractive(false);  // nothing in a test ever waits for a person
+    foundation::chan.reset();
+    foundation::args.reset();
+    foundation::keys.reset();
+    platform::clearscriptedkeys();
+    platform::clearscripteddialogs();
+    platform::clearboxes();
+}
+
 void resetallstate() {
     foundation::run.reset();
     foundation::tstream.reset();
@@ -23,6 +44,7 @@ void resetallstate() {
     driver::resetdriver();
     motion::mot.reset();
     mathematics::nn.reset();
+    resetplatformstate();  // channels, argument lists, noted key, scripted keys, boxes and dialogs
 }
 
 ConsoleCapture::ConsoleCapture() { platform::capture_begin(); }

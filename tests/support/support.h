@@ -8,6 +8,9 @@ namespace testsupport {
 
 // Resets the run-wide state of every subsystem (what a fresh program start has).
 void resetallstate();
+// The part of it that the platform layer and the foundation's channels keep (also turns off every talk
+// with the terminal, so that a box, the dialog or the key poll never waits in a test).
+void resetplatformstate();
 
 // Captures every byte the console sink receives while it lives.
 class ConsoleCapture {

@@ -1,0 +1,184 @@
+#include "foundation/paths.h"
+
+#include "platform/console.h"
+#include "platform/dirsearch.h"
+
+#include <string>
+
+namespace foundation {
+
+namespace {
+
+// Where the pieces of a path are: the last separator and the last dot after it (npos when none), and
+// the length. The narrow form steps over the trail byte of a double-byte character.
+struct Shape {
+    std::size_t len = 0;
+    std::size_t lastsep = std::string::npos;
+    std::size_t lastdot = std::string::npos;
+    bool endsintrail = false;  // the last unit is the second byte of a double-byte character
+};
+
+template <typename C>
+bool lead(C c) {
+    if constexpr (sizeof(C) == 1)
+        return platform::isdbcslead(static_cast<unsigned char>(c));
+    else
+        return false;
+}
+
+template <typename C>
+Shape shape(const C* s) {
+    Shape r;
+    std::size_t i = 0;
+    while (s[i] != 0) {
+        if (lead(s[i]) && s[i + 1] != 0) {
+            i += 2;
+            r.endsintrail = true;
+            continue;
+        }
+        r.endsintrail = false;
+        if (s[i] == C('\\') || s[i] == C('/')) {
+            r.lastsep = i;
+            r.lastdot = std::string::npos;
+        } else if (s[i] == C('.')) {
+            r.lastdot = i;
+        }
+        ++i;
+    }
+    r.len = i;
+    return r;
+}
+
+// Copies n units of src into dst (capacity cap) and ends it; empty when it does not fit.
+template <typename C>
+void copyn(C* dst, const C* src, std::size_t n, std::size_t cap) {
+    if (dst == nullptr || cap == 0) return;
+    if (n + 1 > cap) {
+        dst[0] = 0;
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+    dst[n] = 0;
+}
+
+template <typename C>
+int getdir(C* dst, const C* src, std::size_t cap) {
+    const Shape s = shape(src);
+    copyn(dst, src, s.lastsep == std::string::npos ? 0 : s.lastsep + 1, cap);
+    return 0;
+}
+
+template <typename C>
+int cutext(C* dst, const C* src, std::size_t cap) {
+    const Shape s = shape(src);
+    copyn(dst, src, s.lastdot == std::string::npos ? s.len : s.lastdot, cap);
+    return 0;
+}
+
+template <typename C>
+int getext(C* dst, const C* src, std::size_t cap) {
+    const Shape s = shape(src);
+    if (s.lastdot == std::string::npos) {
+        copyn(dst, src, 0, cap);
+        return 0;
+    }
+    copyn(dst, src + s.lastdot, s.len - s.lastdot, cap);
+    return -1;
+}
+
+template <typename C>
+int getfname(C* dst, const C* src, std::size_t cap) {
+    const Shape s = shape(src);
+    const std::size_t from = s.lastsep == std::string::npos ? 0 : s.lastsep + 1;
+    copyn(dst, src + from, s.len - from, cap);
+    return 0;
+}
+
+template <typename C>
+int cutdirsep(C* path) {
+    if (path == nullptr) return 0;
+    // Cut to 259 units, never between the two bytes of a double-byte character.
+    std::size_t i = 0;
+    while (path[i] != 0 && i < kMaxPath - 1) {
+        const std::size_t step = (lead(path[i]) && path[i + 1] != 0) ? 2 : 1;
+        if (i + step > kMaxPath - 1) break;
+        i += step;
+    }
+    path[i] = 0;
+    const Shape s = shape(path);
+    const std::size_t n = s.len;
+    if (n == 0 || s.endsintrail) return 0;
+    const C last = path[n - 1];
+    if (last != C('\\') && last != C('/')) return 0;
+    if (n == 1) return 0;                       // the separator is the whole path
+    if (n == 3 && path[1] == C(':')) return 0;  // a drive root
+    path[n - 1] = 0;
+    return 0;
+}
+
+template <typename C>
+int prefixcmpi(const C* text, const C* prefix) {
+    if (prefix == nullptr) return 0;
+    if (text == nullptr) return prefix[0] == 0 ? 0 : -1;
+    auto up = [](C c) { return (c >= C('a') && c <= C('z')) ? static_cast<C>(c - 0x20) : c; };
+    for (std::size_t i = 0; prefix[i] != 0; ++i)
+        if (text[i] == 0 || up(text[i]) != up(prefix[i])) return -1;
+    return 0;
+}
+
+template <typename C, typename Data, typename First, typename Next>
+int findfile(C* name, const C* pattern, std::size_t cap, First first, Next next) {
+    if (name != nullptr && cap > 0) name[0] = 0;
+    Data fd;
+    const platform::findhandle h = first(pattern, &fd);
+    if (h == platform::kInvalidFind) return -1;
+    int result = 0;
+    if (fd.isdir) {
+        if (!next(h, &fd))
+            result = -1;
+        else if (fd.isdir)
+            result = -2;
+    }
+    platform::findclose(h);
+    if (result != 0) return result;
+    if (fd.name.size() + 1 > cap) return -1;  // a name longer than the buffer is not found
+    copyn(name, fd.name.c_str(), fd.name.size(), cap);
+    return 0;
+}
+
+}  // namespace
+
+int getdirW(char16_t* dst, const char16_t* src, std::size_t cap) { return getdir(dst, src, cap); }
+int getdirA(char* dst, const char* src, std::size_t cap) { return getdir(dst, src, cap); }
+int cutextW(char16_t* dst, const char16_t* src, std::size_t cap) { return cutext(dst, src, cap); }
+int cutextA(char* dst, const char* src, std::size_t cap) { return cutext(dst, src, cap); }
+int getextW(char16_t* dst, const char16_t* src, std::size_t cap) { return getext(dst, src, cap); }
+int getextA(char* dst, const char* src, std::size_t cap) { return getext(dst, src, cap); }
+int getfnameW(char16_t* dst, const char16_t* src, std::size_t cap) { return getfname(dst, src, cap); }
+int getfnameA(char* dst, const char* src, std::size_t cap) { return getfname(dst, src, cap); }
+int cutdirsepW(char16_t* path) { return cutdirsep(path); }
+int cutdirsepA(char* path) { return cutdirsep(path); }
+
+int prefixcmpiW(const char16_t* text, const char16_t* prefix) { return prefixcmpi(text, prefix); }
+int prefixcmpiA(const char* text, const char* prefix) { return prefixcmpi(text, prefix); }
+int strheadcmpi(const char* text, const char* prefix) { return prefixcmpi(text, prefix); }
+
+int findfileW(char16_t* name, const char16_t* pattern, std::size_t cap) {
+    if (pattern == nullptr) {
+        if (name != nullptr && cap > 0) name[0] = 0;
+        return -1;
+    }
+    return findfile<char16_t, platform::finddataW>(name, pattern, cap, platform::findfirstfileW,
+                                                   platform::findnextfileW);
+}
+
+int findfileA(char* name, const char* pattern, std::size_t cap) {
+    if (pattern == nullptr) {
+        if (name != nullptr && cap > 0) name[0] = 0;
+        return -1;
+    }
+    return findfile<char, platform::finddataA>(name, pattern, cap, platform::findfirstfileA,
+                                               platform::findnextfileA);
+}
+
+}  // namespace foundation
