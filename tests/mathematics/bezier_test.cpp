@@ -5,12 +5,17 @@
 #include "foundation/keypoll.h"
 #include "foundation/vmdoptions.h"
 #include "platform/terminal.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <set>
+#include <string>
 
 using namespace mathematics;
 
@@ -186,6 +191,34 @@ TEST(BezierFit, RoundTripKeepsTheMotion) {
         EXPECT_LE(maxvaluediff(fit, c), 1.0)
             << "(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ") -> (" << fit.x1 << ", "
             << fit.y1 << ", " << fit.x2 << ", " << fit.y2 << ")";
+    }
+}
+
+// Every curve of the bone keys of real motions survives a refit from its own samples and slopes.
+TEST(BezierFit, RealMotionCurvesRoundTrip) {
+    const std::string first = testsupport::testdata_vmd("physics_toggle_test_yyb10th.vmd");
+    SKIP_WITHOUT_TESTDATA(first);
+    // Bytes of x1, y1, x2, y2 of the X, Y, Z and R curves in a key's 64-byte block.
+    static constexpr int kAt[4][4] = {{0, 4, 8, 12}, {1, 5, 9, 13}, {32, 6, 10, 14}, {33, 7, 11, 15}};
+    std::set<std::array<int, 4>> seen;
+    for (const char* name : {"physics_toggle_test_yyb10th.vmd", "vmdgadgets_gunner.vmd", "mcmmd_Drink.vmd"}) {
+        const std::string bytes = testsupport::readfile(testsupport::testdata_vmd(name));
+        ASSERT_GE(bytes.size(), 54u) << name;
+        std::uint32_t count;
+        std::memcpy(&count, bytes.data() + 50, 4);  // after the 30-byte header and 20-byte model name
+        for (std::uint64_t i = 0; i < count && 54 + (i + 1) * 111 <= bytes.size(); ++i) {
+            const auto* bz = reinterpret_cast<const unsigned char*>(bytes.data()) + 54 + i * 111 + 47;
+            for (const auto& at : kAt) seen.insert({bz[at[0]], bz[at[1]], bz[at[2]], bz[at[3]]});
+        }
+    }
+    ASSERT_FALSE(seen.empty());
+    for (const auto& k : seen) {
+        const curve c{static_cast<float>(k[0]), static_cast<float>(k[1]), static_cast<float>(k[2]),
+                      static_cast<float>(k[3])};
+        const samples s(c);
+        const curve fit = tobytes(bezierfit(bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2),
+                                            bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2), 3, s.xs, s.ys));
+        EXPECT_LE(maxvaluediff(fit, c), 1.0) << "(" << k[0] << ", " << k[1] << ", " << k[2] << ", " << k[3] << ")";
     }
 }
 
