@@ -136,6 +136,9 @@ bool islegchannel(int ch) { return ch >= LeftUpperLeg && ch <= RightFoot; }
 
 MotionState::MotionState() {
     for (auto& c : channels) c.allocate();
+    // Plain records: only the slots below the counts are ever read, so the pages stay untouched.
+    AllVmdMorphs = std::make_unique_for_overwrite<vmdmorphkey[]>(kMaxMorphKeys);
+    AllVmdShowIKs = std::make_unique_for_overwrite<vmdshowikkey[]>(kMaxShowIKKeys);
 }
 
 void MotionState::reset() {

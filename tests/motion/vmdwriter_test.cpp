@@ -144,6 +144,22 @@ TEST_F(Writer, RealMotionsRoundTrip) {
     }
 }
 
+TEST_F(Writer, CommittedSampleRoundTrips) {
+    const std::string path = std::string(VMDCONV_SOURCE_DIR) + "/samples/sample.vmd";
+    testsupport::parsedvmd in, out;
+    ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(path), in));
+    EXPECT_EQ(in.sections, 5);
+    EXPECT_FALSE(in.cameras.empty());
+    EXPECT_FALSE(in.showiks.empty());
+    testsupport::ConsoleCapture cap;
+    ASSERT_EQ(convert(path, dir.file("out.vmd")), 0);
+    ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(dir.file("out.vmd")), out));
+    EXPECT_EQ(keysof(out.bones), keysof(in.bones));
+    EXPECT_EQ(cap.text().find("!="), std::string::npos);  // its interpolation rows agree
+    EXPECT_GT(motion::channel(motion::LeftWrist).maxblock, 1);
+    EXPECT_EQ(motion::channel(motion::LeftWrist).moving, 255);
+}
+
 TEST_F(Writer, KeysOutsideTheRangeAreWrittenTwice) {
     foundation::opt.conv_from_Frame = 10;
     foundation::opt.conv_to_Frame = 20;

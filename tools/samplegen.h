@@ -1,0 +1,153 @@
+// A synthetic motion written through the WR channel: arms, forearms and wrists turning about their
+// own axes (twist), fingers curling, centre and groove moving, morphs, a camera and IK switches. Used by
+// tools/makesample and the benchmarks.
+#pragma once
+
+#include "foundation/channels.h"
+#include "foundation/sjlit.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace samplegen {
+
+struct options {
+    std::int32_t frames = 4;     // keys per bone
+    std::int32_t step = 10;      // frames between keys
+    std::int32_t extrabones = 0;  // bones outside the 67 channels ("髪N"), for larger motions
+    bool camera = true;
+};
+
+namespace detail {
+
+inline void putname(const char* name, int n) {
+    const std::size_t len = std::strlen(name);
+    for (int i = 0; i < n; ++i) foundation::wfputc(i < static_cast<int>(len) ? static_cast<unsigned char>(name[i]) : 0);
+}
+
+inline void putbone(const char* name, std::int32_t frame, const float pos[3], const float rot[4], int ease) {
+    putname(name, 15);
+    foundation::wfputlong(frame);
+    for (int a = 0; a < 3; ++a) foundation::wfputfloat(pos[a]);
+    for (int a = 0; a < 4; ++a) foundation::wfputfloat(rot[a]);
+    // Consistent rows: row r is row 0 shifted left by r places.
+    int p[16];
+    for (int c = 0; c < 4; ++c) {
+        p[c] = 20 + ease;
+        p[c + 4] = 20;
+        p[c + 8] = 107 - ease;
+        p[c + 12] = 107;
+    }
+    for (int r = 0; r < 4; ++r)
+        for (int j = 0; j < 16; ++j) foundation::wfputc(j + r <= 15 ? p[j + r] : 0);
+}
+
+// A rotation of angle a (radians) about the unit axis (x, y, z).
+inline void axisangle(float out[4], float x, float y, float z, double a) {
+    const double s = std::sin(a / 2);
+    out[0] = static_cast<float>(x * s);
+    out[1] = static_cast<float>(y * s);
+    out[2] = static_cast<float>(z * s);
+    out[3] = static_cast<float>(std::cos(a / 2));
+}
+
+}  // namespace detail
+
+// Writes the motion to path (narrow). Returns the number of bone keys written, or -1 on a write error.
+inline std::int64_t write(const char* path, const options& o) {
+    using namespace detail;
+    if (foundation::wfopenA(path) != 0) return -1;
+    const char header[30] = "Vocaloid Motion Data 0002";
+    for (char c : header) foundation::wfputc(static_cast<unsigned char>(c));
+    putname(SJ("サンプル"), 20);
+
+    struct bone {
+        const char* name;
+        float ax, ay, az;  // turning axis
+        double amp;        // radians
+        bool moves;        // position keys
+    };
+    const float s = 0.70710678f;
+    std::vector<bone> bones = {
+        {SJ("センター"), 0, 1, 0, 0.3, true},       {SJ("グルーブ"), 0, 1, 0, 0.0, true},
+        {SJ("上半身"), 1, 0, 0, 0.2, false},        {SJ("首"), 0, 1, 0, 0.3, false},
+        {SJ("頭"), 1, 0, 0, 0.2, false},            {SJ("左腕"), 0, 0, 1, 0.8, false},
+        {SJ("右腕"), 0, 0, 1, -0.8, false},         {SJ("左ひじ"), s, -s, 0, 1.2, false},
+        {SJ("右ひじ"), s, s, 0, 1.2, false},        {SJ("左手首"), s, -s, 0, 0.6, false},
+        {SJ("右手首"), s, s, 0, 0.6, false},        {SJ("左人指１"), 0, 0, 1, 0.5, false},
+        {SJ("左中指１"), 0, 0, 1, 0.5, false},      {SJ("右人指１"), 0, 0, 1, -0.5, false},
+        {SJ("右親指１"), 0, 1, 0, 0.4, false},      {SJ("左足ＩＫ"), 0, 1, 0, 0.1, true},
+    };
+    std::vector<std::string> extra;
+    for (std::int32_t i = 0; i < o.extrabones; ++i) extra.push_back(std::string(SJ("髪")) + std::to_string(i));
+
+    const std::int64_t total = static_cast<std::int64_t>(bones.size() + extra.size()) * o.frames;
+    foundation::wfputlong(static_cast<std::int32_t>(total));
+    // Keys in frame-major order, later frames first for half of them, as files often are unsorted.
+    for (std::int32_t k = 0; k < o.frames; ++k) {
+        const std::int32_t key = (k % 2 == 0) ? k / 2 : o.frames - 1 - k / 2;
+        const std::int32_t frame = key * o.step;
+        const double phase = std::sin(0.5 * key);
+        for (std::size_t b = 0; b < bones.size(); ++b) {
+            float rot[4];
+            axisangle(rot, bones[b].ax, bones[b].ay, bones[b].az, bones[b].amp * phase);
+            float pos[3] = {0, 0, 0};
+            if (bones[b].moves) {
+                pos[0] = static_cast<float>(2.0 * phase);
+                pos[1] = static_cast<float>(0.5 * std::cos(0.5 * key));
+            }
+            putbone(bones[b].name, frame, pos, rot, static_cast<int>((key + b) % 3) * 10);
+        }
+        for (std::size_t e = 0; e < extra.size(); ++e) {
+            float rot[4];
+            axisangle(rot, 1, 0, 0, 0.1 * phase * static_cast<double>(e % 5));
+            const float pos[3] = {0, 0, 0};
+            putbone(extra[e].c_str(), frame, pos, rot, 0);
+        }
+    }
+
+    // Morphs: a blink and a mouth shape.
+    foundation::wfputlong(2 * o.frames);
+    for (std::int32_t k = 0; k < o.frames; ++k) {
+        for (const char* m : {SJ("まばたき"), SJ("あ")}) {
+            putname(m, 15);
+            foundation::wfputlong(k * o.step);
+            foundation::wfputfloat(static_cast<float>(k % 2));
+        }
+    }
+
+    // Camera.
+    const std::int32_t cams = o.camera ? 2 : 0;
+    foundation::wfputlong(cams);
+    for (std::int32_t c = 0; c < cams; ++c) {
+        foundation::wfputlong(c * o.step * o.frames);
+        foundation::wfputfloat(-35.0f);
+        for (float v : {0.0f, 10.0f, 0.0f}) foundation::wfputfloat(v);
+        for (float v : {0.1f * static_cast<float>(c), 0.0f, 0.0f}) foundation::wfputfloat(v);
+        for (int i = 0; i < 24; ++i) foundation::wfputc(i % 4 < 2 ? 20 : 107);
+        foundation::wfputlong(30);
+        foundation::wfputc(0);
+    }
+    foundation::wfputlong(0);  // light
+    foundation::wfputlong(0);  // self-shadow
+
+    // IK switches: the leg IKs off and on again.
+    foundation::wfputlong(2);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        foundation::wfputlong(i * o.step);
+        foundation::wfputc(1);
+        foundation::wfputlong(2);
+        for (const char* n : {SJ("左足ＩＫ"), SJ("右足ＩＫ")}) {
+            putname(n, 20);
+            foundation::wfputc(i);
+        }
+    }
+    const bool failed = foundation::wfisclosed() != 0;
+    if (foundation::wfclose() != 0 || failed) return -1;
+    return total;
+}
+
+}  // namespace samplegen
