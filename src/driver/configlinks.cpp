@@ -3,6 +3,7 @@
 #include "driver/driverstate.h"
 #include "driver/links.h"
 #include "driver/outio.h"
+#include "foundation/filedialog.h"
 #include "foundation/runstate.h"
 #include "platform/console.h"
 #include "platform/host.h"
@@ -195,9 +196,8 @@ std::string systemname() { return platform::systemname(); }
 void pausems(int ms) { platform::sleepms(ms); }
 
 bool openfiledialog(bool narrow, char* path, char16_t* wpath, const char* startdir, const char16_t* wstartdir) {
-    (void)narrow, (void)path, (void)wpath, (void)startdir, (void)wstartdir;
-    // No terminal dialog in this build: a run without arguments is a cancelled dialog.
-    return false;
+    if (narrow) return foundation::openfiledlgA(path, foundation::kDialogMotion, startdir) == 0;
+    return foundation::openfiledlgW(wpath, foundation::kDialogMotion, wstartdir) == 0;
 }
 
 }  // namespace driver

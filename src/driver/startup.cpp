@@ -9,9 +9,12 @@
 #include "platform/console.h"
 #include "platform/textconv.h"
 #include "config/optionset.h"
+#include "foundation/arglist.h"
+#include "platform/process.h"
 #include "motion/motionstate.h"
 
 #include <string>
+#include <vector>
 
 #include <cstdio>
 #include <cstring>
@@ -137,38 +140,62 @@ namespace driver {
 
 void initbonenames() { motion::initbonenames(); }
 
+namespace {
+
+// The folder part of a path with its last separator ('\\' or '/'); empty without one.
+std::u16string folderW(const std::u16string& p) {
+    const std::size_t k = p.find_last_of(u"\\/");
+    return k == std::u16string::npos ? std::u16string() : p.substr(0, k + 1);
+}
+
+std::string folderA(const std::string& p) {
+    std::size_t last = std::string::npos;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (platform::isdbcslead(c) && i + 1 < p.size()) {
+            ++i;
+            continue;
+        }
+        if (c == '\\' || c == '/') last = i;
+    }
+    return last == std::string::npos ? std::string() : p.substr(0, last + 1);
+}
+
+}  // namespace
+
 void makearglists(int argc, char** argv) {
     clearargs();
-    for (int i = 0; i < argc && i < kMaxArgs; ++i) addargW(platform::utf8_to_utf16(argv[i] != nullptr ? argv[i] : "").c_str());
-    drv.programdirW[0] = 0;
-    {
-        const std::u16string p = widestring(argW(0), 4096);
-        const std::size_t k = p.find_last_of(u"\\/");
-        if (k != std::u16string::npos) copywide(drv.programdirW, kPathMax, p.substr(0, k + 1));
+    platform::setargv(argc, argv);
+    // The wide list is split from the process's wide command line, the narrow one taken from the vector.
+    foundation::getargsW(foundation::arglistW);
+    for (int i = 0; i < foundation::arglistW.count; ++i) addargW(foundation::arglistW.argv[i]);
+    std::u16string dirw = folderW(widestring(argW(0), 4096));
+    if (dirw.empty()) {
+        const std::u16string cwd = platform::currentdirectoryW();
+        if (cwd.empty())
+            conputs("(Obtaining exe dir failed.) \n");
+        else
+            dirw = cwd + u"/";
     }
-    for (int i = 0; i < argc; ++i) {
-        if (i == kMaxArgs) {
+    copywide(drv.programdirW, kPathMax, dirw);
+
+    const std::vector<std::string> narrow = platform::narrowargv();
+    for (std::size_t i = 0; i < narrow.size(); ++i) {
+        if (static_cast<int>(i) == kMaxArgs) {
             conputs("Too many command line parameters.\n");
             break;
         }
-        addargA(platform::utf8_to_sjis(argv[i] != nullptr ? argv[i] : "").c_str());
+        addargA(narrow[i].c_str());
     }
-    drv.programdir[0] = '\0';
-    {
-        const std::string p = argA(0);
-        std::size_t last = std::string::npos;
-        for (std::size_t i = 0; i < p.size(); ++i) {
-            const auto c = static_cast<unsigned char>(p[i]);
-            if (platform::isdbcslead(c) && i + 1 < p.size()) {
-                ++i;
-                continue;
-            }
-            if (c == '\\' || c == '/') last = i;
-        }
-        if (last != std::string::npos) copynarrow(drv.programdir, kPathMax, p.substr(0, last + 1).c_str());
+    std::string dira = folderA(argA(0));
+    if (dira.empty()) {
+        const std::string cwd = platform::currentdirectoryA();
+        if (cwd.empty())
+            conputs("(Obtaining exe dir failed.) \n");
+        else
+            dira = cwd + "/";
     }
-    // A program path without a folder: the setup files are looked up in the current directory, which an
-    // empty program folder names.
+    copynarrow(drv.programdir, kPathMax, dira.c_str());
 }
 
 void setdefaults() {

@@ -151,7 +151,10 @@ TEST_F(Startup, NarrowArgumentsAreShiftJisAndWideOnesUtf16) {
     EXPECT_STREQ(driver::argA(1), "\x98\x72.vmd");
     EXPECT_STREQ(driver::argA(2), "?.vmd");  // no Shift-JIS code: the narrow path cannot open it
     EXPECT_EQ(driver::widestring(driver::argW(2)), u"\U0001F600.vmd");
-    EXPECT_STREQ(drv.programdir, "");  // no folder: the current directory
+    // A program path without a folder: the program's real folder.
+    const std::string dir = drv.programdir;
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir.back(), '/');
 }
 
 }  // namespace
