@@ -233,4 +233,204 @@ TEST_F(TrackEval, InsertionKeepsTheMotionForEveryShapeAndSplit) {
     }
 }
 
+TEST_F(TrackEval, InsertionRefusesAnOccupiedFrameAndAStaleHintWithoutChangingAnything) {
+    worktrack tr;
+    tr.add(0, axisangle(1, 0, 0, 0.1));
+    tr.add(10, axisangle(1, 0, 0, 0.5), 1, 1, 1, beziercurve{64, 0, 64, 127});
+    tr.add(20, axisangle(1, 0, 0, 0.9), 2, 2, 2);
+    worktrack orig;
+    for (int i = 0; i < 3; ++i) orig.add(0) = tr[i];
+    struct {
+        int hint;
+        std::int32_t t;
+        int result;
+        const char* message;
+    } cases[] = {
+        {0, 10, -2, "Cannot insert [10] frame between [0](blk0)-[10](blk1). \n"},
+        {1, 10, -2, "Cannot insert [10] frame between [10](blk1)-[20](blk2). \n"},
+        {2, 20, -2, "Cannot insert [20] frame between [20](blk2)-[20](blk3). \n"},
+        {0, 15, -3, "Assert fail: Cannot insert [15] frame between [0](blk0)-[10](blk1). \n"},
+    };
+    for (const auto& c : cases) {
+        testsupport::ConsoleCapture cap;
+        int hint = c.hint;
+        EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), c.t), c.result);
+        EXPECT_EQ(cap.text(), c.message);
+        EXPECT_EQ(hint, c.hint);
+        ASSERT_EQ(*tr.count(), 3);
+        EXPECT_EQ(std::memcmp(tr.keys(), orig.keys(), 3 * sizeof(vmdbonekey)), 0);
+        EXPECT_EQ(tr.flagbytes(), (std::vector<int>{255, 255, 255}));
+    }
+}
+
+TEST_F(TrackEval, InsertionIntoASpanThatDoesNotMoveRepeatsTheKeyWithLinearCurves) {
+    worktrack tr;
+    const quat a = axisangle(0, 0, 1, 0.4);
+    tr.add(0, a, 1, 2, 3);
+    tr.add(30, a, 1, 2, 3, beziercurve{64, 0, 64, 127}, beziercurve{0, 127, 0, 127});
+    int hint = 0;
+    EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 12), 1);
+    ASSERT_EQ(tr.frames(), (std::vector<std::int32_t>{0, 12, 30}));
+    EXPECT_EQ(std::memcmp(&tr[1].rot, &a, sizeof a), 0);
+    EXPECT_EQ(tr[1].pos[0], 1.0f);
+    EXPECT_EQ(tr[1].pos[1], 2.0f);
+    EXPECT_EQ(tr[1].pos[2], 3.0f);
+    for (int k : {1, 2})
+        for (int c = 0; c < 4; ++c) {
+            const beziercurve cv = motion::vmdgetbezier(tr.keys(), k, c);
+            EXPECT_EQ(cv.x1, 20.0f);
+            EXPECT_EQ(cv.y1, 20.0f);
+            EXPECT_EQ(cv.x2, 107.0f);
+            EXPECT_EQ(cv.y2, 107.0f);
+        }
+}
+
+TEST_F(TrackEval, InsertionAfterTheLastKeyAppendsACopyWithLinearCurves) {
+    worktrack tr;
+    tr.add(0);
+    tr.add(10, axisangle(0, 1, 0, 0.3), 4, 5, 6, beziercurve{64, 0, 64, 127}, beziercurve{10, 50, 90, 120}, "arm");
+    int hint = 1;
+    EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 25), 1);
+    EXPECT_EQ(hint, 2);
+    ASSERT_EQ(tr.frames(), (std::vector<std::int32_t>{0, 10, 25}));
+    EXPECT_EQ(tr.flagbytes(), (std::vector<int>{255, 255, 0}));
+    EXPECT_STREQ(tr[2].name, "arm");
+    EXPECT_EQ(std::memcmp(&tr[2].rot, &tr[1].rot, sizeof(quat)), 0);
+    EXPECT_EQ(std::memcmp(tr[2].pos, tr[1].pos, sizeof tr[1].pos), 0);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(motion::vmdgetbezier(tr.keys(), 2, c).y1, 20.0f);
+    // Only the hint of the last key appends: an earlier one lies before the span of t.
+    hint = 0;
+    EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 40), -3);
+    EXPECT_EQ(tr.frames(), (std::vector<std::int32_t>{0, 10, 25}));
+}
+
+TEST_F(TrackEval, InsertionBeforeTheFirstKeyPutsARestKeyAtFrameZero) {
+    const quat a = axisangle(1, 0, 0, 0.8);
+    auto make = [&](worktrack& tr) {
+        tr.add(20, a, 5, 6, 7, beziercurve{64, 0, 64, 127}, beziercurve{64, 0, 64, 127}, "leg");
+        tr.add(40, axisangle(1, 0, 0, 1.2), 1, 1, 1);
+    };
+    worktrack atzero;
+    make(atzero);
+    int hint = 0;
+    EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, atzero.keys(), atzero.count(), atzero.flags(), 0), 1);
+    EXPECT_EQ(hint, 0);
+    ASSERT_EQ(atzero.frames(), (std::vector<std::int32_t>{0, 20, 40}));
+    EXPECT_EQ(atzero.flagbytes(), (std::vector<int>{0, 255, 255}));
+    EXPECT_STREQ(atzero[0].name, "leg");
+    expectquat(atzero[0].rot, quat{}, 0.0f);
+    EXPECT_EQ(atzero[0].pos[0], 0.0f);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(motion::vmdgetbezier(atzero.keys(), 0, c).x2, 107.0f);
+
+    // Between frame 0 and the old first key: the rest key, then the key at t splitting the span from the
+    // rest key, which plays as the rest key alone does.
+    worktrack inside;
+    make(inside);
+    hint = 1;  // past the span that holds t: searched again
+    EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, inside.keys(), inside.count(), inside.flags(), 8), 2);
+    EXPECT_EQ(hint, 1);
+    ASSERT_EQ(inside.frames(), (std::vector<std::int32_t>{0, 8, 20, 40}));
+    EXPECT_EQ(inside.flagbytes(), (std::vector<int>{0, 0, 255, 255}));
+    const auto d = tracktest::compare(tracktest::sample(atzero.keys(), 3, 0, 45),
+                                      tracktest::sample(inside.keys(), 4, 0, 45), 0);
+    EXPECT_LT(d.rot, 0.03 * 0.8);
+    EXPECT_LT(d.pos, 0.03 * 7);
+
+    // A negative frame gets a copy of the first key: the track holds that value before it anyway.
+    worktrack negative;
+    make(negative);
+    const auto before = tracktest::sample(negative.keys(), 2, -10, 45);
+    EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, negative.keys(), negative.count(), negative.flags(), -5), 1);
+    EXPECT_EQ(negative.frames(), (std::vector<std::int32_t>{-5, 20, 40}));
+    const auto dn = tracktest::compare(before, tracktest::sample(negative.keys(), 3, -10, 45), -10);
+    EXPECT_EQ(dn.rot, 0.0);
+    EXPECT_EQ(dn.pos, 0.0);
+}
+
+TEST_F(TrackEval, AFullTrackRefusesEveryInsertionAndKeepsItsKeys) {
+    worktrack tr;
+    for (int i = 0; i < motion::kTrackMaxKeys; ++i) tr.add(10 + 2 * i, axisangle(0, 0, 1, 0.001 * i), i * 0.1f);
+    const std::vector<std::int32_t> frames = tr.frames();
+    for (std::int32_t t : {13, 0, 5, 10 + 2 * motion::kTrackMaxKeys}) {
+        testsupport::ConsoleCapture cap;
+        const int given = t > 100 ? motion::kTrackMaxKeys - 1 : 1;
+        int hint = given;
+        EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), t), 0) << t;
+        EXPECT_NE(cap.text().find("  block memory over capacity. (32767+"), std::string::npos) << t;
+        EXPECT_EQ(*tr.count(), motion::kTrackMaxKeys);
+        EXPECT_EQ(hint, given);
+    }
+    EXPECT_EQ(tr.frames(), frames);
+    EXPECT_EQ(tr[1].frame, 12);
+}
+
+TEST_F(TrackEval, HalvesThatDoNotMoveGetTheLinearCurve) {
+    // Split points whose eased value is 0 or 127 within float precision: the flat half has no box to
+    // rescale into and gets the linear curve; the motion stays.
+    struct {
+        beziercurve c;
+        std::int32_t s;
+        int flatkey;  // the key whose R curve must be linear: 1 the new key (left half), 2 the next one
+    } cases[] = {
+        {{127, 0, 127, 0}, 1, 1},
+        {{0, 127, 0, 127}, 999, 2},
+    };
+    for (const auto& c : cases) {
+        worktrack tr;
+        tr.add(0, axisangle(0, 1, 0, 0.0));
+        tr.add(1000, axisangle(0, 1, 0, 1.0), 0, 0, 0, c.c);
+        const auto before = tracktest::sample(tr.keys(), 2, 0, 1000);
+        int hint = 0;
+        ASSERT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), c.s), 1);
+        const beziercurve flat = motion::vmdgetbezier(tr.keys(), c.flatkey, motion::kCurveR);
+        EXPECT_EQ(flat.x1, 20.0f);
+        EXPECT_EQ(flat.y2, 107.0f);
+        EXPECT_TRUE(std::isfinite(tr[1].rot.w));
+        const auto d = tracktest::compare(before, tracktest::sample(tr.keys(), 3, 0, 1000), 0);
+        EXPECT_LT(d.rot, 0.03);
+    }
+}
+
+TEST_F(TrackEval, FittingLevelChoosesTheSamplesShownInTheDetailLines) {
+    struct {
+        int level;
+        beziercurve c;
+        const char* firstline;
+    } cases[] = {
+        {1, {20, 20, 107, 107}, "(cx,cy)=(63.5,63.5)"},
+        {3, {20, 20, 107, 107}, "(cx,cy)=(31.75,31.75)"},
+        {2, {20, 20, 107, 107}, "(cx,cy)=(31.75,31.75)"},  // a tie keeps the first quarter sample
+        {2, {127, 0, 127, 0}, "(cx,cy)=(95.25,"},             // the first lies far from the middle
+    };
+    for (const auto& c : cases) {
+        testsupport::resetallstate();
+        foundation::opt.Fitting_level = static_cast<std::int8_t>(c.level);
+        foundation::opt.Info_displayLevel = 1;
+        worktrack tr;
+        tr.add(0);
+        tr.add(40, axisangle(0, 1, 0, 1.0), 3, 0, 0, c.c, c.c);
+        testsupport::ConsoleCapture cap;
+        int hint = 0;
+        ASSERT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 20), 1);
+        const std::string out = cap.text();
+        // R then X change, each left then right half: four lines.
+        EXPECT_EQ(out.rfind("  L ka=", 0), 0u) << out;
+        EXPECT_NE(out.find(c.firstline), std::string::npos) << c.level << "\n" << out;
+        int lines = 0, rights = 0;
+        for (std::size_t p = 0; (p = out.find(" \n", p)) != std::string::npos; p += 2) ++lines;
+        for (std::size_t p = 0; (p = out.find("  R ka=", p)) != std::string::npos; ++p) ++rights;
+        EXPECT_EQ(lines, 4) << out;
+        EXPECT_EQ(rights, 2) << out;
+    }
+    // Display level 0 prints nothing.
+    testsupport::resetallstate();
+    worktrack tr;
+    tr.add(0);
+    tr.add(40, axisangle(0, 1, 0, 1.0), 3);
+    testsupport::ConsoleCapture cap;
+    int hint = 0;
+    motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 20);
+    EXPECT_EQ(cap.text(), "");
+}
+
 }  // namespace
