@@ -9,6 +9,8 @@
 #include "support/support.h"
 
 #include <climits>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -258,6 +260,35 @@ TEST_F(CommandLine, FileArgumentsAreTestOpened) {
               " -- could not open in ANSI or UTF-8. (***) \n -- could not open in UTF-16. (***) \n"
               "LeftArm mode = 1 \n");
     EXPECT_STREQ(driver::drv.dispname, "");  // the last file argument is not on disk
+}
+
+}  // namespace
+
+namespace {
+
+// Arbitrary bytes after a dash: both passes read only inside the argument and always end.
+TEST_F(CommandLine, ArbitraryArgumentsNeverReadPastTheirEnd) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 24;
+    };
+    const std::string letters = "ACDEFGHIKLMNPRSTUWYXZacdeknmt0123456789=-/.,'\"\x80\xFF ";
+    for (int i = 0; i < 3000; ++i) {
+        std::string arg = "-";
+        const int n = 1 + static_cast<int>(next() % 24);
+        for (int j = 0; j < n; ++j) {
+            const unsigned r = next();
+            arg.push_back(r < 200 ? letters[r % letters.size()] : static_cast<char>(1 + r % 255));
+        }
+        // The argument in a buffer of its own size, so a read past its end is caught.
+        std::unique_ptr<char[]> buf(new char[arg.size() + 1]);
+        std::memcpy(buf.get(), arg.c_str(), arg.size() + 1);
+        testsupport::ConsoleCapture cap;
+        driver::scanoptionargument(buf.get(), false);
+        driver::scanoptionargument(buf.get(), true);
+    }
+    EXPECT_LE(std::strlen(foundation::opt.FixedOutputFileName), 32u);
 }
 
 }  // namespace
