@@ -52,6 +52,15 @@ handle open_host(const std::string& path, int flags) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
     if (fd < 0) {
         g_lasterror = windows_error(errno);
+        // As on the emulated system: a missing folder on the way is a path not found, a missing file in
+        // an existing folder a file not found.
+        if (errno == ENOENT) {
+            const std::size_t cut = path.rfind('/');
+            struct stat dst {};
+            if (cut != std::string::npos && cut > 0 &&
+                (::stat(path.substr(0, cut).c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)))
+                g_lasterror = kErrorPathNotFound;
+        }
         return kInvalidHandle;
     }
     struct stat st {};

@@ -12,6 +12,8 @@ namespace {
 
 struct ProcessArgs {
     std::vector<std::string> utf8;  // as main() received them, entry 0 resolved
+    bool overridden = false;
+    std::u16string line;
 };
 ProcessArgs g_proc;
 
@@ -25,7 +27,13 @@ std::string programpath(const char* argv0) {
 
 }  // namespace
 
+void overridecommandlineW(const std::u16string& line) {
+    g_proc.overridden = true;
+    g_proc.line = line;
+}
+
 void setargv(int argc, const char* const* argv) {
+    g_proc.overridden = false;
     g_proc.utf8.clear();
     for (int i = 0; i < argc && argv != nullptr; ++i) {
         if (argv[i] == nullptr) break;
@@ -34,6 +42,7 @@ void setargv(int argc, const char* const* argv) {
 }
 
 std::u16string commandlineW() {
+    if (g_proc.overridden) return g_proc.line;
     std::u16string line;
     for (std::size_t i = 0; i < g_proc.utf8.size(); ++i) {
         if (i > 0) line.push_back(u' ');

@@ -16,6 +16,8 @@ namespace platform {
 void setargv(int argc, const char* const* argv);
 std::u16string commandlineW();
 std::vector<std::string> narrowargv();
+// For tests: a wide command line taken as it is (until the next setargv).
+void overridecommandlineW(const std::u16string& line);
 
 // GetCurrentDirectoryW/A: the current folder (no trailing separator), UTF-16 or Shift-JIS; empty when it
 // cannot be read.

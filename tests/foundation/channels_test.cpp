@@ -1,0 +1,227 @@
+// The RD and WR channels: byte order, block boundaries, end of file, open/close rules and write errors,
+// over both the wide (handle) and the narrow (stream) road.
+#include "foundation/channels.h"
+
+#include "platform/textconv.h"
+#include "support/support.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using foundation::rfclose;
+using foundation::rfcount;
+using foundation::rfgetc;
+using foundation::rfgetfloat;
+using foundation::rfgetlong;
+using foundation::rfisclosed;
+using foundation::wfclose;
+using foundation::wfcount;
+using foundation::wfisclosed;
+using foundation::wfputc;
+using foundation::wfputfloat;
+using foundation::wfputlong;
+using foundation::wfputs;
+
+enum class Road { Narrow, Wide };
+
+int openrd(Road r, const std::string& utf8path) {
+    if (r == Road::Wide) return foundation::rfopenW(platform::utf8_to_utf16(utf8path).c_str());
+    return foundation::rfopenA(platform::utf8_to_sjis(utf8path).c_str());
+}
+
+int openwr(Road r, const std::string& utf8path) {
+    if (r == Road::Wide) return foundation::wfopenW(platform::utf8_to_utf16(utf8path).c_str());
+    return foundation::wfopenA(platform::utf8_to_sjis(utf8path).c_str());
+}
+
+std::string roadname(const ::testing::TestParamInfo<Road>& info) {
+    return info.param == Road::Wide ? "Wide" : "Narrow";
+}
+
+class Channels : public testsupport::CleanState, public ::testing::WithParamInterface<Road> {
+protected:
+    testsupport::TempDir dir;
+};
+
+// Whatever is written on one road reads back the same on both, across several block boundaries, in a
+// folder with a Japanese name (the narrow road goes through Shift-JIS).
+TEST_P(Channels, RoundTripOverBothRoadsAcrossBlocks) {
+    std::filesystem::create_directory(dir.path() / "モーション");
+    const std::string path = (dir.path() / "モーション" / "out.bin").string();
+    ASSERT_EQ(openwr(GetParam(), path), 0);
+    const float floats[] = {0.0f, -0.0f, 1.5f, -123.456f, 3.4028235e38f, 1e-45f};
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(wfputlong(i * 65537 - 100000), 0);
+        ASSERT_EQ(wfputfloat(floats[i % 6]), 0);
+    }
+    ASSERT_EQ(wfputc(0x1FF), 0);  // only the low 8 bits
+    ASSERT_EQ(wfputs("tail"), 0);
+    EXPECT_EQ(wfcount(), 3000 * 8 + 1 + 4);
+    ASSERT_EQ(wfclose(), 0);
+    EXPECT_EQ(wfisclosed(), -1);
+    EXPECT_EQ(std::filesystem::file_size(path), 3000u * 8 + 5);
+
+    for (Road rd : {Road::Narrow, Road::Wide}) {
+        ASSERT_EQ(openrd(rd, path), 0);
+        for (int i = 0; i < 3000; ++i) {
+            ASSERT_EQ(rfgetlong(), i * 65537 - 100000);
+            const float f = rfgetfloat();
+            ASSERT_EQ(std::memcmp(&f, &floats[i % 6], 4), 0) << i;
+        }
+        EXPECT_EQ(rfgetc(), 0xFF);
+        EXPECT_EQ(rfgetc(), 't');
+        EXPECT_EQ(rfgetlong() & 0xFFFFFF, 'a' | ('i' << 8) | ('l' << 16));
+        EXPECT_EQ(rfisclosed(), -1);  // the fourth byte was past the end
+        EXPECT_EQ(rfcount(), 3000 * 8 + 5);  // kept after the close
+    }
+}
+
+TEST_P(Channels, EndOfFileIsSeenByTheReadThatFindsNoByte) {
+    const std::string empty = dir.write("empty.bin", "");
+    ASSERT_EQ(openrd(GetParam(), empty), 0);
+    EXPECT_EQ(rfisclosed(), 0);
+    EXPECT_EQ(rfgetc(), -1);
+    EXPECT_EQ(rfisclosed(), -1);
+    EXPECT_EQ(rfgetc(), -1);
+
+    const std::string six = dir.write("six.bin", std::string("\x01\x02\x03\x04\xAB\xCD", 6));
+    ASSERT_EQ(openrd(GetParam(), six), 0);
+    EXPECT_EQ(rfgetlong(), 0x04030201);
+    EXPECT_EQ(static_cast<std::uint32_t>(rfgetlong()), 0xFFFFCDABu);  // two bytes left, the rest 0xFF
+    EXPECT_EQ(rfisclosed(), -1);
+    EXPECT_EQ(rfcount(), 6);
+
+    ASSERT_EQ(openrd(GetParam(), six), 0);
+    for (int i = 0; i < 6; ++i) ASSERT_GE(rfgetc(), 0);
+    EXPECT_EQ(rfisclosed(), 0);  // the last byte leaves the channel open
+    EXPECT_EQ(rfgetc(), -1);
+    EXPECT_EQ(rfisclosed(), -1);
+}
+
+TEST_P(Channels, OpenOnAnOpenChannelClosesTheFirstFileAndAFailedOpenLeavesItClosed) {
+    const std::string a = dir.write("a.bin", "A");
+    const std::string b = dir.write("b.bin", "B");
+    ASSERT_EQ(openrd(GetParam(), a), 0);
+    ASSERT_EQ(openrd(GetParam(), b), 0);
+    EXPECT_EQ(rfgetc(), 'B');
+    testsupport::ConsoleCapture cap;
+    EXPECT_EQ(openrd(GetParam(), dir.file("missing.bin")), -1);
+    EXPECT_EQ(rfisclosed(), -1);
+    EXPECT_EQ(rfgetc(), -1);
+    EXPECT_EQ(openrd(GetParam(), dir.path().string()), -1);  // a folder never opens as a file
+    EXPECT_FALSE(cap.text().empty());
+}
+
+TEST_P(Channels, WfputsStopsAfter513Bytes) {
+    const struct {
+        std::size_t len;
+        int result;
+        std::uintmax_t written;
+    } cases[] = {{600, 1, 513}, {513, 1, 513}, {512, 0, 512}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        const std::string path = dir.file("s" + std::to_string(c.len));
+        ASSERT_EQ(openwr(GetParam(), path), 0);
+        EXPECT_EQ(wfputs(std::string(c.len, 'x').c_str()), c.result) << c.len;
+        ASSERT_EQ(wfclose(), 0);
+        EXPECT_EQ(std::filesystem::file_size(path), c.written) << c.len;
+    }
+    EXPECT_EQ(wfputs("abc"), -1);  // closed channel
+    EXPECT_EQ(wfputs(""), 0);      // an empty string does not look at the channel
+}
+
+// A failed write closes the channel at once, prints the write-error text once and makes the close
+// answer -1, also when the failure only shows at the final flush: a truncated file is never reported
+// as written.
+TEST_P(Channels, WriteErrorsOnAFullDiskAreReported) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "/dev/full is absent";
+    {
+        testsupport::ConsoleCapture cap;
+        ASSERT_EQ(openwr(GetParam(), "/dev/full"), 0);
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(wfputc('x'), 0);  // still in the buffer
+        EXPECT_EQ(wfclose(), -1);
+        EXPECT_EQ(cap.text(), "File writing error.(or Disk full)\n");
+        EXPECT_EQ(wfclose(), -1);  // asked again, the answer stays
+    }
+    {
+        testsupport::ConsoleCapture cap;
+        ASSERT_EQ(openwr(GetParam(), "/dev/full"), 0);
+        int failedat = -1;
+        for (int i = 0; i < 10000 && failedat < 0; ++i)
+            if (wfputc('x') != 0) failedat = i;
+        EXPECT_GE(failedat, 4095);
+        EXPECT_LE(failedat, 4096);
+        EXPECT_EQ(wfisclosed(), -1);
+        EXPECT_EQ(wfputlong(7), -1);
+        EXPECT_EQ(wfputfloat(1.0f), -1);
+        EXPECT_EQ(wfclose(), -1);
+        EXPECT_EQ(cap.text(), "File writing error.(or Disk full)\n");
+    }
+    // The next open starts clean.
+    const std::string ok = dir.file("ok.bin");
+    ASSERT_EQ(openwr(GetParam(), ok), 0);
+    EXPECT_EQ(wfputlong(1), 0);
+    EXPECT_EQ(wfclose(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, Channels, ::testing::Values(Road::Narrow, Road::Wide), roadname);
+
+using ChannelMessages = testsupport::CleanState;
+
+TEST_F(ChannelMessages, OpenFailuresPrintTheirLines) {
+    testsupport::TempDir dir;
+    const std::string missing = dir.file("none.vmd");
+    const struct {
+        int (*open)(const std::string&);
+        std::string path;
+        std::string text;
+    } cases[] = {
+        {[](const std::string& p) { return openrd(Road::Narrow, p); }, missing, "Cannot open RD file : " + missing + "\n"},
+        {[](const std::string& p) { return openrd(Road::Wide, p); }, missing, "Could not open (RD)(code=2).\n"},
+        {[](const std::string& p) { return openrd(Road::Wide, p); }, dir.file("no/x.vmd"),
+         "Could not open (RD)(PATH_NOT_FOUND). \n"},
+        {[](const std::string& p) { return openwr(Road::Narrow, p); }, dir.file("no/x.vmd"),
+         "Cannot open WR file : " + dir.file("no/x.vmd") + "\n"},
+        {[](const std::string& p) { return openwr(Road::Wide, p); }, dir.path().string(), "Could not open (WR)(code=5).\n"},
+    };
+    for (const auto& c : cases) {
+        testsupport::ConsoleCapture cap;
+        EXPECT_EQ(c.open(c.path), -1) << c.text;
+        EXPECT_EQ(cap.text(), c.text);
+    }
+    testsupport::ConsoleCapture cap;
+    EXPECT_EQ(foundation::rfopenquietA(missing.c_str()), -1);
+    EXPECT_EQ(foundation::rfopenquietW(platform::utf8_to_utf16(missing).c_str()), -1);
+    EXPECT_EQ(cap.text(), "");
+}
+
+TEST_F(ChannelMessages, HandleRoadWritesOneBlockAtThe4096thByte) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("block.bin");
+    ASSERT_EQ(openwr(Road::Wide, path), 0);
+    for (int i = 0; i < 4095; ++i) ASSERT_EQ(wfputc(i), 0);
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    ASSERT_EQ(wfputc(0), 0);
+    EXPECT_EQ(std::filesystem::file_size(path), 4096u);
+    EXPECT_EQ(foundation::chan.wr.fill, 0);
+    EXPECT_EQ(wfclose(), 0);
+    EXPECT_EQ(std::filesystem::file_size(path), 4096u);
+}
+
+TEST_F(ChannelMessages, WideOpenTruncatesAnExistingFileAndClosedChannelsTouchNothing) {
+    testsupport::TempDir dir;
+    const std::string path = dir.write("old.bin", std::string(10000, 'o'));
+    EXPECT_EQ(wfputlong(5), -1);
+    EXPECT_EQ(wfputc(1), -1);
+    EXPECT_EQ(wfclose(), 0);
+    ASSERT_EQ(openwr(Road::Wide, path), 0);
+    EXPECT_EQ(wfputs("new"), 0);
+    EXPECT_EQ(wfclose(), 0);
+    EXPECT_EQ(testsupport::readfile(path), "new");
+}
+
+}  // namespace
