@@ -2,8 +2,12 @@
 // written, exit codes, console text and message boxes (on stderr; stdin is not a terminal here).
 #include "support/support.h"
 #include "support/vmdbuilder.h"
+#include "motion/bzblock.h"
+#include "motion/trackeval.h"
+#include "motion/vmdtypes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -103,6 +107,14 @@ vmddesc sampledesc() {
     return d;
 }
 
+// The sixteen curve parameters of an interpolation block (what the motion plays; the other bytes of
+// the block are copies or free bytes that the writer may rebuild).
+std::string curveparams(const std::uint8_t* bz) {
+    std::string p;
+    for (int k = 0; k < 16; ++k) p.push_back(static_cast<char>(motion::bzparam(bz, k)));
+    return p;
+}
+
 // Every key of every bone, frame-sorted: equal lists mean the same motion at every frame.
 std::map<std::string, std::vector<std::tuple<int, std::vector<float>, std::string>>> keysof(const std::string& bytes) {
     testsupport::parsedvmd p;
@@ -111,9 +123,69 @@ std::map<std::string, std::vector<std::tuple<int, std::vector<float>, std::strin
     for (const auto& b : p.bones)
         m[b.name].emplace_back(b.frame,
                                std::vector<float>{b.pos[0], b.pos[1], b.pos[2], b.rot[0], b.rot[1], b.rot[2], b.rot[3]},
-                               std::string(b.bz.begin(), b.bz.end()));
+                               curveparams(b.bz.data()));
     for (auto& [name, keys] : m) std::sort(keys.begin(), keys.end());
     return m;
+}
+
+// The rotation every bone plays at every frame, from the keys of a parsed file (bones whose keys share a
+// frame are left out: which of them plays there is not fixed by the file).
+std::map<std::string, std::vector<mathematics::quat>> sampled(const std::string& bytes) {
+    testsupport::parsedvmd p;
+    EXPECT_TRUE(testsupport::parsevmd(bytes, p));
+    std::map<std::string, std::vector<motion::vmdbonekey>> tracks;
+    for (const auto& b : p.bones) {
+        motion::vmdbonekey k{};
+        std::memcpy(k.name, b.name.data(), std::min<std::size_t>(b.name.size(), 15));
+        k.frame = b.frame;
+        std::memcpy(k.pos, b.pos, sizeof k.pos);
+        k.rot = {b.rot[0], b.rot[1], b.rot[2], b.rot[3]};
+        std::memcpy(k.bz, b.bz.data(), 64);
+        tracks[b.name].push_back(k);
+    }
+    std::map<std::string, std::vector<mathematics::quat>> out;
+    for (auto& [name, keys] : tracks) {
+        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.frame < b.frame; });
+        if (std::adjacent_find(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+                return a.frame == b.frame;
+            }) != keys.end())
+            continue;
+        const auto n = static_cast<std::int32_t>(keys.size());
+        std::vector<mathematics::quat> frames;
+        for (std::int32_t t = 0; t <= keys.back().frame && t < 20000; ++t) {
+            mathematics::quat q{};
+            motion::calqatframe(&q, 0, keys.data(), n, t);
+            frames.push_back(q);
+        }
+        out[name] = frames;
+    }
+    return out;
+}
+
+TEST_F(Programs, RealMotionsKeepEveryKeyAndTheirMotionAtEveryFrame) {
+    INSTALL_OR_SKIP("Tandelio");
+    for (const char* name : {"vmdgadgets_gunner.vmd", "physics_toggle_test_yyb10th.vmd", "mcmmd_Drink.vmd"}) {
+        SCOPED_TRACE(name);
+        const std::string src = testsupport::testdata_vmd(name);
+        SKIP_WITHOUT_TESTDATA(src);
+        const std::string bytes = testsupport::readfile(src);
+        const std::string in = dir.write(name, bytes);
+        const Result r = run({in, "-ND2"});
+        ASSERT_EQ(r.code, 0) << r.out;
+        const std::string out = dir.file(std::string(name).substr(0, std::strlen(name) - 4) + "-ret.vmd");
+        const std::string written = testsupport::readfile(out);
+        EXPECT_EQ(keysof(written), keysof(bytes));
+        const auto before = sampled(bytes), after = sampled(written);
+        ASSERT_EQ(before.size(), after.size());
+        for (const auto& [bone, frames] : before) {
+            const auto& other = after.at(bone);
+            ASSERT_EQ(frames.size(), other.size()) << bone;
+            for (std::size_t f = 0; f < frames.size(); ++f)
+                ASSERT_TRUE(frames[f].x == other[f].x && frames[f].y == other[f].y && frames[f].z == other[f].z &&
+                            frames[f].w == other[f].w)
+                    << bone << " frame " << f;
+        }
+    }
 }
 
 TEST_F(Programs, WithoutArgumentsTheUsageTextAndExitZero) {
