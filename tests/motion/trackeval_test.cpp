@@ -4,11 +4,16 @@
 
 #include "foundation/vmdoptions.h"
 #include "motion/bzblock.h"
+#include "motion/motionstate.h"
 #include "motion/trackops.h"
+#include "motion/vmdreader.h"
 #include "support/support.h"
 #include "tracksample.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -431,6 +436,83 @@ TEST_F(TrackEval, FittingLevelChoosesTheSamplesShownInTheDetailLines) {
     int hint = 0;
     motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 20);
     EXPECT_EQ(cap.text(), "");
+}
+
+// ---- real motions -------------------------------------------------------------------------------------------
+
+// Every bone of a real motion as a sorted track with one key per frame (the first of duplicates kept).
+std::map<std::string, std::vector<vmdbonekey>> realtracks(const std::string& path) {
+    std::map<std::string, std::vector<vmdbonekey>> bones;
+    testsupport::ConsoleCapture quiet;
+    if (motion::vmdreadtoMEMA(path.c_str()) != 0) return bones;
+    for (int i = 0; i < motion::mot.actualnumdat; ++i) {
+        const vmdbonekey& k = motion::mot.AllVmdBones[i];
+        bones[std::string(k.name, strnlen(k.name, 15))].push_back(k);
+    }
+    for (auto& [name, keys] : bones) {
+        std::stable_sort(keys.begin(), keys.end(), [](const vmdbonekey& a, const vmdbonekey& b) { return a.frame < b.frame; });
+        keys.erase(std::unique(keys.begin(), keys.end(), [](const vmdbonekey& a, const vmdbonekey& b) { return a.frame == b.frame; }),
+                   keys.end());
+    }
+    return bones;
+}
+
+// The largest turn and move of any span of a track, the scale of the fitting tolerance.
+void spanscale(const worktrack& tr, double& rot, double& pos) {
+    rot = pos = 0;
+    for (int i = 0; i + 1 < tr.t.maxblock; ++i) {
+        rot = std::max(rot, static_cast<double>(mathematics::quatangdiff(tr.t.block[i].rot, tr.t.block[i + 1].rot)));
+        for (int a = 0; a < 3; ++a)
+            pos = std::max(pos, std::fabs(static_cast<double>(tr.t.block[i + 1].pos[a] - tr.t.block[i].pos[a])));
+    }
+}
+
+TEST_F(TrackEval, RealMotionsKeepTheirMotionThroughInsertionAndAlignment) {
+    for (const char* file : {"physics_toggle_test_yyb10th.vmd", "vmdgadgets_gunner.vmd"}) {
+        const std::string path = testsupport::testdata_vmd(file);
+        SKIP_WITHOUT_TESTDATA(path);
+        testsupport::resetallstate();
+        const auto bones = realtracks(path);
+        ASSERT_FALSE(bones.empty()) << file;
+        // The reference of the alignment: the track with the most keys.
+        const std::vector<vmdbonekey>* busiest = &bones.begin()->second;
+        for (const auto& [name, keys] : bones)
+            if (keys.size() > busiest->size()) busiest = &keys;
+
+        int inserted = 0;
+        for (const auto& [name, keys] : bones) {
+            if (keys.size() < 2) continue;
+            worktrack tr, aligned;
+            for (const auto& k : keys) tr.add(0) = k;
+            for (const auto& k : keys) aligned.add(0) = k;
+            double rscale, pscale;
+            spanscale(tr, rscale, pscale);
+            const std::int32_t last = std::max(keys.back().frame, busiest->back().frame) + 2;
+            const std::int32_t first = std::max(0, keys.front().frame);  // the rest key changes what lies before
+            const auto before = tracktest::sample(tr.keys(), *tr.count(), first, last);
+
+            // A key in the middle of every span of two frames or more, last span first.
+            for (int i = *tr.count() - 2; i >= 0; --i) {
+                const std::int32_t L = tr[i + 1].frame - tr[i].frame;
+                if (L < 2) continue;
+                int hint = i;
+                ASSERT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), tr[i].frame + L / 2), 1);
+                ++inserted;
+            }
+            ASSERT_TRUE(tracktest::inframeorder(tr.keys(), *tr.count())) << name;
+            const auto d = tracktest::compare(before, tracktest::sample(tr.keys(), *tr.count(), first, last), first);
+            EXPECT_LE(d.rot, 0.03 * rscale + 1e-4) << file << " bone " << name << " frame " << d.worstframe;
+            EXPECT_LE(d.pos, 0.03 * pscale + 1e-4) << file << " bone " << name << " frame " << d.worstframe;
+
+            motion::vmdforcealignkeyframes(aligned.keys(), aligned.count(), aligned.flags(), busiest->data(),
+                                           static_cast<std::int32_t>(busiest->size()));
+            ASSERT_TRUE(tracktest::inframeorder(aligned.keys(), *aligned.count())) << name;
+            const auto da = tracktest::compare(before, tracktest::sample(aligned.keys(), *aligned.count(), first, last), first);
+            EXPECT_LE(da.rot, 0.03 * rscale + 1e-4) << file << " aligned bone " << name << " frame " << da.worstframe;
+            EXPECT_LE(da.pos, 0.03 * pscale + 1e-4) << file << " aligned bone " << name << " frame " << da.worstframe;
+        }
+        EXPECT_GT(inserted, 0) << file;
+    }
 }
 
 }  // namespace
