@@ -4,6 +4,7 @@
 #include "foundation/arglist.h"
 #include "foundation/channels.h"
 #include "foundation/keypoll.h"
+#include "config/configstate.h"
 #include "foundation/runstate.h"
 #include "foundation/tokenstream.h"
 #include "foundation/vmdoptions.h"
@@ -43,6 +44,7 @@ void resetallstate() {
     foundation::opt.reset();
     driver::resetdriver();
     motion::mot.reset();
+    config::resetconfigstate();
     mathematics::nn.reset();
     resetplatformstate();  // channels, argument lists, noted key, scripted keys, boxes and dialogs
 }

@@ -1,0 +1,272 @@
+#include "config/modelpose.h"
+
+#include "config/twistaxes.h"
+#include "foundation/channels.h"
+#include "foundation/encoding.h"
+#include "foundation/paths.h"
+#include "foundation/runstate.h"
+#include "foundation/tokenstream.h"
+#include "mathematics/quaternion.h"
+#include "motion/motionstate.h"
+#include "platform/console.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace config {
+
+ModelPoses poses;
+
+using namespace foundation;
+using platform::conprintf;
+using platform::conputs;
+
+namespace {
+
+constexpr int kLineBuf = 255;  // at most 253 characters of a line
+constexpr int kLeadBlanksMax = 255;
+constexpr const char* kVersionText = "1.21640";
+
+struct pointkey {
+    const char* key;
+    const char* field;
+};
+
+// In the order the reader tests them (the key's enum order).
+const pointkey kPoints[pose::kCount] = {
+    {"MTH=", "Mother"}, {"HED=", "Head"}, {"NEK=", "Neck"}, {"UB3=", "UpperBody3"}, {"UB2=", "UpperBody2"},
+    {"UB1=", "UpperBody"}, {"GRV=", "Groove"}, {"CTR=", "Center"}, {"LB1=", "LowerBody"}, {"WST=", "Waist"},
+    {"LSL=", "LeftShoulder"}, {"LSP=", "LeftShoulderP"}, {"LUA=", "LeftArm"}, {"LAT=", "LeftArmTwist"},
+    {"LLA=", "LeftElbow"}, {"LWT=", "LeftHandTwist"}, {"LW=", "LeftWrist"}, {"LHT=", "LeftHandToe"},
+    {"LAK=", "LeftArmIK"}, {"RSL=", "RightShoulder"}, {"RSP=", "RightShoulderP"}, {"RUA=", "RightArm"},
+    {"RAT=", "RightArmTwist"}, {"RLA=", "RightElbow"}, {"RWT=", "RightHandTwist"}, {"RW=", "RightWrist"},
+    {"RHT=", "RightHandToe"}, {"RAK=", "RightArmIK"},
+    {"LTP=", "LeftThumbProx"}, {"LTI=", "LeftThumbIntm"}, {"LTD=", "LeftThumbDist"}, {"LTT=", "LeftThumbTop"},
+    {"LIP=", "LeftIndexProx"}, {"LII=", "LeftIndexIntm"}, {"LID=", "LeftIndexDist"}, {"LIT=", "LeftIndexTop"},
+    {"LMP=", "LeftMiddleProx"}, {"LMI=", "LeftMiddleIntm"}, {"LMD=", "LeftMiddleDist"}, {"LMT=", "LeftMiddleTop"},
+    {"LRP=", "LeftRingProx"}, {"LRI=", "LeftRingIntm"}, {"LRD=", "LeftRingDist"}, {"LRT=", "LeftRingTop"},
+    {"LLP=", "LeftLittleProx"}, {"LLI=", "LeftLittleIntm"}, {"LLD=", "LeftLittleDist"}, {"LLT=", "LeftLittleTop"},
+    {"RTP=", "RightThumbProx"}, {"RTI=", "RightThumbIntm"}, {"RTD=", "RightThumbDist"}, {"RTT=", "RightThumbTop"},
+    {"RIP=", "RightIndexProx"}, {"RII=", "RightIndexIntm"}, {"RID=", "RightIndexDist"}, {"RIT=", "RightIndexTop"},
+    {"RMP=", "RightMiddleProx"}, {"RMI=", "RightMiddleIntm"}, {"RMD=", "RightMiddleDist"}, {"RMT=", "RightMiddleTop"},
+    {"RRP=", "RightRingProx"}, {"RRI=", "RightRingIntm"}, {"RRD=", "RightRingDist"}, {"RRT=", "RightRingTop"},
+    {"RLP=", "RightLittleProx"}, {"RLI=", "RightLittleIntm"}, {"RLD=", "RightLittleDist"}, {"RLT=", "RightLittleTop"},
+    {"LUL=", "LeftUpperLeg"}, {"LLL=", "LeftLowerLeg"}, {"LF=", "LeftAnkle"}, {"LLK=", "LeftLegIK"},
+    {"LLKP=", "LeftLegIKp"}, {"LFT=", "LeftFootToe"}, {"LFK=", "LeftFootToeIK"},
+    {"RUL=", "RightUpperLeg"}, {"RLL=", "RightLowerLeg"}, {"RF=", "RightAnkle"}, {"RLK=", "RightLegIK"},
+    {"RLKP=", "RightLegIKp"}, {"RFT=", "RightFootToe"}, {"RFK=", "RightFootToeIK"},
+};
+
+bool numberstart(const char* p, const char** end) {
+    while (*p == ' ' || *p == '\t') ++p;
+    *end = p;
+    return true;
+}
+
+// One number in the C format %f: blanks, then a float; false when none stands there.
+bool parsefloat(const char*& p, float& out) {
+    const char* s = nullptr;
+    numberstart(p, &s);
+    char* e = nullptr;
+    const float v = std::strtof(s, &e);
+    if (e == s) return false;
+    out = v;
+    p = e;
+    return true;
+}
+
+// One integer in the C format %ld, without overflow: 64-bit accumulation, the low 32 bits kept.
+bool parselong(const char* p, std::int32_t& out) {
+    const char* s = nullptr;
+    numberstart(p, &s);
+    bool neg = false;
+    if (*s == '+' || *s == '-') neg = *s++ == '-';
+    if (*s < '0' || *s > '9') return false;
+    std::uint64_t v = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) v = v * 10u + static_cast<std::uint64_t>(*s - '0');
+    if (neg) v = ~v + 1u;
+    out = static_cast<std::int32_t>(static_cast<std::uint32_t>(v & 0xFFFFFFFFu));
+    return true;
+}
+
+void unmatched(const char* text) { conprintf(" %s \n", text); }
+
+// Model= or Type=: the text with its quotes stripped, in three forms, and its echo.
+void storetext(const char* value, char* text, char* sjis, char16_t* wide, const char* label) {
+    const std::size_t n = std::strlen(value);
+    std::size_t from = 0, len = n;
+    if (n >= 2 && value[0] == '"' && value[n - 1] == '"') {
+        from = 1;
+        len = n - 2;
+    }
+    if (len > kPoseTextBytes - 1) len = kPoseTextBytes - 1;
+    std::memcpy(text, value + from, len);
+    text[len] = 0;
+    utf82sjisstr(sjis, text);  // never longer than its source
+    sjis2unistr(wide, sjis);
+    conprintf(" %s= %s \n", label, run.japanese() ? sjis : text);
+}
+
+void readline(modelpose& p, const char* line) {
+    if (strheadcmpi(line, "Model=") == 0) return storetext(line + 6, p.Model, p.ModelSJ, p.ModelW, "Model");
+    if (strheadcmpi(line, "Type=") == 0) return storetext(line + 5, p.Type, p.TypeSJ, p.TypeW, "Type");
+    if (strheadcmpi(line, "Ver=") == 0) {
+        const char* v = line + 4;
+        float f = 0.0f;
+        if (!parsefloat(v, f)) return unmatched(line);
+        p.IniVer = f;
+        p.IniVerGiven = 0xFF;
+        conprintf(" IniVer= %g \n", static_cast<double>(f));
+        return;
+    }
+    if (strheadcmpi(line, "U2T=") == 0) {
+        std::int32_t n = 0;
+        if (!parselong(line + 4, n)) return unmatched(line);
+        p.UB2Type = static_cast<std::uint8_t>(static_cast<std::uint32_t>(n) & 0xFFu);
+        conprintf(" UB2Type= %ld \n", static_cast<long>(n));
+        return;
+    }
+    if (strheadcmpi(line, "LTY=") == 0) {
+        const char* v = line + 4;
+        float f = 0.0f;
+        if (!parsefloat(v, f)) return unmatched(line);
+        p.LegTopY = f;
+        conprintf(" LegTopY= %g \n", static_cast<double>(f));
+        return;
+    }
+    for (int k = 0; k < pose::kCount; ++k) {
+        if (strheadcmpi(line, kPoints[k].key) != 0) continue;
+        const char* v = line + std::strlen(kPoints[k].key);
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        if (!parsefloat(v, x) || !parsefloat(v, y) || !parsefloat(v, z)) return unmatched(line);
+        mathematics::veccopy(p.point[k], mathematics::vec3{x, y, z, 0.0f});
+        p.has[k] = 0xFF;
+        conprintf(" %s= %g %g %g \n", kPoints[k].field, static_cast<double>(x), static_cast<double>(y),
+                  static_cast<double>(z));
+        return;
+    }
+    unmatched(line);
+}
+
+void processline(modelpose& p, char* buf) {
+    std::size_t n = std::strlen(buf);
+    while (n >= 2 && (buf[n - 1] == ' ' || buf[n - 1] == '\r' || buf[n - 1] == '\n')) buf[--n] = 0;
+    const char* s = buf;
+    for (int i = 0; i < kLeadBlanksMax && *s == ' '; ++i) ++s;
+    readline(p, s);
+}
+
+modelpose& side(int which) { return which == 0 ? poses.srcmodelpose : poses.trgmodelpose; }
+
+}  // namespace
+
+const char* posefieldname(pose::key k) { return kPoints[k].field; }
+const char* posekeytext(pose::key k) { return kPoints[k].key; }
+
+void modelposereadstream(int which) {
+    modelpose& p = side(which);
+    for (;;) {
+        char buf[kLineBuf + 1] = {};
+        const int n = tfgetline(buf, kLineBuf);
+        processline(p, buf);
+        if (tfpeekc() < 0) {
+            // A file that ends with a line end gives one more, empty line.
+            const int last = tstream.lastc;
+            if (n >= 0 && (last == '\n' || last == '\r' || last == 0x1A)) {
+                char empty[2] = {};
+                processline(p, empty);
+            }
+            break;
+        }
+    }
+    tfclose();
+}
+
+int modelposereadfile(const char* path, const char16_t* wpath, int which, std::uint8_t wide) {
+    modelpose& p = side(which);
+    p.UB2Type = 0;
+    std::memset(p.has, 0, sizeof p.has);
+    conprintf("Reading : %s \n", path);
+    if ((wide != 0 ? tfopenW(wpath) : tfopenA(path)) != 0) return -1;
+    modelposereadstream(which);
+    return 0;
+}
+
+int modelposereadA(const char* path, int which) { return modelposereadfile(path, u"", which, 0); }
+
+int modelposereadW(const char16_t* wpath, int which) { return modelposereadfile("", wpath, which, 0xFF); }
+
+int srcposewrite(const char* path, const char16_t* wpath, std::uint8_t wide) {
+    const bool w = wide != 0;
+    if (!checklearnrecs()) return 3;
+    conputs("OK. \n");
+    // The model name in UTF-8 (three bytes per Shift-JIS byte at most).
+    char name[3 * sizeof motion::mot.vmdmodelname + 1] = {};
+    char sjisname[sizeof motion::mot.vmdmodelname + 1] = {};
+    std::memcpy(sjisname, motion::mot.vmdmodelname, 20);
+    if (sjisname[0] != 0) sjis2utf8str(name, sjisname);
+
+    struct axisline {
+        const char* key;
+        int channel;
+        bool right;
+    };
+    const axisline axes[4] = {{"LAT", motion::LeftArmTwist, false},
+                              {"LWT", motion::LeftHandTwist, false},
+                              {"RAT", motion::RightArmTwist, true},
+                              {"RWT", motion::RightHandTwist, true}};
+    float unit[4][3] = {};
+    for (int i = 0; i < 4; ++i) {
+        const mathematics::quat& q = motion::channel(axes[i].channel).learnrec;
+        float x = q.x, y = q.y, z = q.z;
+        if (x < 0.0f) {
+            x = -x;
+            y = -y;
+            z = -z;
+        }
+        const float len = static_cast<float>(std::sqrt(static_cast<double>(x * x + y * y + z * z)));
+        x /= len;
+        y /= len;
+        z /= len;
+        if (axes[i].right) {
+            x = -x;
+            y = -y;
+            z = -z;
+        }
+        unit[i][0] = x;
+        unit[i][1] = y;
+        unit[i][2] = z;
+    }
+
+    conprintf("Writing to  : %s \n", w ? "" : path);
+    if ((w ? wfopenW(wpath) : wfopenA(path)) != 0) return -1;
+    char line[256];
+    if (name[0] != 0) {
+        std::snprintf(line, sizeof line, "Model=\"%s\"\r\n", name);
+        wfputs(line);
+    }
+    std::snprintf(line, sizeof line, "Type=\"%s\"\r\n", "VMD-ext");
+    wfputs(line);
+    std::snprintf(line, sizeof line, "Ver= %s \r\n", kVersionText);
+    wfputs(line);
+    for (int i = 0; i < 4; ++i) {
+        std::snprintf(line, sizeof line, "  %s= %g %g %g \r\n", axes[i].key, static_cast<double>(unit[i][0]),
+                      static_cast<double>(unit[i][1]), static_cast<double>(unit[i][2]));
+        wfputs(line);
+    }
+    if (wfisclosed() != 0 || wfclose() != 0) {
+        conprintf("Cannot write to file at %06X=(%02X) \n", static_cast<unsigned>(wfcount()), 0x0A);
+        wfclose();
+        return 4;
+    }
+    conputs("OK. \n");
+    return 0;
+}
+
+int srcposewriteA(const char* path) { return srcposewrite(path, u"", 0); }
+
+int srcposewriteW(const char16_t* wpath) { return srcposewrite("", wpath, 0xFF); }
+
+}  // namespace config

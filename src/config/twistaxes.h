@@ -1,0 +1,43 @@
+// The learned twist axes: the four slots LAT, LHT, RAT, RHT (left upper arm, left forearm, right upper arm,
+// right forearm) with their learned flags, and the file vmdsetup.ini that keeps a model's axes between runs.
+#pragma once
+
+#include "mathematics/types.h"
+
+#include <cstdint>
+
+namespace config {
+
+inline constexpr int kSetupModelNameBytes = 254;  // 253 bytes of name and the NUL
+
+struct TwistAxes {
+    mathematics::quat LAT, LHT, RAT, RHT;  // identity at start
+    std::uint8_t LATflag = 0, LHTflag = 0, RATflag = 0, RHTflag = 0;  // 0xFF once learned
+    char setupmodelname[kSetupModelNameBytes] = {};       // Shift-JIS as written
+    char16_t setupmodelnameW[kSetupModelNameBytes] = {};  // its UTF-16 form
+
+    void reset() { *this = TwistAxes{}; }
+};
+
+extern TwistAxes twist;
+
+// Reads vmdsetup.ini into the slots, their flags and the model name. 0 read and usable; -1 absent or not
+// openable (nothing printed); 3 a slot outside the norm window [0.98, 1.02] (or not finite).
+int vmdsetupreadA(const char* path);
+int vmdsetupreadW(const char16_t* wpath);
+int vmdsetupread(const char* path, const char16_t* wpath, std::uint8_t wide);
+// The reading loop over the token stream that is open now (tests and fuzzing); then the norm window.
+int vmdsetupreadstream();
+
+// Writes vmdsetup.ini from the four twist channels' recorded rotations and the motion's model name.
+// 0 written; 3 a recorded rotation unusable (no file made); -1 the file cannot be created; 4 a write error
+// (a failed final write or close included).
+int vmdsetupwriteA(const char* path);
+int vmdsetupwriteW(const char16_t* wpath);
+int vmdsetupwrite(const char* path, const char16_t* wpath, std::uint8_t wide);
+
+// Shared with the model pose writer: checks the four recorded rotations ("Checking ... ", the message for
+// an unusable one); true when all are usable.
+bool checklearnrecs();
+
+}  // namespace config
