@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "platform/textconv.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -44,12 +45,14 @@ struct presetaxes {
     float rht[4] = {0.154554f, 0.132486f, 0.000481796f, 0.97906f};
 };
 
+#ifndef DRIVER_HAVE_TWISTAXES
 // The four slots while the configuration's own are not part of this build.
 struct localaxes {
     float slot[4][4] = {};
     char model[256] = {};
 };
 localaxes g_axes;
+#endif
 
 std::string boxtext(const std::string& sjisorutf8) {
     // The narrow box text is Shift-JIS (ANSI); its ASCII lines are the same in UTF-8.
@@ -150,6 +153,45 @@ int modelposeW(const char16_t* wpath, int which) {
 #endif
 }
 
+#ifdef DRIVER_HAVE_TWISTAXES
+namespace {
+struct slotref {
+    mathematics::quat* q;
+    std::uint8_t* flag;
+    const float* preset;
+};
+std::array<slotref, 4> slots(const presetaxes& p) {
+    config::TwistAxes& t = config::twist;
+    return {{{&t.LAT, &t.LATflag, p.lat}, {&t.LHT, &t.LHTflag, p.lht}, {&t.RAT, &t.RATflag, p.rat},
+             {&t.RHT, &t.RHTflag, p.rht}}};
+}
+}  // namespace
+
+void installpresetaxes() {
+    const presetaxes p;
+    for (const slotref& s : slots(p)) {
+        *s.q = {s.preset[0], s.preset[1], s.preset[2], s.preset[3]};
+        *s.flag = 0;
+    }
+}
+
+void presetunlearnedaxes() {
+    const presetaxes p;
+    for (const slotref& s : slots(p))
+        if (*s.flag == 0) *s.q = {s.preset[0], s.preset[1], s.preset[2], s.preset[3]};
+}
+
+const char* setupmodelname() { return config::twist.setupmodelname; }
+
+void printtwistaxes() {
+    const config::TwistAxes& t = config::twist;
+    const mathematics::quat* q[4] = {&t.LAT, &t.LHT, &t.RAT, &t.RHT};
+    static const char* const names[4] = {"LAT", "LHT", "RAT", "RHT"};
+    for (int i = 0; i < 4; ++i)
+        conprintf("%s (%g %g %g %g) \n", names[i], static_cast<double>(q[i]->x), static_cast<double>(q[i]->y),
+                  static_cast<double>(q[i]->z), static_cast<double>(q[i]->w));
+}
+#else
 void installpresetaxes() {
     const presetaxes p;
     std::memcpy(g_axes.slot[0], p.lat, sizeof p.lat);
@@ -157,6 +199,8 @@ void installpresetaxes() {
     std::memcpy(g_axes.slot[2], p.rat, sizeof p.rat);
     std::memcpy(g_axes.slot[3], p.rht, sizeof p.rht);
 }
+
+void presetunlearnedaxes() {}
 
 const char* setupmodelname() { return g_axes.model; }
 
@@ -167,6 +211,7 @@ void printtwistaxes() {
                   static_cast<double>(g_axes.slot[i][1]), static_cast<double>(g_axes.slot[i][2]),
                   static_cast<double>(g_axes.slot[i][3]));
 }
+#endif
 
 void networksinit() {
 #ifdef DRIVER_HAVE_NN
@@ -174,6 +219,15 @@ void networksinit() {
 #endif
 }
 
+#ifdef DRIVER_HAVE_MODELPOSE
+const char* posemodelname(bool target) {
+    return target ? config::poses.trgmodelpose.ModelSJ : config::poses.srcmodelpose.ModelSJ;
+}
+
+const char* posetype(bool target) {
+    return target ? config::poses.trgmodelpose.TypeSJ : config::poses.srcmodelpose.TypeSJ;
+}
+#else
 const char* posemodelname(bool target) {
     (void)target;
     return "";
@@ -183,6 +237,7 @@ const char* posetype(bool target) {
     (void)target;
     return "";
 }
+#endif
 
 int messageboxnarrow(const std::string& text, const char* caption, unsigned flags) {
     return platform::messagebox(caption, boxtext(text), flags);

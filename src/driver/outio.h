@@ -31,6 +31,8 @@ int srcposeW(const char16_t* wpath);
 int modelposeA(const char* path, int which);
 int modelposeW(const char16_t* wpath, int which);
 void installpresetaxes();
+// After a successful vmdsetup.ini: the slots the file did not name get the built-in axes, still unlearned.
+void presetunlearnedaxes();
 const char* setupmodelname();
 void printtwistaxes();
 

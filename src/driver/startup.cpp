@@ -220,6 +220,7 @@ void loadsetupfiles() {
     if (r != 0) r = twistaxesreadW(vw.c_str());
     if (r == 0) {
         drv.setupread = 0xFF;
+        presetunlearnedaxes();
         if (run.professional()) {
             if (run.japanese())
                 conprintf(SJ("%sさんモデルセットアップ \n"), setupmodelname());

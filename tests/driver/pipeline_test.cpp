@@ -1,0 +1,154 @@
+// The whole run in-process: the dialog that stands in for a missing argument, the per-file loop's
+// outcomes and the boxes it shows.
+#include "driver/driverstate.h"
+#include "driver/pipeline.h"
+#include "foundation/runstate.h"
+#include "foundation/sjlit.h"
+#include "foundation/vmdoptions.h"
+#include "platform/dialog.h"
+#include "platform/host.h"
+#include "support/support.h"
+#include "support/vmdbuilder.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using foundation::opt;
+using foundation::run;
+
+class Pipeline : public testsupport::CleanState {
+protected:
+    void TearDown() override {
+        platform::clearscripteddialogs();
+        CleanState::TearDown();
+    }
+    // Runs the program with the given arguments; the program path lies in the temporary folder.
+    int runmain(std::vector<std::string> args, std::string* console = nullptr) {
+        args.insert(args.begin(), dir.file("Tandelio"));
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        testsupport::ConsoleCapture cap;
+        const int r = driver::drivermain(static_cast<int>(argv.size()), argv.data());
+        if (console != nullptr) *console = cap.utf8();
+        return r;
+    }
+    std::string motion(const std::string& name) {
+        testsupport::vmddesc d;
+        testsupport::vmdbone b;
+        b.name = "\x83\x5A\x83\x93\x83\x5E\x81\x5B";  // center
+        b.frame = 3;
+        b.pos[1] = 1.0f;
+        d.bones.push_back(b);
+        return dir.write(name, testsupport::buildvmd(d));
+    }
+    // A motion whose four twist bones turn, so that a model's twist axes can be learned from it.
+    std::string twistmotion(const std::string& name) {
+        testsupport::vmddesc d;
+        const char* bones[4] = {SJ("左腕捩"), SJ("左手捩"), SJ("右腕捩"), SJ("右手捩")};
+        for (int i = 0; i < 4; ++i) {
+            for (int f : {0, 10}) {
+                testsupport::vmdbone b;
+                b.name = bones[i];
+                b.frame = f;
+                if (f == 10) {
+                    b.rot[0] = 0.3f + 0.05f * static_cast<float>(i);
+                    b.rot[1] = 0.1f;
+                    b.rot[3] = 0.95f;
+                }
+                d.bones.push_back(b);
+            }
+        }
+        return dir.write(name, testsupport::buildvmd(d));
+    }
+    testsupport::TempDir dir;
+};
+
+TEST_F(Pipeline, DialogPickRunsAtDisplayLevelZero) {
+    const std::string in = motion("picked.vmd");
+    dir.write("angsetup.ini", "-D2\n");
+    platform::scriptdialoganswer(in);
+    std::string out;
+    EXPECT_EQ(runmain({}, &out), 0);
+    EXPECT_TRUE(fs::exists(dir.file("picked-ret.vmd"))) << out;
+    EXPECT_EQ(opt.Info_displayLevel, 0);
+    EXPECT_EQ(run.nconverted, 1);
+}
+
+TEST_F(Pipeline, CancelledDialogPrintsTheUsageWithTheOptionFilesValues) {
+    dir.write("angsetup.ini", "-LA3\n");
+    std::string out;
+    EXPECT_EQ(runmain({}, &out), 0);
+    EXPECT_NE(out.find(" -- angsetup.ini read-in. \n"), std::string::npos) << out;
+    EXPECT_NE(out.find("   -LAxx   Left-arm    conversion mode (default 3) \n"), std::string::npos) << out;
+    EXPECT_TRUE(platform::takeshownboxes().empty());
+}
+
+TEST_F(Pipeline, CommandLineOverridesOptionFiles) {
+    dir.write("timsetup.ini", "-LA3 -kLA=0.5\n");
+    const std::string in = motion("a.vmd");
+    std::string out;
+    EXPECT_EQ(runmain({in, "-LA1", "-ND"}, &out), 0);
+    EXPECT_EQ(opt.LeftArm_mode, 1);
+    EXPECT_FLOAT_EQ(opt.kLA, 0.5f);
+    EXPECT_TRUE(platform::takeshownboxes().empty());
+}
+
+TEST_F(Pipeline, UnreadableInputShowsItsAdviceBoxAtEveryDialogLevel) {
+    std::string out;
+    EXPECT_EQ(runmain({dir.file("nothere.vmd"), "-ND"}, &out), -1);
+    const auto boxes = platform::takeshownboxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].flags, 0x40030u);
+    EXPECT_EQ(boxes[0].text.rfind("Could not open VMD file: \r\n  nothere.vmd \r\n", 0), 0u) << boxes[0].text;
+    EXPECT_NE(out.find("Error code -1. \n: cannot open file. \n"), std::string::npos);
+}
+
+TEST_F(Pipeline, StandardEditionLearnsAndWritesNoMotion) {
+    run.edition = foundation::Edition::Standard;
+    const std::string in = twistmotion("a.vmd");
+    std::string out;
+    const int r = runmain({in, "-PC", "-FCAP", "-ND2"}, &out);
+    EXPECT_FALSE(fs::exists(dir.file("a-ret.vmd")));
+    // The full-capture notice is shown whatever the dialog level.
+    const auto boxes = platform::takeshownboxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].caption, "VMD motion converter");
+    EXPECT_EQ(boxes[0].text, "Conversion mode for full-capture motion \r\nis unavailable in this version: \r\n"
+                             "    -FCAP option \r\n");
+    EXPECT_NE(out.find("Conversion mode for full-capture motion \nis unavailable in this version. \n"),
+              std::string::npos);
+    EXPECT_EQ(opt.VMDpose_learningmode, 0xFF);
+    EXPECT_EQ(r, 0) << out;
+    EXPECT_TRUE(fs::exists(dir.file("srcpose.ini"))) << out;
+}
+
+TEST_F(Pipeline, LearningModeWritesTheTwistAxesForEveryFileAndNoMotion) {
+    const std::string a = twistmotion("a.vmd");
+    const std::string b = twistmotion("b.vmd");
+    std::string out;
+    EXPECT_EQ(runmain({"-R", a, b}, &out), 0) << out;
+    EXPECT_TRUE(fs::exists(dir.file("vmdsetup.ini")));
+    EXPECT_FALSE(fs::exists(dir.file("a-ret.vmd")));
+    EXPECT_FALSE(fs::exists(dir.file("b-ret.vmd")));
+    EXPECT_NE(out.find(" No file was output. \n"), std::string::npos);
+    const auto boxes = platform::takeshownboxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(" Learned, \r\n"), std::string::npos);
+
+    // The next start reads the learned axes.
+    EXPECT_EQ(runmain({}, &out), 0);
+    EXPECT_NE(out.find("Converting setup: Model read from vmdsetup.ini \n"), std::string::npos) << out;
+    EXPECT_NE(out.find("               now optimized for model ["), std::string::npos) << out;
+
+    // A motion without twist keys teaches nothing: result 3 and the failure box.
+    const std::string c = motion("c.vmd");
+    EXPECT_EQ(runmain({"-R", c}, &out), 3);
+    EXPECT_NE(out.find("Error code 3. \n: file end before closing. \n"), std::string::npos) << out;
+    EXPECT_NE(platform::takeshownboxes().at(0).text.find(" *** Failed learning, \r\n"), std::string::npos);
+}
+
+}  // namespace
