@@ -5,11 +5,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
+# Targets as fuzz/CMakeLists.txt names them: fuzz/fuzz_<name>.cpp and fuzz/<name>_fuzz.cpp.
+targets=()
+for src in fuzz/fuzz_*.cpp fuzz/*_fuzz.cpp; do
+  [ -f "$src" ] || continue
+  base="$(basename "$src" .cpp)"
+  [[ "$base" == fuzz_* ]] || base="fuzz_${base%_fuzz}"
+  targets+=("$base")
+done
+# Only the fuzz targets: the other programs would link instrumented libraries without the fuzzer.
+cmake --build --preset fuzz --target "${targets[@]}"
 status=0
-for exe in build/fuzz/fuzz/fuzz_*; do
-  [ -x "$exe" ] || continue
-  target="$(basename "$exe")"
+for target in "${targets[@]}"; do
   corpus="build/fuzz/corpus/${target}"
   mkdir -p "$corpus"
   # The motion targets start from real motions: the committed sample and the shared test motions.

@@ -30,7 +30,7 @@ bool ended() { return rfisclosed() != 0; }
 // count costs nothing until records really arrive) and grows with the records read.
 template <typename T>
 bool reserve(std::vector<T>& v, std::int32_t n) {
-    const std::int64_t want = std::min<std::int64_t>(static_cast<std::int64_t>(n) + 16, 65536);
+    const std::int64_t want = std::min<std::int64_t>(static_cast<std::int64_t>(n) + 16, 1024);
     try {
         v.reserve(static_cast<std::size_t>(want));
     } catch (const std::bad_alloc&) {

@@ -51,7 +51,7 @@ void heading(const char* title, const char* what, std::int32_t n, const char* sh
 template <typename T, typename Read>
 bool readall(std::vector<T>& v, std::int32_t n, Read read) {
     try {
-        v.reserve(static_cast<std::size_t>(n > 65536 ? 65536 : n) + 16);
+        v.reserve(static_cast<std::size_t>(n > 1024 ? 1024 : n) + 16);
         for (std::int32_t i = 0; i < n && !inended(); ++i) {
             T k;
             if (!read(k, i)) break;

@@ -66,7 +66,7 @@ struct channelnames {
 template <typename T, typename Read>
 bool readsection(std::vector<T>& v, std::int32_t n, Read read) {
     try {
-        v.reserve(static_cast<std::size_t>(n < 0 ? 0 : (n > 65536 ? 65536 : n)) + 16);
+        v.reserve(static_cast<std::size_t>(n < 0 ? 0 : (n > 1024 ? 1024 : n)) + 16);
         for (std::int32_t i = 0; i < n && !inended(); ++i) {
             T k;
             if (!read(k)) break;
