@@ -74,7 +74,10 @@ bool interactive() {
     return stdinisterminal();
 }
 
-void setinteractive(bool allowed) { g_term.allowed = allowed; }
+void setinteractive(bool allowed) {
+    g_term.allowed = allowed;
+    if (!allowed) restoreterminal();
+}
 
 bool readterminalline(std::string& line) {
     line.clear();

@@ -23,7 +23,8 @@ bool stdinisterminal();
 // the environment (VMDCONV_NONINTERACTIVE set and not "0") nor a test has turned that off.
 inline constexpr const char* kNonInteractiveEnv = "VMDCONV_NONINTERACTIVE";
 bool interactive();
-void setinteractive(bool allowed);  // tests turn it off so that nothing ever waits for a person
+void setinteractive(bool allowed);  // tests turn it off so that nothing ever waits for a person; off
+                                    // also gives a terminal in raw mode back
 
 // Reads one line from the terminal in its normal (echoing, line-buffered) mode, without the newline;
 // false at end of input or on an error.
