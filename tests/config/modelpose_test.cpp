@@ -1,0 +1,163 @@
+// Model pose files: the key=value lines, the presence bytes per read, and the standard edition's
+// srcpose.ini read back by the professional edition.
+#include "config/modelpose.h"
+#include "foundation/runstate.h"
+#include "foundation/sjlit.h"
+#include "motion/motionstate.h"
+#include "support/support.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using config::modelpose;
+using config::poses;
+namespace pose = config::pose;
+using testsupport::ConsoleCapture;
+
+class ModelPoseFile : public testsupport::CleanState {
+protected:
+    // Writes a pose file and reads it into the side `which`; returns the console text after the
+    // "Reading" line.
+    std::string read(const std::string& bytes, int which = 0) {
+        const std::string path = dir.write("pose.ini", bytes);
+        ConsoleCapture cap;
+        EXPECT_EQ(config::modelposereadA(path.c_str(), which), 0);
+        const std::string out = cap.text();
+        const std::string head = "Reading : " + path + " \n";
+        EXPECT_EQ(out.compare(0, head.size(), head), 0);
+        return out.substr(std::min(out.size(), head.size()));
+    }
+    testsupport::TempDir dir;
+};
+
+void expectpoint(const modelpose& p, pose::key k, float x, float y, float z) {
+    EXPECT_TRUE(p.given(k)) << config::posefieldname(k);
+    EXPECT_FLOAT_EQ(p.point[k].x, x);
+    EXPECT_FLOAT_EQ(p.point[k].y, y);
+    EXPECT_FLOAT_EQ(p.point[k].z, z);
+    EXPECT_EQ(p.point[k].w, 0.0f);
+}
+
+TEST_F(ModelPoseFile, KeysFillTheirPointsAndEcho) {
+    const std::string out = read("  lat= 0.1 0.2 0.3\r\nLLKP= 1 2 3\r\nLLK= 4 5 6\r\nLW=1 2 3\r\n# note\r\nU2T= 258\r\n"
+                                 "LTY= 9.5\r\nVer= 1.5 \r\n");
+    const modelpose& p = poses.srcmodelpose;
+    expectpoint(p, pose::LAT, 0.1f, 0.2f, 0.3f);
+    expectpoint(p, pose::LLKP, 1, 2, 3);
+    expectpoint(p, pose::LLK, 4, 5, 6);
+    expectpoint(p, pose::LW, 1, 2, 3);
+    EXPECT_FALSE(p.given(pose::LHT));
+    EXPECT_EQ(p.UB2Type, 2);
+    EXPECT_EQ(p.LegTopY, 9.5f);
+    EXPECT_EQ(p.IniVer, 1.5f);
+    EXPECT_EQ(p.IniVerGiven, 0xFF);
+    EXPECT_EQ(out,
+              " LeftArmTwist= 0.1 0.2 0.3 \n LeftLegIKp= 1 2 3 \n LeftLegIK= 4 5 6 \n LeftWrist= 1 2 3 \n # note \n"
+              " UB2Type= 258 \n LegTopY= 9.5 \n IniVer= 1.5 \n  \n");
+    EXPECT_FALSE(poses.trgmodelpose.given(pose::LAT));
+}
+
+TEST_F(ModelPoseFile, NamesAndTypes) {
+    // Quotes right after the key are stripped; with a blank before them they stay.
+    read("Model=\"Alice\"\nType=PMX");
+    EXPECT_STREQ(poses.srcmodelpose.Model, "Alice");
+    EXPECT_STREQ(poses.srcmodelpose.Type, "PMX");
+    EXPECT_EQ(poses.srcmodelpose.TypeW[2], u'X');
+    read("Model= \"Bob\"", -1);
+    EXPECT_STREQ(poses.trgmodelpose.Model, " \"Bob\"");
+    // A lone quote is not stripped.
+    read("Model=\"");
+    EXPECT_STREQ(poses.srcmodelpose.Model, "\"");
+    // UTF-8 half-width katakana become single Shift-JIS bytes; the echo shows the file's text unless the
+    // console is a Japanese Shift-JIS one.
+    EXPECT_EQ(read("Model=\"ｱｲ\""), " Model= ｱｲ \n");
+    EXPECT_STREQ(poses.srcmodelpose.ModelSJ, "\xB1\xB2");
+    foundation::run.jpui = foundation::run.sjiscon = -1;
+    EXPECT_EQ(read("Model=ﾐｸ"), " Model= \xD0\xB8 \n");
+}
+
+TEST_F(ModelPoseFile, LinesWhoseNumbersDoNotParseLeaveTheFieldAbsent) {
+    read("CTR= 1 2 3\nWST= 4 5 6\n");
+    EXPECT_EQ(read("CTR= 1 x 3\nVer=abc\nU2T=\n"), " CTR= 1 x 3 \n Ver=abc \n U2T= \n  \n");
+    EXPECT_FALSE(poses.srcmodelpose.given(pose::CTR));
+    EXPECT_FALSE(poses.srcmodelpose.given(pose::WST));  // every read clears the side first
+    EXPECT_EQ(poses.srcmodelpose.IniVerGiven, 0);
+}
+
+TEST_F(ModelPoseFile, RereadingGivesTheSameRecord) {
+    const std::string text = "Model=\"m\"\r\nMTH= 0 0 0\r\nRF= 1 0.5 -2\r\nU2T= 1\r\n";
+    read(text);
+    const modelpose first = poses.srcmodelpose;
+    read(text);
+    const modelpose& again = poses.srcmodelpose;
+    EXPECT_STREQ(again.Model, first.Model);
+    EXPECT_EQ(again.UB2Type, first.UB2Type);
+    for (int k = 0; k < pose::kCount; ++k) {
+        EXPECT_EQ(again.has[k], first.has[k]) << k;
+        EXPECT_EQ(again.point[k].x, first.point[k].x) << k;
+        EXPECT_EQ(again.point[k].y, first.point[k].y) << k;
+        EXPECT_EQ(again.point[k].z, first.point[k].z) << k;
+    }
+    EXPECT_FALSE(poses.srcmodelpose.given(pose::HED));
+    // A missing file: -1 and nothing more.
+    ConsoleCapture cap;
+    EXPECT_EQ(config::modelposereadA(dir.file("none.ini").c_str(), 0), -1);
+    EXPECT_EQ(cap.text(), "Reading : " + dir.file("none.ini") + " \n");
+}
+
+TEST_F(ModelPoseFile, LongLinesAreCutIntoTwo) {
+    const std::string longline = "LUA= 1 2 3" + std::string(243, ' ') + "HED= 7 8 9\n";  // 263 characters
+    read(longline);
+    expectpoint(poses.srcmodelpose, pose::LUA, 1, 2, 3);
+    expectpoint(poses.srcmodelpose, pose::HED, 7, 8, 9);
+}
+
+TEST_F(ModelPoseFile, StandardEditionPoseFileReadsBackAsTheSourceModel) {
+    std::memcpy(motion::mot.vmdmodelname, SJ("初音ミク"), std::strlen(SJ("初音ミク")));
+    motion::channel(motion::LeftArmTwist).learnrec = {0.3f, -0.4f, 0.0f, 0.866f};
+    motion::channel(motion::LeftHandTwist).learnrec = {-0.6f, 0.0f, 0.8f, 0.1f};
+    motion::channel(motion::RightArmTwist).learnrec = {0.3f, 0.4f, 0.0f, 0.866f};
+    motion::channel(motion::RightHandTwist).learnrec = {0.0f, 0.0f, -1.0f, 0.0f};
+    const std::string path = dir.file("srcpose.ini");
+    {
+        ConsoleCapture cap;
+        ASSERT_EQ(config::srcposewriteA(path.c_str()), 0);
+        EXPECT_EQ(cap.text(), "Checking ... \nOK. \nWriting to  : " + path + " \nOK. \n");
+    }
+    EXPECT_EQ(testsupport::readfile(path),
+              "Model=\"初音ミク\"\r\nType=\"VMD-ext\"\r\nVer= 1.21640 \r\n  LAT= 0.6 -0.8 0 \r\n  LWT= 0.6 -0 -0.8 \r\n"
+              "  RAT= -0.6 -0.8 -0 \r\n  RWT= -0 -0 1 \r\n");
+    {
+        ConsoleCapture quiet;
+        ASSERT_EQ(config::modelposereadA(path.c_str(), 0), 0);
+    }
+    const modelpose& p = poses.srcmodelpose;
+    EXPECT_STREQ(p.Type, "VMD-ext");
+    EXPECT_STREQ(p.ModelSJ, SJ("初音ミク"));
+    EXPECT_FLOAT_EQ(p.IniVer, 1.2164f);
+    expectpoint(p, pose::LAT, 0.6f, -0.8f, 0.0f);
+    expectpoint(p, pose::LWT, 0.6f, 0.0f, -0.8f);
+    expectpoint(p, pose::RAT, -0.6f, -0.8f, 0.0f);
+    expectpoint(p, pose::RWT, 0.0f, 0.0f, 1.0f);
+    for (int k = 0; k < pose::kCount; ++k) {
+        if (k != pose::LAT && k != pose::LWT && k != pose::RAT && k != pose::RWT) {
+            EXPECT_FALSE(p.given(static_cast<pose::key>(k))) << config::posefieldname(static_cast<pose::key>(k));
+        }
+    }
+
+    // An empty model name leaves the Model line out; an unusable recording makes no file.
+    std::memset(motion::mot.vmdmodelname, 0, sizeof motion::mot.vmdmodelname);
+    ConsoleCapture quiet;
+    ASSERT_EQ(config::srcposewriteA(path.c_str()), 0);
+    EXPECT_EQ(testsupport::readfile(path).rfind("Type=\"VMD-ext\"\r\n", 0), 0u);
+    motion::channel(motion::LeftArmTwist).learnrec = {0.001f, 0.0f, 0.0f, 1.0f};
+    const std::string other = dir.file("other.ini");
+    EXPECT_EQ(config::srcposewriteA(other.c_str()), 3);
+    EXPECT_FALSE(std::filesystem::exists(other));
+}
+
+}  // namespace
