@@ -355,3 +355,52 @@ TEST_F(Encoding, FileChecks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bone and morph names of a VMD file as they stand in its records (15 bytes, cut at the zero).
+std::vector<std::string> vmdnames(const std::string& vmd) {
+    std::vector<std::string> names;
+    auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v * 256 + static_cast<unsigned char>(vmd[at + i]);
+        return v;
+    };
+    std::size_t at = 50;
+    for (int section = 0; section < 2 && at + 4 <= vmd.size(); ++section) {
+        const std::size_t recsize = section == 0 ? 111 : 23;
+        const std::uint32_t count = u32(at);
+        at += 4;
+        for (std::uint32_t i = 0; i < count && at + recsize <= vmd.size(); ++i, at += recsize) {
+            const std::string raw = vmd.substr(at, 15);
+            names.push_back(raw.substr(0, raw.find('\0')));
+        }
+    }
+    return names;
+}
+
+TEST_F(Encoding, RealBoneAndMorphNamesSurviveEveryRoundTrip) {
+    int cut = 0;
+    int checked = 0;
+    for (const char* file : {"vmdgadgets_gunner.vmd", "physics_toggle_test_yyb10th.vmd"}) {
+        const std::string path = testsupport::testdata_vmd(file);
+        SKIP_WITHOUT_TESTDATA(path);
+        for (std::string name : vmdnames(testsupport::readfile(path))) {
+            char buf[32];
+            std::strcpy(buf, name.c_str());
+            cut += foundation::sjiscutlastlead(buf);  // names cut inside a character at 15 bytes
+            name = buf;
+            int flags = 0;
+            const std::string u = toutf8(name, &flags);
+            ASSERT_TRUE(flags == 7 || flags == 15) << file << ": " << u << " " << flags;
+            ASSERT_TRUE(validutf8(u)) << u;
+            ASSERT_EQ(tosjis(u), name) << u;
+            ASSERT_EQ(widetosjis(sjistowide(name)), name) << u;
+            ++checked;
+        }
+    }
+    EXPECT_GT(cut, 0);
+    EXPECT_GT(checked, 1000);
+}
+
+}  // namespace
