@@ -2,6 +2,7 @@
 // written, exit codes, console text and message boxes (on stderr; stdin is not a terminal here).
 #include "support/support.h"
 #include "support/vmdbuilder.h"
+#include "foundation/sjlit.h"
 #include "motion/bzblock.h"
 #include "motion/trackeval.h"
 #include "motion/vmdtypes.h"
@@ -322,6 +323,58 @@ TEST_F(Programs, SortedCopies) {
     r = run({"-SORT", a, "-ND2"});
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(fs::exists(dir.file("a-sort(1).vmd")));
+}
+
+// A motion whose four twist bones turn (what learning needs).
+vmddesc twistdesc() {
+    vmddesc d = sampledesc();
+    const char* bones[4] = {SJ("左腕捩"), SJ("左手捩"), SJ("右腕捩"), SJ("右手捩")};
+    for (int i = 0; i < 4; ++i) {
+        testsupport::vmdbone b;
+        b.name = bones[i];
+        b.frame = 20;
+        b.rot[0] = 0.3f;
+        b.rot[1] = 0.05f * static_cast<float>(i + 1);
+        b.rot[3] = 0.95f;
+        d.bones.push_back(b);
+    }
+    return d;
+}
+
+TEST_F(Programs, StandardEditionWritesTheSourcePoseForEveryFile) {
+    INSTALL_OR_SKIP("Corvisk");
+    const std::string bytes = buildvmd(twistdesc());
+    const std::string a = dir.write("a.vmd", bytes);
+    Result r = run({a});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_TRUE(fs::exists(prog / "srcpose.ini"));
+    EXPECT_NE(testsupport::readfile((prog / "srcpose.ini").string()).find("Ver= 1.21640"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.file("a-ret.vmd")));
+    EXPECT_FALSE(fs::exists(dir.file("a-cnv.vmd")));
+    EXPECT_FALSE(fs::exists(dir.file("a-mix.vmd")));
+    EXPECT_EQ(testsupport::readfile(a), bytes);
+    EXPECT_NE(r.out.find(" Learned left arm, left elbow, right arm, and right elbow bone angles. \n"), std::string::npos);
+    EXPECT_EQ(r.out.find("converted"), std::string::npos);  // no totals in this edition
+    EXPECT_NE(r.err.find("[VMD motion converter]"), std::string::npos) << r.err;
+
+    // A motion without twist keys: nothing learned, result 3.
+    const std::string b = dir.write("b.vmd", buildvmd(sampledesc()));
+    r = run({b});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_NE(r.out.find(" Failed in learning left/right bone angles. \n"), std::string::npos) << r.out;
+}
+
+TEST_F(Programs, LearningModeThenConversionWithTheLearnedAxes) {
+    INSTALL_OR_SKIP("Tandelio");
+    const std::string a = dir.write("a.vmd", buildvmd(twistdesc()));
+    Result r = run({"-R", a, "-ND2"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::exists(prog / "vmdsetup.ini"));
+    EXPECT_FALSE(fs::exists(dir.file("a-ret.vmd")));
+    r = run({a, "-ND2"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("Converting setup: Model read from vmdsetup.ini \n"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(dir.file("a-ret.vmd")));
 }
 
 TEST_F(Programs, JapaneseConsole) {
