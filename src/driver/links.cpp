@@ -1,9 +1,12 @@
 #include "driver/links.h"
+
+#include "driver/driverstate.h"
 #include "driver/outio.h"
 
 #include "motion/motionstate.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/host.h"
 #include "platform/textconv.h"
 
 #include <cstring>
@@ -152,9 +155,6 @@ bool textexistsA(const char* path) { return canopenA(path); }
 bool textexistsW(const char16_t* wpath) { return canopenW(wpath); }
 
 }  // namespace driver
-
-#include "driver/driverstate.h"
-#include "platform/host.h"
 
 namespace driver {
 

@@ -7,6 +7,7 @@
 #include "motion/motionstate.h"
 #include "motion/vmdreader.h"
 #include "motion/vmdsort.h"
+#include "motion/vmdsortcopy.h"
 #include "motion/vmdwriter.h"
 #include "platform/console.h"
 #include "platform/fileid.h"
@@ -14,27 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-#if __has_include("motion/vmdsortcopy.h")
-#include "motion/vmdsortcopy.h"
-#define DRIVER_HAVE_SORTCOPY 1
-#endif
-#if __has_include("config/setupreader.h")
-#include "config/setupreader.h"
-#define DRIVER_HAVE_SETUPREADER 1
-#endif
-#if __has_include("config/twistaxes.h")
-#include "config/twistaxes.h"
-#define DRIVER_HAVE_TWISTAXES 1
-#endif
-#if __has_include("config/modelpose.h")
-#include "config/modelpose.h"
-#define DRIVER_HAVE_MODELPOSE 1
-#endif
-#if __has_include("mathematics/neuralnet.h")
-#include "mathematics/neuralnet.h"
-#define DRIVER_HAVE_NN 1
-#endif
 
 namespace driver {
 
@@ -51,24 +31,8 @@ void sortchannels() {
         motion::vmdsortmorph(motion::mot.AllVmdMorphs.get(), 0, motion::mot.maxmorphframes - 1);
 }
 
-int vmdsortcopyA(const char* out, const char* in) {
-#ifdef DRIVER_HAVE_SORTCOPY
-    return motion::vmdsortcopyA(out, in);
-#else
-    (void)out, (void)in;
-    platform::conputs("The sorted copy is not part of this build. \n");
-    return -1;
-#endif
-}
-
-int vmdsortcopyW(const char16_t* out, const char16_t* in) {
-#ifdef DRIVER_HAVE_SORTCOPY
-    return motion::vmdsortcopyW(out, in);
-#else
-    (void)out, (void)in;
-    return -1;
-#endif
-}
+int vmdsortcopyA(const char* out, const char* in) { return motion::vmdsortcopyA(out, in); }
+int vmdsortcopyW(const char16_t* out, const char16_t* in) { return motion::vmdsortcopyW(out, in); }
 
 namespace {
 

@@ -377,6 +377,21 @@ TEST_F(Programs, LearningModeThenConversionWithTheLearnedAxes) {
     EXPECT_TRUE(fs::exists(dir.file("a-ret.vmd")));
 }
 
+TEST_F(Programs, NamesShiftJisCannotHoldGoThroughTheWidePath) {
+    INSTALL_OR_SKIP("Tandelio");
+    const std::string bytes = buildvmd(sampledesc());
+    const std::string in = dir.write("\xF0\x9F\x8E\xB5" "dance.vmd", bytes);  // a musical-note emoji
+    Result r = run({in});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(" -- could not open in ANSI or UTF-8. (***) \n -- correctly opened in UTF-16. \n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Re-opening in UTF-16. \n"), std::string::npos);
+    EXPECT_EQ(keysof(testsupport::readfile(dir.file("\xF0\x9F\x8E\xB5" "dance-ret.vmd"))), keysof(bytes));
+    // The summary names the file as the wide box holds it.
+    EXPECT_NE(r.err.find("\xF0\x9F\x8E\xB5" "dance-ret.vmd  was output. "), std::string::npos) << r.err;
+}
+
 TEST_F(Programs, JapaneseConsole) {
     INSTALL_OR_SKIP("Tandelio");
     Result r = run({"-ND2"}, {{"VMDCONV_LANGID", "1041"}});
