@@ -235,7 +235,7 @@ bool vmdheader(bool copy, bool* writefailed) {
             ++next;
         }
         if (copy) {
-            foundation::wfputc(c);
+            foundation::wfputc(c < 0 ? 0 : c);  // past the end of a cut input: zeros, never 0xFF
             if ((b == 0 || b == 24) && foundation::wfisclosed() != 0) {
                 conprintf("Cannot write to file at %06X=(%02X) \n", static_cast<unsigned>(foundation::wfcount()),
                           static_cast<unsigned>(c) & 0xFFu);
@@ -271,7 +271,10 @@ int vmdreadtoMEM(const char* path, const char16_t* wpath, std::uint8_t wide) {
     }
 
     // Model name: 20 bytes, then two NULs; a double-byte character cut by the limit is removed.
-    for (int i = 0; i < 20; ++i) mot.vmdmodelname[i] = static_cast<char>(rfgetc());
+    for (int i = 0; i < 20; ++i) {
+        const int c = rfgetc();
+        mot.vmdmodelname[i] = static_cast<char>(c < 0 ? 0 : c);
+    }
     mot.vmdmodelname[20] = 0;
     mot.vmdmodelname[21] = 0;
     const int cut = foundation::sjiscutlastlead(mot.vmdmodelname);

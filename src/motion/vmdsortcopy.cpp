@@ -306,8 +306,8 @@ std::int32_t vmdsortcopy(const char* outpath, const char16_t* woutpath, const ch
     char name[20];
     for (int i = 0; i < 20; ++i) {
         const int c = foundation::rfgetc();
-        name[i] = static_cast<char>(c);
-        foundation::wfputc(c);
+        name[i] = static_cast<char>(c < 0 ? 0 : c);
+        foundation::wfputc(c < 0 ? 0 : c);
     }
     if (level() >= 1) {
         const void* z = std::memchr(name, 0, 20);

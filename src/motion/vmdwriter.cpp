@@ -311,8 +311,8 @@ int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* in
         char name[21] = {};
         for (int i = 0; i < 20; ++i) {
             const int c = foundation::rfgetc();
-            name[i] = static_cast<char>(c);
-            foundation::wfputc(c);
+            name[i] = static_cast<char>(c < 0 ? 0 : c);
+            foundation::wfputc(c < 0 ? 0 : c);
         }
         if (level() >= 1) conprintf("model name = %s \n", name);
     }

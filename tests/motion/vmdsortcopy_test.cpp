@@ -102,10 +102,15 @@ TEST_F(SortCopy, EveryCutGivesAWellFormedCopy) {
     for (std::size_t cut = 25; cut <= full.size(); ++cut) {
         testsupport::ConsoleCapture cap;
         ASSERT_EQ(copy(full.substr(0, cut)), 0) << "cut at " << cut;
-        if (cut < 54) continue;  // header or model name cut: bytes copied as far as they go
+        if (cut < 50) {
+            // Header or model name cut: what is missing is written as zeros, never as 0xFF.
+            EXPECT_EQ(out().substr(0, cut), full.substr(0, cut));
+            EXPECT_EQ(out().find('\xFF', cut), std::string::npos) << "cut at " << cut;
+            continue;
+        }
         testsupport::parsedvmd p;
         ASSERT_TRUE(testsupport::parsevmd(out(), p)) << "cut at " << cut;
-        EXPECT_EQ(p.bones.size(), std::min<std::size_t>((cut - 54) / 111, 3)) << "cut at " << cut;
+        EXPECT_EQ(p.bones.size(), cut < 54 ? 0 : std::min<std::size_t>((cut - 54) / 111, 3)) << "cut at " << cut;
         const int sections = cut >= l.showikcount + 4   ? 5
                              : cut >= l.shadowcount + 4 ? 4
                              : cut >= l.lightcount + 4  ? 3
