@@ -415,9 +415,10 @@ int sjis2utf8str(char* dst, const char* src) {
 }
 
 int sjis2utf8strcat(char* dst, const char* src) {
-    const void* end = std::memchr(dst, 0, kCatSearch);
-    if (end == nullptr) return -1;
-    return sjis2utf8str(static_cast<char*>(const_cast<void*>(end)), src);
+    // Byte by byte, so that a shorter destination is never read past its zero byte.
+    for (int i = 0; i < kCatSearch; ++i)
+        if (dst[i] == '\0') return sjis2utf8str(dst + i, src);
+    return -1;
 }
 
 int sjis2utf16str(char* dst, const char* src) {
