@@ -8,6 +8,7 @@
 #include "motion/motionstate.h"
 #include "motion/vmdreader.h"
 #include "motion/vmdsort.h"
+#include "motion/vmdsortcopy.h"
 #include "motion/vmdwriter.h"
 #include "support/support.h"
 #include "support/vmdbuilder.h"
@@ -291,6 +292,39 @@ TEST_F(Writer, Failures) {
     EXPECT_EQ(motion::vmdmixcopyA(dir.file("o.vmd").c_str(), dir.file("none.vmd").c_str()), -1);
     EXPECT_EQ(motion::vmdmixcopyA("/dev/full", in.c_str()), 4);  // the write fails at the final flush
     EXPECT_EQ(foundation::run.nconverted, 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::u16string widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+TEST_F(Writer, ChannelWriteErrorNamesTheChannel) {
+    vmddesc d;
+    for (int f = 0; f < 60; ++f) d.bones.push_back(bone(SJ("センター"), f, 1.0f));
+    const std::string in = dir.write("in.vmd", testsupport::buildvmd(d));
+    testsupport::ConsoleCapture cap;
+    ASSERT_EQ(motion::vmdreadtoMEMA(in.c_str()), 0);
+    ASSERT_EQ(motion::vmdreadfromMEM(), 0);
+    EXPECT_EQ(motion::vmdmixcopyA("/dev/full", in.c_str()), 4);
+    EXPECT_NE(cap.text().find("Cannot write to file at CenterBone["), std::string::npos) << cap.text();
+}
+
+TEST_F(Writer, WidePathsReadWriteAndCopy) {
+    const std::string in = dir.write("in.vmd", testsupport::buildvmd(sample()));
+    const std::u16string win = widen(in);
+    testsupport::ConsoleCapture cap;
+    ASSERT_EQ(motion::vmdreadtoMEMW(win.c_str()), 0);
+    EXPECT_EQ(cap.text().rfind("Reading from:  \n", 0), 0u);  // the narrow path is empty on this road
+    ASSERT_EQ(motion::vmdreadfromMEM(), 0);
+    ASSERT_EQ(motion::vmdmixcopyW(widen(dir.file("w.vmd")).c_str(), win.c_str()), 0);
+    ASSERT_EQ(motion::vmdsortcopyW(widen(dir.file("s.vmd")).c_str(), win.c_str()), 0);
+    testsupport::parsedvmd w, s;
+    ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(dir.file("w.vmd")), w));
+    ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(dir.file("s.vmd")), s));
+    EXPECT_EQ(keysof(w.bones), keysof(sample().bones));
+    EXPECT_EQ(keysof(s.bones), keysof(sample().bones));
 }
 
 }  // namespace
