@@ -124,7 +124,7 @@ TEST_P(Channels, WfputsStopsAfter513Bytes) {
         std::uintmax_t written;
     } cases[] = {{600, 1, 513}, {513, 1, 513}, {512, 0, 512}, {0, 0, 0}};
     for (const auto& c : cases) {
-        const std::string path = dir.file("s" + std::to_string(c.len));
+        const std::string path = dir.file(std::string("s").append(std::to_string(c.len)));
         ASSERT_EQ(openwr(GetParam(), path), 0);
         EXPECT_EQ(wfputs(std::string(c.len, 'x').c_str()), c.result) << c.len;
         ASSERT_EQ(wfclose(), 0);
@@ -172,6 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Roads, Channels, ::testing::Values(Road::Narrow, Road::
 
 using ChannelMessages = testsupport::CleanState;
 
+std::string line(const char* head, const std::string& path) { return std::string(head).append(path).append("\n"); }
+
 TEST_F(ChannelMessages, OpenFailuresPrintTheirLines) {
     testsupport::TempDir dir;
     const std::string missing = dir.file("none.vmd");
@@ -180,12 +182,12 @@ TEST_F(ChannelMessages, OpenFailuresPrintTheirLines) {
         std::string path;
         std::string text;
     } cases[] = {
-        {[](const std::string& p) { return openrd(Road::Narrow, p); }, missing, "Cannot open RD file : " + missing + "\n"},
+        {[](const std::string& p) { return openrd(Road::Narrow, p); }, missing, line("Cannot open RD file : ", missing)},
         {[](const std::string& p) { return openrd(Road::Wide, p); }, missing, "Could not open (RD)(code=2).\n"},
         {[](const std::string& p) { return openrd(Road::Wide, p); }, dir.file("no/x.vmd"),
          "Could not open (RD)(PATH_NOT_FOUND). \n"},
         {[](const std::string& p) { return openwr(Road::Narrow, p); }, dir.file("no/x.vmd"),
-         "Cannot open WR file : " + dir.file("no/x.vmd") + "\n"},
+         line("Cannot open WR file : ", dir.file("no/x.vmd"))},
         {[](const std::string& p) { return openwr(Road::Wide, p); }, dir.path().string(), "Could not open (WR)(code=5).\n"},
     };
     for (const auto& c : cases) {
