@@ -12,11 +12,18 @@
 
 namespace fuzzfile {
 
-inline std::string path(const char* what) {
-    return (std::filesystem::temp_directory_path() /
-            ("vmdconv-fuzz-" + std::to_string(::getpid()) + "-" + what + ".vmd"))
-        .string();
-}
+// A file in the temporary folder named for this process, removed when the process ends.
+struct tempfile {
+    std::string path;
+    explicit tempfile(const char* what)
+        : path((std::filesystem::temp_directory_path() /
+                ("vmdconv-fuzz-" + std::to_string(::getpid()) + "-" + what + ".vmd"))
+                   .string()) {}
+    ~tempfile() {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+};
 
 inline bool write(const std::string& p, const std::uint8_t* data, std::size_t size) {
     if (foundation::wfopenA(p.c_str()) != 0) return false;

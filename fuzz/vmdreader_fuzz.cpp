@@ -8,19 +8,19 @@
 #include "motion/vmdwriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string in = fuzzfile::path("in");
-    static const std::string out = fuzzfile::path("out");
+    static const fuzzfile::tempfile in("in");
+    static const fuzzfile::tempfile out("out");
     static const bool named = (motion::initbonenames(), true);
     (void)named;
-    if (!fuzzfile::write(in, data, size)) return 0;
+    if (!fuzzfile::write(in.path, data, size)) return 0;
     platform::capture_begin();
-    if (motion::vmdreadtoMEMA(in.c_str()) == 0 && motion::vmdreadfromMEM() == 0) {
+    if (motion::vmdreadtoMEMA(in.path.c_str()) == 0 && motion::vmdreadfromMEM() == 0) {
         for (int ch = 0; ch < motion::kChannelCount; ++ch) {
             auto& c = motion::channel(ch);
             motion::vmdsortbone(c.block.get(), 0, c.maxblock - 1, c.blockflag.get());
         }
         if (motion::mot.maxmorphframes > 0) motion::vmdsortmorph(motion::mot.AllVmdMorphs.get(), 0, motion::mot.maxmorphframes - 1);
-        motion::vmdmixcopyA(out.c_str(), in.c_str());
+        motion::vmdmixcopyA(out.path.c_str(), in.path.c_str());
     }
     motion::vmdfreeallbones();
     platform::capture_end();

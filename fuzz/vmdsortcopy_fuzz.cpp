@@ -3,11 +3,11 @@
 #include "motion/vmdsortcopy.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string in = fuzzfile::path("sortin");
-    static const std::string out = fuzzfile::path("sortout");
-    if (!fuzzfile::write(in, data, size)) return 0;
+    static const fuzzfile::tempfile in("sortin");
+    static const fuzzfile::tempfile out("sortout");
+    if (!fuzzfile::write(in.path, data, size)) return 0;
     platform::capture_begin();
-    motion::vmdsortcopyA(out.c_str(), in.c_str());
+    motion::vmdsortcopyA(out.path.c_str(), in.path.c_str());
     platform::capture_end();
     return 0;
 }
