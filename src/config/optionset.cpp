@@ -585,9 +585,13 @@ storeresult storename(const optiondesc& d, optsource src, const optionvalue& v) 
     char given[kNameMax + 2] = {};
     putalias(given, sizeof given, text, kNameMax);
     if (src == optsource::cmdline && std::strlen(text) > kNameMax) foundation::sjiscutlastlead(given);
-    // The same text converted from UTF-8 to Shift-JIS (never longer than its source).
+    // The whole text converted from UTF-8 to Shift-JIS (never longer than its source), then kept to the
+    // name limit like the text as given.
+    std::vector<char> whole(std::strlen(text) + 2, 0);
+    const bool valid = foundation::utf82sjisstr(whole.data(), text) == 7;
     char conv[kNameMax + 2] = {};
-    const bool valid = foundation::utf82sjisstr(conv, given) == 7;
+    putalias(conv, sizeof conv, whole.data(), kNameMax);
+    if (src == optsource::cmdline) foundation::sjiscutlastlead(conv);
     motion::vmdbonetrack& ch = motion::channel(d.channel);
     const std::size_t asz = sizeof ch.alias[0];
     const sourcecolumn& col = d.src[static_cast<int>(src)];

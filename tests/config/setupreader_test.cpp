@@ -332,6 +332,24 @@ TEST_F(SetupReader, CommandLineColumnsDiffer) {
     // The angle options keep their own ranges on the command line too (their defaults lie outside [-10, 10]).
     EXPECT_EQ(store("PCPATZY", optsource::cmdline, 55.6), "PoseCorrectionPMXAngleThumbZeroY = 55.6 \n");
     EXPECT_EQ(store("PCVAAT", optsource::cmdline, 91), "-PCVAAT: illegal value 91. \n");
+    // Command-line names: an empty text is stored; an IK stem converts the whole text before the cut.
+    const auto storename = [](const char* kw, const char* text) {
+        config::optionvalue v;
+        v.present = true;
+        v.text = text;
+        ConsoleCapture cap;
+        config::storeoption(*config::findoption(kw, optsource::cmdline), optsource::cmdline, v);
+        return cap.text();
+    };
+    EXPECT_EQ(storename("nameC", ""), "nameC=\"\" \n");
+    EXPECT_EQ(storename("nameLHT", "tw"), "nameLWT=\"tw\" \n");
+    // 24 bytes of UTF-8, 16 of Shift-JIS; the 16-byte cut of the text as given drops the lead byte it
+    // leaves dangling.
+    const char* longname = "左足ＩＫ親ボーン";
+    EXPECT_EQ(storename("nameLLKP", longname), "nameLLKP=\"" + std::string(longname, 15) + "\" \n");
+    EXPECT_EQ(std::string(motion::channel(motion::LeftLegIKp).alias[0]), std::string(SJ("左足ＩＫ親ボーン")));
+    storename("nameRLKPJ", longname);  // the Japanese keyword stores the text as given
+    EXPECT_EQ(std::string(motion::channel(motion::RightLegIKp).alias[0]), std::string(longname, 15));
     // Keywords of one source only.
     EXPECT_EQ(config::findoption("Y", optsource::file), nullptr);
     EXPECT_EQ(config::findoption("RMXA", optsource::cmdline), nullptr);
