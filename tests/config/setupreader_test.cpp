@@ -388,3 +388,30 @@ TEST_F(SetupReader, FilesByPathTellUtf8FromShiftJis) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OptionDefaults, EditionsDifferOnlyInPoseCorrectionAndModes) {
+    using foundation::Edition;
+    for (Edition e : {Edition::Professional, Edition::Standard}) {
+        testsupport::resetallstate();
+        opt.PoseEstimationResetCountL = 5;
+        opt.CenterHeightGiven = 0xFF;
+        opt.AllKGiven = 0xFF;
+        config::setdefaults(e);
+        const std::uint8_t mode = e == Edition::Professional ? 0 : 2;
+        EXPECT_EQ(opt.LeftArm_mode, mode);
+        EXPECT_EQ(opt.RightWrist_mode, mode);
+        EXPECT_EQ(opt.PoseEstimationResetCountL, 0);
+        EXPECT_EQ(opt.PoseEstimationResetL[0], -1);
+        EXPECT_EQ(opt.PoseEstimationResetR[63], -1);
+        EXPECT_EQ(opt.CenterHeightGiven, 0);
+        EXPECT_EQ(opt.AllKGiven, 0);
+        EXPECT_EQ(opt.Twist_motionSeparation, 0xFF);
+        EXPECT_EQ(opt.conv_to_Frame, 9999999);
+        EXPECT_EQ(opt.lowerbodycenterdz, -0.512f);
+    }
+    testsupport::resetallstate();
+}
+
+}  // namespace
