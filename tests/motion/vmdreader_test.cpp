@@ -223,6 +223,24 @@ TEST_F(Reader, StoreLimitsDropWithAWarning) {
     EXPECT_NE(cap.text().find("  warning: 2 show-and-IK keys beyond 8193 dropped. \n"), std::string::npos);
 }
 
+TEST_F(Reader, DistinctBoneNamesBeyondTheTableAreReportedAndKept) {
+    vmddesc d = sample();
+    d.bones.clear();
+    for (int i = 0; i < 513; ++i) {
+        testsupport::vmdbone b;
+        b.name = "b" + std::to_string(i);
+        d.bones.push_back(b);
+    }
+    d.bones.push_back(d.bones[512]);
+    testsupport::ConsoleCapture cap;
+    ASSERT_EQ(read(testsupport::buildvmd(d)), 0);
+    EXPECT_EQ(mot.actualnumdat, 514);
+    const std::string t = cap.text();
+    EXPECT_NE(t.find("mem over in allsort(bone).: b511 \nmem over in allsort(bone).: b512 \n"
+                     "mem over in allsort(bone).: b512 \n"),
+              std::string::npos);
+}
+
 TEST_F(Reader, TrailingBytesAndRowMismatchesAreReported) {
     vmddesc d = sample();
     d.trailing = std::string("\x01\x02\x03", 3);
