@@ -224,6 +224,7 @@ int wfclose() {
 }
 
 int wfopenW(const char16_t* wpath) {
+    wfclose();  // a file still open on the channel is finished first, never leaked
     const platform::handle h = wpath != nullptr ? platform::createfile_write(wpath) : platform::kInvalidHandle;
     if (h == platform::kInvalidHandle) {
         platform::conprintf("Could not open (WR)(code=%d).\n",
@@ -236,6 +237,7 @@ int wfopenW(const char16_t* wpath) {
 }
 
 int wfopenA(const char* path) {
+    wfclose();
     std::FILE* f = path != nullptr ? platform::fopen_narrow(path, "wb") : nullptr;
     if (f == nullptr) {
         platform::conprintf("Cannot open WR file : %s\n", path != nullptr ? path : "");

@@ -65,6 +65,7 @@ std::int32_t wfcount();      // bytes accepted since the last open
 // Writes what waits and closes; -1 (with the write-error text) when that final write or the close
 // failed, so a truncated file is never taken as written; 0 otherwise (also when already closed).
 int wfclose();
+// Both opens first close (with its final write) a file that is still open on the channel.
 int wfopenW(const char16_t* wpath);  // CREATE_ALWAYS: an existing file is truncated
 int wfopenA(const char* path);
 int wfputc(int c);           // the low 8 bits; 0, or -1 on a write error or a closed channel

@@ -214,6 +214,17 @@ TEST_F(ChannelMessages, HandleRoadWritesOneBlockAtThe4096thByte) {
     EXPECT_EQ(std::filesystem::file_size(path), 4096u);
 }
 
+TEST_F(ChannelMessages, AnOpenOnAnOpenWriteChannelFinishesTheFirstFile) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(openwr(Road::Wide, dir.file("first.bin")), 0);
+    wfputs("first");
+    ASSERT_EQ(openwr(Road::Narrow, dir.file("second.bin")), 0);
+    wfputs("second");
+    EXPECT_EQ(wfclose(), 0);
+    EXPECT_EQ(testsupport::readfile(dir.file("first.bin")), "first");
+    EXPECT_EQ(testsupport::readfile(dir.file("second.bin")), "second");
+}
+
 TEST_F(ChannelMessages, WideOpenTruncatesAnExistingFileAndClosedChannelsTouchNothing) {
     testsupport::TempDir dir;
     const std::string path = dir.write("old.bin", std::string(10000, 'o'));
