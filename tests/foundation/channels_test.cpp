@@ -168,6 +168,23 @@ TEST_P(Channels, WriteErrorsOnAFullDiskAreReported) {
     EXPECT_EQ(wfclose(), 0);
 }
 
+// A real motion copied byte by byte through RD and WR (crossing the roads) comes out identical, and the
+// input file is left as it was.
+TEST_P(Channels, RealMotionCopiesByteForByte) {
+    const std::string in = testsupport::testdata_vmd("mcmmd_Drink.vmd");
+    SKIP_WITHOUT_TESTDATA(in);
+    const std::string original = testsupport::readfile(in);
+    const Road other = GetParam() == Road::Wide ? Road::Narrow : Road::Wide;
+    ASSERT_EQ(openrd(GetParam(), in), 0);
+    ASSERT_EQ(openwr(other, dir.file("copy.vmd")), 0);
+    for (int c = rfgetc(); c >= 0; c = rfgetc()) ASSERT_EQ(wfputc(c), 0);
+    EXPECT_EQ(rfcount(), static_cast<std::int32_t>(original.size()));
+    EXPECT_EQ(wfcount(), rfcount());
+    ASSERT_EQ(wfclose(), 0);
+    EXPECT_TRUE(testsupport::readfile(dir.file("copy.vmd")) == original);
+    EXPECT_TRUE(testsupport::readfile(in) == original);
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, Channels, ::testing::Values(Road::Narrow, Road::Wide), roadname);
 
 using ChannelMessages = testsupport::CleanState;
