@@ -221,20 +221,12 @@ int srcposewrite(const char* path, const char16_t* wpath, std::uint8_t wide) {
     for (int i = 0; i < 4; ++i) {
         const mathematics::quat& q = motion::channel(axes[i].channel).learnrec;
         float x = q.x, y = q.y, z = q.z;
-        if (x < 0.0f) {
-            x = -x;
-            y = -y;
-            z = -z;
-        }
+        if (x < 0.0f) flipaxis(x, y, z);
         const float len = static_cast<float>(std::sqrt(static_cast<double>(x * x + y * y + z * z)));
         x /= len;
         y /= len;
         z /= len;
-        if (axes[i].right) {
-            x = -x;
-            y = -y;
-            z = -z;
-        }
+        if (axes[i].right) flipaxis(x, y, z);
         unit[i][0] = x;
         unit[i][1] = y;
         unit[i][2] = z;

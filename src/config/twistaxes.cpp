@@ -188,6 +188,12 @@ int vmdsetupreadA(const char* path) { return vmdsetupread(path, u"", 0); }
 
 int vmdsetupreadW(const char16_t* wpath) { return vmdsetupread("", wpath, 0xFF); }
 
+void flipaxis(float& x, float& y, float& z) {
+    x = 0.0f - x;
+    y = 0.0f - y;
+    z = 0.0f - z;
+}
+
 bool checklearnrecs() {
     conputs("Checking ... \n");
     for (const slotinfo& s : kSlots) {
@@ -214,11 +220,7 @@ int vmdsetupwrite(const char* path, const char16_t* wpath, std::uint8_t wide) {
     for (const slotinfo& s : kSlots) {
         const quat& q = motion::channel(s.channel).learnrec;
         float x = q.x, y = q.y, z = q.z;
-        if (x < 0.0f) {
-            x = -x;
-            y = -y;
-            z = -z;
-        }
+        if (x < 0.0f) flipaxis(x, y, z);
         const float len = length3(x, y, z);
         std::snprintf(line, sizeof line, "  %s= %g %g %g \r\n", s.key, static_cast<double>(x / len),
                       static_cast<double>(y / len), static_cast<double>(z / len));

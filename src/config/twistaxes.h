@@ -40,4 +40,8 @@ int vmdsetupwrite(const char* path, const char16_t* wpath, std::uint8_t wide);
 // an unusable one); true when all are usable.
 bool checklearnrecs();
 
+// Turns an axis round (0 - v per component, so a zero stays +0: an axis recorded either way round is
+// written as the same line).
+void flipaxis(float& x, float& y, float& z);
+
 }  // namespace config

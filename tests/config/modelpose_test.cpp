@@ -129,8 +129,8 @@ TEST_F(ModelPoseFile, StandardEditionPoseFileReadsBackAsTheSourceModel) {
         EXPECT_EQ(cap.text(), "Checking ... \nOK. \nWriting to  : " + path + " \nOK. \n");
     }
     EXPECT_EQ(testsupport::readfile(path),
-              "Model=\"初音ミク\"\r\nType=\"VMD-ext\"\r\nVer= 1.21640 \r\n  LAT= 0.6 -0.8 0 \r\n  LWT= 0.6 -0 -0.8 \r\n"
-              "  RAT= -0.6 -0.8 -0 \r\n  RWT= -0 -0 1 \r\n");
+              "Model=\"初音ミク\"\r\nType=\"VMD-ext\"\r\nVer= 1.21640 \r\n  LAT= 0.6 -0.8 0 \r\n  LWT= 0.6 0 -0.8 \r\n"
+              "  RAT= -0.6 -0.8 0 \r\n  RWT= 0 0 1 \r\n");
     {
         ConsoleCapture quiet;
         ASSERT_EQ(config::modelposereadA(path.c_str(), 0), 0);

@@ -54,7 +54,7 @@ TEST_F(TwistAxesFile, WriterTurnsRecordedRotationsIntoUnitAxes) {
     ConsoleCapture cap;
     EXPECT_EQ(config::vmdsetupwriteA(path.c_str()), 0);
     EXPECT_EQ(testsupport::readfile(path),
-              "Model=\"Miku\"\r\n  LA= 0.6 -0.8 0 \r\n  LH= 0.6 -0.8 -0 \r\n  RA= 0 0 1 \r\n  RH= 1 -0 -0 \r\n");
+              "Model=\"Miku\"\r\n  LA= 0.6 -0.8 0 \r\n  LH= 0.6 -0.8 0 \r\n  RA= 0 0 1 \r\n  RH= 1 0 0 \r\n");
     EXPECT_EQ(cap.text(), "Checking ... \nOK. \nWriting to  : " + path + " \nOK. \n");
 }
 
