@@ -31,9 +31,6 @@ void sortchannels() {
         motion::vmdsortmorph(motion::mot.AllVmdMorphs.get(), 0, motion::mot.maxmorphframes - 1);
 }
 
-int vmdsortcopyA(const char* out, const char* in) { return motion::vmdsortcopyA(out, in); }
-int vmdsortcopyW(const char16_t* out, const char16_t* in) { return motion::vmdsortcopyW(out, in); }
-
 namespace {
 
 // A free temporary name beside the output: out + ".tmp", ".tmp1", ...
@@ -48,14 +45,13 @@ Str tempname(const Str& out, Exists exists) {
     return Str();
 }
 
-}  // namespace
-
-int vmdmixcopysafeA(const char* out, const char* in) {
-    if (!platform::samefileA(out, in)) return motion::vmdmixcopyA(out, in);
-    // The output is the input itself: write beside it, then replace it once the input was read whole.
+// Writes out from in with the writer; when out is the input itself (also through a link), the file is
+// written beside it first and then put in its place, so the input is read whole before it is replaced.
+int safewriteA(const char* out, const char* in, int (*writer)(const char*, const char*)) {
+    if (!platform::samefileA(out, in)) return writer(out, in);
     const std::string tmp = tempname<char>(std::string(out), [](const std::string& p) { return canopenA(p.c_str()); });
     if (tmp.empty() || tmp.size() >= kPathMax) return -1;
-    const int r = motion::vmdmixcopyA(tmp.c_str(), in);
+    const int r = writer(tmp.c_str(), in);
     if (r != 0) {
         platform::deletefileA(tmp.c_str());
         return r;
@@ -67,12 +63,12 @@ int vmdmixcopysafeA(const char* out, const char* in) {
     return 0;
 }
 
-int vmdmixcopysafeW(const char16_t* out, const char16_t* in) {
-    if (!platform::samefileW(out, in)) return motion::vmdmixcopyW(out, in);
+int safewriteW(const char16_t* out, const char16_t* in, int (*writer)(const char16_t*, const char16_t*)) {
+    if (!platform::samefileW(out, in)) return writer(out, in);
     const std::u16string tmp =
         tempname<char16_t>(widestring(out), [](const std::u16string& p) { return canopenW(p.c_str()); });
     if (tmp.empty() || tmp.size() >= kPathMax) return -1;
-    const int r = motion::vmdmixcopyW(tmp.c_str(), in);
+    const int r = writer(tmp.c_str(), in);
     if (r != 0) {
         platform::deletefileW(tmp.c_str());
         return r;
@@ -83,6 +79,13 @@ int vmdmixcopysafeW(const char16_t* out, const char16_t* in) {
     }
     return 0;
 }
+
+}  // namespace
+
+int vmdsortcopyA(const char* out, const char* in) { return safewriteA(out, in, motion::vmdsortcopyA); }
+int vmdsortcopyW(const char16_t* out, const char16_t* in) { return safewriteW(out, in, motion::vmdsortcopyW); }
+int vmdmixcopysafeA(const char* out, const char* in) { return safewriteA(out, in, motion::vmdmixcopyA); }
+int vmdmixcopysafeW(const char16_t* out, const char16_t* in) { return safewriteW(out, in, motion::vmdmixcopyW); }
 
 void vmdfreebones() { motion::vmdfreeallbones(); }
 

@@ -13,7 +13,8 @@ int distribute();
 void sortchannels();
 int vmdsortcopyA(const char* out, const char* in);
 int vmdsortcopyW(const char16_t* out, const char16_t* in);
-// The converted file; an output that is the input itself goes through a temporary file in its folder.
+// The sorted copy and the converted file: an output that is the input itself (also through a link) is
+// written beside it first and then put in its place.
 int vmdmixcopysafeA(const char* out, const char* in);
 int vmdmixcopysafeW(const char16_t* out, const char16_t* in);
 void vmdfreebones();
