@@ -103,6 +103,15 @@ TEST_F(ModelPoseFile, RereadingGivesTheSameRecord) {
         EXPECT_EQ(again.point[k].z, first.point[k].z) << k;
     }
     EXPECT_FALSE(poses.srcmodelpose.given(pose::HED));
+    // The wide-path entry names no path in its "Reading" line.
+    const std::string wide = dir.write("wide.ini", "HED= 1 2 3\n");
+    const std::u16string wpath(wide.begin(), wide.end());  // an ASCII temporary path
+    {
+        ConsoleCapture cap;
+        EXPECT_EQ(config::modelposereadW(wpath.c_str(), -1), 0);
+        EXPECT_EQ(cap.text(), "Reading :  \n Head= 1 2 3 \n  \n");
+    }
+    expectpoint(poses.trgmodelpose, pose::HED, 1, 2, 3);
     // A missing file: -1 and nothing more.
     ConsoleCapture cap;
     EXPECT_EQ(config::modelposereadA(dir.file("none.ini").c_str(), 0), -1);

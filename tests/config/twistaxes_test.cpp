@@ -101,6 +101,16 @@ TEST_F(TwistAxesFile, WrittenAxesReadBackAsQuarterTurns) {
         EXPECT_FLOAT_EQ(slots[i]->w, 1.0f / 1.41421354f);
         EXPECT_EQ(flags[i], 0xFF);
     }
+    // The wide-path entries read and write the same file.
+    const std::u16string wpath(path.begin(), path.end());  // an ASCII temporary path
+    testsupport::resetallstate();
+    recordall(0.0f, 1.0f, 0.0f, 0.0f);
+    {
+        ConsoleCapture quiet;
+        ASSERT_EQ(config::vmdsetupwriteW(wpath.c_str()), 0);
+        ASSERT_EQ(config::vmdsetupreadW(wpath.c_str()), 0);
+    }
+    expectquat(twist.RHT, 0.0f, 0.70710677f, 0.0f, 0.70710677f);
     // A missing file is -1 without a word.
     ConsoleCapture cap;
     EXPECT_EQ(config::vmdsetupreadA(dir.file("absent.ini").c_str()), -1);
