@@ -418,6 +418,8 @@ void parseoptions() {
                 conputs(" -- could not open in UTF-16. (***) \n");
         }
         foundnameA(drv.dispname, kPathMax, a);
+        // The wide twin too, for the wide box of a run whose narrow paths failed.
+        if (i < argcountW()) foundnameW(drv.dispnameW, kPathMax, argW(i));
     }
 }
 

@@ -35,6 +35,11 @@ protected:
         return cap.text();
     }
     static std::string alias(int ch, int slot = 0) { return motion::channel(ch).alias[slot]; }
+    static void resetall(foundation::Edition e) {
+        testsupport::resetallstate();
+        foundation::run.edition = e;
+        driver::setdefaults();
+    }
 };
 
 TEST_F(CommandLine, KeywordsFollowEachOtherWithOrWithoutSeparators) {
@@ -265,6 +270,21 @@ TEST_F(CommandLine, FileArgumentsAreTestOpened) {
 }  // namespace
 
 namespace {
+
+TEST_F(CommandLine, BothEditionsParseAlike) {
+    const char* args[] = {"-LA3RA2", "-kLA0", "-nameC=x", "-RESET=4,5", "-ND2", "-CENTERH=300", "-Q"};
+    std::string out[2];
+    std::vector<std::uint8_t> modes[2];
+    for (int e = 0; e < 2; ++e) {
+        resetall(e == 0 ? foundation::Edition::Professional : foundation::Edition::Standard);
+        for (const char* a : args) out[e] += scan(a);
+        modes[e] = {opt.LeftArm_mode, opt.RightArm_mode, opt.Displaying_dialogue};
+        EXPECT_EQ(alias(motion::CenterBone), "x");
+        EXPECT_EQ(opt.PoseEstimationResetCountR, 2);
+    }
+    EXPECT_EQ(out[0], out[1]);
+    EXPECT_EQ(modes[0], modes[1]);
+}
 
 // Arbitrary bytes after a dash: both passes read only inside the argument and always end.
 TEST_F(CommandLine, ArbitraryArgumentsNeverReadPastTheirEnd) {
