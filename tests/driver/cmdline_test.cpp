@@ -271,6 +271,18 @@ TEST_F(CommandLine, FileArgumentsAreTestOpened) {
 
 namespace {
 
+TEST_F(CommandLine, ASlashStartsOptionsUnlessTheArgumentIsAPathHere) {
+    testsupport::TempDir dir;
+    const std::string existing = dir.write("a.vmd", "x");
+    std::vector<std::string> args = {"Tandelio", "/LA3", "/LA3/RA2", existing, dir.file("missing.vmd"), "-D", "x.vmd",
+                                     "=1"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    driver::makearglists(static_cast<int>(argv.size()), argv.data());
+    const bool expected[] = {false, true, true, false, false, true, false, false};
+    for (int i = 1; i < static_cast<int>(args.size()); ++i) EXPECT_EQ(driver::isoptionarg(i), expected[i]) << args[i];
+}
+
 TEST_F(CommandLine, BothEditionsParseAlike) {
     const char* args[] = {"-LA3RA2", "-kLA0", "-nameC=x", "-RESET=4,5", "-ND2", "-CENTERH=300", "-Q"};
     std::string out[2];
