@@ -235,13 +235,22 @@ std::uint8_t chkifsjis(const char16_t* wpath, const char* path) {
 
 int issjislead(unsigned char c) { return ((c >= 0x80 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ? -1 : 0; }
 
+// g++ 12 warns here about indices that the range tests exclude (after inlining into callers that pass a
+// lead byte computed from a run-time value); the tests above each access keep every index in range.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
 char32_t sjis2unich(unsigned code) {
     code &= 0xFFFF;
     if (code < 0x100) return platform::sjistab::single[code];
-    if (code >= 0x8000 && code <= 0x9FFF) return platform::sjistab::lead80[code - 0x8000];
-    if (code >= 0xE000 && code <= 0xFCFF) return platform::sjistab::leadE0[code - 0xE000];
+    if (const unsigned i = code - 0x8000u; i < 0x2000u) return platform::sjistab::lead80[i];
+    if (const unsigned i = code - 0xE000u; i < 0x1D00u) return platform::sjistab::leadE0[i];
     return 0;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 unsigned uni2sjisch(char32_t cp) {
     if (cp <= 0x04FF) return platform::sjistab::uni0000[cp];

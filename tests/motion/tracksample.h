@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ struct worktrack {
                     const beziercurve& rc = {}, const beziercurve& pc = {}, const char* name = "bone") {
         vmdbonekey& k = t.block[t.maxblock];
         k = vmdbonekey{};
-        std::strncpy(k.name, name, 16);
+        std::snprintf(k.name, sizeof k.name, "%s", name);
         k.frame = frame;
         k.pos[0] = x;
         k.pos[1] = y;
