@@ -270,6 +270,11 @@ TEST_F(Programs, FixedOutputNameHoldsForTheFilesAfterIt) {
     EXPECT_TRUE(fs::exists(prog / "out.vmd"));
     EXPECT_NE(r.out.find(" FixedOutputFileName = \"out.vmd\" \n"), std::string::npos);
 
+    // One file: the box names the file written under the fixed name.
+    r = run({"-FNFIX=fixed", b});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.err.find("\nfixed.vmd  was output. "), std::string::npos) << r.err;
+
     // The fixed name is the input itself: the input is read whole before it is replaced.
     const std::string same = (prog / "same.vmd").string();
     testsupport::TempDir unused;
