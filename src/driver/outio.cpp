@@ -45,10 +45,16 @@ Str tempname(const Str& out, Exists exists) {
     return Str();
 }
 
-// Writes out from in with the writer; when out is the input itself (also through a link), the file is
+// Writes out from in with the writer; a failed write removes the file it made. When out is the input itself (also through a link), the file is
 // written beside it first and then put in its place, so the input is read whole before it is replaced.
 int safewriteA(const char* out, const char* in, int (*writer)(const char*, const char*)) {
-    if (!platform::samefileA(out, in)) return writer(out, in);
+    if (!platform::samefileA(out, in)) {
+        // A file this call made and could not finish is not left behind as if it were a motion.
+        const bool existed = platform::pathexistsA(out);
+        const int r = writer(out, in);
+        if (r != 0 && !existed) platform::deletefileA(out);
+        return r;
+    }
     const std::string tmp = tempname<char>(std::string(out), [](const std::string& p) { return canopenA(p.c_str()); });
     if (tmp.empty() || tmp.size() >= kPathMax) return -1;
     const int r = writer(tmp.c_str(), in);
@@ -64,7 +70,12 @@ int safewriteA(const char* out, const char* in, int (*writer)(const char*, const
 }
 
 int safewriteW(const char16_t* out, const char16_t* in, int (*writer)(const char16_t*, const char16_t*)) {
-    if (!platform::samefileW(out, in)) return writer(out, in);
+    if (!platform::samefileW(out, in)) {
+        const bool existed = platform::pathexistsW(out);
+        const int r = writer(out, in);
+        if (r != 0 && !existed) platform::deletefileW(out);
+        return r;
+    }
     const std::u16string tmp =
         tempname<char16_t>(widestring(out), [](const std::u16string& p) { return canopenW(p.c_str()); });
     if (tmp.empty() || tmp.size() >= kPathMax) return -1;

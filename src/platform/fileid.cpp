@@ -52,6 +52,12 @@ bool deletefileW(const char16_t* path) {
     return widepath_to_host(path, h, sizeof h) && ::unlink(h) == 0;
 }
 
+bool pathexistsA(const char* path) {
+    char h[4096];
+    struct stat st {};
+    return narrowpath_to_host(path, h, sizeof h) && ::stat(h, &st) == 0;
+}
+
 bool pathexistsW(const char16_t* path) {
     char h[4096];
     struct stat st {};

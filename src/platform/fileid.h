@@ -15,6 +15,7 @@ bool deletefileA(const char* path);
 bool deletefileW(const char16_t* path);
 
 // Whether a file or folder of that path exists; whether it is a folder.
+bool pathexistsA(const char* path);
 bool pathexistsW(const char16_t* path);
 bool isdirectoryW(const char16_t* path);
 

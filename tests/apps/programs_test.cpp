@@ -258,6 +258,30 @@ TEST_F(Programs, AFailingFileEndsTheRunWithItsCode) {
     EXPECT_EQ(r.code, 255);
 }
 
+TEST_F(Programs, OutputsThatCannotBeWrittenEndTheRun) {
+    INSTALL_OR_SKIP("Tandelio");
+    const std::string bytes = buildvmd(sampledesc());
+    const std::string a = dir.write("a.vmd", bytes);
+    const std::string b = dir.write("b.vmd", bytes);
+    fs::create_directories(prog / "out.vmd");  // the fixed name is taken by a folder
+    Result r = run({"-FNFIX=out", a, b});
+    EXPECT_EQ(r.code, 255) << r.out;
+    EXPECT_NE(r.out.find("Re-opening in UTF-16. \n"), std::string::npos);
+    EXPECT_NE(r.out.find("Failed in re-opening in UTF-16. \n"), std::string::npos);
+    EXPECT_NE(r.out.find("Error code -1. \n: cannot open file. \n No file was output. \n"), std::string::npos) << r.out;
+    EXPECT_EQ(testsupport::readfile(a), bytes);
+
+    // A sorted copy of a file that is no motion: the sort box tells of the failure.
+    vmddesc bad = sampledesc();
+    bad.header = "not a motion file";
+    const std::string c = dir.write("c.vmd", buildvmd(bad));
+    r = run({"-SORT", c});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_FALSE(fs::exists(dir.file("c-sort.vmd")));
+    EXPECT_NE(r.err.find(" Failed in converting \n c.vmd \n in the frame-time order. \n"), std::string::npos)
+        << r.err;
+}
+
 TEST_F(Programs, FixedOutputNameHoldsForTheFilesAfterIt) {
     INSTALL_OR_SKIP("Tandelio");
     const std::string bytes = buildvmd(sampledesc());
