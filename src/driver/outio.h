@@ -20,7 +20,6 @@ int vmdmixcopysafeW(const char16_t* out, const char16_t* in);
 void vmdfreebones();
 
 // Configuration.
-void optiondefaults();
 int setupfileA(const char* path);
 int setupfileW(const char16_t* wpath);
 int twistaxesreadA(const char* path);
