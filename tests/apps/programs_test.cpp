@@ -421,6 +421,22 @@ TEST_F(Programs, NamesShiftJisCannotHoldGoThroughTheWidePath) {
     EXPECT_NE(r.err.find("\xF0\x9F\x8E\xB5" "dance-ret.vmd  was output. "), std::string::npos) << r.err;
 }
 
+TEST_F(Programs, AMacroScriptIsReportedAndTheFileStillConverted) {
+    INSTALL_OR_SKIP("Tandelio");
+    {
+        std::FILE* f = std::fopen((prog / "macro.ini").string().c_str(), "wb");
+        std::fputs("this is no macro\n", f);
+        std::fclose(f);
+    }
+    const std::string bytes = buildvmd(sampledesc());
+    const std::string a = dir.write("a.vmd", bytes);
+    const Result r = run({a});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("Macro script found. \n"), std::string::npos);
+    EXPECT_EQ(keysof(testsupport::readfile(dir.file("a-ret.vmd"))), keysof(bytes));
+    EXPECT_EQ(r.err.find("Macro script processing was done."), std::string::npos);  // nothing was run
+}
+
 TEST_F(Programs, JapaneseConsole) {
     INSTALL_OR_SKIP("Tandelio");
     Result r = run({"-ND2"}, {{"VMDCONV_LANGID", "1041"}});
