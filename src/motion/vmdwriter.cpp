@@ -361,6 +361,10 @@ int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* in
             if (skip[static_cast<std::size_t>(i)]) continue;
             vmdbonekey out = k;
             bzrebuild(out.bz);
+            // Bytes 2 and 3 are read by nothing here, but the editors that made the file keep per-key
+            // switches in them (0x63 0x0F turns physics off for the key): pass them on as they came.
+            out.bz[2] = k.bz[2];
+            out.bz[3] = k.bz[3];
             const float pos[3] = {foundation::opt.AllKX * k.pos[0], foundation::opt.AllKY * k.pos[1],
                                   foundation::opt.AllKZ * k.pos[2]};
             if (!writebonerecord(out, pos, true)) {

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <string>
 #include <tuple>
 
 namespace {
@@ -145,6 +147,25 @@ TEST_F(Writer, RealMotionsRoundTrip) {
     }
 }
 
+TEST_F(Writer, PhysicsSwitchesInInterpolationBytesSurvive) {
+    const std::string path = testsupport::testdata_vmd("physics_toggle_test_yyb10th.vmd");
+    SKIP_WITHOUT_TESTDATA(path);
+    motion::initbonenames();
+    testsupport::parsedvmd in, out;
+    ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(path), in));
+    testsupport::ConsoleCapture cap;
+    ASSERT_EQ(convert(path, dir.file("out.vmd")), 0);
+    ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(dir.file("out.vmd")), out));
+    auto switched = [](const testsupport::parsedvmd& v) {
+        std::multiset<std::pair<std::string, std::int32_t>> keys;
+        for (const auto& b : v.bones)
+            if (b.bz[2] == 0x63 && b.bz[3] == 0x0F) keys.insert({b.name, b.frame});
+        return keys;
+    };
+    EXPECT_EQ(switched(in).size(), 9u);
+    EXPECT_EQ(switched(out), switched(in));
+}
+
 TEST_F(Writer, CommittedSampleRoundTrips) {
     const std::string path = std::string(VMDCONV_SOURCE_DIR) + "/samples/sample.vmd";
     testsupport::parsedvmd in, out;
@@ -224,7 +245,7 @@ TEST_F(Writer, ModelNameReplacementAndNamePadding) {
 TEST_F(Writer, CopiedKeysGetConsistentRowsAndChannelKeysStayRaw) {
     vmddesc d = sample();
     d.bones[2].bz[17] = 0x44;  // hair: row 1 disagrees
-    d.bones[2].bz[2] = 0x63;   // bytes 2 and 3 carry nothing the readers use
+    d.bones[2].bz[2] = 0x63;   // bytes 2 and 3: per-key switches of other editors, kept as read
     d.bones[0].bz[17] = 0x44;  // 左腕, a channel key
     testsupport::parsedvmd out;
     testsupport::ConsoleCapture cap;
@@ -232,7 +253,8 @@ TEST_F(Writer, CopiedKeysGetConsistentRowsAndChannelKeysStayRaw) {
     for (const auto& b : out.bones) {
         if (b.name == "hair" && b.frame == 12) {
             EXPECT_EQ(b.bz[17], 30);
-            EXPECT_EQ(b.bz[2], 30);
+            EXPECT_EQ(b.bz[2], 0x63);
+            EXPECT_EQ(b.bz[3], d.bones[2].bz[3]);
         }
         if (b.name == SJ("左腕") && b.frame == 30) {
             EXPECT_EQ(b.bz[17], 0x44);
