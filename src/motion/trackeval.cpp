@@ -261,7 +261,11 @@ int vmdforceinsertkeyframe(int* hint, vmdbonekey* keys, std::int32_t* count, std
     std::int32_t c = *count;
     if (c <= 0) return 0;
     std::int32_t i = (*hint >= 0 && *hint < c) ? *hint : 0;
-    if (t < keys[i].frame) i = 0;  // a frame before the hinted span: search again from the start
+    if (t < keys[i].frame) {
+        // A frame before the hinted span: search again from the start.
+        const int a = vmdsearchframetimeblk(0, keys, c, t);
+        i = a < 0 ? -a : a;
+    }
     int added = 0;
 
     if (t < keys[0].frame) {

@@ -268,6 +268,25 @@ TEST_F(TrackEval, InsertionRefusesAnOccupiedFrameAndAStaleHintWithoutChangingAny
     }
 }
 
+TEST_F(TrackEval, AHintPastTheSpanOfTheFrameSearchesAgainAndInsertsInFrameOrder) {
+    for (int hint0 : {2, 3}) {
+        worktrack tr;
+        tr.add(0, axisangle(1, 0, 0, 0.1));
+        tr.add(10, axisangle(1, 0, 0, 0.5), 1, 1, 1, beziercurve{64, 0, 64, 127}, beziercurve{10, 50, 90, 120});
+        tr.add(20, axisangle(0, 1, 0, 0.9), 2, 4, 2, beziercurve{0, 127, 0, 127}, beziercurve{64, 0, 64, 127});
+        tr.add(30, axisangle(0, 0, 1, 0.3), 0, 0, 0);
+        const auto before = tracktest::sample(tr.keys(), 4, 0, 35);
+        int hint = hint0;
+        EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 15), 1) << hint0;
+        EXPECT_EQ(hint, 2);
+        ASSERT_EQ(tr.frames(), (std::vector<std::int32_t>{0, 10, 15, 20, 30})) << hint0;
+        EXPECT_EQ(tr.flagbytes(), (std::vector<int>{255, 255, 0, 255, 255}));
+        const auto d = tracktest::compare(before, tracktest::sample(tr.keys(), 5, 0, 35), 0);
+        EXPECT_LT(d.rot, 0.03 * 1.3) << d.worstframe;
+        EXPECT_LT(d.pos, 0.03 * 3) << d.worstframe;
+    }
+}
+
 TEST_F(TrackEval, InsertionIntoASpanThatDoesNotMoveRepeatsTheKeyWithLinearCurves) {
     worktrack tr;
     const quat a = axisangle(0, 0, 1, 0.4);
