@@ -12,7 +12,7 @@
 namespace mathematics {
 
 // 1/127, the factor that takes the 0..127 box to 0..1.
-inline constexpr double kInv127 = 0.007874015748031496;
+inline constexpr xfloat kInv127 = 0.007874015748031496;
 
 // Real roots of x^3 + a x^2 + b x + c into roots[0..2]; returns their count, 1 to 3.
 int solvecubic(float roots[3], float a, float b, float c);

@@ -81,6 +81,13 @@ int quatfromvecs(quat& out, const vec3& u, const vec3& v) {
 
 int quattwistsplit(quat& swing, quat& twist, const quat& rot, const vec3& axis, unsigned char order) {
     const xfloat len = veclength(axis.x, axis.y, axis.z);
+    if (!(len > 0.0) || !std::isfinite(len)) {
+        // No direction to twist about (a zero or broken axis): all of rot is swing.
+        const quat sw = quatwpos(rot);
+        twist = quat{};
+        swing = sw;
+        return 0;
+    }
     const vec3 n{tofloat(axis.x / len), tofloat(axis.y / len),
                  tofloat(axis.z / len), 0.0f};
     quat r;
@@ -242,9 +249,10 @@ int quatcopy(quat& dst, const quat& src) {
 }
 
 int vecnormalize(vec3& v) {
-    float sum = v.x * v.x;
-    sum = sum + v.y * v.y;
-    sum = sum + v.z * v.z;
+    // Each product is added in xfloat and every partial sum is rounded to float.
+    float sum = tofloat(static_cast<xfloat>(v.x) * v.x);
+    sum = tofloat(sum + static_cast<xfloat>(v.y) * v.y);
+    sum = tofloat(sum + static_cast<xfloat>(v.z) * v.z);
     if (sum < 1e-12f) return 0;
     const float len = tofloat(std::sqrt(static_cast<xfloat>(sum)));
     v.x = v.x / len;

@@ -13,26 +13,7 @@
 
 #include "mathematics/types.h"
 
-#include <limits>
-
 namespace mathematics {
-
-// The intermediate type of every "extended precision" expression of the mathematics: products and sums
-// are formed in it and rounded to float32 where a value is stored. double keeps the rounding identical
-// on every compiler and target (long double is 80-bit on x86-64 only).
-using xfloat = double;
-
-// An xfloat rounded to float32 where it is stored. Magnitudes beyond float's range become infinities, as
-// the hardware rounds them, rather than an undefined conversion (values from a hostile file can be huge).
-inline float tofloat(xfloat v) {
-    constexpr xfloat kMax = std::numeric_limits<float>::max();
-    if (v > kMax) return std::numeric_limits<float>::infinity();
-    if (v < -kMax) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(v);
-}
-
-inline constexpr xfloat kPi = 3.141592653589793;
-inline constexpr xfloat kHalfPi = 1.5707963267948966;
 
 // out = p * q (Hamilton product). out may be p or q.
 int quatmul(quat& out, const quat& p, const quat& q);
@@ -43,8 +24,9 @@ int veccross(vec3& out, const vec3& u, const vec3& v);
 // The shortest-arc rotation taking unit direction u onto unit direction v. Directions closer than 1e-6
 // in the cross product give no turn: (0, 0, 0, 1) when they agree, (0, 0, 0, -1) when they are opposite.
 int quatfromvecs(quat& out, const vec3& u, const vec3& v);
-// Splits rot into its twist about axis (x, y, z; non-zero length) and the remaining swing, both in
-// w >= 0 form. order != 0: rot = twist * swing; order == 0: rot = swing * twist.
+// Splits rot into its twist about axis (x, y, z; its length need not be 1) and the remaining swing, both
+// in w >= 0 form. order != 0: rot = twist * swing; order == 0: rot = swing * twist. An axis of zero or
+// non-finite length gives the identity twist and rot (w >= 0 form) as the swing.
 int quattwistsplit(quat& swing, quat& twist, const quat& rot, const vec3& axis, unsigned char order);
 // quattwistsplit about (0, 1, 0) with rot = twist * swing.
 int quattwistsplity(quat& swing, quat& twist, const quat& rot);

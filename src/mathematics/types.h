@@ -1,7 +1,26 @@
 // The value types of the rotation and curve mathematics.
 #pragma once
 
+#include <limits>
+
 namespace mathematics {
+
+// The intermediate type of every "extended precision" expression of the mathematics: products and sums
+// are formed in it and rounded to float32 where a value is stored. double keeps the rounding identical
+// on every compiler and target (long double is 80-bit on x86-64 only).
+using xfloat = double;
+
+// An xfloat rounded to float32 where it is stored. Magnitudes beyond float's range become infinities, as
+// the hardware rounds them, rather than an undefined conversion (values from a hostile file can be huge).
+inline float tofloat(xfloat v) {
+    constexpr xfloat kMax = std::numeric_limits<float>::max();
+    if (v > kMax) return std::numeric_limits<float>::infinity();
+    if (v < -kMax) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
+}
+
+inline constexpr xfloat kPi = 3.141592653589793;
+inline constexpr xfloat kHalfPi = 1.5707963267948966;
 
 // A rotation: four float32 x, y, z, w (w last, as in the VMD file); identity (0, 0, 0, 1).
 struct quat {

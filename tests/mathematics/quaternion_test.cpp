@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 using namespace mathematics;
@@ -173,6 +174,21 @@ TEST(QuatTwistSplit, AxisOppositeToReference) {
     }
 }
 
+// An axis without a direction (as a broken twist-axis setting may give) leaves all of the rotation to
+// the swing instead of spreading NaN through both outputs.
+TEST(QuatTwistSplit, AxisWithoutDirection) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const quat rot{0.6f, 0.0f, 0.0f, -0.8f};
+    for (const vec3 axis : {vec3{}, vec3{inf, 0, 0, 0}, vec3{std::nanf(""), 1, 0, 0}}) {
+        for (unsigned char order : {static_cast<unsigned char>(0), static_cast<unsigned char>(1)}) {
+            quat swing{9, 9, 9, 9}, twist{9, 9, 9, 9};
+            quattwistsplit(swing, twist, rot, axis, order);
+            EXPECT_TRUE(samequat(twist, quat{})) << axis.x << " order " << int(order);
+            EXPECT_TRUE(samequat(swing, (quat{-0.6f, -0.0f, -0.0f, 0.8f}))) << axis.x << " order " << int(order);
+        }
+    }
+}
+
 TEST(QuatSlerp, EndsShorterArcAndEvenAngles) {
     std::mt19937 rng(21);
     for (int n = 0; n < 200; ++n) {
@@ -308,6 +324,13 @@ TEST(VecRecords, NormaliseAndFourthFloat) {
     EXPECT_FLOAT_EQ(v.x, 0.6f);
     EXPECT_FLOAT_EQ(v.z, 0.8f);
     EXPECT_EQ(v.w, 5.0f);  // left alone
+    // Every partial sum of the squares is rounded once: a squared term rounded to float on its own first
+    // would move this result by one unit in the last place.
+    vec3 r{-1.88243878f, -0.672535419f, -0.926635742f, 0};
+    vecnormalize(r);
+    EXPECT_EQ(r.x, -0.854372144f);
+    EXPECT_EQ(r.y, -0.305239946f);
+    EXPECT_EQ(r.z, -0.420567065f);
     for (const vec3 tiny : {vec3{0, 0, 0, 2}, vec3{1e-7f, 0, 0, 2}}) {
         vec3 t = tiny;
         vecnormalize(t);
