@@ -219,17 +219,8 @@ int srcposewrite(const char* path, const char16_t* wpath, std::uint8_t wide) {
                               {"RWT", motion::RightHandTwist, true}};
     float unit[4][3] = {};
     for (int i = 0; i < 4; ++i) {
-        const mathematics::quat& q = motion::channel(axes[i].channel).learnrec;
-        float x = q.x, y = q.y, z = q.z;
-        if (x < 0.0f) flipaxis(x, y, z);
-        const float len = static_cast<float>(std::sqrt(static_cast<double>(x * x + y * y + z * z)));
-        x /= len;
-        y /= len;
-        z /= len;
-        if (axes[i].right) flipaxis(x, y, z);
-        unit[i][0] = x;
-        unit[i][1] = y;
-        unit[i][2] = z;
+        learnedaxis(axes[i].channel, unit[i]);
+        if (axes[i].right) flipaxis(unit[i][0], unit[i][1], unit[i][2]);
     }
 
     conprintf("Writing to  : %s \n", w ? "" : path);
@@ -243,18 +234,8 @@ int srcposewrite(const char* path, const char16_t* wpath, std::uint8_t wide) {
     wfputs(line);
     std::snprintf(line, sizeof line, "Ver= %s \r\n", kVersionText);
     wfputs(line);
-    for (int i = 0; i < 4; ++i) {
-        std::snprintf(line, sizeof line, "  %s= %g %g %g \r\n", axes[i].key, static_cast<double>(unit[i][0]),
-                      static_cast<double>(unit[i][1]), static_cast<double>(unit[i][2]));
-        wfputs(line);
-    }
-    if (wfisclosed() != 0 || wfclose() != 0) {
-        conprintf("Cannot write to file at %06X=(%02X) \n", static_cast<unsigned>(wfcount()), 0x0A);
-        wfclose();
-        return 4;
-    }
-    conputs("OK. \n");
-    return 0;
+    for (int i = 0; i < 4; ++i) writeaxisline(axes[i].key, unit[i]);
+    return finishlearnedfile();
 }
 
 int srcposewriteA(const char* path) { return srcposewrite(path, u"", 0); }

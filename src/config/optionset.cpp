@@ -74,26 +74,16 @@ struct B {
         d.src[1].echo = e;
         return *this;
     }
-    B& nodigitecho(const char* file, const char* cmd) {
-        d.src[0].echonodigit = file;
-        d.src[1].echonodigit = cmd;
+    // A message that differs between the option files and the command line.
+    B& bysource(const char* sourcecolumn::*m, const char* file, const char* cmd) {
+        d.src[0].*m = file;
+        d.src[1].*m = cmd;
         return *this;
     }
-    B& nonum(const char* file, const char* cmd) {
-        d.src[0].nonumber = file;
-        d.src[1].nonumber = cmd;
-        return *this;
-    }
-    B& oor(const char* file, const char* cmd) {
-        d.src[0].outofrange = file;
-        d.src[1].outofrange = cmd;
-        return *this;
-    }
-    B& oor2(const char* file, const char* cmd) {
-        d.src[0].outofrange2 = file;
-        d.src[1].outofrange2 = cmd;
-        return *this;
-    }
+    B& nodigitecho(const char* file, const char* cmd) { return bysource(&sourcecolumn::echonodigit, file, cmd); }
+    B& nonum(const char* file, const char* cmd) { return bysource(&sourcecolumn::nonumber, file, cmd); }
+    B& oor(const char* file, const char* cmd) { return bysource(&sourcecolumn::outofrange, file, cmd); }
+    B& oor2(const char* file, const char* cmd) { return bysource(&sourcecolumn::outofrange2, file, cmd); }
     B& fileonly() {
         d.src[1].known = false;
         return *this;

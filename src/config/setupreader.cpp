@@ -157,6 +157,20 @@ void readframelist(const optiondesc& d) {
     }
 }
 
+// Reads the float of a float kind and stores it. false: it could not be read (the keyword's message is
+// printed and the reading of the file ends).
+bool readnumber(const optiondesc& d, optionvalue& v) {
+    float f = 0.0f;
+    if (tfgetfloat(&f) != 0) {
+        conputs(d.readerror);
+        return false;
+    }
+    v.present = true;
+    v.number = static_cast<double>(f);
+    storeoption(d, optsource::file, v);
+    return true;
+}
+
 // Reads the value of a recognised keyword and stores it. false: the reading of the file ends here.
 bool readvalue(const optiondesc& d, bool utf8) {
     constexpr optsource kFile = optsource::file;
@@ -194,17 +208,7 @@ bool readvalue(const optiondesc& d, bool utf8) {
             }
             if (d.kind == valuekind::digit) storeoption(d, kFile, v);
             return true;
-        case valuekind::flt: {
-            float f = 0.0f;
-            if (tfgetfloat(&f) != 0) {
-                conputs(d.readerror);
-                return false;
-            }
-            v.present = true;
-            v.number = static_cast<double>(f);
-            storeoption(d, kFile, v);
-            return true;
-        }
+        case valuekind::flt: return readnumber(d, v);
         case valuekind::bounded:
         case valuekind::fraction:
         case valuekind::factor:
@@ -218,15 +222,7 @@ bool readvalue(const optiondesc& d, bool utf8) {
                     printnonumber(d, kFile, c);
                 return true;
             }
-            float f = 0.0f;
-            if (tfgetfloat(&f) != 0) {
-                conputs(d.readerror);
-                return false;
-            }
-            v.present = true;
-            v.number = static_cast<double>(f);
-            storeoption(d, kFile, v);
-            return true;
+            return readnumber(d, v);
         }
         case valuekind::smallint:
         case valuekind::frame:

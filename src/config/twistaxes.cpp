@@ -207,6 +207,33 @@ bool checklearnrecs() {
     return true;
 }
 
+void learnedaxis(int channel, float axis[3]) {
+    const quat& q = motion::channel(channel).learnrec;
+    float x = q.x, y = q.y, z = q.z;
+    if (x < 0.0f) flipaxis(x, y, z);
+    const float len = length3(x, y, z);
+    axis[0] = x / len;
+    axis[1] = y / len;
+    axis[2] = z / len;
+}
+
+void writeaxisline(const char* key, const float axis[3]) {
+    char line[256];
+    std::snprintf(line, sizeof line, "  %s= %g %g %g \r\n", key, static_cast<double>(axis[0]),
+                  static_cast<double>(axis[1]), static_cast<double>(axis[2]));
+    wfputs(line);
+}
+
+int finishlearnedfile() {
+    if (wfisclosed() != 0 || wfclose() != 0) {
+        conprintf("Cannot write to file at %06X=(%02X) \n", static_cast<unsigned>(wfcount()), 0x0A);
+        wfclose();
+        return 4;
+    }
+    conputs("OK. \n");
+    return 0;
+}
+
 int vmdsetupwrite(const char* path, const char16_t* wpath, std::uint8_t wide) {
     const bool w = wide != 0;
     if (!checklearnrecs()) return 3;
@@ -218,21 +245,11 @@ int vmdsetupwrite(const char* path, const char16_t* wpath, std::uint8_t wide) {
     std::snprintf(line, sizeof line, "Model=\"%.20s\"\r\n", motion::mot.vmdmodelname);
     wfputs(line);
     for (const slotinfo& s : kSlots) {
-        const quat& q = motion::channel(s.channel).learnrec;
-        float x = q.x, y = q.y, z = q.z;
-        if (x < 0.0f) flipaxis(x, y, z);
-        const float len = length3(x, y, z);
-        std::snprintf(line, sizeof line, "  %s= %g %g %g \r\n", s.key, static_cast<double>(x / len),
-                      static_cast<double>(y / len), static_cast<double>(z / len));
-        wfputs(line);
+        float axis[3];
+        learnedaxis(s.channel, axis);
+        writeaxisline(s.key, axis);
     }
-    if (wfisclosed() != 0 || wfclose() != 0) {
-        conprintf("Cannot write to file at %06X=(%02X) \n", static_cast<unsigned>(wfcount()), 0x0A);
-        wfclose();
-        return 4;
-    }
-    conputs("OK. \n");
-    return 0;
+    return finishlearnedfile();
 }
 
 int vmdsetupwriteA(const char* path) { return vmdsetupwrite(path, u"", 0); }

@@ -40,6 +40,16 @@ int vmdsetupwrite(const char* path, const char16_t* wpath, std::uint8_t wide);
 // an unusable one); true when all are usable.
 bool checklearnrecs();
 
+// The unit axis of a twist channel's recorded rotation (x, y, z of learnrec), turned round when x < 0.
+void learnedaxis(int channel, float axis[3]);
+
+// Writes "  KEY= x y z " and CR LF to the output channel.
+void writeaxisline(const char* key, const float axis[3]);
+
+// Ends a learned file on the output channel: when a write, the final flush or the close failed, prints
+// "Cannot write to file at ..." and gives 4; else prints "OK. " and gives 0.
+int finishlearnedfile();
+
 // Turns an axis round (0 - v per component, so a zero stays +0: an axis recorded either way round is
 // written as the same line).
 void flipaxis(float& x, float& y, float& z);

@@ -1,5 +1,6 @@
 // The learned twist-axis file: the writer's lines from the recorded rotations, the reader's slots, its
 // grammar and norm window, and a write-then-read round trip.
+#include "config/modelpose.h"
 #include "config/twistaxes.h"
 #include "foundation/sjlit.h"
 #include "foundation/tokenstream.h"
@@ -70,6 +71,24 @@ TEST_F(TwistAxesFile, WriterRefusesAnUnrecordedChannelWithoutMakingAFile) {
     // A folder that does not exist cannot take the file.
     recordall(0.3f, -0.4f, 0.0f, 0.866f);
     EXPECT_EQ(config::vmdsetupwriteA(dir.file("no/such/vmdsetup.ini").c_str()), -1);
+}
+
+// Both learned-file writers on a device that takes no bytes: the failure shows only when the buffered
+// lines are flushed at the end, and it must be a write error (4), not success.
+TEST_F(TwistAxesFile, WritersReportAFailedFinalFlushAsAWriteError) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    recordall(0.3f, -0.4f, 0.0f, 0.866f);
+    struct writer {
+        const char* name;
+        int (*write)(const char*);
+    };
+    for (const writer& w : {writer{"vmdsetupwriteA", config::vmdsetupwriteA}, writer{"srcposewriteA", config::srcposewriteA}}) {
+        ConsoleCapture cap;
+        EXPECT_EQ(w.write("/dev/full"), 4) << w.name;
+        const std::string out = cap.text();
+        EXPECT_NE(out.find("Cannot write to file at "), std::string::npos) << w.name << ": " << out;
+        EXPECT_EQ(out.find("OK. \nWriting to  : /dev/full \nOK. \n"), std::string::npos) << w.name;
+    }
 }
 
 TEST_F(TwistAxesFile, WrittenAxesReadBackAsQuarterTurns) {
