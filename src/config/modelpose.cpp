@@ -65,13 +65,14 @@ bool numberstart(const char* p, const char** end) {
     return true;
 }
 
-// One number in the C format %f: blanks, then a float; false when none stands there.
+// One number in the C format %f: blanks, then a float; false when none stands there, or when it is not a
+// finite float32 (inf, nan, 1e999): such a value would carry into the pose correction as garbage.
 bool parsefloat(const char*& p, float& out) {
     const char* s = nullptr;
     numberstart(p, &s);
     char* e = nullptr;
     const float v = std::strtof(s, &e);
-    if (e == s) return false;
+    if (e == s || !std::isfinite(v)) return false;
     out = v;
     p = e;
     return true;

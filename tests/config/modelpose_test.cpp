@@ -86,6 +86,15 @@ TEST_F(ModelPoseFile, LinesWhoseNumbersDoNotParseLeaveTheFieldAbsent) {
     EXPECT_FALSE(poses.srcmodelpose.given(pose::CTR));
     EXPECT_FALSE(poses.srcmodelpose.given(pose::WST));  // every read clears the side first
     EXPECT_EQ(poses.srcmodelpose.IniVerGiven, 0);
+    // Numbers that are not finite floats do not parse either: no point of inf or nan reaches the pose
+    // correction, and LegTopY keeps its value.
+    read("LTY= 2.5\n");
+    EXPECT_EQ(read("LUA= 1 inf 0\nRUA= nan 0 0\nLF= 1e999 0 0\nLTY= -inf\n"),
+              " LUA= 1 inf 0 \n RUA= nan 0 0 \n LF= 1e999 0 0 \n LTY= -inf \n  \n");
+    EXPECT_FALSE(poses.srcmodelpose.given(pose::LUA));
+    EXPECT_FALSE(poses.srcmodelpose.given(pose::RUA));
+    EXPECT_FALSE(poses.srcmodelpose.given(pose::LF));
+    EXPECT_EQ(poses.srcmodelpose.LegTopY, 2.5f);
 }
 
 TEST_F(ModelPoseFile, RereadingGivesTheSameRecord) {
