@@ -3,6 +3,7 @@
 #include "driver/driverstate.h"
 #include "driver/outio.h"
 
+#include "foundation/arglist.h"
 #include "motion/motionstate.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -10,19 +11,9 @@
 #include "platform/textconv.h"
 
 #include <cstring>
-#include <vector>
 
 namespace driver {
 
-namespace {
-
-struct ArgLists {
-    std::vector<std::string> narrow;
-    std::vector<std::u16string> wide;
-};
-ArgLists g_args;
-
-}  // namespace
 
 std::u16string widestring(const char16_t* w, std::size_t cap) {
     std::u16string s;
@@ -88,27 +79,16 @@ bool copywide(char16_t* dst, std::size_t cap, const char16_t* src) {
     return copywide(dst, cap, widestring(src, 4096));
 }
 
-void clearargs() {
-    g_args.narrow.clear();
-    g_args.wide.clear();
-}
+// The run's argument lists are foundation::arglistA and arglistW; these read and grow them.
+void clearargs() { foundation::args.reset(); }
 
-bool addargA(const char* sjis) {
-    if (static_cast<int>(g_args.narrow.size()) >= kMaxArgs) return false;
-    g_args.narrow.emplace_back(sjis);
-    return true;
-}
+bool addargA(const char* sjis) { return foundation::addargA(foundation::arglistA, sjis) == 0; }
+bool addargW(const char16_t* w) { return foundation::addargW(foundation::arglistW, w) == 0; }
 
-bool addargW(const char16_t* w) {
-    if (static_cast<int>(g_args.wide.size()) >= kMaxArgs) return false;
-    g_args.wide.push_back(widestring(w, 4096));
-    return true;
-}
-
-int argcountA() { return static_cast<int>(g_args.narrow.size()); }
-int argcountW() { return static_cast<int>(g_args.wide.size()); }
-const char* argA(int i) { return i >= 0 && i < argcountA() ? g_args.narrow[static_cast<std::size_t>(i)].c_str() : ""; }
-const char16_t* argW(int i) { return i >= 0 && i < argcountW() ? g_args.wide[static_cast<std::size_t>(i)].c_str() : u""; }
+int argcountA() { return foundation::arglistA.count; }
+int argcountW() { return foundation::arglistW.count; }
+const char* argA(int i) { return i >= 0 && i < argcountA() ? foundation::arglistA.argv[i] : ""; }
+const char16_t* argW(int i) { return i >= 0 && i < argcountW() ? foundation::arglistW.argv[i] : u""; }
 
 bool canopenA(const char* path) {
     if (path == nullptr || path[0] == '\0') return false;
@@ -128,9 +108,7 @@ bool canopenW(const char16_t* wpath) {
 
 const char* vmdmodelname() { return motion::mot.vmdmodelname; }
 
-void foundnameA(char* out, std::size_t cap, const char* path) {
-    out[0] = '\0';
-    if (!canopenA(path)) return;
+const char* filepartA(const char* path) {
     const char* last = path;
     for (const char* p = path; *p != '\0'; ++p) {
         const auto c = static_cast<unsigned char>(*p);
@@ -140,15 +118,23 @@ void foundnameA(char* out, std::size_t cap, const char* path) {
         }
         if (c == '\\' || c == '/') last = p + 1;
     }
-    copynarrow(out, cap, last);
+    return last;
+}
+
+std::u16string filepartW(const char16_t* wpath) {
+    const std::u16string p = widestring(wpath);
+    const std::size_t k = p.find_last_of(u"\\/");
+    return k == std::u16string::npos ? p : p.substr(k + 1);
+}
+
+void foundnameA(char* out, std::size_t cap, const char* path) {
+    out[0] = '\0';
+    if (canopenA(path)) copynarrow(out, cap, filepartA(path));
 }
 
 void foundnameW(char16_t* out, std::size_t cap, const char16_t* wpath) {
     out[0] = 0;
-    if (!canopenW(wpath)) return;
-    const std::u16string p = widestring(wpath);
-    const std::size_t k = p.find_last_of(u"\\/");
-    copywide(out, cap, k == std::u16string::npos ? p : p.substr(k + 1));
+    if (canopenW(wpath)) copywide(out, cap, filepartW(wpath));
 }
 
 bool textexistsA(const char* path) { return canopenA(path); }

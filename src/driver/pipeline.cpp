@@ -26,28 +26,8 @@ namespace {
 
 bool jp() { return run.japanese(); }
 
-// The part after the last separator.
-const char* filepart(const char* path) {
-    const char* last = path;
-    for (const char* p = path; *p != '\0'; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (platform::isdbcslead(c) && p[1] != '\0') {
-            ++p;
-            continue;
-        }
-        if (c == '\\' || c == '/') last = p + 1;
-    }
-    return last;
-}
-
-std::u16string filepartW(const char16_t* path) {
-    std::u16string p = widestring(path);
-    const std::size_t k = p.find_last_of(u"\\/");
-    return k == std::u16string::npos ? p : p.substr(k + 1);
-}
-
 void cannotopenadvice() {
-    const char* name = filepart(drv.inpath);
+    const char* name = filepartA(drv.inpath);
     msgbox box;
     if (jp()) {
         conputs(SJ("VMD ファイルが開けませんでした: \n"));
@@ -185,7 +165,7 @@ void setdispnames(const char* path, const char16_t* wpath) {
             const std::string n = run.conoutcp == 65001 ? widetoutf8(drv.dispnameW) : widetosjis(drv.dispnameW);
             copynarrow(drv.dispname, kPathMax, n.c_str());
         } else {
-            copynarrow(drv.dispname, kPathMax, filepart(path));
+            copynarrow(drv.dispname, kPathMax, filepartA(path));
         }
     }
     if (emptyw) {

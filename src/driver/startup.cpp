@@ -13,6 +13,7 @@
 #include "platform/process.h"
 #include "motion/motionstate.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -167,8 +168,12 @@ void makearglists(int argc, char** argv) {
     clearargs();
     platform::setargv(argc, argv);
     // The wide list is split from the process's wide command line, the narrow one taken from the vector.
-    foundation::getargsW(foundation::arglistW);
-    for (int i = 0; i < foundation::arglistW.count; ++i) addargW(foundation::arglistW.argv[i]);
+    // An argument that is empty (or only double quotes) is left out of both, so they stay index-aligned.
+    {
+        const auto split = std::make_unique<foundation::arglistWide>();
+        foundation::getargsW(*split);
+        for (int i = 0; i < split->count; ++i) addargW(split->argv[i]);
+    }
     std::u16string dirw = folderW(widestring(argW(0), 4096));
     if (dirw.empty()) {
         const std::u16string cwd = platform::currentdirectoryW();
@@ -180,12 +185,13 @@ void makearglists(int argc, char** argv) {
     copywide(drv.programdirW, kPathMax, dirw);
 
     const std::vector<std::string> narrow = platform::narrowargv();
-    for (std::size_t i = 0; i < narrow.size(); ++i) {
-        if (static_cast<int>(i) == kMaxArgs) {
+    for (const std::string& a : narrow) {
+        if (a.find_first_not_of('"') == std::string::npos) continue;
+        if (argcountA() == kMaxArgs) {
             conputs("Too many command line parameters.\n");
             break;
         }
-        addargA(narrow[i].c_str());
+        if (!addargA(a.c_str())) break;  // the pool is full
     }
     std::string dira = folderA(argA(0));
     if (dira.empty()) {

@@ -26,12 +26,6 @@ namespace {
 bool jp() { return run.japanese(); }
 bool cp65001() { return run.conoutcp == 65001; }
 
-std::u16string widestr(const char16_t* w) {
-    std::u16string s;
-    for (int i = 0; i < kPathMax && w[i] != 0; ++i) s.push_back(w[i]);
-    return s;
-}
-
 }  // namespace
 
 void msgbox::addline(const char* sjis) {
@@ -50,11 +44,11 @@ void msgbox::addlinef(const char* fmt, ...) {
 
 void msgbox::addname(const char* narrowname, const char16_t* widename) {
     narrow += narrowname;
-    wide += widestr(widename);
+    wide += widestring(widename, kPathMax);
 }
 
 void msgbox::addnarrow(const char* sjis) { narrow += sjis; }
-void msgbox::addwide(const char16_t* w) { wide += widestr(w); }
+void msgbox::addwide(const char16_t* w) { wide += widestring(w, kPathMax); }
 
 bool dialogallowed() { return (static_cast<std::uint8_t>(opt.Displaying_dialogue) & 0xFE) == 0; }
 

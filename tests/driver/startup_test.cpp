@@ -48,6 +48,7 @@ TEST_F(Startup, LanguageFlagsFromUserLanguageAndConsoleCodePage) {
         {"1041", "437", -1, 0, 0, "(English mode) \n"},
         {"1033", "932", 0, 0, 0, "(English mode) \n"},
         {"1033", "65001", 0, 0, 0, "(English mode) \n"},
+        {"1033", "437", 0, 0, 0, "(English mode) \n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.lang) + "/" + c.cp);
@@ -155,6 +156,22 @@ TEST_F(Startup, NarrowArgumentsAreShiftJisAndWideOnesUtf16) {
     const std::string dir = drv.programdir;
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(dir.back(), '/');
+}
+
+TEST_F(Startup, EmptyArgumentsLeaveBothListsAligned) {
+    // Entry i of the two lists must name the same file: the wide one is the fall-back path of the narrow one.
+    std::vector<std::string> args = {"Tandelio", "", "\"\"", "a.vmd", "\"", "\xE8\x85\x95.vmd", "\"b.vmd\""};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    driver::makearglists(static_cast<int>(argv.size()), argv.data());
+    ASSERT_EQ(driver::argcountA(), 4);
+    ASSERT_EQ(driver::argcountW(), 4);
+    EXPECT_STREQ(driver::argA(1), "a.vmd");
+    EXPECT_EQ(driver::widestring(driver::argW(1)), u"a.vmd");
+    EXPECT_STREQ(driver::argA(2), "\x98\x72.vmd");
+    EXPECT_EQ(driver::widestring(driver::argW(2)), u"\u8155.vmd");
+    EXPECT_STREQ(driver::argA(3), "b.vmd");
+    EXPECT_EQ(driver::widestring(driver::argW(3)), u"b.vmd");
 }
 
 }  // namespace
