@@ -2,6 +2,7 @@
 
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
+#include "motion/vmdrecords.h"
 #include "platform/console.h"
 
 #include <cmath>
@@ -17,12 +18,6 @@ using platform::conputs;
 
 namespace {
 
-bool inrange(std::int32_t frame) {
-    const auto f = static_cast<std::uint32_t>(frame);
-    return f >= static_cast<std::uint32_t>(foundation::opt.conv_from_Frame) &&
-           f <= static_cast<std::uint32_t>(foundation::opt.conv_to_Frame);
-}
-
 bool ismoving(const vmdbonekey& k) {
     const double lim = 1e-7;
     return std::fabs(static_cast<double>(k.rot.x)) > lim || std::fabs(static_cast<double>(k.rot.y)) > lim ||
@@ -33,23 +28,6 @@ bool ismoving(const vmdbonekey& k) {
 float xyzlength(const quat& q) {
     const double x = q.x, y = q.y, z = q.z;
     return static_cast<float>(std::sqrt(x * x + y * y + z * z));
-}
-
-// Every name a channel answers to (fixed names, then aliases as they stand), mapped to the channels in
-// test order.
-std::unordered_map<std::string, std::vector<int>> buildnamemap() {
-    std::unordered_map<std::string, std::vector<int>> m;
-    for (int ch = 0; ch < kChannelCount; ++ch) {
-        auto addname = [&](const char* s, std::size_t max) {
-            if (!s || !s[0]) return;
-            std::vector<int>& v = m[std::string(s, strnlen(s, max))];
-            if (v.empty() || v.back() != ch) v.push_back(ch);
-        };
-        addname(fixedname(ch, 0), 32);
-        addname(fixedname(ch, 1), 32);
-        for (int i = 0; i < aliascount(ch); ++i) addname(mot.channels[ch].alias[i], sizeof mot.channels[ch].alias[i]);
-    }
-    return m;
 }
 
 void showinrange(const vmdbonekey& k, const vmdbonetrack& c) {
@@ -96,14 +74,14 @@ void hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, l
             conprintf("  rot (X,Y,Z,W) = %g %g %g %g \n", src.rot.x, src.rot.y, src.rot.z, src.rot.w);
         }
         if (src.frame >= 1 && src.frame < c.firstmovingframe) c.firstmovingframe = src.frame;
-        if (inrange(src.frame)) {
+        if (inconvrange(src.frame)) {
             ++c.reccnt;
             showinrange(src, c);
         }
         return;
     }
 
-    const bool counted = inrange(src.frame);
+    const bool counted = inconvrange(src.frame);
     if (counted) ++c.reccnt;
     if (moving) c.moving = 255;
     if (info.extra == channelextra::movingshown && moving && (lv == 4 || lv == 5)) {
@@ -118,34 +96,18 @@ void hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, l
 }  // namespace
 
 std::int32_t vmdreadfromMEM() {
-    if (!mot.AllVmdBones) {
-        conputs("Fail: vmdreadfromMEM(): data already lost. \n");
-        return -1;
-    }
-    if (mot.maxalloc <= 0) {
-        conputs("Fail: vmdreadfromMEM(): maxalloc < 0. \n");
-        return -1;
-    }
-    if (mot.actualnumdat < 0) {
-        conputs("Fail: vmdreadfromMEM(): actual num dat < 0. \n");
-        return -1;
-    }
-    if (mot.actualnumdat == 0) conputs("Fail: vmdreadfromMEM(): no actual dat == 0. \n");
+    if (!allbonesusable("vmdreadfromMEM")) return -1;
     const std::int32_t count = mot.actualnumdat < mot.maxalloc ? mot.actualnumdat : mot.maxalloc;
 
-    const auto names = buildnamemap();
+    const channelnamemap names;
     long lost[kChannelCount] = {};
-    std::string key;
     for (std::int32_t i = 0; i < count; ++i) {
         const vmdbonekey& k = mot.AllVmdBones[i];
-        char name[16];
-        const std::size_t len = strnlen(k.name, 15);
-        std::memcpy(name, k.name, len);
-        name[len] = 0;
-        key.assign(name, len);
-        const auto it = names.find(key);
-        if (it == names.end()) continue;
-        for (int ch : it->second) hand(ch, k, name, i, lost);
+        const std::vector<int>* chs = names.find(k.name);
+        if (!chs) continue;
+        char name[16] = {};
+        std::memcpy(name, k.name, strnlen(k.name, 15));
+        for (int ch : *chs) hand(ch, k, name, i, lost);
     }
     for (int ch = 0; ch < kChannelCount; ++ch)
         if (lost[ch] > 0)
@@ -153,6 +115,30 @@ std::int32_t vmdreadfromMEM() {
                       static_cast<long>(kTrackMaxKeys));
     conputs("reloading done. \n");
     return 0;
+}
+
+channelnamemap::channelnamemap() {
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        auto add = [&](const char* s, std::size_t max) {
+            if (!s || !s[0]) return;
+            std::vector<int>& v = map[std::string(s, strnlen(s, max))];
+            if (v.empty() || v.back() != ch) v.push_back(ch);
+        };
+        add(fixedname(ch, 0), 32);
+        add(fixedname(ch, 1), 32);
+        for (int i = 0; i < aliascount(ch); ++i) add(mot.channels[ch].alias[i], sizeof mot.channels[ch].alias[i]);
+    }
+}
+
+const std::vector<int>* channelnamemap::find(const char* name) const {
+    const auto it = map.find(std::string(name, strnlen(name, 15)));
+    return it == map.end() ? nullptr : &it->second;
+}
+
+bool inconvrange(std::int32_t frame) {
+    const auto f = static_cast<std::uint32_t>(frame);
+    return f >= static_cast<std::uint32_t>(foundation::opt.conv_from_Frame) &&
+           f <= static_cast<std::uint32_t>(foundation::opt.conv_to_Frame);
 }
 
 }  // namespace motion

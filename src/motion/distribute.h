@@ -2,11 +2,26 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace motion {
 
 // Hands every key of AllVmdBones, in file order, to every channel whose fixed name or alias it carries.
 // Returns 0, or -1 when the in-memory copy is unusable. The channels must have been reset for the file.
 std::int32_t vmdreadfromMEM();
+
+// The channels each bone name selects, in test order: every fixed name and every alias as they stand
+// when the map is built. A channel is listed once for a name, even when it answers to it twice.
+struct channelnamemap {
+    std::unordered_map<std::string, std::vector<int>> map;
+    channelnamemap();
+    // The channels of a key's name (its bytes up to a NUL, at most 15); nullptr for no channel.
+    const std::vector<int>* find(const char* name) const;
+};
+
+// Whether a frame lies within the conversion range (both ends included, compared as unsigned 32 bits).
+bool inconvrange(std::int32_t frame);
 
 }  // namespace motion

@@ -2,8 +2,10 @@
 
 #include "foundation/channels.h"
 #include "foundation/vmdoptions.h"
+#include "motion/motionstate.h"
 #include "platform/console.h"
 
+#include <bit>
 #include <cstring>
 
 namespace motion {
@@ -21,18 +23,16 @@ int rfgetc() {
     return c;
 }
 
+// The channel's own field readers, remembering the last byte they delivered.
 std::int32_t rfgetlong() {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= (static_cast<std::uint32_t>(rfgetc()) & 0xFFu) << (8 * i);
-    return static_cast<std::int32_t>(v);
+    const std::int32_t before = foundation::rfcount();
+    const std::int32_t v = foundation::rfgetlong();
+    const std::int32_t got = foundation::rfcount() - before;
+    if (got > 0 && got <= 4) lastbyte = static_cast<int>((static_cast<std::uint32_t>(v) >> (8 * (got - 1))) & 0xFFu);
+    return v;
 }
 
-float rfgetfloat() {
-    const std::int32_t v = rfgetlong();
-    float f;
-    std::memcpy(&f, &v, sizeof f);
-    return f;
-}
+float rfgetfloat() { return std::bit_cast<float>(rfgetlong()); }
 
 bool ended() { return rfisclosed() != 0; }
 
@@ -59,7 +59,7 @@ void putname(const char* name, int n, bool zeropad) {
     }
 }
 
-int level() { return foundation::opt.Info_displayLevel; }
+int level() { return displaylevel(); }
 
 }  // namespace
 
@@ -155,7 +155,16 @@ void reportbonekey(const vmdbonekey& k, long recno) {
 }
 
 bool writebonerecord(const vmdbonekey& k, const float pos[3], bool zeropad) {
+    writebonename(k, zeropad);
+    return writebonebody(k, pos);
+}
+
+bool writebonename(const vmdbonekey& k, bool zeropad) {
     putname(k.name, 15, zeropad);
+    return open();
+}
+
+bool writebonebody(const vmdbonekey& k, const float pos[3]) {
     foundation::wfputlong(k.frame);
     for (int a = 0; a < 3; ++a) foundation::wfputfloat(pos[a]);
     foundation::wfputfloat(k.rot.x);
@@ -247,6 +256,40 @@ int nametable::add(const char* name) {
 
 void allocationfailed(std::int64_t bytes) {
     platform::conprintf("Failed allocating memory %ld bytes. \n", static_cast<long>(bytes));
+}
+
+int displaylevel() { return foundation::opt.Info_displayLevel; }
+bool inputended() { return foundation::rfisclosed() != 0; }
+bool outputclosed() { return foundation::wfisclosed() != 0; }
+
+void printwriteerror() {
+    platform::conprintf("Cannot write to file at %06X=(%02X) \n", static_cast<unsigned>(foundation::wfcount()),
+                        static_cast<unsigned>(lastinputbyte()) & 0xFFu);
+}
+
+void sectionheading(const char* title, const char* what, std::int32_t n, const char* shown) {
+    if (displaylevel() >= 1) {
+        platform::conputs(title);
+        platform::conprintf("max %s = %ld \n", what, static_cast<long>(n));
+        platform::conprintf(" => max %s = %ld (cnv) \n", shown, static_cast<long>(n));
+    }
+}
+
+bool allbonesusable(const char* who) {
+    if (!mot.AllVmdBones) {
+        platform::conprintf("Fail: %s(): data already lost. \n", who);
+        return false;
+    }
+    if (mot.maxalloc < 1) {
+        platform::conprintf("Fail: %s(): maxalloc < 0. \n", who);
+        return false;
+    }
+    if (mot.actualnumdat < 0) {
+        platform::conprintf("Fail: %s(): actual num dat < 0. \n", who);
+        return false;
+    }
+    if (mot.actualnumdat == 0) platform::conprintf("Fail: %s(): no actual dat == 0. \n", who);
+    return true;
 }
 
 }  // namespace motion

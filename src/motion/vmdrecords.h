@@ -5,8 +5,10 @@
 #include "motion/vmdtypes.h"
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace motion {
 
@@ -37,6 +39,9 @@ void reportbonekey(const vmdbonekey& k, long recno);
 // Writers; each returns false once the WR channel is closed (a write error).
 // zeropad: name bytes after the terminator are written as zeros; else the 15 bytes as they stand.
 bool writebonerecord(const vmdbonekey& k, const float pos[3], bool zeropad);
+// The two halves of a bone record, for writers that test the channel after the name.
+bool writebonename(const vmdbonekey& k, bool zeropad);
+bool writebonebody(const vmdbonekey& k, const float pos[3]);
 bool writemorphrecord(const vmdmorphkey& k, bool zeropad);
 bool writecamerarecord(const vmdcamerakey& k);
 bool writelightrecord(const vmdlightkey& k);
@@ -65,5 +70,42 @@ struct nametable {
 
 // Prints "Failed allocating memory %ld bytes. \n".
 void allocationfailed(std::int64_t bytes);
+
+bool inputended();
+
+// Reads up to n records of a section into v while the input lasts: read(record, index from 0) returns
+// false for a record cut by the end of the input, which is dropped and ends the section. Room grows with
+// the records really read, so an absurd count costs nothing. False (after the allocation message) when
+// the records cannot be held.
+template <typename T, typename Read>
+bool readrecords(std::vector<T>& v, std::int32_t n, Read read) {
+    try {
+        v.reserve(static_cast<std::size_t>(n < 0 ? 0 : (n > 1024 ? 1024 : n)) + 16);
+        for (std::int32_t i = 0; i < n && !inputended(); ++i) {
+            T k;
+            if (!read(k, i)) break;
+            v.push_back(k);
+        }
+    } catch (const std::bad_alloc&) {
+        allocationfailed(static_cast<std::int64_t>(v.size() + 16) * static_cast<std::int64_t>(sizeof(T)));
+        return false;
+    }
+    return true;
+}
+
+// What the readers and writers ask of the run: the display level and the state of both channels.
+int displaylevel();
+bool inputended();    // the RD channel has closed (end of the input)
+bool outputclosed();  // the WR channel has closed (a write error)
+// Prints "Cannot write to file at %06X=(%02X) \n" with the WR count and the last input byte.
+void printwriteerror();
+
+// The heading lines of a section after the bone section (display level 1 or more): the title, then
+// "max <what> = n" and " => max <shown> = n (cnv)".
+void sectionheading(const char* title, const char* what, std::int32_t n, const char* shown);
+
+// The start of every writer: the in-memory bone keys must be there. Prints "Fail: <who>(): ..." and
+// returns false when they are missing or unusable; an empty store is reported and accepted.
+bool allbonesusable(const char* who);
 
 }  // namespace motion

@@ -20,48 +20,14 @@ using platform::conputs;
 
 namespace {
 
-int level() { return foundation::opt.Info_displayLevel; }
-bool inended() { return foundation::rfisclosed() != 0; }
-bool outclosed() { return foundation::wfisclosed() != 0; }
-
-void writeerror() {
-    conprintf("Cannot write to file at %06X=(%02X) \n", static_cast<unsigned>(foundation::wfcount()),
-              static_cast<unsigned>(lastinputbyte()) & 0xFFu);
-}
-
 // Ends the copy: 0 unless the output could not be flushed or closed (4).
 std::int32_t closeboth() {
     std::int32_t r = 0;
-    if (outclosed()) r = 4;
+    if (outputclosed()) r = 4;
     if (foundation::wfflush() != 0) r = 4;
     if (foundation::wfclose() != 0) r = 4;
     foundation::rfclose();
     return r;
-}
-
-// The heading lines of a section after the bone section.
-void heading(const char* title, const char* what, std::int32_t n, const char* shown) {
-    if (level() >= 1) {
-        conputs(title);
-        conprintf("max %s = %ld \n", what, static_cast<long>(n));
-        conprintf(" => max %s = %ld (cnv) \n", shown, static_cast<long>(n));
-    }
-}
-
-template <typename T, typename Read>
-bool readall(std::vector<T>& v, std::int32_t n, Read read) {
-    try {
-        v.reserve(static_cast<std::size_t>(n > 1024 ? 1024 : n) + 16);
-        for (std::int32_t i = 0; i < n && !inended(); ++i) {
-            T k;
-            if (!read(k, i)) break;
-            v.push_back(k);
-        }
-    } catch (const std::bad_alloc&) {
-        allocationfailed(static_cast<std::int64_t>(v.size() + 16) * static_cast<std::int64_t>(sizeof(T)));
-        return false;
-    }
-    return true;
 }
 
 enum class step { next, finished, failed };
@@ -74,7 +40,7 @@ struct copier {
     // Reads a section count; at the end of the input the copy finishes (result 0).
     step count(std::int32_t& n, const char* what) {
         n = readcount();
-        if (inended()) return step::finished;
+        if (inputended()) return step::finished;
         if (n < 0) {
             conprintf("Illegal number of %s (%ld). \n", what, static_cast<long>(n));
             result = 2;
@@ -85,14 +51,14 @@ struct copier {
 
     step bones() {
         std::int32_t n = readcount();
-        if (inended()) n = 0;
+        if (inputended()) n = 0;
         if (n < 0) {
             conprintf("Illegal number of bone keys (%ld). \n", static_cast<long>(n));
             result = 2;
             return step::failed;
         }
         std::vector<vmdbonekey> keys;
-        if (!readall(keys, n, [this](vmdbonekey& k, std::int32_t i) {
+        if (!readrecords(keys, n, [this](vmdbonekey& k, std::int32_t i) {
                 if (!readbonerecord(k)) return false;
                 reportbonekey(k, static_cast<long>(i + 1));
                 bzcheckrows(k.bz);
@@ -116,8 +82,8 @@ struct copier {
                 return step::failed;
             }
         }
-        if (outclosed()) {
-            writeerror();
+        if (outputclosed()) {
+            printwriteerror();
             result = 4;
             return step::failed;
         }
@@ -129,10 +95,10 @@ struct copier {
         std::int32_t n;
         const step s = count(n, "morph keys");
         if (s != step::next) return s;
-        heading("\nMorph exist. \n", "morph frames", n, "morph frames");
+        sectionheading("\nMorph exist. \n", "morph frames", n, "morph frames");
         conprintf(" %d morphs. ************* \n", n);
         std::vector<vmdmorphkey> v;
-        if (!readall(v, n, [this](vmdmorphkey& k, std::int32_t) {
+        if (!readrecords(v, n, [this](vmdmorphkey& k, std::int32_t) {
                 if (!readmorphrecord(k)) return false;
                 const int r = morphnames.add(k.name);
                 if (r > 0) conprintf("morph[%s]=%d \n", k.name, static_cast<int>(morphnames.size() - 1));
@@ -148,11 +114,11 @@ struct copier {
         for (std::int32_t i = 0; i < cnt; ++i) {
             const vmdmorphkey& k = v[static_cast<std::size_t>(i)];
             if (!writemorphrecord(k, false)) {
-                writeerror();
+                printwriteerror();
                 result = 4;
                 return step::failed;
             }
-            if (level() >= 2 && level() <= 9) {
+            if (displaylevel() >= 2 && displaylevel() <= 9) {
                 conprintf("Morph block %ld \n", static_cast<long>(i + 1));
                 conprintf("  morph name = %s \n", k.name);
                 conprintf("  frame time = %ld \n", static_cast<long>(k.frame));
@@ -169,10 +135,10 @@ struct copier {
         std::int32_t n;
         const step s = count(n, countname);
         if (s != step::next) return s;
-        heading(title, what, n, shown);
+        sectionheading(title, what, n, shown);
         conprintf(line, n);
         std::vector<T> v;
-        if (!readall(v, n, read)) {
+        if (!readrecords(v, n, read)) {
             result = -1;
             return step::failed;
         }
@@ -181,8 +147,8 @@ struct copier {
         foundation::wfputlong(cnt);
         for (const T& k : v)
             if (!write(k)) break;
-        if (outclosed()) {
-            writeerror();
+        if (outputclosed()) {
+            printwriteerror();
             result = 4;
             return step::failed;
         }
@@ -194,12 +160,12 @@ struct copier {
         std::int32_t n;
         const step s = count(n, "show-and-IK keys");
         if (s != step::next) return s;
-        heading("\nLight exist. \n", "show-and-IK data", n, "shoe-and-IK data");
+        sectionheading("\nLight exist. \n", "show-and-IK data", n, "shoe-and-IK data");
         conprintf(" %d show-and-IK data. ************* \n", n);
         std::vector<vmdshowikkey> v;
         try {
             v.reserve(static_cast<std::size_t>(n > 1024 ? 1024 : n));
-            for (std::int32_t i = 0; i < n && !inended(); ++i) {
+            for (std::int32_t i = 0; i < n && !inputended(); ++i) {
                 vmdshowikkey k;
                 const int r = readshowikrecord(k);
                 if (r == 1) {
@@ -207,7 +173,7 @@ struct copier {
                     return step::failed;
                 }
                 if (r == 2) {
-                    if (inended()) break;  // a record cut by the end is dropped
+                    if (inputended()) break;  // a record cut by the end is dropped
                     result = 2;
                     return step::failed;
                 }
@@ -223,8 +189,8 @@ struct copier {
         foundation::wfputlong(cnt);
         for (const auto& k : v)
             if (!writeshowikrecord(k, false)) break;
-        if (outclosed()) {
-            writeerror();
+        if (outputclosed()) {
+            printwriteerror();
             result = 4;
             return step::failed;
         }
@@ -273,8 +239,8 @@ struct copier {
         if (s != step::next) return s;
         if ((s = showiks()) != step::next) return s;
         trailingbytes(true);
-        if (outclosed()) {
-            writeerror();
+        if (outputclosed()) {
+            printwriteerror();
             result = 4;
             return step::failed;
         }
@@ -309,7 +275,7 @@ std::int32_t vmdsortcopy(const char* outpath, const char16_t* woutpath, const ch
         name[i] = static_cast<char>(c < 0 ? 0 : c);
         foundation::wfputc(c < 0 ? 0 : c);
     }
-    if (level() >= 1) {
+    if (displaylevel() >= 1) {
         const void* z = std::memchr(name, 0, 20);
         const bool onlyfirst = name[0] == 0 && std::memchr(name + 1, 0, 19) == nullptr;
         if (!onlyfirst) {
@@ -324,7 +290,7 @@ std::int32_t vmdsortcopy(const char* outpath, const char16_t* woutpath, const ch
         if (cp.result == 1) conputs("\n");
         return cp.result;
     }
-    if (s == step::finished || level() >= 1) conputs("\n");
+    if (s == step::finished || displaylevel() >= 1) conputs("\n");
     return closed;
 }
 

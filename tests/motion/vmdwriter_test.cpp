@@ -205,6 +205,16 @@ TEST_F(Writer, AKeyOfTwoChannelsIsCountedTwice) {
     EXPECT_EQ(out.sections, 5);
 }
 
+TEST_F(Writer, AChannelAnsweringTwiceToANameCountsItsDroppedKeysOnce) {
+    std::strcpy(motion::channel(motion::LeftArm).alias[0], SJ("左腕"));
+    foundation::opt.Info_displayLevel = 1;
+    testsupport::parsedvmd out;
+    testsupport::ConsoleCapture cap;
+    ASSERT_EQ(convertbytes(testsupport::buildvmd(sample()), out), 0);
+    EXPECT_NE(cap.text().find("  leftarmreccnt (2) : cleftarmreccnt (2)  OK \n"), std::string::npos) << cap.text();
+    EXPECT_EQ(out.bones.size(), sample().bones.size());
+}
+
 TEST_F(Writer, ScalesAndCentreOffsetApplyToWhatIsWritten) {
     foundation::opt.AllKX = 2.0f;
     foundation::opt.AddCenterY = 1.5f;
