@@ -32,8 +32,8 @@ float bezierx2y(float x, float x1, float y1, float x2, float y2);
 // Fits the control points to n sample points (xs[i], ys[i]) on the 0..127 box under the start slope ka
 // (at (0, 0)) and the end slope kb (at (127, 127)). Every result lies in [0, 127]. Both slopes 1 with a
 // first sample on the diagonal (or no sample at all), or a non-finite slope or sample give the linear
-// curve; no samples under other slopes give the search's start point. The search polls the console every 64 rounds and stops early, keeping its current
-// point, on the key ', Ctrl+C, S or s. Returns 0.
+// curve; no samples under other slopes give the search's start point. The search polls the console
+// every 64 rounds and stops early, keeping its current point, on the key ', Ctrl+C, S or s. Returns 0.
 int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, int n, const float* xs,
               const float* ys);
 // The same, into a curve record.

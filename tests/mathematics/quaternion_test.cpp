@@ -184,7 +184,8 @@ TEST(QuatTwistSplit, AxisWithoutDirection) {
             quat swing{9, 9, 9, 9}, twist{9, 9, 9, 9};
             quattwistsplit(swing, twist, rot, axis, order);
             EXPECT_TRUE(samequat(twist, quat{})) << axis.x << " order " << int(order);
-            EXPECT_TRUE(samequat(swing, (quat{-0.6f, -0.0f, -0.0f, 0.8f}))) << axis.x << " order " << int(order);
+            EXPECT_TRUE(samequat(swing, (quat{-0.6f, -0.0f, -0.0f, 0.8f})))
+                << axis.x << " order " << int(order);
         }
     }
 }
