@@ -280,9 +280,13 @@ TEST(BezierFit, AbortKey) {
         return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
     };
     EXPECT_TRUE(same(fit("x"), full));
+    // The first poll comes in round 64, not before the first move: the early result is no longer the
+    // search's start point.
+    const beziercurve start = bezierfit(0.845248461f, -2.06859612f, 0, xs, ys);
     for (const char* key : {"s", "S", "'", "\x03"}) {
         const beziercurve early = fit(key);
         EXPECT_FALSE(same(early, full)) << key;
+        EXPECT_FALSE(same(early, start)) << key;
         EXPECT_TRUE(same(early, fit("s"))) << key;  // all stop in the same round
     }
     foundation::keys.reset();
