@@ -126,7 +126,10 @@ findhandle findfirstfileW(const char16_t* pattern, finddataW* fd) {
 
 findhandle findfirstfileA(const char* pattern, finddataA* fd) {
     if (pattern == nullptr) return kInvalidFind;
-    const findhandle h = startsearch(sjis_to_utf8(pattern));
+    bool whole = true;  // a byte without a mapping would drop out and search for another name
+    const std::string utf8 = sjis_to_utf8(pattern, &whole);
+    if (!whole) return kInvalidFind;
+    const findhandle h = startsearch(utf8);
     if (h != kInvalidFind && !findnextfileA(h, fd)) {
         findclose(h);
         return kInvalidFind;

@@ -76,8 +76,9 @@ handle open_host(const std::string& path, int flags) {
 
 bool widepath_to_host(const char16_t* wpath, char* out, std::size_t outsize) {
     if (wpath == nullptr || outsize == 0) return false;
-    const std::string p = host_path(utf16_to_utf8(std::u16string_view(wpath, wlen(wpath))));
-    if (p.size() + 1 > outsize) {
+    bool whole = true;  // a lone surrogate names no file
+    const std::string p = host_path(utf16_to_utf8(std::u16string_view(wpath, wlen(wpath)), &whole));
+    if (!whole || p.size() + 1 > outsize) {
         out[0] = '\0';
         return false;
     }
@@ -91,8 +92,11 @@ bool narrowpath_to_host(const char* path, char* out, std::size_t outsize) {
         out[0] = '\0';
         return false;
     }
-    const std::string p = host_path(sjis_to_utf8(path));
-    if (p.size() + 1 > outsize) {
+    // A byte without a mapping (or a lead byte cut off at the end) would be dropped from the host path,
+    // which could then name another file: such a path names none.
+    bool whole = true;
+    const std::string p = host_path(sjis_to_utf8(path, &whole));
+    if (!whole || p.size() + 1 > outsize) {
         out[0] = '\0';
         return false;
     }

@@ -25,7 +25,8 @@ bool closehandle(handle h);  // false when the close (the final write-back) fail
 int getlasterror();          // of the last failed call above, as a Windows code
 
 // fopen on a narrow (Shift-JIS) path, converted to UTF-8 first; a '?' in the path (a character the
-// narrow code page could not hold) simply fails, and a directory never opens as a file.
+// narrow code page could not hold) or a byte without a mapping simply fails, and a directory never opens
+// as a file.
 std::FILE* fopen_narrow(const char* path, const char* mode);
 
 // Path conversions between the program's forms and the host's UTF-8 paths.

@@ -67,9 +67,20 @@ char32_t get_utf8(std::string_view s, size_t& i) {
 
 }  // namespace
 
-char32_t sjis_to_codepoint(unsigned code) {
+char32_t cp932override_touni(unsigned sjis) {
     for (const auto& o : kOverrides)
-        if (o.sjis == code) return o.uni;
+        if (o.sjis == sjis) return o.uni;
+    return 0;
+}
+
+unsigned cp932override_tosjis(char32_t cp) {
+    for (const auto& o : kOverrides)
+        if (o.uni == cp) return o.sjis;
+    return 0;
+}
+
+char32_t sjis_to_codepoint(unsigned code) {
+    if (const char32_t cp = cp932override_touni(code); cp != 0) return cp;
     if (code < 0x100) return sjistab::single[code];
     if (code >= 0x8000 && code < 0xA000) return sjistab::lead80[code - 0x8000];
     if (code >= 0xE000 && code < 0xFD00) return sjistab::leadE0[code - 0xE000];
@@ -77,15 +88,15 @@ char32_t sjis_to_codepoint(unsigned code) {
 }
 
 unsigned codepoint_to_sjis(char32_t cp) {
-    for (const auto& o : kOverrides)
-        if (o.uni == cp) return o.sjis;
+    if (const unsigned code = cp932override_tosjis(cp); code != 0) return code;
     if (cp < 0x500) return sjistab::uni0000[cp];
     if (cp >= 0x1E00 && cp < 0xA000) return sjistab::uni1E00[cp - 0x1E00];
     if (cp >= 0xF900 && cp < 0x10000) return sjistab::uniF900[cp - 0xF900];
     return 0;
 }
 
-std::string sjis_to_utf8(std::string_view sjis) {
+std::string sjis_to_utf8(std::string_view sjis, bool* whole) {
+    bool all = true;
     std::string out;
     out.reserve(sjis.size() * 3 / 2);
     for (size_t i = 0; i < sjis.size(); ++i) {
@@ -96,11 +107,18 @@ std::string sjis_to_utf8(std::string_view sjis) {
         }
         unsigned code = c;
         if (islead(c)) {
-            if (i + 1 >= sjis.size()) break;
+            if (i + 1 >= sjis.size()) {
+                all = false;
+                break;
+            }
             code = c * 256u + static_cast<unsigned char>(sjis[++i]);
         }
-        if (const char32_t cp = sjis_to_codepoint(code); cp != 0) put_utf8(out, cp);
+        if (const char32_t cp = sjis_to_codepoint(code); cp != 0)
+            put_utf8(out, cp);
+        else
+            all = false;
     }
+    if (whole != nullptr) *whole = all;
     return out;
 }
 
@@ -143,7 +161,8 @@ std::u16string utf8_to_utf16(std::string_view utf8) {
     return out;
 }
 
-std::string utf16_to_utf8(std::u16string_view utf16) {
+std::string utf16_to_utf8(std::u16string_view utf16, bool* whole) {
+    bool all = true;
     std::string out;
     out.reserve(utf16.size() * 3);
     for (size_t i = 0; i < utf16.size(); ++i) {
@@ -154,9 +173,11 @@ std::string utf16_to_utf8(std::u16string_view utf16) {
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;
+            all = false;
         }
         put_utf8(out, cp);
     }
+    if (whole != nullptr) *whole = all;
     return out;
 }
 

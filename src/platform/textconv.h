@@ -11,17 +11,24 @@
 
 namespace platform {
 
+// The code-page-932 overrides of the Shift_JIS-2004 mapping (0x8160 <-> U+FF5E and 17 more pairs), the
+// one table of them: the code point for a Shift-JIS code, or the code for a code point; 0 when it has none.
+char32_t cp932override_touni(unsigned sjis);
+unsigned cp932override_tosjis(char32_t cp);
+
 // Shift-JIS code (lead * 256 + trail, or a single byte) to a code point; 0 when unmapped.
 char32_t sjis_to_codepoint(unsigned code);
 // Code point to a Shift-JIS code; 0 when unmapped.
 unsigned codepoint_to_sjis(char32_t cp);
 
-// Shift-JIS bytes to UTF-8; unmapped bytes and a lone lead byte at the end are dropped.
-std::string sjis_to_utf8(std::string_view sjis);
+// Shift-JIS bytes to UTF-8; unmapped bytes and a lone lead byte at the end are dropped (then *whole, when
+// given, is set to false; else to true).
+std::string sjis_to_utf8(std::string_view sjis, bool* whole = nullptr);
 // UTF-8 to Shift-JIS; characters without a Shift-JIS code and invalid sequences become '?'.
 std::string utf8_to_sjis(std::string_view utf8);
-// UTF-8 to UTF-16 (invalid sequences become U+FFFD) and back (lone surrogates become U+FFFD).
+// UTF-8 to UTF-16 (invalid sequences become U+FFFD) and back (lone surrogates become U+FFFD; then *whole,
+// when given, is set to false, else to true).
 std::u16string utf8_to_utf16(std::string_view utf8);
-std::string utf16_to_utf8(std::u16string_view utf16);
+std::string utf16_to_utf8(std::u16string_view utf16, bool* whole = nullptr);
 
 }  // namespace platform

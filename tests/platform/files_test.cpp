@@ -1,0 +1,80 @@
+// Files on the emulated system: the error codes of failed opens, and which narrow paths open at all.
+#include "platform/dirsearch.h"
+#include "platform/fileid.h"
+#include "platform/files.h"
+
+#include "platform/textconv.h"
+#include "support/support.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::u16string wide(const std::string& utf8) { return platform::utf8_to_utf16(utf8); }
+
+TEST(Files, FailedOpensGiveTheWindowsCodes) {
+    testsupport::TempDir dir;
+    const std::string file = dir.write("motion.vmd", "x");
+    const struct {
+        std::string path;
+        int code;
+    } cases[] = {
+        {dir.file("none.vmd"), platform::kErrorFileNotFound},
+        {dir.file("nofolder/none.vmd"), platform::kErrorPathNotFound},
+        {file + "/inner.vmd", platform::kErrorPathNotFound},  // a file on the way is no folder
+        {dir.path().string(), platform::kErrorAccessDenied},  // a folder never opens as a file
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::createfile_read(wide(c.path).c_str()), platform::kInvalidHandle) << c.path;
+        EXPECT_EQ(platform::getlasterror(), c.code) << c.path;
+    }
+    EXPECT_EQ(platform::createfile_write(wide(dir.path().string()).c_str()), platform::kInvalidHandle);
+    EXPECT_EQ(platform::getlasterror(), platform::kErrorAccessDenied);
+    EXPECT_EQ(platform::fopen_narrow(dir.path().string().c_str(), "rb"), nullptr);
+}
+
+TEST(Files, NarrowPathsOpenOnlyWhatTheyNameExactly) {
+    testsupport::TempDir dir;
+    // A name the narrow code page cannot hold: its narrow form carries '?', which fails, so that callers
+    // fall back to the wide path, which opens.
+    const std::string odd = dir.write("\xED\x95\x9C.vmd", "x");  // a Hangul syllable
+    const std::string narrow = platform::utf8_to_sjis(odd);
+    ASSERT_NE(narrow.find('?'), std::string::npos);
+    EXPECT_EQ(platform::fopen_narrow(narrow.c_str(), "rb"), nullptr);
+    EXPECT_FALSE(platform::pathexistsA(narrow.c_str()));
+    const platform::handle h = platform::createfile_read(wide(odd).c_str());
+    EXPECT_NE(h, platform::kInvalidHandle);
+    if (h != platform::kInvalidHandle) platform::closehandle(h);
+
+    // A byte without a mapping (0x80, 0xA0, 0xFD-0xFF, a lead byte cut off at the end) must not drop out
+    // of the path and leave the name of another file.
+    const std::string other = dir.write("ab.vmd", "other");
+    dir.write("\xE3\x83\xA2.vmd", "mo");  // "モ.vmd"
+    for (const std::string& bad : {dir.file("a\xA0" "b.vmd"), dir.file("a\x80" "b.vmd"), dir.file("ab.vmd\xFD"),
+                                  dir.file("ab.vmd\x83")}) {
+        std::FILE* f = platform::fopen_narrow(bad.c_str(), "rb");
+        EXPECT_EQ(f, nullptr) << bad;
+        if (f != nullptr) std::fclose(f);
+        EXPECT_FALSE(platform::samefileA(bad.c_str(), other.c_str())) << bad;
+        platform::finddataA fd;
+        const platform::findhandle fh = platform::findfirstfileA(bad.c_str(), &fd);
+        EXPECT_EQ(fh, platform::kInvalidFind) << bad;
+        if (fh != platform::kInvalidFind) platform::findclose(fh);
+    }
+    // The wide road alike: a lone surrogate is no U+FFFD.
+    dir.write("\xEF\xBF\xBD.vmd", "replacement");
+    const std::u16string lone = wide(dir.path().string()) + u"/\xD800.vmd";
+    EXPECT_EQ(platform::createfile_read(lone.c_str()), platform::kInvalidHandle);
+    EXPECT_FALSE(platform::pathexistsW(lone.c_str()));
+
+    // A mapped Shift-JIS name opens by its narrow path, backslashes included.
+    std::string sjis = platform::utf8_to_sjis(dir.file("\xE3\x83\xA2.vmd"));
+    const std::size_t cut = sjis.rfind('/');
+    sjis[cut] = '\\';
+    std::FILE* f = platform::fopen_narrow(sjis.c_str(), "rb");
+    EXPECT_NE(f, nullptr);
+    if (f != nullptr) std::fclose(f);
+}
+
+}  // namespace
