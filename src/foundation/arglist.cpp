@@ -1,6 +1,6 @@
 #include "foundation/arglist.h"
 
-#include "platform/console.h"
+#include "foundation/encoding.h"
 #include "platform/process.h"
 
 #include <string>
@@ -21,14 +21,6 @@ std::size_t length(const C* s) {
     return n;
 }
 
-template <typename C>
-bool lead(C c) {
-    if constexpr (sizeof(C) == 1)
-        return platform::isdbcslead(static_cast<unsigned char>(c));
-    else
-        return false;
-}
-
 template <typename List, typename C>
 int addarg(List& list, const C* arg) {
     if (arg == nullptr || arg[0] == 0) return 0;
@@ -42,7 +34,7 @@ int addarg(List& list, const C* arg) {
     const std::size_t room = static_cast<std::size_t>(kLastUnit - list.fill);
     std::size_t n = 0;
     for (std::size_t i = from; i < to;) {
-        const std::size_t step = (lead(arg[i]) && i + 1 < to) ? 2 : 1;
+        const std::size_t step = (systemlead(arg[i]) && i + 1 < to) ? 2 : 1;
         if (n + step > room) break;
         for (std::size_t k = 0; k < step; ++k) list.pool[static_cast<std::size_t>(list.fill) + n++] = arg[i++];
     }

@@ -4,6 +4,7 @@
 #include "foundation/tokenstream.h"
 #include "platform/console.h"
 #include "platform/sjistables.h"
+#include "platform/textconv.h"
 
 #include <cstring>
 
@@ -11,28 +12,15 @@ namespace foundation {
 
 namespace {
 
-// The code-page-932 overrides that the UTF-8 and UTF-16 string conversions put in place of the table.
-struct override932 {
-    unsigned sjis;
-    char32_t uni;
-};
-constexpr override932 kOverrides[] = {
-    {0x815C, 0x2015}, {0x815F, 0xFF3C}, {0x8160, 0xFF5E}, {0x8161, 0x2225}, {0x817C, 0xFF0D},
-    {0x8191, 0xFFE0}, {0x8192, 0xFFE1}, {0x81CA, 0xFFE2}, {0x8790, 0x2252}, {0x8791, 0x2261},
-    {0x8792, 0x222B}, {0x8794, 0x2211}, {0x8795, 0x221A}, {0x8796, 0x22A5}, {0x8797, 0x2220},
-    {0x879A, 0x2235}, {0x879B, 0x2229}, {0x879C, 0x222A},
-};
-
+// The UTF-8 and UTF-16 string conversions put the code-page-932 overrides in place of the table.
 char32_t sjis2uni_override(unsigned code) {
-    for (const auto& o : kOverrides)
-        if (o.sjis == code) return o.uni;
-    return sjis2unich(code);
+    const char32_t cp = platform::cp932override_touni(code);
+    return cp != 0 ? cp : sjis2unich(code);
 }
 
 unsigned uni2sjis_override(char32_t cp) {
-    for (const auto& o : kOverrides)
-        if (o.uni == cp) return o.sjis;
-    return uni2sjisch(cp);
+    const unsigned code = platform::cp932override_tosjis(cp);
+    return code != 0 ? code : uni2sjisch(cp);
 }
 
 // Writes a code point as one to four UTF-8 bytes; returns the new end.
@@ -102,6 +90,29 @@ int decodeutf8(const unsigned char* s, char32_t* cp, int* bad) {
     }
     *cp = v;
     return more + 1;
+}
+
+// The shared walk of utf82unistr and utf82sjisstr: put takes each sequence's length (1-4) and value. An
+// invalid sequence is skipped and clears the result; the second one ends the walk. Returns 7, or 0.
+template <typename Put>
+int utf8walk(const char* src, Put put) {
+    const auto* s = reinterpret_cast<const unsigned char*>(src);
+    int flag = 7;
+    int invalid = 0;
+    while (*s != 0) {
+        char32_t cp = 0;
+        int bad = 0;
+        const int len = decodeutf8(s, &cp, &bad);
+        if (len == 0) {
+            s += bad;
+            flag = 0;
+            if (++invalid >= 2) break;
+            continue;
+        }
+        s += len;
+        put(len, cp);
+    }
+    return flag;
 }
 
 // The shared walk of sjis2utf8str and sjis2utf16str. put writes one code point; unmapped handles a
@@ -329,20 +340,7 @@ int uni2sjisstr(char* dst, const char16_t* wsrc) {
 }
 
 int utf82unistr(char16_t* wdst, const char* src) {
-    const auto* s = reinterpret_cast<const unsigned char*>(src);
-    int flag = 7;
-    int invalid = 0;
-    while (*s != 0) {
-        char32_t cp = 0;
-        int bad = 0;
-        const int len = decodeutf8(s, &cp, &bad);
-        if (len == 0) {
-            s += bad;
-            flag = 0;
-            if (++invalid >= 2) break;
-            continue;
-        }
-        s += len;
+    const int flag = utf8walk(src, [&](int len, char32_t cp) {
         if (len == 4 && cp >= 0x10000) {
             static const char hex[] = "0123456789ABCDEF";
             *wdst++ = u'x';
@@ -350,7 +348,7 @@ int utf82unistr(char16_t* wdst, const char* src) {
         } else {
             *wdst++ = static_cast<char16_t>(cp);
         }
-    }
+    });
     wdst[0] = 0;
     wdst[1] = 0;
     return flag;
@@ -384,27 +382,14 @@ int uni2utf8str(char* dst, const char16_t* wsrc) {
 }
 
 int utf82sjisstr(char* dst, const char* src) {
-    const auto* s = reinterpret_cast<const unsigned char*>(src);
-    int flag = 7;
-    int invalid = 0;
-    while (*s != 0) {
-        char32_t cp = 0;
-        int bad = 0;
-        const int len = decodeutf8(s, &cp, &bad);
-        if (len == 0) {
-            s += bad;
-            flag = 0;
-            if (++invalid >= 2) break;
-            continue;
-        }
-        s += len;
+    const int flag = utf8walk(src, [&](int len, char32_t cp) {
         switch (len) {
             case 1: *dst++ = static_cast<char>(cp); break;
             case 2: dst = putsjis(dst, uni2sjisch(cp)); break;
             case 3: dst = putsjis(dst, uni2sjis_override(cp)); break;
             default: *dst++ = '?'; break;
         }
-    }
+    });
     *dst = '\0';
     return flag;
 }

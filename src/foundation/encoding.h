@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "platform/console.h"
+
 namespace foundation {
 
 // Limits of the wide-string helpers.
@@ -28,6 +30,15 @@ inline constexpr std::uint8_t kEncCannotOpen = 0xFF;
 int issjislead(unsigned char c);     // -1 for 0x80-0x9F and 0xE0-0xFC, else 0
 char32_t sjis2unich(unsigned code);  // code masked to 16 bits; 0 when unmapped
 unsigned uni2sjisch(char32_t cp);    // up to U+FFFF; 0 when unmapped
+// The system's lead-byte test (IsDBCSLeadByte, code page 932) on a unit of a narrow string; a unit of a
+// wide string never leads. For code written once over both forms.
+template <typename C>
+bool systemlead(C c) {
+    if constexpr (sizeof(C) == 1)
+        return platform::isdbcslead(static_cast<unsigned char>(c));
+    else
+        return false;
+}
 
 // Wide strings (char16_t, zero-ended).
 int unistrlen(const char16_t* w);                  // at most kUniStrMax

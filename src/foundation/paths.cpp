@@ -1,6 +1,6 @@
 #include "foundation/paths.h"
 
-#include "platform/console.h"
+#include "foundation/encoding.h"
 #include "platform/dirsearch.h"
 
 #include <string>
@@ -19,19 +19,11 @@ struct Shape {
 };
 
 template <typename C>
-bool lead(C c) {
-    if constexpr (sizeof(C) == 1)
-        return platform::isdbcslead(static_cast<unsigned char>(c));
-    else
-        return false;
-}
-
-template <typename C>
 Shape shape(const C* s) {
     Shape r;
     std::size_t i = 0;
     while (s[i] != 0) {
-        if (lead(s[i]) && s[i + 1] != 0) {
+        if (systemlead(s[i]) && s[i + 1] != 0) {
             i += 2;
             r.endsintrail = true;
             continue;
@@ -100,7 +92,7 @@ int cutdirsep(C* path) {
     // Cut to 259 units, never between the two bytes of a double-byte character.
     std::size_t i = 0;
     while (path[i] != 0 && i < kMaxPath - 1) {
-        const std::size_t step = (lead(path[i]) && path[i + 1] != 0) ? 2 : 1;
+        const std::size_t step = (systemlead(path[i]) && path[i + 1] != 0) ? 2 : 1;
         if (i + step > kMaxPath - 1) break;
         i += step;
     }
@@ -129,6 +121,7 @@ int prefixcmpi(const C* text, const C* prefix) {
 template <typename C, typename Data, typename First, typename Next>
 int findfile(C* name, const C* pattern, std::size_t cap, First first, Next next) {
     if (name != nullptr && cap > 0) name[0] = 0;
+    if (pattern == nullptr) return -1;
     Data fd;
     const platform::findhandle h = first(pattern, &fd);
     if (h == platform::kInvalidFind) return -1;
@@ -164,19 +157,11 @@ int prefixcmpiA(const char* text, const char* prefix) { return prefixcmpi(text, 
 int strheadcmpi(const char* text, const char* prefix) { return prefixcmpi(text, prefix); }
 
 int findfileW(char16_t* name, const char16_t* pattern, std::size_t cap) {
-    if (pattern == nullptr) {
-        if (name != nullptr && cap > 0) name[0] = 0;
-        return -1;
-    }
     return findfile<char16_t, platform::finddataW>(name, pattern, cap, platform::findfirstfileW,
                                                    platform::findnextfileW);
 }
 
 int findfileA(char* name, const char* pattern, std::size_t cap) {
-    if (pattern == nullptr) {
-        if (name != nullptr && cap > 0) name[0] = 0;
-        return -1;
-    }
     return findfile<char, platform::finddataA>(name, pattern, cap, platform::findfirstfileA,
                                                platform::findnextfileA);
 }
