@@ -408,18 +408,21 @@ void parseoptions() {
             scanoptionargument(a, false);
             continue;
         }
-        if (canopenA(a)) {
+        // A path too long for the conversion loop's buffers is a file that cannot be opened, here too.
+        const bool fitsA = std::strlen(a) < static_cast<std::size_t>(kPathMax);
+        const bool fitsW = i < argcountW() && widestring(argW(i), kPathMax).size() < static_cast<std::size_t>(kPathMax);
+        if (fitsA && canopenA(a)) {
             conputs(" -- correctly opened in ANSI or UTF-8. \n");
         } else {
             conputs(" -- could not open in ANSI or UTF-8. (***) \n");
-            if (i < argcountW() && canopenW(argW(i)))
+            if (fitsW && canopenW(argW(i)))
                 conputs(" -- correctly opened in UTF-16. \n");
             else
                 conputs(" -- could not open in UTF-16. (***) \n");
         }
-        foundnameA(drv.dispname, kPathMax, a);
+        foundnameA(drv.dispname, kPathMax, fitsA ? a : "");
         // The wide twin too, for the wide box of a run whose narrow paths failed.
-        if (i < argcountW()) foundnameW(drv.dispnameW, kPathMax, argW(i));
+        if (i < argcountW()) foundnameW(drv.dispnameW, kPathMax, fitsW ? argW(i) : u"");
     }
 }
 

@@ -10,6 +10,8 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -253,7 +255,15 @@ TEST_F(CommandLine, FileArgumentsAreTestOpened) {
     testsupport::TempDir dir;
     const std::string file = dir.write("a.vmd", "x");
     const std::string missing = dir.file("missing.vmd");
-    std::vector<std::string> args = {"Tandelio", file, missing, dir.path().string(), "-LA1"};
+    // A file that exists but whose path does not fit the 260-byte path buffers cannot be opened.
+    std::string deep = dir.path().string();
+    while (deep.size() < 300) {
+        deep += "/" + std::string(40, 'd');
+        std::filesystem::create_directory(deep);
+    }
+    const std::string longfile = deep + "/a.vmd";
+    { std::ofstream(longfile) << "x"; }
+    std::vector<std::string> args = {"Tandelio", file, missing, dir.path().string(), longfile, "-LA1"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     driver::makearglists(static_cast<int>(argv.size()), argv.data());
@@ -261,6 +271,7 @@ TEST_F(CommandLine, FileArgumentsAreTestOpened) {
     driver::parseoptions();
     EXPECT_EQ(cap.text(),
               " -- correctly opened in ANSI or UTF-8. \n"
+              " -- could not open in ANSI or UTF-8. (***) \n -- could not open in UTF-16. (***) \n"
               " -- could not open in ANSI or UTF-8. (***) \n -- could not open in UTF-16. (***) \n"
               " -- could not open in ANSI or UTF-8. (***) \n -- could not open in UTF-16. (***) \n"
               "LeftArm mode = 1 \n");

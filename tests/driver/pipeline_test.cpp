@@ -1,5 +1,6 @@
 // The whole run in-process: the dialog that stands in for a missing argument, the per-file loop's
 // outcomes and the boxes it shows.
+#include "config/twistaxes.h"
 #include "driver/driverstate.h"
 #include "driver/pipeline.h"
 #include "foundation/runstate.h"
@@ -149,6 +150,40 @@ TEST_F(Pipeline, LearningModeWritesTheTwistAxesForEveryFileAndNoMotion) {
     EXPECT_EQ(runmain({"-R", c}, &out), 3);
     EXPECT_NE(out.find("Error code 3. \n: file end before closing. \n"), std::string::npos) << out;
     EXPECT_NE(platform::takeshownboxes().at(0).text.find(" *** Failed learning, \r\n"), std::string::npos);
+}
+
+TEST_F(Pipeline, TwistAxesFromTheSetupFileOrTheBuiltInPreset) {
+    const std::string in = motion("a.vmd");
+    const char* const lht = "LHT (0.288649 -0.247435 -0.000899802 0.924909) \n";
+    const config::TwistAxes& t = config::twist;
+    struct Case {
+        const char* file;  // vmdsetup.ini, or nullptr for none
+        const char* modelline;
+        const char* lat;
+        std::uint8_t latflag;
+    } cases[] = {
+        // Only LA named: the three other slots get the preset, still unlearned.
+        {"Model=\"M\"\r\n  LA= 1 0 0 \r\n", "Converting setup: Model read from vmdsetup.ini \n",
+         "LAT (0.707107 0 0 0.707107) \n", 0xFF},
+        // An unusable axis: the preset in all four slots, none learned.
+        {"  LA= 0 0 0 \r\n  LH= 1 0 0 \r\n", "Converting setup: Model [Belrow-type Miku V.2] \n",
+         "LAT (0.22654 -0.158278 -0 0.961055) \n", 0},
+        {nullptr, "Converting setup: Model [Belrow-type Miku V.2] \n", "LAT (0.22654 -0.158278 -0 0.961055) \n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file != nullptr ? c.file : "none");
+        testsupport::resetallstate();
+        fs::remove(dir.file("vmdsetup.ini"));
+        if (c.file != nullptr) dir.write("vmdsetup.ini", c.file);
+        std::string out;
+        EXPECT_EQ(runmain({in, "-PC", "-ND"}, &out), 0) << out;
+        EXPECT_NE(out.find(c.modelline), std::string::npos) << out;
+        EXPECT_NE(out.find(std::string("-- \n") + c.lat + lht), std::string::npos) << out;
+        EXPECT_EQ(t.LATflag, c.latflag);
+        EXPECT_EQ(t.LHTflag, 0);
+        EXPECT_EQ(t.RATflag, 0);
+        EXPECT_EQ(t.RHTflag, 0);
+    }
 }
 
 }  // namespace
