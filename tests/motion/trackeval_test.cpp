@@ -22,16 +22,10 @@ using mathematics::beziercurve;
 using mathematics::quat;
 using motion::vmdbonekey;
 using tracktest::axisangle;
+using tracktest::expectquat;
 using tracktest::worktrack;
 
 class TrackEval : public testsupport::CleanState {};
-
-void expectquat(const quat& got, const quat& want, float tol = 1e-6f) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-    EXPECT_NEAR(got.w, want.w, tol);
-}
 
 // ---- span search ----------------------------------------------------------------------------------------
 
@@ -299,14 +293,7 @@ TEST_F(TrackEval, InsertionIntoASpanThatDoesNotMoveRepeatsTheKeyWithLinearCurves
     EXPECT_EQ(tr[1].pos[0], 1.0f);
     EXPECT_EQ(tr[1].pos[1], 2.0f);
     EXPECT_EQ(tr[1].pos[2], 3.0f);
-    for (int k : {1, 2})
-        for (int c = 0; c < 4; ++c) {
-            const beziercurve cv = motion::vmdgetbezier(tr.keys(), k, c);
-            EXPECT_EQ(cv.x1, 20.0f);
-            EXPECT_EQ(cv.y1, 20.0f);
-            EXPECT_EQ(cv.x2, 107.0f);
-            EXPECT_EQ(cv.y2, 107.0f);
-        }
+    for (int k : {1, 2}) tracktest::expectlinear(tr.keys(), k);
 }
 
 TEST_F(TrackEval, InsertionAfterTheLastKeyAppendsACopyWithLinearCurves) {
@@ -321,7 +308,7 @@ TEST_F(TrackEval, InsertionAfterTheLastKeyAppendsACopyWithLinearCurves) {
     EXPECT_STREQ(tr[2].name, "arm");
     EXPECT_EQ(std::memcmp(&tr[2].rot, &tr[1].rot, sizeof(quat)), 0);
     EXPECT_EQ(std::memcmp(tr[2].pos, tr[1].pos, sizeof tr[1].pos), 0);
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(motion::vmdgetbezier(tr.keys(), 2, c).y1, 20.0f);
+    tracktest::expectlinear(tr.keys(), 2);
     // Only the hint of the last key appends: an earlier one lies before the span of t.
     hint = 0;
     EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 40), -3);
@@ -344,7 +331,7 @@ TEST_F(TrackEval, InsertionBeforeTheFirstKeyPutsARestKeyAtFrameZero) {
     EXPECT_STREQ(atzero[0].name, "leg");
     expectquat(atzero[0].rot, quat{}, 0.0f);
     EXPECT_EQ(atzero[0].pos[0], 0.0f);
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(motion::vmdgetbezier(atzero.keys(), 0, c).x2, 107.0f);
+    tracktest::expectlinear(atzero.keys(), 0);
 
     // Between frame 0 and the old first key: the rest key, then the key at t splitting the span from the
     // rest key, which plays as the rest key alone does.

@@ -17,16 +17,10 @@ using mathematics::beziercurve;
 using mathematics::quat;
 using motion::vmdbonekey;
 using tracktest::axisangle;
+using tracktest::expectquat;
 using tracktest::worktrack;
 
 class TrackOps : public testsupport::CleanState {};
-
-void expectquat(const quat& got, const quat& want, float tol = 1e-6f) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-    EXPECT_NEAR(got.w, want.w, tol);
-}
 
 worktrack framesat(std::initializer_list<std::int32_t> frames) {
     worktrack tr;
@@ -165,13 +159,7 @@ TEST_F(TrackOps, ResettingATrackLeavesOneRestKey) {
     EXPECT_EQ(tr[0].pos[2], 0.0f);
     expectquat(tr[0].rot, quat{}, 0.0f);
     EXPECT_EQ(tr.flags()[0], 0);
-    for (int c = 0; c < 4; ++c) {
-        const beziercurve cv = motion::vmdgetbezier(tr.keys(), 0, c);
-        EXPECT_EQ(cv.x1, 20.0f);
-        EXPECT_EQ(cv.y1, 20.0f);
-        EXPECT_EQ(cv.x2, 107.0f);
-        EXPECT_EQ(cv.y2, 107.0f);
-    }
+    tracktest::expectlinear(tr.keys(), 0);
 }
 
 // ---- whole tracks ------------------------------------------------------------------------------------------

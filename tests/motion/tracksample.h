@@ -8,6 +8,8 @@
 #include "motion/trackeval.h"
 #include "motion/vmdtypes.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -60,6 +62,25 @@ struct worktrack {
         return f;
     }
 };
+
+// Each part of a rotation within tol of the expected one.
+inline void expectquat(const quat& got, const quat& want, float tol = 1e-6f) {
+    EXPECT_NEAR(got.x, want.x, tol);
+    EXPECT_NEAR(got.y, want.y, tol);
+    EXPECT_NEAR(got.z, want.z, tol);
+    EXPECT_NEAR(got.w, want.w, tol);
+}
+
+// All four curves of key index are the linear curve (20, 20, 107, 107).
+inline void expectlinear(const vmdbonekey* keys, std::int32_t index) {
+    for (int c = 0; c < 4; ++c) {
+        const beziercurve cv = motion::vmdgetbezier(keys, index, c);
+        EXPECT_EQ(cv.x1, 20.0f) << "key " << index << " curve " << c;
+        EXPECT_EQ(cv.y1, 20.0f) << "key " << index << " curve " << c;
+        EXPECT_EQ(cv.x2, 107.0f) << "key " << index << " curve " << c;
+        EXPECT_EQ(cv.y2, 107.0f) << "key " << index << " curve " << c;
+    }
+}
 
 // A rotation of angle (radians) about a unit axis.
 inline quat axisangle(float ax, float ay, float az, double angle) {
