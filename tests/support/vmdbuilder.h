@@ -63,15 +63,19 @@ struct vmdshowik {
     std::optional<std::int32_t> count;                      // written in place of ik.size()
 };
 
-struct vmddesc {
-    std::string header = std::string("Vocaloid Motion Data 0002") + std::string(5, '\0');  // padded/cut to 30
-    std::string modelname = "model";                                                      // padded/cut to 20
+// The records of every section, in file order.
+struct vmdsectionrecords {
     std::vector<vmdbone> bones;
     std::vector<vmdmorph> morphs;
     std::vector<vmdcamera> cameras;
     std::vector<vmdlight> lights;
     std::vector<vmdshadow> shadows;
     std::vector<vmdshowik> showiks;
+};
+
+struct vmddesc : vmdsectionrecords {
+    std::string header = std::string("Vocaloid Motion Data 0002") + std::string(5, '\0');  // padded/cut to 30
+    std::string modelname = "model";                                                      // padded/cut to 20
     // Counts written in place of the number of records given.
     std::optional<std::int32_t> bonecount, morphcount, cameracount, lightcount, shadowcount, showikcount;
     // Sections after the bone section that are present: 0 (file ends after the bones) to 5 (all).
@@ -91,14 +95,8 @@ vmdlayout layoutof(const vmddesc& d);
 
 // A plain parse of well-formed VMD bytes (for checking what the program wrote). Names keep their bytes
 // up to the first NUL. Returns false when the bytes are not a complete file of the sections present.
-struct parsedvmd {
+struct parsedvmd : vmdsectionrecords {
     std::string header, modelname;
-    std::vector<vmdbone> bones;
-    std::vector<vmdmorph> morphs;
-    std::vector<vmdcamera> cameras;
-    std::vector<vmdlight> lights;
-    std::vector<vmdshadow> shadows;
-    std::vector<vmdshowik> showiks;
     int sections = 0;
     std::string trailing;
 };
