@@ -60,23 +60,57 @@ void dropped(long n, const char* what, long limit) {
     if (n > 0) conprintf("  warning: %ld %s beyond %ld dropped. \n", n, what, limit);
 }
 
+// Reads a section count. True to go on with the section; false when the read finishes with *result:
+// 0 when the file ended at the count (with its information line), 2 for a negative count.
+bool sectioncount(std::int32_t& n, const char* endinfo, const char* countname, int* result) {
+    n = readcount();
+    if (ended()) {
+        conputs(endinfo);
+        *result = 0;
+        return false;
+    }
+    if (n < 0) {
+        conprintf("Illegal number of %s (%ld). \n", countname, static_cast<long>(n));
+        *result = 2;
+        return false;
+    }
+    return true;
+}
+
+// A camera, light or self-shadow section: checked, read and sorted, then dropped (the writer copies it
+// again from the file). True to go on; false when the read finishes with *result (2 for a cut record, -1
+// when the records cannot be held).
+template <typename T, typename Read, typename Sort>
+bool readdroppedsection(const char* endinfo, const char* countname, const char* title, const char* what,
+                        const char* line, Read read, Sort sort, int* result) {
+    std::int32_t n;
+    if (!sectioncount(n, endinfo, countname, result)) return false;
+    sectionheading(title, what, n, what);
+    conprintf(line, n);
+    std::vector<T> v;
+    *result = -1;
+    if (!reserve(v, n)) return false;
+    for (std::int32_t i = 0; i < n && !ended(); ++i) {
+        T k;
+        if (!read(k, i)) {
+            *result = 2;
+            return false;
+        }
+        if (!append(v, k)) return false;
+    }
+    sort(v.data(), 0, static_cast<std::int32_t>(v.size()) - 1);
+    conputs("OK. \n");
+    *result = 0;
+    return true;
+}
+
 // The sections after the bone section. Returns the result of the read.
 int readsections() {
     // Morphs.
-    std::int32_t n = readcount();
-    if (ended()) {
-        conputs("  info: VMD ended with only bone motion(s). \n");
-        return 0;
-    }
-    if (n < 0) {
-        conprintf("Illegal number of morph keys (%ld). \n", static_cast<long>(n));
-        return 2;
-    }
-    if (level() >= 1) {
-        conputs("\nMorph exist. \n");
-        conprintf("max morph frames = %ld \n", static_cast<long>(n));
-        conprintf(" => max morph frames = %ld (cnv) \n", static_cast<long>(n));
-    }
+    std::int32_t n;
+    int result = 0;
+    if (!sectioncount(n, "  info: VMD ended with only bone motion(s). \n", "morph keys", &result)) return result;
+    sectionheading("\nMorph exist. \n", "morph frames", n, "morph frames");
     conprintf(" %d morphs ... ", n);
     {
         long lost = 0;
@@ -92,108 +126,32 @@ int readsections() {
         dropped(lost, "morph keys", kMaxMorphKeys);
     }
 
-    // Camera.
-    n = readcount();
-    if (ended()) {
-        conputs("  info: VMD ended with morph data. \n");
-        return 0;
-    }
-    if (n < 0) {
-        conprintf("Illegal number of camera keys (%ld). \n", static_cast<long>(n));
-        return 2;
-    }
-    if (level() >= 1) {
-        conputs("\nCamera exist. \n");
-        conprintf("max camera data = %ld \n", static_cast<long>(n));
-        conprintf(" => max camera data = %ld (cnv) \n", static_cast<long>(n));
-    }
-    conprintf(" %d cameras ... ", n);
-    {
-        std::vector<vmdcamerakey> cams;
-        if (!reserve(cams, n)) return -1;
-        for (std::int32_t i = 0; i < n && !ended(); ++i) {
-            vmdcamerakey k;
-            if (!readcamerarecord(k)) return 2;
-            if (!append(cams, k)) return -1;
-        }
-        vmdsortcamera(cams.data(), 0, static_cast<std::int32_t>(cams.size()) - 1);
-        conputs("OK. \n");
-    }
-
-    // Light.
-    n = readcount();
-    if (ended()) {
-        conputs("  info: VMD ended with camera data. \n");
-        return 0;
-    }
-    if (n < 0) {
-        conprintf("Illegal number of light keys (%ld). \n", static_cast<long>(n));
-        return 2;
-    }
-    if (level() >= 1) {
-        conputs("\nLight exist. \n");
-        conprintf("max light data = %ld \n", static_cast<long>(n));
-        conprintf(" => max light data = %ld (cnv) \n", static_cast<long>(n));
-    }
-    conprintf(" %d light data ... ", n);
-    {
-        std::vector<vmdlightkey> lights;
-        if (!reserve(lights, n)) return -1;
-        for (std::int32_t i = 0; i < n && !ended(); ++i) {
-            vmdlightkey k;
-            if (!readlightrecord(k)) return 2;
-            conprintf("Light %ld: frametime=%ld  RGB(%g,%g,%g) pos(%g,%g,%g) \n", static_cast<long>(i + 1),
-                      static_cast<long>(k.frame), k.colour[0], k.colour[1], k.colour[2], k.pos[0], k.pos[1],
-                      k.pos[2]);
-            if (!append(lights, k)) return -1;
-        }
-        vmdsortlight(lights.data(), 0, static_cast<std::int32_t>(lights.size()) - 1);
-        conputs("OK. \n");
-    }
-
-    // Self-shadow.
-    n = readcount();
-    if (ended()) {
-        conputs("  info: VMD ended with light data. \n");
-        return 0;
-    }
-    if (n < 0) {
-        conprintf("Illegal number of self-shadow keys (%ld). \n", static_cast<long>(n));
-        return 2;
-    }
-    if (level() >= 1) {
-        conputs("\nLight exist. \n");
-        conprintf("max self-shadow data = %ld \n", static_cast<long>(n));
-        conprintf(" => max self-shadow data = %ld (cnv) \n", static_cast<long>(n));
-    }
-    conprintf(" %d self-shadow data ... ", n);
-    {
-        std::vector<vmdshadowkey> shadows;
-        if (!reserve(shadows, n)) return -1;
-        for (std::int32_t i = 0; i < n && !ended(); ++i) {
-            vmdshadowkey k;
-            if (!readshadowrecord(k)) return 2;
-            if (!append(shadows, k)) return -1;
-        }
-        vmdsortshadow(shadows.data(), 0, static_cast<std::int32_t>(shadows.size()) - 1);
-        conputs("OK. \n");
-    }
+    if (!readdroppedsection<vmdcamerakey>("  info: VMD ended with morph data. \n", "camera keys",
+                                          "\nCamera exist. \n", "camera data", " %d cameras ... ",
+                                          [](vmdcamerakey& k, std::int32_t) { return readcamerarecord(k); },
+                                          vmdsortcamera, &result))
+        return result;
+    if (!readdroppedsection<vmdlightkey>(
+            "  info: VMD ended with camera data. \n", "light keys", "\nLight exist. \n", "light data",
+            " %d light data ... ",
+            [](vmdlightkey& k, std::int32_t i) {
+                if (!readlightrecord(k)) return false;
+                conprintf("Light %ld: frametime=%ld  RGB(%g,%g,%g) pos(%g,%g,%g) \n", static_cast<long>(i + 1),
+                          static_cast<long>(k.frame), k.colour[0], k.colour[1], k.colour[2], k.pos[0], k.pos[1],
+                          k.pos[2]);
+                return true;
+            },
+            vmdsortlight, &result))
+        return result;
+    if (!readdroppedsection<vmdshadowkey>("  info: VMD ended with light data. \n", "self-shadow keys",
+                                          "\nLight exist. \n", "self-shadow data", " %d self-shadow data ... ",
+                                          [](vmdshadowkey& k, std::int32_t) { return readshadowrecord(k); },
+                                          vmdsortshadow, &result))
+        return result;
 
     // Show/IK.
-    n = readcount();
-    if (ended()) {
-        conputs("  info: VMD ended with self-shadow data. \n");
-        return 0;
-    }
-    if (n < 0) {
-        conprintf("Illegal number of show-and-IK keys (%ld). \n", static_cast<long>(n));
-        return 2;
-    }
-    if (level() >= 1) {
-        conputs("\nLight exist. \n");
-        conprintf("max show-and-IK data = %ld \n", static_cast<long>(n));
-        conprintf(" => max shoe-and-IK data = %ld (cnv) \n", static_cast<long>(n));
-    }
+    if (!sectioncount(n, "  info: VMD ended with self-shadow data. \n", "show-and-IK keys", &result)) return result;
+    sectionheading("\nLight exist. \n", "show-and-IK data", n, "shoe-and-IK data");
     conprintf(" %d show-and-IK data ... ", n);
     {
         long lost = 0;
