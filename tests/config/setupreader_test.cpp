@@ -261,6 +261,14 @@ TEST_F(SetupReader, JapaneseIKNamesFollowTheFileEncoding) {
     read("-nameLLKJ=\"" + withquote + "\" -nameLLKPE=parent", false);
     EXPECT_EQ(std::string(channel(motion::LeftLegIK).alias[0]), withquote);
     EXPECT_STREQ(channel(motion::LeftLegIKp).alias[1], "parent");
+    // -nameLAKJ alone converts a valid UTF-8 text whatever the file's encoding; its siblings do not.
+    fresh();
+    read("-nameLAKJ=\"左腕ＩＫ\" -nameRAKJ=\"右腕ＩＫ\"", false);
+    EXPECT_EQ(std::string(channel(motion::LeftArmIK).alias[0]), std::string(SJ("左腕ＩＫ")));
+    EXPECT_EQ(std::string(channel(motion::RightArmIK).alias[0]), "右腕ＩＫ");
+    // A Shift-JIS text is not valid UTF-8: -nameLAKJ stores it as read.
+    read("-nameLAKJ=\"" + withquote + "\"", false);
+    EXPECT_EQ(std::string(channel(motion::LeftArmIK).alias[0]), withquote);
     // The stem echoes the Japanese alias only on a Japanese Shift-JIS console.
     fresh();
     foundation::run.jpui = foundation::run.sjiscon = -1;
