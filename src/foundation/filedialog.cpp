@@ -149,7 +149,7 @@ int openfiledlgA(char* out, int kind, const char* initialpath) {
     if (!rundialog(kind, platform::sjis_to_utf8(dir), platform::sjis_to_utf8(name), prefixcmpiA(ext, ".VMD") == 0 && ext[0] != 0,
                    chosen, reason))
         return reportfailure(reason);
-    const std::string a = platform::utf8_to_sjis(chosen);
+    const std::string a = platform::utf8_to_sjispath(chosen);
     if (a.size() + 1 > kMaxPath) return reportfailure(kBufferTooSmall);
     if (out != nullptr) std::memcpy(out, a.c_str(), a.size() + 1);
     return 0;

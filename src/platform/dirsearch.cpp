@@ -151,7 +151,7 @@ bool findnextfileA(findhandle h, finddataA* fd) {
     const Entry* e = takenext(h);
     if (e == nullptr) return false;
     if (fd != nullptr) {
-        fd->name = utf8_to_sjis(e->utf8);
+        fd->name = utf8_to_sjispath(e->utf8);
         fd->isdir = e->isdir;
     }
     return true;

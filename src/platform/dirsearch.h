@@ -17,7 +17,7 @@ struct finddataW {
     bool isdir = false;
 };
 struct finddataA {
-    std::string name;  // Shift-JIS; '?' for a character the code page cannot hold
+    std::string name;  // Shift-JIS; '?' for a character the code page cannot hold (as a path would)
     bool isdir = false;
 };
 

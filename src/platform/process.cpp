@@ -61,7 +61,7 @@ std::u16string commandlineW() {
 std::vector<std::string> narrowargv() {
     std::vector<std::string> v;
     v.reserve(g_proc.utf8.size());
-    for (const std::string& a : g_proc.utf8) v.push_back(utf8_to_sjis(a));
+    for (const std::string& a : g_proc.utf8) v.push_back(utf8_to_sjispath(a));
     return v;
 }
 
@@ -74,7 +74,7 @@ std::u16string currentdirectoryW() {
 std::string currentdirectoryA() {
     char buf[PATH_MAX];
     if (::getcwd(buf, sizeof buf) == nullptr) return {};
-    return utf8_to_sjis(buf);
+    return utf8_to_sjispath(buf);
 }
 
 }  // namespace platform

@@ -4,7 +4,8 @@
 // vector converted from UTF-8 to UTF-16 and joined with blanks, each argument that holds a blank (or is
 // empty) in double quotes, so that splitting it at unquoted blanks gives the arguments back. The narrow
 // vector is the same arguments converted from UTF-8 to Shift-JIS, '?' for what the code page cannot hold,
-// index-aligned with the wide list. Entry 0 is the program path; when the vector's own entry 0 names no
+// index-aligned with the wide list (a yen sign or an overline, which would read as a backslash or a tilde,
+// is a '?' as well). Entry 0 is the program path; when the vector's own entry 0 names no
 // folder (the shell found the program on its search path) it is the program's real path.
 #pragma once
 

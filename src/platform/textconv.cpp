@@ -122,7 +122,9 @@ std::string sjis_to_utf8(std::string_view sjis, bool* whole) {
     return out;
 }
 
-std::string utf8_to_sjis(std::string_view utf8) {
+namespace {
+
+std::string tosjis(std::string_view utf8, bool path) {
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
@@ -132,7 +134,7 @@ std::string utf8_to_sjis(std::string_view utf8) {
             continue;
         }
         const unsigned code = cp == 0xFFFFFFFF ? 0 : codepoint_to_sjis(cp);
-        if (code == 0) {
+        if (code == 0 || (path && code < 0x80)) {
             out += '?';
         } else if (code > 0xFF) {
             out += static_cast<char>(code >> 8);
@@ -143,6 +145,11 @@ std::string utf8_to_sjis(std::string_view utf8) {
     }
     return out;
 }
+
+}  // namespace
+
+std::string utf8_to_sjis(std::string_view utf8) { return tosjis(utf8, false); }
+std::string utf8_to_sjispath(std::string_view utf8) { return tosjis(utf8, true); }
 
 std::u16string utf8_to_utf16(std::string_view utf8) {
     std::u16string out;

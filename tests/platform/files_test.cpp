@@ -2,11 +2,13 @@
 #include "platform/dirsearch.h"
 #include "platform/fileid.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 #include "platform/textconv.h"
 #include "support/support.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -62,6 +64,21 @@ TEST(Files, NarrowPathsOpenOnlyWhatTheyNameExactly) {
         EXPECT_EQ(fh, platform::kInvalidFind) << bad;
         if (fh != platform::kInvalidFind) platform::findclose(fh);
     }
+    // A yen sign or an overline in a name would come out as a backslash or a tilde: the narrow path would
+    // then name the file b.vmd in the folder a. It carries '?' instead; the wide path opens the file.
+    std::filesystem::create_directory(dir.path() / "a");
+    dir.write("a/b.vmd", "b");
+    for (const std::string name : {"a\xC2\xA5" "b.vmd", "a\xE2\x80\xBE" "b.vmd"}) {
+        const std::string yen = dir.write(name, "yen");
+        const char* argv[] = {"/bin/prog", yen.c_str()};
+        platform::setargv(2, argv);
+        const std::string narrowyen = platform::narrowargv()[1];
+        EXPECT_NE(narrowyen.find('?'), std::string::npos) << name;
+        EXPECT_EQ(platform::fopen_narrow(narrowyen.c_str(), "rb"), nullptr) << name;
+        EXPECT_TRUE(platform::pathexistsW(wide(yen).c_str())) << name;
+    }
+    platform::setargv(0, nullptr);
+
     // The wide road alike: a lone surrogate is no U+FFFD.
     dir.write("\xEF\xBF\xBD.vmd", "replacement");
     const std::u16string lone = wide(dir.path().string()) + u"/\xD800.vmd";
