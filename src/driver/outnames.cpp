@@ -5,6 +5,7 @@
 #include "driver/outio.h"
 #include "foundation/vmdoptions.h"
 #include "platform/console.h"
+#include "platform/fileid.h"
 
 #include <cstdio>
 #include <cstring>
@@ -93,7 +94,11 @@ void nextfreename(const char* suffix) {
         cw[0] = 0;
         if (drv.inpath[0] != '\0') copynarrow(cn, kPathMax, cand.c_str());
         if (drv.inpathW[0] != 0) copywide(cw, kPathMax, candw);
-        if (!canopenA(cn) && !canopenW(cw)) {
+        // Taken when it opens, and also when something of that name exists that does not open (a folder, a
+        // file without read access): the writer would fail on it or overwrite it.
+        const bool taken = canopenA(cn) || canopenW(cw) || (cn[0] != '\0' && platform::pathexistsA(cn)) ||
+                           (cw[0] != 0 && platform::pathexistsW(cw));
+        if (!taken) {
             std::memcpy(n, cn, sizeof cn);
             std::memcpy(w, cw, sizeof cw);
             return;

@@ -9,6 +9,7 @@
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
+#include "motion/motionstate.h"
 #include "platform/console.h"
 #include "platform/textconv.h"
 
@@ -258,6 +259,7 @@ int drivermain(int argc, char** argv) {
     getconsolelang();
     pausems(500);
     printbanner();
+    motion::mot.vmdmodelname[0] = '\0';
     run.vmdmodelnamerep[0] = '\0';
     opt.FixedOutputFileName[0] = '\0';
     initbonenames();

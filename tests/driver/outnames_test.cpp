@@ -5,6 +5,7 @@
 #include "foundation/vmdoptions.h"
 #include "support/support.h"
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -60,6 +61,16 @@ TEST_F(OutputNames, FirstFreeNumberedName) {
     EXPECT_EQ(std::string(drv.retname), dir.file("dance-ret.vmd"));  // all taken: the plain name again
     driver::nextfreename("-sort");
     EXPECT_EQ(std::string(drv.sortname), dir.file("dance-sort.vmd"));
+}
+
+TEST_F(OutputNames, ANameTakenByAFolderIsNotFree) {
+    // The writer cannot write over a folder: the next number is free, not the folder's name.
+    testsupport::TempDir dir;
+    const std::string in = dir.write("dance.vmd", "x");
+    std::filesystem::create_directory(dir.file("dance-ret.vmd"));
+    setinput(in);
+    driver::nextfreename("-ret");
+    EXPECT_EQ(std::string(drv.retname), dir.file("dance-ret(1).vmd"));
 }
 
 TEST_F(OutputNames, APathTooLongForItsBufferIsANameThatCannotBeOpened) {
