@@ -116,7 +116,10 @@ bool wildcardmatch(std::u16string_view name, std::u16string_view pattern) {
 
 findhandle findfirstfileW(const char16_t* pattern, finddataW* fd) {
     if (pattern == nullptr) return kInvalidFind;
-    const findhandle h = startsearch(utf16_to_utf8(pattern));
+    bool whole = true;  // a lone surrogate matches no name
+    const std::string utf8 = utf16_to_utf8(pattern, &whole);
+    if (!whole) return kInvalidFind;
+    const findhandle h = startsearch(utf8);
     if (h != kInvalidFind && !findnextfileW(h, fd)) {
         findclose(h);
         return kInvalidFind;

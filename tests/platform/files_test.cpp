@@ -84,6 +84,8 @@ TEST(Files, NarrowPathsOpenOnlyWhatTheyNameExactly) {
     const std::u16string lone = wide(dir.path().string()) + u"/\xD800.vmd";
     EXPECT_EQ(platform::createfile_read(lone.c_str()), platform::kInvalidHandle);
     EXPECT_FALSE(platform::pathexistsW(lone.c_str()));
+    platform::finddataW fw;
+    EXPECT_EQ(platform::findfirstfileW(lone.c_str(), &fw), platform::kInvalidFind);
 
     // A mapped Shift-JIS name opens by its narrow path, backslashes included.
     std::string sjis = platform::utf8_to_sjis(dir.file("\xE3\x83\xA2.vmd"));
