@@ -33,59 +33,60 @@ void sortchannels() {
 
 namespace {
 
-// A free temporary name beside the output: out + ".tmp", ".tmp1", ...
-template <typename Ch, typename Str, typename Exists>
-Str tempname(const Str& out, Exists exists) {
+// The file operations of one width, so that the safe write below is written once for both.
+struct narrowops {
+    using str = std::string;
+    static bool same(const char* a, const char* b) { return platform::samefileA(a, b); }
+    static bool exists(const char* p) { return platform::pathexistsA(p); }
+    static bool opens(const char* p) { return canopenA(p); }
+    static void remove(const char* p) { platform::deletefileA(p); }
+    static bool replace(const char* from, const char* to) { return platform::replacefileA(from, to); }
+    static str text(const char* p) { return str(p); }
+};
+
+struct wideops {
+    using str = std::u16string;
+    static bool same(const char16_t* a, const char16_t* b) { return platform::samefileW(a, b); }
+    static bool exists(const char16_t* p) { return platform::pathexistsW(p); }
+    static bool opens(const char16_t* p) { return canopenW(p); }
+    static void remove(const char16_t* p) { platform::deletefileW(p); }
+    static bool replace(const char16_t* from, const char16_t* to) { return platform::replacefileW(from, to); }
+    static str text(const char16_t* p) { return widestring(p); }
+};
+
+// A free temporary name beside the output: out + ".tmp", ".tmp1", ...; empty when none is free.
+template <typename Ops>
+typename Ops::str tempname(const typename Ops::str& out) {
     for (int i = 0; i < 1000; ++i) {
-        Str cand = out;
+        typename Ops::str cand = out;
         const std::string tag = i == 0 ? ".tmp" : ".tmp" + std::to_string(i);
-        for (char c : tag) cand.push_back(static_cast<Ch>(c));
-        if (!exists(cand)) return cand;
+        for (char c : tag) cand.push_back(static_cast<typename Ops::str::value_type>(c));
+        if (!Ops::opens(cand.c_str())) return cand;
     }
-    return Str();
+    return {};
 }
 
-// Writes out from in with the writer; a failed write removes the file it made. When out is the input itself (also through a link), the file is
-// written beside it first and then put in its place, so the input is read whole before it is replaced.
-int safewriteA(const char* out, const char* in, int (*writer)(const char*, const char*)) {
-    if (!platform::samefileA(out, in)) {
+// Writes out from in with the writer; a failed write removes the file it made. When out is the input itself
+// (also through a link), the file is written beside it first and then put in its place, so the input is read
+// whole before it is replaced.
+template <typename Ops, typename Ch>
+int safewrite(const Ch* out, const Ch* in, int (*writer)(const Ch*, const Ch*)) {
+    if (!Ops::same(out, in)) {
         // A file this call made and could not finish is not left behind as if it were a motion.
-        const bool existed = platform::pathexistsA(out);
+        const bool existed = Ops::exists(out);
         const int r = writer(out, in);
-        if (r != 0 && !existed) platform::deletefileA(out);
+        if (r != 0 && !existed) Ops::remove(out);
         return r;
     }
-    const std::string tmp = tempname<char>(std::string(out), [](const std::string& p) { return canopenA(p.c_str()); });
-    if (tmp.empty() || tmp.size() >= kPathMax) return -1;
+    const typename Ops::str tmp = tempname<Ops>(Ops::text(out));
+    if (tmp.empty() || tmp.size() >= static_cast<std::size_t>(kPathMax)) return -1;
     const int r = writer(tmp.c_str(), in);
     if (r != 0) {
-        platform::deletefileA(tmp.c_str());
+        Ops::remove(tmp.c_str());
         return r;
     }
-    if (!platform::replacefileA(tmp.c_str(), out)) {
-        platform::deletefileA(tmp.c_str());
-        return 4;
-    }
-    return 0;
-}
-
-int safewriteW(const char16_t* out, const char16_t* in, int (*writer)(const char16_t*, const char16_t*)) {
-    if (!platform::samefileW(out, in)) {
-        const bool existed = platform::pathexistsW(out);
-        const int r = writer(out, in);
-        if (r != 0 && !existed) platform::deletefileW(out);
-        return r;
-    }
-    const std::u16string tmp =
-        tempname<char16_t>(widestring(out), [](const std::u16string& p) { return canopenW(p.c_str()); });
-    if (tmp.empty() || tmp.size() >= kPathMax) return -1;
-    const int r = writer(tmp.c_str(), in);
-    if (r != 0) {
-        platform::deletefileW(tmp.c_str());
-        return r;
-    }
-    if (!platform::replacefileW(tmp.c_str(), out)) {
-        platform::deletefileW(tmp.c_str());
+    if (!Ops::replace(tmp.c_str(), out)) {
+        Ops::remove(tmp.c_str());
         return 4;
     }
     return 0;
@@ -93,13 +94,13 @@ int safewriteW(const char16_t* out, const char16_t* in, int (*writer)(const char
 
 }  // namespace
 
-int vmdsortcopyA(const char* out, const char* in) { return safewriteA(out, in, motion::vmdsortcopyA); }
-int vmdsortcopyW(const char16_t* out, const char16_t* in) { return safewriteW(out, in, motion::vmdsortcopyW); }
-int vmdmixcopysafeA(const char* out, const char* in) { return safewriteA(out, in, motion::vmdmixcopyA); }
-int vmdmixcopysafeW(const char16_t* out, const char16_t* in) { return safewriteW(out, in, motion::vmdmixcopyW); }
+int vmdsortcopyA(const char* out, const char* in) { return safewrite<narrowops>(out, in, motion::vmdsortcopyA); }
+int vmdsortcopyW(const char16_t* out, const char16_t* in) { return safewrite<wideops>(out, in, motion::vmdsortcopyW); }
+int vmdmixcopysafeA(const char* out, const char* in) { return safewrite<narrowops>(out, in, motion::vmdmixcopyA); }
+int vmdmixcopysafeW(const char16_t* out, const char16_t* in) {
+    return safewrite<wideops>(out, in, motion::vmdmixcopyW);
+}
 
 void vmdfreebones() { motion::vmdfreeallbones(); }
-
-
 
 }  // namespace driver

@@ -152,6 +152,41 @@ TEST_F(Pipeline, LearningModeWritesTheTwistAxesForEveryFileAndNoMotion) {
     EXPECT_NE(platform::takeshownboxes().at(0).text.find(" *** Failed learning, \r\n"), std::string::npos);
 }
 
+TEST_F(Pipeline, OutputsOverTheirOwnInputThroughTheWidePathKeepTheInputWhole) {
+    // A program folder Shift-JIS cannot name: every file goes through the wide path. The fixed name and
+    // the input are one file.
+    const fs::path sub = dir.path() / "\xF0\x9F\x8E\xB5";
+    fs::create_directory(sub);
+    testsupport::vmddesc d;
+    for (int f : {9, 2, 5}) {
+        testsupport::vmdbone b;
+        b.name = "\x83\x5A\x83\x93\x83\x5E\x81\x5B";  // center
+        b.frame = f;
+        b.pos[1] = static_cast<float>(f);
+        d.bones.push_back(b);
+    }
+    const std::string bytes = testsupport::buildvmd(d);
+    const std::string same = dir.write("\xF0\x9F\x8E\xB5/same.vmd", bytes);
+    std::vector<std::string> args = {(sub / "Tandelio").string(), "-FNFIX=same", same, "-ND"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    std::string out;
+    {
+        testsupport::ConsoleCapture cap;
+        EXPECT_EQ(driver::drivermain(static_cast<int>(argv.size()), argv.data()), 0);
+        out = cap.utf8();
+    }
+    EXPECT_NE(out.find("Re-opening in UTF-16. \n"), std::string::npos) << out;
+    testsupport::parsedvmd p;
+    ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(same), p)) << out;
+    ASSERT_EQ(p.bones.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(p.bones[i].pos[1], static_cast<float>(p.bones[i].frame));
+    std::vector<std::int32_t> frames;
+    for (const auto& b : p.bones) frames.push_back(b.frame);
+    EXPECT_EQ(frames, (std::vector<std::int32_t>{2, 5, 9}));
+    EXPECT_FALSE(fs::exists(same + ".tmp"));
+}
+
 TEST_F(Pipeline, TwistAxesFromTheSetupFileOrTheBuiltInPreset) {
     const std::string in = motion("a.vmd");
     const char* const lht = "LHT (0.288649 -0.247435 -0.000899802 0.924909) \n";
