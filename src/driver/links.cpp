@@ -122,7 +122,7 @@ const char* filepartA(const char* path) {
 }
 
 std::u16string filepartW(const char16_t* wpath) {
-    const std::u16string p = widestring(wpath);
+    const std::u16string p = widestring(wpath, 65536);  // any argument of the list
     const std::size_t k = p.find_last_of(u"\\/");
     return k == std::u16string::npos ? p : p.substr(k + 1);
 }

@@ -144,22 +144,10 @@ void initbonenames() { motion::initbonenames(); }
 namespace {
 
 // The folder part of a path with its last separator ('\\' or '/'); empty without one.
-std::u16string folderW(const std::u16string& p) {
-    const std::size_t k = p.find_last_of(u"\\/");
-    return k == std::u16string::npos ? std::u16string() : p.substr(0, k + 1);
-}
+std::u16string folderW(const std::u16string& p) { return p.substr(0, p.size() - filepartW(p.c_str()).size()); }
 
 std::string folderA(const std::string& p) {
-    std::size_t last = std::string::npos;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
-        if (platform::isdbcslead(c) && i + 1 < p.size()) {
-            ++i;
-            continue;
-        }
-        if (c == '\\' || c == '/') last = i;
-    }
-    return last == std::string::npos ? std::string() : p.substr(0, last + 1);
+    return p.substr(0, static_cast<std::size_t>(filepartA(p.c_str()) - p.c_str()));
 }
 
 }  // namespace

@@ -156,6 +156,12 @@ TEST_F(Startup, NarrowArgumentsAreShiftJisAndWideOnesUtf16) {
     const std::string dir = drv.programdir;
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(dir.back(), '/');
+    // A folder whose Shift-JIS name ends in a trail byte 0x5C (a backslash) is kept whole.
+    std::string prog = "/opt/\xE8\xA1\xA8/Tandelio";  // 表
+    char* one[] = {prog.data()};
+    driver::makearglists(1, one);
+    EXPECT_STREQ(drv.programdir, "/opt/\x95\x5C/");
+    EXPECT_EQ(driver::widestring(drv.programdirW), u"/opt/\u8868/");
 }
 
 TEST_F(Startup, EmptyArgumentsLeaveBothListsAligned) {
