@@ -33,6 +33,9 @@ namespace {
 
 const char* displayname() { return run.professional() ? "Tandelio" : "Corvisk"; }
 
+// A byte setting as the echoes show it: a switch set to 0xFF reads -1.
+int sbyte(std::uint8_t v) { return static_cast<std::int8_t>(v); }
+
 }  // namespace
 
 const char* windowsname(float osversion, char* buf, int bufsize) {
@@ -103,14 +106,14 @@ void printusage() {
     conputs("   -R      learning pose reference model (only one model assignable) \n");
     if (drv.setupread != 0) conprintf("               now optimized for model [%s] \n", setupmodelname());
     conputs("   -AI     auto key-frame insertion ON  \n");
-    conprintf("   -LAxx   Left-arm    conversion mode (default %d) \n", opt.LeftArm_mode);
-    conprintf("   -LHxx   Left-hand   conversion mode (default %d) \n", opt.LeftHand_mode);
-    conprintf("   -RAxx   Right-arm   conversion mode (default %d) \n", opt.RightArm_mode);
-    conprintf("   -RHxx   Right-hand  conversion mode (default %d) \n", opt.RightHand_mode);
+    conprintf("   -LAxx   Left-arm    conversion mode (default %d) \n", sbyte(opt.LeftArm_mode));
+    conprintf("   -LHxx   Left-hand   conversion mode (default %d) \n", sbyte(opt.LeftHand_mode));
+    conprintf("   -RAxx   Right-arm   conversion mode (default %d) \n", sbyte(opt.RightArm_mode));
+    conprintf("   -RHxx   Right-hand  conversion mode (default %d) \n", sbyte(opt.RightHand_mode));
     conputs("             mode:0= no-cnv, 1= mix-only, 2= k-ratio sep, 3= 100% sep. \n");
-    conprintf("   -WTE    Wrist-to-Elbow Correction mode (default %d) \n", opt.WristToElbow_autocorrect);
-    conprintf("   -ATE    Arm-to-Elbow   Correction mode (default %d) \n", opt.ArmToElbow_autocorrect);
-    conprintf("   -SLVxx  Sleeve mode  (default %d) \n", opt.Sleeve_mode);
+    conprintf("   -WTE    Wrist-to-Elbow Correction mode (default %d) \n", sbyte(opt.WristToElbow_autocorrect));
+    conprintf("   -ATE    Arm-to-Elbow   Correction mode (default %d) \n", sbyte(opt.ArmToElbow_autocorrect));
+    conprintf("   -SLVxx  Sleeve mode  (default %d) \n", sbyte(opt.Sleeve_mode));
     conprintf("   -kLAxx  Left-arm    twist separation ratio (default %g) \n", static_cast<double>(opt.kLA));
     conprintf("   -kLHxx  Left-hand   twist separation ratio (default %g) \n", static_cast<double>(opt.kLH));
     conprintf("   -kLWxx  Left-wrist  twist separation ratio (default %g) \n", static_cast<double>(opt.kLW));
@@ -127,10 +130,10 @@ void printusage() {
     conprintf("   -SRxx   sum angle ratio admittance      (default %g) \n",
               static_cast<double>(opt.SumAngleRatioAdmittance));
     conprintf("   -EHAxx  elbow hinge axis angle          (default %g) \n", static_cast<double>(opt.ElbowHingeAngle));
-    conprintf("   -CHK    warning abnormal arm motion     (default %d) \n", opt.Checkmode);
-    conprintf("   -NN     AI-based pose estimation        (default %d) \n", opt.NeuralNet);
-    conprintf("   -SORT   sorting only (%d) \n", opt.Sort);
-    conprintf("   -FLxx   fitting level  (default %d) \n", opt.Fitting_level);
+    conprintf("   -CHK    warning abnormal arm motion     (default %d) \n", sbyte(opt.Checkmode));
+    conprintf("   -NN     AI-based pose estimation        (default %d) \n", sbyte(opt.NeuralNet));
+    conprintf("   -SORT   sorting only (%d) \n", sbyte(opt.Sort));
+    conprintf("   -FLxx   fitting level  (default %d) \n", sbyte(opt.Fitting_level));
     conputs("   -ND     cancel displaying dialogue (no dialogue) (non-stop)  \n");
     conputs("   -NDxx   cancel displaying dialogue (no dialogue) (Level xx)  \n");
 }

@@ -80,11 +80,14 @@ TEST_F(Pipeline, DialogPickRunsAtDisplayLevelZero) {
 }
 
 TEST_F(Pipeline, CancelledDialogPrintsTheUsageWithTheOptionFilesValues) {
-    dir.write("angsetup.ini", "-LA3\n");
+    dir.write("angsetup.ini", "-LA3 -SORT -WTE\n");
     std::string out;
     EXPECT_EQ(runmain({}, &out), 0);
     EXPECT_NE(out.find(" -- angsetup.ini read-in. \n"), std::string::npos) << out;
     EXPECT_NE(out.find("   -LAxx   Left-arm    conversion mode (default 3) \n"), std::string::npos) << out;
+    // Switches show as their echoes do: -1 when set.
+    EXPECT_NE(out.find("   -WTE    Wrist-to-Elbow Correction mode (default -1) \n"), std::string::npos) << out;
+    EXPECT_NE(out.find("   -SORT   sorting only (-1) \n"), std::string::npos) << out;
     EXPECT_TRUE(platform::takeshownboxes().empty());
 }
 
