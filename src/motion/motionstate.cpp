@@ -110,8 +110,6 @@ const sjisnames& sjnames() {
     return n;
 }
 
-bool nameequal(const char* a, const char* b) { return b && std::strcmp(a, b) == 0; }
-
 }  // namespace
 
 const channelinfo& channeltable(int ch) { return kTable[ch]; }
@@ -192,21 +190,6 @@ void initbonenames() {
             std::strncpy(dst, a, sizeof mot.channels[ch].alias[i] - 1);
         }
     }
-}
-
-int matchchannel(const char* name, int from) {
-    char n[16];
-    const std::size_t len = strnlen(name, 15);
-    std::memcpy(n, name, len);
-    n[len] = 0;
-    for (int ch = from < 0 ? 0 : from; ch < kChannelCount; ++ch) {
-        if (nameequal(n, fixedname(ch, 0)) || nameequal(n, fixedname(ch, 1))) return ch;
-        for (int i = 0; i < aliascount(ch); ++i) {
-            const char* a = mot.channels[ch].alias[i];
-            if (a[0] != 0 && std::strncmp(n, a, sizeof mot.channels[ch].alias[i]) == 0) return ch;
-        }
-    }
-    return -1;
 }
 
 }  // namespace motion

@@ -86,8 +86,4 @@ void resetforfile();
 // once at start, before the options may replace them).
 void initbonenames();
 
-// Index of the first channel whose fixed names or aliases equal name (at most 15 significant bytes),
-// searching from channel `from` on; -1 when none.
-int matchchannel(const char* name, int from = 0);
-
 }  // namespace motion
