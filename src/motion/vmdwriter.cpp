@@ -12,9 +12,6 @@
 #include "platform/console.h"
 
 #include <cstring>
-#include <new>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace motion {
@@ -79,7 +76,7 @@ int copysection(const char* title, const char* what, const char* line, Read read
 }
 
 // Steps after the channel keys: morph, camera, light, self-shadow and show/IK sections and trailing
-// bytes. Returns 0, or 4 after a write error; *stop is set when the output ends before a section.
+// bytes. Returns 0 (also when the output ends before a section the input lacks), or 4 after a write error.
 int writesections() {
     // Morphs: written whenever the store or the show/IK store holds keys, even when the input ended.
     std::int32_t n = readcount();
