@@ -134,13 +134,7 @@ int readsections() {
     if (!readdroppedsection<vmdlightkey>(
             "  info: VMD ended with camera data. \n", "light keys", "\nLight exist. \n", "light data",
             " %d light data ... ",
-            [](vmdlightkey& k, std::int32_t i) {
-                if (!readlightrecord(k)) return false;
-                conprintf("Light %ld: frametime=%ld  RGB(%g,%g,%g) pos(%g,%g,%g) \n", static_cast<long>(i + 1),
-                          static_cast<long>(k.frame), k.colour[0], k.colour[1], k.colour[2], k.pos[0], k.pos[1],
-                          k.pos[2]);
-                return true;
-            },
+            readlightrecordshown,
             vmdsortlight, &result))
         return result;
     if (!readdroppedsection<vmdshadowkey>("  info: VMD ended with light data. \n", "self-shadow keys",

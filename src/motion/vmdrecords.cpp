@@ -108,6 +108,14 @@ bool readlightrecord(vmdlightkey& k) {
     return !ended();
 }
 
+bool readlightrecordshown(vmdlightkey& k, std::int32_t i) {
+    if (!readlightrecord(k)) return false;
+    platform::conprintf("Light %ld: frametime=%ld  RGB(%g,%g,%g) pos(%g,%g,%g) \n", static_cast<long>(i + 1),
+                        static_cast<long>(k.frame), k.colour[0], k.colour[1], k.colour[2], k.pos[0], k.pos[1],
+                        k.pos[2]);
+    return true;
+}
+
 bool readshadowrecord(vmdshadowkey& k) {
     k.frame = rfgetlong();
     if (ended()) return false;

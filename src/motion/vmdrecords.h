@@ -26,6 +26,8 @@ bool readbonerecord(vmdbonekey& k);
 bool readmorphrecord(vmdmorphkey& k);
 bool readcamerarecord(vmdcamerakey& k);
 bool readlightrecord(vmdlightkey& k);
+// Reads light record i (from 0) and prints the line the readers show for every light key.
+bool readlightrecordshown(vmdlightkey& k, std::int32_t i);
 bool readshadowrecord(vmdshadowkey& k);
 
 // A show/IK record. Results: 0 read; 1 the key switches kMaxIKSwitches or more IK bones (the error line

@@ -217,13 +217,7 @@ struct copier {
         s = records<vmdlightkey>(
             "\nLight exist. \n", "light data", "light data", " %d light data. ************* \n",
             "---- Light WR done. \n", "light keys",
-            [](vmdlightkey& k, std::int32_t i) {
-                if (!readlightrecord(k)) return false;
-                conprintf("Light %ld: frametime=%ld  RGB(%g,%g,%g) pos(%g,%g,%g) \n", static_cast<long>(i + 1),
-                          static_cast<long>(k.frame), k.colour[0], k.colour[1], k.colour[2], k.pos[0], k.pos[1],
-                          k.pos[2]);
-                return true;
-            },
+            readlightrecordshown,
             vmdsortlight, writelightrecord);
         if (s != step::next) return s;
         s = records<vmdshadowkey>(
