@@ -37,6 +37,17 @@ struct copier {
     nametable bonenames;
     nametable morphnames;
 
+    // Ends a section: a write error is result 4; else the section's closing line, if any.
+    step written(const char* done) {
+        if (outputclosed()) {
+            printwriteerror();
+            result = 4;
+            return step::failed;
+        }
+        if (done != nullptr) conputs(done);
+        return step::next;
+    }
+
     // Reads a section count; at the end of the input the copy finishes (result 0).
     step count(std::int32_t& n, const char* what) {
         n = readcount();
@@ -82,13 +93,7 @@ struct copier {
                 return step::failed;
             }
         }
-        if (outputclosed()) {
-            printwriteerror();
-            result = 4;
-            return step::failed;
-        }
-        conputs("---- Bone key frame WR done. \n");
-        return step::next;
+        return written("---- Bone key frame WR done. \n");
     }
 
     step morphs() {
@@ -147,13 +152,7 @@ struct copier {
         foundation::wfputlong(cnt);
         for (const T& k : v)
             if (!write(k)) break;
-        if (outputclosed()) {
-            printwriteerror();
-            result = 4;
-            return step::failed;
-        }
-        conputs(done);
-        return step::next;
+        return written(done);
     }
 
     step showiks() {
@@ -189,13 +188,7 @@ struct copier {
         foundation::wfputlong(cnt);
         for (const auto& k : v)
             if (!writeshowikrecord(k, false)) break;
-        if (outputclosed()) {
-            printwriteerror();
-            result = 4;
-            return step::failed;
-        }
-        conputs("---- Show-and-IK WR done. \n");
-        return step::next;
+        return written("---- Show-and-IK WR done. \n");
     }
 
     // Runs the sections; returns finished when the input ended at a section count.
@@ -233,12 +226,7 @@ struct copier {
         if (s != step::next) return s;
         if ((s = showiks()) != step::next) return s;
         trailingbytes(true);
-        if (outputclosed()) {
-            printwriteerror();
-            result = 4;
-            return step::failed;
-        }
-        return step::next;
+        return written(nullptr);
     }
 };
 
