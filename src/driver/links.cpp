@@ -4,6 +4,8 @@
 #include "driver/outio.h"
 
 #include "foundation/arglist.h"
+#include "foundation/channels.h"
+#include "foundation/paths.h"
 #include "motion/motionstate.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -91,54 +93,29 @@ const char* argA(int i) { return i >= 0 && i < argcountA() ? foundation::arglist
 const char16_t* argW(int i) { return i >= 0 && i < argcountW() ? foundation::arglistW.argv[i] : u""; }
 
 bool canopenA(const char* path) {
-    if (path == nullptr || path[0] == '\0') return false;
-    std::FILE* f = platform::fopen_narrow(path, "rb");
-    if (f == nullptr) return false;
-    std::fclose(f);
+    if (path == nullptr || path[0] == '\0' || foundation::rfopenquietA(path) != 0) return false;
+    foundation::rfclose();
     return true;
 }
 
 bool canopenW(const char16_t* wpath) {
-    if (wpath == nullptr || wpath[0] == 0) return false;
-    const platform::handle h = platform::createfile_read(wpath);
-    if (h == platform::kInvalidHandle) return false;
-    platform::closehandle(h);
+    if (wpath == nullptr || wpath[0] == 0 || foundation::rfopenquietW(wpath) != 0) return false;
+    foundation::rfclose();
     return true;
 }
 
 const char* vmdmodelname() { return motion::mot.vmdmodelname; }
 
-const char* filepartA(const char* path) {
-    const char* last = path;
-    for (const char* p = path; *p != '\0'; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (platform::isdbcslead(c) && p[1] != '\0') {
-            ++p;
-            continue;
-        }
-        if (c == '\\' || c == '/') last = p + 1;
-    }
-    return last;
-}
-
-std::u16string filepartW(const char16_t* wpath) {
-    const std::u16string p = widestring(wpath, 65536);  // any argument of the list
-    const std::size_t k = p.find_last_of(u"\\/");
-    return k == std::u16string::npos ? p : p.substr(k + 1);
-}
-
 void foundnameA(char* out, std::size_t cap, const char* path) {
     out[0] = '\0';
-    if (canopenA(path)) copynarrow(out, cap, filepartA(path));
+    if (canopenA(path)) foundation::getfnameA(out, path, cap);
 }
 
 void foundnameW(char16_t* out, std::size_t cap, const char16_t* wpath) {
     out[0] = 0;
-    if (canopenW(wpath)) copywide(out, cap, filepartW(wpath));
+    if (canopenW(wpath)) foundation::getfnameW(out, wpath, cap);
 }
 
-bool textexistsA(const char* path) { return canopenA(path); }
-bool textexistsW(const char16_t* wpath) { return canopenW(wpath); }
 
 }  // namespace driver
 

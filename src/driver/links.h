@@ -23,11 +23,8 @@ std::u16string widestring(const char16_t* w, std::size_t cap = 260);
 int messageboxnarrow(const std::string& text, const char* caption, unsigned flags);
 int messageboxwide(const std::u16string& text, const char* caption, unsigned flags);
 
-// The part of a path after its last separator ('\\' or '/'; the narrow one Shift-JIS aware).
-const char* filepartA(const char* path);
-std::u16string filepartW(const char16_t* wpath);
-
-// Whether a file can be opened for reading by its narrow or its wide path (nothing printed).
+// Whether a file can be opened for reading by its narrow or its wide path (the quiet opens of the input
+// channel, which must hold no file then; nothing printed).
 bool canopenA(const char* path);
 bool canopenW(const char16_t* wpath);
 

@@ -38,7 +38,6 @@ struct narrowops {
     using str = std::string;
     static bool same(const char* a, const char* b) { return platform::samefileA(a, b); }
     static bool exists(const char* p) { return platform::pathexistsA(p); }
-    static bool opens(const char* p) { return canopenA(p); }
     static void remove(const char* p) { platform::deletefileA(p); }
     static bool replace(const char* from, const char* to) { return platform::replacefileA(from, to); }
     static str text(const char* p) { return str(p); }
@@ -48,7 +47,6 @@ struct wideops {
     using str = std::u16string;
     static bool same(const char16_t* a, const char16_t* b) { return platform::samefileW(a, b); }
     static bool exists(const char16_t* p) { return platform::pathexistsW(p); }
-    static bool opens(const char16_t* p) { return canopenW(p); }
     static void remove(const char16_t* p) { platform::deletefileW(p); }
     static bool replace(const char16_t* from, const char16_t* to) { return platform::replacefileW(from, to); }
     static str text(const char16_t* p) { return widestring(p); }
@@ -61,7 +59,7 @@ typename Ops::str tempname(const typename Ops::str& out) {
         typename Ops::str cand = out;
         const std::string tag = i == 0 ? ".tmp" : ".tmp" + std::to_string(i);
         for (char c : tag) cand.push_back(static_cast<typename Ops::str::value_type>(c));
-        if (!Ops::opens(cand.c_str())) return cand;
+        if (!Ops::exists(cand.c_str())) return cand;  // nothing of that name, not even a folder
     }
     return {};
 }

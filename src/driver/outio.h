@@ -40,8 +40,6 @@ void printtwistaxes();
 void networksinit();
 
 // Foundation: file tests and names as found on disk (empty when not found).
-bool textexistsA(const char* path);
-bool textexistsW(const char16_t* wpath);
 void foundnameA(char* out, std::size_t cap, const char* path);
 void foundnameW(char16_t* out, std::size_t cap, const char16_t* wpath);
 

@@ -7,7 +7,9 @@
 #include "driver/startup.h"
 #include "driver/summary.h"
 #include "foundation/runstate.h"
+#include "foundation/paths.h"
 #include "foundation/sjlit.h"
+#include "foundation/tokenstream.h"
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
 #include "platform/console.h"
@@ -28,7 +30,8 @@ namespace {
 bool jp() { return run.japanese(); }
 
 void cannotopenadvice() {
-    const char* name = filepartA(drv.inpath);
+    char name[kPathMax];
+    foundation::getfnameA(name, drv.inpath, sizeof name);
     msgbox box;
     if (jp()) {
         conputs(SJ("VMD ファイルが開けませんでした: \n"));
@@ -104,7 +107,7 @@ void runmacroini() {
     drv.macrofound = 0;
     const std::string p = std::string(drv.programdir) + "macro.ini";
     const std::u16string pw = widestring(drv.programdirW) + u"macro.ini";
-    if (!textexistsA(p.c_str()) && !textexistsW(pw.c_str())) return;
+    if (foundation::tfexistsA(p.c_str()) != 0 && foundation::tfexistsW(pw.c_str()) != 0) return;
     conputs(jp() ? SJ("マクロスクリプトがあります. \n") : "Macro script found. \n");
     conputs("Macro scripts are not supported by this build; macro.ini is not run. \n");
 }
@@ -166,7 +169,7 @@ void setdispnames(const char* path, const char16_t* wpath) {
             const std::string n = run.conoutcp == 65001 ? widetoutf8(drv.dispnameW) : widetosjis(drv.dispnameW);
             copynarrow(drv.dispname, kPathMax, n.c_str());
         } else {
-            copynarrow(drv.dispname, kPathMax, filepartA(path));
+            foundation::getfnameA(drv.dispname, path, kPathMax);
         }
     }
     if (emptyw) {
@@ -175,7 +178,7 @@ void setdispnames(const char* path, const char16_t* wpath) {
                                                            : sjistowide(drv.dispname);
             copywide(drv.dispnameW, kPathMax, w);
         } else {
-            copywide(drv.dispnameW, kPathMax, filepartW(wpath));
+            foundation::getfnameW(drv.dispnameW, wpath, kPathMax);
         }
     }
 }

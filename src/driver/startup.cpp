@@ -10,6 +10,7 @@
 #include "platform/textconv.h"
 #include "config/optionset.h"
 #include "foundation/arglist.h"
+#include "foundation/paths.h"
 #include "platform/process.h"
 #include "motion/motionstate.h"
 
@@ -147,10 +148,16 @@ void initbonenames() { motion::initbonenames(); }
 namespace {
 
 // The folder part of a path with its last separator ('\\' or '/'); empty without one.
-std::u16string folderW(const std::u16string& p) { return p.substr(0, p.size() - filepartW(p.c_str()).size()); }
+std::u16string folderW(const std::u16string& p) {
+    std::u16string dir(p.size() + 1, u'\0');
+    foundation::getdirW(dir.data(), p.c_str(), dir.size());
+    return dir.c_str();
+}
 
 std::string folderA(const std::string& p) {
-    return p.substr(0, static_cast<std::size_t>(filepartA(p.c_str()) - p.c_str()));
+    std::string dir(p.size() + 1, '\0');
+    foundation::getdirA(dir.data(), p.c_str(), dir.size());
+    return dir.c_str();
 }
 
 }  // namespace
