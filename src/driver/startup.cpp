@@ -249,7 +249,9 @@ bool pickinputdlg() {
         opened = canopenA(path);
     } else {
         addargW(wpath);
-        addargA(widetosjis(wpath).c_str());
+        // The narrow entry as the argument vector gets it: a character that is no path character in
+        // Shift-JIS becomes "?", so the narrow open fails and the wide path is used.
+        addargA(platform::utf8_to_sjispath(widetoutf8(wpath)).c_str());
         opened = canopenW(wpath);
     }
     if (!opened) return false;
