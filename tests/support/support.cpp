@@ -5,6 +5,8 @@
 #include "foundation/channels.h"
 #include "foundation/keypoll.h"
 #include "config/configstate.h"
+#include "editing/editingstate.h"
+#include "posecorrection/posestate.h"
 #include "foundation/runstate.h"
 #include "foundation/tokenstream.h"
 #include "foundation/vmdoptions.h"
@@ -45,6 +47,8 @@ void resetallstate() {
     driver::resetdriver();
     motion::mot.reset();
     config::resetconfigstate();
+    editing::edit.reset();
+    posecorrection::pose.reset();
     mathematics::nn.reset();
     resetplatformstate();  // channels, argument lists, noted key, scripted keys, boxes and dialogs
 }

@@ -1,0 +1,7 @@
+#include "editing/editingstate.h"
+
+namespace editing {
+
+EditingState edit;
+
+}  // namespace editing

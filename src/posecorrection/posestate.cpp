@@ -1,0 +1,7 @@
+#include "posecorrection/posestate.h"
+
+namespace posecorrection {
+
+PoseState pose;
+
+}  // namespace posecorrection
