@@ -6,6 +6,7 @@
 #include "driver/outio.h"
 #include "driver/startup.h"
 #include "driver/summary.h"
+#include "editing/macro.h"
 #include "foundation/runstate.h"
 #include "foundation/paths.h"
 #include "foundation/sjlit.h"
@@ -101,15 +102,23 @@ void readposefiles() {
     }
 }
 
-// Existence of macro.ini. The macro language is not part of this build: a script is reported and left
-// alone, and the file goes on as if none were there.
+// The macro script of the program's folder, run on the keys in memory before they are distributed.
 void runmacroini() {
     drv.macrofound = 0;
     const std::string p = std::string(drv.programdir) + "macro.ini";
     const std::u16string pw = widestring(drv.programdirW) + u"macro.ini";
     if (foundation::tfexistsA(p.c_str()) != 0 && foundation::tfexistsW(pw.c_str()) != 0) return;
+    drv.macrofound = 0xFF;
     conputs(jp() ? SJ("マクロスクリプトがあります. \n") : "Macro script found. \n");
-    conputs("Macro scripts are not supported by this build; macro.ini is not run. \n");
+    conputs(jp() ? SJ("マクロスクリプトを実行しています: \n") : "Executing macro script: \n");
+    int r = editing::macrorunA(p.c_str());
+    if (r == -1) r = editing::macrorunW(pw.c_str());
+    if (r == -1)
+        conprintf("Cannot open macro.ini. (%d) \n", r);
+    else if (r != 0)
+        conprintf("Error found in macro. (%d) \n", r);
+    else
+        conputs("macro done OK. \n");
 }
 
 // The learning step: vmdsetup.ini (professional) or srcpose.ini (standard) in the program's folder.

@@ -43,7 +43,7 @@ struct keystore {
     K* keys;
     std::int32_t& count;
     std::int64_t limit;
-    const char* Name;   // "Bone" / "Morph" in the not-found messages
+    const char* label;   // "Bone" / "Morph" in the not-found messages
     const char* plural;  // "bone keys" / "morphs" in the result messages
 };
 
@@ -136,7 +136,8 @@ nameread readname(const char*& p, const char* line, std::string& name) {
         const char* begin = p + 1;
         const char* end = std::strchr(begin, '"');
         if (end == nullptr) {
-            conprintf("Err: string end not detected: %s \n", begin - 2 >= line ? begin - 2 : line);
+            // The line from two bytes before the name.
+            conprintf("Err: string end not detected: %s \n", begin - line >= 2 ? begin - 2 : line);
             p = begin + std::strlen(begin);
             return nameread::unclosed;
         }
@@ -275,7 +276,7 @@ void copykeys(keystore<K> s, const std::string& name, const keyname& newname, co
     for (std::int32_t i = 0; i < s.count; ++i)
         if (named(s.keys[i], name) && r.holds(s.keys[i].frame)) ++matches;
     if (matches == 0) {
-        conprintf("*** %s name \"%s\" not found in copy. \n", s.Name, name.c_str());
+        conprintf("*** %s name \"%s\" not found in copy. \n", s.label, name.c_str());
         return;
     }
     const std::int64_t total = static_cast<std::int64_t>(s.count) + matches;
@@ -326,7 +327,7 @@ void deletekeys(keystore<K> s, const std::string& name, const framerange& r) {
     if (dropped > 0)
         conprintf("    => %d %s deleted. (=> %d) \n", dropped, s.plural, s.count);
     else
-        conprintf("*** %s name \"%s\" not found in del. \n", s.Name, name.c_str());
+        conprintf("*** %s name \"%s\" not found in del. \n", s.label, name.c_str());
 }
 
 template <typename K>
@@ -342,7 +343,7 @@ void renamekeys(keystore<K> s, const std::string& name, const keyname& newname, 
         conprintf("    => %d %s \"%s\" renamed to \"%s\". (=> %d) \n", renamed, s.plural, name.c_str(), newname.text,
                   s.count);
     else
-        conprintf("*** %s name \"%s\" not found in ren. \n", s.Name, name.c_str());
+        conprintf("*** %s name \"%s\" not found in ren. \n", s.label, name.c_str());
 }
 
 // Opens a slot for a new key after the last key of the name with a frame below `frame` (at the start

@@ -421,20 +421,53 @@ TEST_F(Programs, NamesShiftJisCannotHoldGoThroughTheWidePath) {
     EXPECT_NE(r.err.find("\xF0\x9F\x8E\xB5" "dance-ret.vmd  was output. "), std::string::npos) << r.err;
 }
 
-TEST_F(Programs, AMacroScriptIsReportedAndTheFileStillConverted) {
+TEST_F(Programs, TheMacroScriptEditsTheKeysBeforeTheyAreConverted) {
     INSTALL_OR_SKIP("Tandelio");
+    const std::string center = "\x83\x5A\x83\x93\x83\x5E\x81\x5B";  // Shift-JIS
+    const std::string dummy = SJ("ダミー");
     {
         std::FILE* f = std::fopen((prog / "macro.ini").string().c_str(), "wb");
-        std::fputs("this is no macro\n", f);
+        std::fputs(reinterpret_cast<const char*>(u8"// UTF-8\nren b センター b ダミー\nm あ *= 0.5\n"), f);
         std::fclose(f);
     }
     const std::string bytes = buildvmd(sampledesc());
     const std::string a = dir.write("a.vmd", bytes);
-    const Result r = run({a});
+    Result r = run({a});
     ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_NE(r.out.find("Macro script found. \n"), std::string::npos);
-    EXPECT_EQ(keysof(testsupport::readfile(dir.file("a-ret.vmd"))), keysof(bytes));
-    EXPECT_EQ(r.err.find("Macro script processing was done."), std::string::npos);  // nothing was run
+    EXPECT_NE(r.out.find("Macro script found. \nExecuting macro script: \nChecking : "), std::string::npos) << r.out;
+    // (The console shows its Shift-JIS as UTF-8.)
+    EXPECT_NE(r.out.find(reinterpret_cast<const char*>(u8"    => 1 bone keys \"センター\" renamed to \"ダミー\". (=> 4) \n")),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("macro done OK. \n"), std::string::npos);
+    EXPECT_NE(r.err.find("Macro script processing was done."), std::string::npos) << r.err;
+
+    auto want = keysof(bytes);
+    want[dummy] = want.at(center);
+    want.erase(center);
+    const std::string written = testsupport::readfile(dir.file("a-ret.vmd"));
+    EXPECT_EQ(keysof(written), want);
+    testsupport::parsedvmd p;
+    ASSERT_TRUE(testsupport::parsevmd(written, p));
+    ASSERT_EQ(p.morphs.size(), 1u);
+    EXPECT_EQ(p.morphs[0].value, 0.25f);
+
+    // A script that cannot be parsed leaves the motion as it is.
+    {
+        std::FILE* f = std::fopen((prog / "macro.ini").string().c_str(), "wb");
+        std::fputs("this is no macro\ndel b\n", f);
+        std::fclose(f);
+    }
+    r = run({a, "-ND2"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("74(t) Syntax: this is no macro \n"), std::string::npos) << r.out;
+    EXPECT_EQ(keysof(testsupport::readfile(dir.file("a-ret(1).vmd"))), keysof(bytes));
+
+    // The standard edition neither looks for the script nor runs it.
+    INSTALL_OR_SKIP("Corvisk");
+    r = run({a});
+    EXPECT_EQ(r.out.find("Macro script"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Checking : "), std::string::npos);
 }
 
 TEST_F(Programs, JapaneseConsole) {
