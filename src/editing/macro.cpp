@@ -875,6 +875,11 @@ void runstream(macroencoding enc) {
             len -= 3;
         }
         first = false;
+        if (!longer && std::memchr(text, 0, len) != nullptr) {
+            // What follows a zero byte would be lost: a range after it could not narrow the command.
+            conprintf("*** Line %d holds a zero byte: not executed. \n", lineno);
+            continue;
+        }
         if (longer) {
             // Its rest is skipped, and the line is not run: a command cut short could reach more keys
             // than it names. A comment stays a comment.

@@ -28,7 +28,8 @@ int macrorun(const char* path, const char16_t* wpath, std::uint8_t wide);
 int macrorunA(const char* path);
 int macrorunW(const char16_t* wpath);
 
-// Runs a script held in memory, taken in the given encoding (tests and fuzzing). 0.
+// Runs a script held in memory, taken in the given encoding (tests and fuzzing). 0 (-1 for no bytes
+// with a length).
 int macrorunmem(const void* data, std::size_t len, macroencoding enc);
 
 // The number of slots of the morph store: morph keys after copy or inskey stay below it.

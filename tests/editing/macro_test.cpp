@@ -500,6 +500,11 @@ TEST_F(Macro, ALineLongerThan253BytesIsNotRun) {
               " del b\"A\"  from 0  to 0 \n    => 1 bone keys deleted. (=> 2) \n");
     EXPECT_EQ(bones(), (list{{"A", 5}, {"B", 0}}));
 
+    // A zero byte would hide the rest of the line.
+    setbones({{"A", 0}, {"A", 5}});
+    EXPECT_EQ(run(std::string("del b A\0 from 5 to 5\n", 21)), "*** Line 1 holds a zero byte: not executed. \n");
+    EXPECT_EQ(bones().size(), 2u);
+
     // 253 bytes are a line; the trailing blanks go.
     setbones({{"A", 0}, {"B", 0}});
     EXPECT_NE(run("del b A" + std::string(246, ' ') + "\n").find("=> 1 bone keys deleted"), std::string::npos);
