@@ -436,8 +436,8 @@ TEST_F(Programs, TheMacroScriptEditsTheKeysBeforeTheyAreConverted) {
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("Macro script found. \nExecuting macro script: \nChecking : "), std::string::npos) << r.out;
     // (The console shows its Shift-JIS as UTF-8.)
-    EXPECT_NE(r.out.find(reinterpret_cast<const char*>(u8"    => 1 bone keys \"センター\" renamed to \"ダミー\". (=> 4) \n")),
-              std::string::npos)
+    const char8_t* renamed = u8"    => 1 bone keys \"センター\" renamed to \"ダミー\". (=> 4) \n";
+    EXPECT_NE(r.out.find(reinterpret_cast<const char*>(renamed)), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("macro done OK. \n"), std::string::npos);
     EXPECT_NE(r.err.find("Macro script processing was done."), std::string::npos) << r.err;

@@ -64,19 +64,16 @@ protected:
         }
     }
     // The stores as (name, frame) lists in list order.
-    static std::vector<std::pair<std::string, int>> bones() {
+    template <typename K>
+    static std::vector<std::pair<std::string, int>> namesof(const K* keys, std::int32_t n) {
         std::vector<std::pair<std::string, int>> v;
-        for (std::int32_t i = 0; i < mot.actualnumdat; ++i)
-            v.emplace_back(std::string(mot.AllVmdBones[i].name, strnlen(mot.AllVmdBones[i].name, 16)),
-                           mot.AllVmdBones[i].frame);
+        for (std::int32_t i = 0; i < n; ++i)
+            v.emplace_back(std::string(keys[i].name, strnlen(keys[i].name, 16)), keys[i].frame);
         return v;
     }
+    static std::vector<std::pair<std::string, int>> bones() { return namesof(mot.AllVmdBones.get(), mot.actualnumdat); }
     static std::vector<std::pair<std::string, int>> morphs() {
-        std::vector<std::pair<std::string, int>> v;
-        for (std::int32_t i = 0; i < mot.maxmorphframes; ++i)
-            v.emplace_back(std::string(mot.AllVmdMorphs[i].name, strnlen(mot.AllVmdMorphs[i].name, 16)),
-                           mot.AllVmdMorphs[i].frame);
-        return v;
+        return namesof(mot.AllVmdMorphs.get(), mot.maxmorphframes);
     }
     static std::vector<float> values() {
         std::vector<float> v;
@@ -131,7 +128,8 @@ TEST_F(Macro, CopyAndInsertStopBeforeTheStoresCapacity) {
     EXPECT_NE(run("copy b Q b C\n").find("*** Bone name \"Q\" not found in copy. \n"), std::string::npos);
     EXPECT_NE(run("inskey b A = to 5\n").find("    => 1 bone key \"A\" inserted to frame=5. (=> 4) \n"),
               std::string::npos);
-    EXPECT_NE(run("inskey b A = to 6\n").find("*** Over the limit of maximum number of bones 7. \n"), std::string::npos);
+    EXPECT_NE(run("inskey b A = to 6\n").find("*** Over the limit of maximum number of bones 7. \n"),
+              std::string::npos);
     EXPECT_EQ(bones().size(), 4u);
 
     // Morphs: at most one key below the store's capacity.
@@ -142,11 +140,9 @@ TEST_F(Macro, CopyAndInsertStopBeforeTheStoresCapacity) {
     setmorphs(many);
     EXPECT_NE(run("copy m A m C\n").find("    => 1 morphs copied and inserted."), std::string::npos);
     EXPECT_EQ(mot.maxmorphframes, cap - 1);
-    EXPECT_NE(run("copy m A m D\n").find("*** Over the limit of maximum number of morphs " + std::to_string(cap) + ". \n"),
-              std::string::npos);
-    EXPECT_NE(run("inskey m A = 1 to 9\n").find("*** Over the limit of maximum number of morphs " +
-                                                 std::to_string(cap) + ". \n"),
-              std::string::npos);
+    const std::string over = "*** Over the limit of maximum number of morphs " + std::to_string(cap) + ". \n";
+    EXPECT_NE(run("copy m A m D\n").find(over), std::string::npos);
+    EXPECT_NE(run("inskey m A = 1 to 9\n").find(over), std::string::npos);
     EXPECT_EQ(mot.maxmorphframes, cap - 1);
 }
 
