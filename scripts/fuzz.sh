@@ -5,13 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
 cmake --preset fuzz >/dev/null
-# Targets as fuzz/CMakeLists.txt names them: fuzz/fuzz_<name>.cpp and fuzz/<name>_fuzz.cpp.
+# Targets as fuzz/CMakeLists.txt names them: fuzz/fuzz_<name>.cpp is the target fuzz_<name>.
 targets=()
-for src in fuzz/fuzz_*.cpp fuzz/*_fuzz.cpp; do
+for src in fuzz/fuzz_*.cpp; do
   [ -f "$src" ] || continue
-  base="$(basename "$src" .cpp)"
-  [[ "$base" == fuzz_* ]] || base="fuzz_${base%_fuzz}"
-  targets+=("$base")
+  targets+=("$(basename "$src" .cpp)")
 done
 # Only the fuzz targets: the other programs would link instrumented libraries without the fuzzer.
 cmake --build --preset fuzz --target "${targets[@]}"

@@ -6,6 +6,7 @@
 #include "motion/motionstate.h"
 #include "platform/console.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -84,6 +85,20 @@ struct B {
     B& nonum(const char* file, const char* cmd) { return bysource(&sourcecolumn::nonumber, file, cmd); }
     B& oor(const char* file, const char* cmd) { return bysource(&sourcecolumn::outofrange, file, cmd); }
     B& oor2(const char* file, const char* cmd) { return bysource(&sourcecolumn::outofrange2, file, cmd); }
+    // Command-line grammar: one more "=" skipped after a digit keyword without a digit; the re-scan
+    // quiet about a value out of range, or also about one that does not begin a number.
+    B& cmdextraeq() {
+        d.src[1].extraequals = true;
+        return *this;
+    }
+    B& cmdquietrange() {
+        d.src[1].rescanquietrange = true;
+        return *this;
+    }
+    B& cmdquiet() {
+        d.src[1].rescanquietrange = d.src[1].rescanquietfirst = true;
+        return *this;
+    }
     B& fileonly() {
         d.src[1].known = false;
         return *this;
@@ -171,7 +186,7 @@ std::vector<optiondesc> buildtable() {
     // Run control and display.
     add(B("D", V::smallint, "Info.displayLevel = %ld. \n").s(i8f(OF(Info_displayLevel)))
             .readerr("-D: first parameter (integer) retriving error. \n"));
-    add(B("ND", V::digit, "Displaying.dialogue = partially OFF (Level %d). \n").s(u8f(OF(Displaying_dialogue))).nd(0xFF)
+    add(B("ND", V::digit, "Displaying.dialogue = partially OFF (Level %d). \n").cmdextraeq().s(u8f(OF(Displaying_dialogue))).nd(0xFF)
             .zero("Displaying.dialogue = ON (Level %d). \n")
             .nodigitecho("Displaying.dialogue = OFF. \n", "Displaying.dialogue = OFF. \n").noblanks());
     add(B("Y", V::sw, "Force selecting YES in a dialogue and continue. \n").s(u8f(OF(forceyes))).cmdonly());
@@ -183,9 +198,10 @@ std::vector<optiondesc> buildtable() {
     add(B("CA", V::sw, "Check.angle = ON \n").s(u8f(OF(Check_angle))));
     add(B("MNREP", V::digit, "ModelNameReplace = %d \n").s(u8f(OF(ModelNameReplace))).nd(1));
     add(B("RETRY360", V::digit, "EnableRetry360 = %d \n").s(u8f(OF(EnableRetry360))).nd(0xFF));
-    add(B("NN", V::digit, "NeuralNet = ON (Level %d). \n").s(u8f(OF(NeuralNet))).nd(1).zero("NeuralNet = OFF. \n").noblanks());
-    add(B("EC", V::ignored).noblanks());
+    add(B("NN", V::digit, "NeuralNet = ON (Level %d). \n").cmdextraeq().s(u8f(OF(NeuralNet))).nd(1).zero("NeuralNet = OFF. \n").noblanks());
+    add(B("EC", V::ignored).cmdextraeq().noblanks());
     add(B("N", V::dropint).cmdonly());
+    add(B("U", V::sw).cmdonly());  // an optional "=" and nothing stored
 
     // Frame range and output scaling.
     add(B("F", V::frame, "  conv from Frame = %ld. \n").s(i32f(OF(conv_from_Frame)))
@@ -229,7 +245,7 @@ std::vector<optiondesc> buildtable() {
     add(B("AEHA", V::flt, "ElbowHingeAngle = %g \n").s(f32f(OF(ElbowHingeAngle))).readerr(aeh));
     add(B("EH", V::flt, "ElbowHingeAngle = %g \n").s(f32f(OF(ElbowHingeAngle))).cmdonly());
     add(B("SLV", V::digit, "Sleeve mode = %d \n").s(u8f(OF(Sleeve_mode))).nd(2));
-    add(B("kSLV", V::fraction, "kSLV = %g \n").s(f32f(OF(kSLV))).range(0, 1).fracfirst());
+    add(B("kSLV", V::fraction, "kSLV = %g \n").cmdquiet().s(f32f(OF(kSLV))).range(0, 1).fracfirst());
 
     // Twist separation per arm.
     add(B("M", V::smallint, "Conv.mode = %ld. \n").s(u8f(OF(Conv_mode)))
@@ -240,12 +256,12 @@ std::vector<optiondesc> buildtable() {
     add(B("RA", V::digit, "RightArm mode = %d \n").s(u8f(OF(RightArm_mode))).nd(3));
     add(B("RH", V::digit, "RightHand mode = %d \n").s(u8f(OF(RightHand_mode))).nd(3));
     add(B("RW", V::digit, "RightWrist mode = %d \n").s(u8f(OF(RightWrist_mode))).nd(3));
-    add(B("kLA", V::fraction, "kLA = %g \n").s(f32f(OF(kLA))).range(0, 1).fracfirst().lowers(OF(LeftArm_mode)));
-    add(B("kLH", V::fraction, "kLH = %g \n").s(f32f(OF(kLH))).range(0, 1).fracfirst().lowers(OF(LeftHand_mode)));
-    add(B("kLW", V::fraction, "kLW = %g \n").s(f32f(OF(kLW))).range(0, 1).fracfirst().lowers(OF(LeftWrist_mode)));
-    add(B("kRA", V::fraction, "kRA = %g \n").s(f32f(OF(kRA))).range(0, 1).fracfirst().lowers(OF(RightArm_mode)));
-    add(B("kRH", V::fraction, "kRH = %g \n").s(f32f(OF(kRH))).range(0, 1).fracfirst().lowers(OF(RightHand_mode)));
-    add(B("kRW", V::fraction, "kRW = %g \n").s(f32f(OF(kRW))).range(0, 1).fracfirst().lowers(OF(RightWrist_mode)));
+    add(B("kLA", V::fraction, "kLA = %g \n").cmdquiet().s(f32f(OF(kLA))).range(0, 1).fracfirst().lowers(OF(LeftArm_mode)));
+    add(B("kLH", V::fraction, "kLH = %g \n").cmdquiet().s(f32f(OF(kLH))).range(0, 1).fracfirst().lowers(OF(LeftHand_mode)));
+    add(B("kLW", V::fraction, "kLW = %g \n").cmdquiet().s(f32f(OF(kLW))).range(0, 1).fracfirst().lowers(OF(LeftWrist_mode)));
+    add(B("kRA", V::fraction, "kRA = %g \n").cmdquiet().s(f32f(OF(kRA))).range(0, 1).fracfirst().lowers(OF(RightArm_mode)));
+    add(B("kRH", V::fraction, "kRH = %g \n").cmdquiet().s(f32f(OF(kRH))).range(0, 1).fracfirst().lowers(OF(RightHand_mode)));
+    add(B("kRW", V::fraction, "kRW = %g \n").cmdquiet().s(f32f(OF(kRW))).range(0, 1).fracfirst().lowers(OF(RightWrist_mode)));
     add(B("NS", V::sw, "Twist-motionSeparation. = OFF \n").s(u8f(OF(Twist_motionSeparation))).sw(0, 0).noeq());
     add(B("UL", V::sw, "Unlimit (all) = ON \n").s(u8f(OF(UnlimitLeftArm))).s(u8f(OF(UnlimitLeftHand)))
             .s(u8f(OF(UnlimitRightArm))).s(u8f(OF(UnlimitRightHand))).cmdecho("UnLimit (All) = ON \n"));
@@ -267,32 +283,32 @@ std::vector<optiondesc> buildtable() {
     add(B("MXUBT", V::digit, "MixUpperBody2ToUpperBody = %d \n").s(u8f(OF(MixUpperBody2ToUpperBody))).nd(1).blanksaftereq());
     add(B("MXUB3", V::digit, "MixUpperBody3ToUpperBody = %d \n").s(u8f(OF(MixUpperBody3ToUpperBody))).nd(1).blanksaftereq());
     add(B("MXNEK", V::digit, "MixNeckToHead = %d \n").s(u8f(OF(MixNeckToHead))).nd(1).blanksaftereq());
-    add(B("MXGTC", V::factor, "MixGrooveToCenter = %g \n").s(f32f(OF(MixGrooveToCenterX))).s(f32f(OF(MixGrooveToCenterY)))
+    add(B("MXGTC", V::factor, "MixGrooveToCenter = %g \n").cmdquietrange().s(f32f(OF(MixGrooveToCenterX))).s(f32f(OF(MixGrooveToCenterY)))
             .s(f32f(OF(MixGrooveToCenterZ))).given(OF(MixGrooveToCenterGiven)).range(-10, 10).blanksaftereq());
-    add(B("MXGTCX", V::bounded, "MixGrooveToCenterX = %g \n").s(f32f(OF(MixGrooveToCenterX)))
+    add(B("MXGTCX", V::bounded, "MixGrooveToCenterX = %g \n").cmdquiet().s(f32f(OF(MixGrooveToCenterX)))
             .given(OF(MixGrooveToCenterGiven)).range(-10, 10).blanksaftereq());
-    add(B("MXGTCY", V::bounded, "MixGrooveToCenterY = %g \n").s(f32f(OF(MixGrooveToCenterY)))
+    add(B("MXGTCY", V::bounded, "MixGrooveToCenterY = %g \n").cmdquiet().s(f32f(OF(MixGrooveToCenterY)))
             .given(OF(MixGrooveToCenterGiven)).range(-10, 10).blanksaftereq());
-    add(B("MXGTCZ", V::bounded, "MixGrooveToCenterZ = %g \n").s(f32f(OF(MixGrooveToCenterZ)))
+    add(B("MXGTCZ", V::bounded, "MixGrooveToCenterZ = %g \n").cmdquiet().s(f32f(OF(MixGrooveToCenterZ)))
             .given(OF(MixGrooveToCenterGiven)).range(-10, 10).blanksaftereq());
-    add(B("MXGTM", V::factor, "MixGrooveToMother = %g \n").s(f32f(OF(MixGrooveToMotherX))).s(f32f(OF(MixGrooveToMotherY)))
+    add(B("MXGTM", V::factor, "MixGrooveToMother = %g \n").cmdquietrange().s(f32f(OF(MixGrooveToMotherX))).s(f32f(OF(MixGrooveToMotherY)))
             .s(f32f(OF(MixGrooveToMotherZ))).given(OF(MixGrooveToMotherGiven)).range(-10, 10).blanksaftereq());
-    add(B("MXGTMX", V::bounded, "MixGrooveToMotherX = %g \n").s(f32f(OF(MixGrooveToMotherX)))
+    add(B("MXGTMX", V::bounded, "MixGrooveToMotherX = %g \n").cmdquiet().s(f32f(OF(MixGrooveToMotherX)))
             .given(OF(MixGrooveToMotherGiven)).range(-10, 10).blanksaftereq());
-    add(B("MXGTMY", V::bounded, "MixGrooveToMotherY = %g \n").s(f32f(OF(MixGrooveToMotherY)))
+    add(B("MXGTMY", V::bounded, "MixGrooveToMotherY = %g \n").cmdquiet().s(f32f(OF(MixGrooveToMotherY)))
             .given(OF(MixGrooveToMotherGiven)).range(-10, 10).blanksaftereq());
-    add(B("MXGTMZ", V::bounded, "MixGrooveToMotherZ = %g \n").s(f32f(OF(MixGrooveToMotherZ)))
+    add(B("MXGTMZ", V::bounded, "MixGrooveToMotherZ = %g \n").cmdquiet().s(f32f(OF(MixGrooveToMotherZ)))
             .given(OF(MixGrooveToMotherGiven)).range(-10, 10).blanksaftereq());
     add(B("MXLBTC", V::factor, "MixLowerBodyToCenter = %g \n").s(f32f(OF(MixLowerBodyToCenter))).range(-10, 10).blanksaftereq());
     add(B("MXPLBTC", V::factor, "MixPartialLowerBodyToCenter = %g \n").s(f32f(OF(MixPartialLowerBodyToCenter)))
             .range(-10, 10).blanksaftereq());
-    add(B("MXMTC", V::factor, "MixMotherToCenter = %g \n").s(f32f(OF(MixMotherToCenter))).range(-10, 10).blanksaftereq());
+    add(B("MXMTC", V::factor, "MixMotherToCenter = %g \n").cmdquietrange().s(f32f(OF(MixMotherToCenter))).range(-10, 10).blanksaftereq());
     add(B("MXWSTC", V::factor, "MixWaistToCenter = %g \n").s(f32f(OF(MixWaistToCenter))).range(-10, 10).blanksaftereq());
-    add(B("MXLIKP", V::factor, "MixLegIKParentToLegIK = %g \n").s(f32f(OF(MixLegIKParentToLegIK))).range(-10, 10).blanksaftereq());
-    add(B("MXSP", V::factor, "MixShoulderP = %g \n").s(f32f(OF(MixShoulderP))).range(-10, 10).blanksaftereq());
-    add(B("MXTZ", V::factor, "MixThumbZero = %g \n").s(f32f(OF(MixThumbZero))).range(-10, 10).blanksaftereq()
+    add(B("MXLIKP", V::factor, "MixLegIKParentToLegIK = %g \n").cmdquietrange().s(f32f(OF(MixLegIKParentToLegIK))).range(-10, 10).blanksaftereq());
+    add(B("MXSP", V::factor, "MixShoulderP = %g \n").cmdquietrange().s(f32f(OF(MixShoulderP))).range(-10, 10).blanksaftereq());
+    add(B("MXTZ", V::factor, "MixThumbZero = %g \n").cmdquietrange().s(f32f(OF(MixThumbZero))).range(-10, 10).blanksaftereq()
             .oor("-MXTZ: ilegal value %g. \n", "-MXTZ: illegal value %g. \n"));
-    add(B("kMPTMP", V::bounded, "mixkmodelportiontmp = %g \n").s(f32f(OF(mixkmodelportiontmp))).range(-19.9, 19.9)
+    add(B("kMPTMP", V::bounded, "mixkmodelportiontmp = %g \n").cmdquietrange().s(f32f(OF(mixkmodelportiontmp))).range(-19.9, 19.9)
             .oor("Err: mixkmodelportiontmp out of range %g (-19-+19). \n", "Err: mixkmodelportiontmp out of range %g (-19-+19). \n")
             .oor2("-kMPTMP: illegal value %g. \n", "-kMPTMP: illegal value %g. \n")
             .nonum(nullptr, "-kMPTMP: syntax error. \n"));
@@ -312,7 +328,7 @@ std::vector<optiondesc> buildtable() {
     add(B("RENUB2", V::digit, "RenameUpperBody2 = %d \n").s(u8f(OF(RenameUpperBody2))).nd(1));
 
     // Body heights and leg IK.
-    add(B("CENTERH", V::bounded, "CenterHeight = %g \n").s(f32f(OF(CenterHeight))).given(OF(CenterHeightGiven))
+    add(B("CENTERH", V::bounded, "CenterHeight = %g \n").cmdquiet().s(f32f(OF(CenterHeight))).given(OF(CenterHeightGiven))
             .range(-20, 199).nonum(nullptr, "-CENTERH: syntax error. \n"));
     add(B("HEELH", V::bounded, "HeelHeight = %g \n").s(f32f(OF(HeelHeight))).given(OF(HeelHeightGiven)).range(-20, 199));
     add(B("NECKDH", V::bounded, "HeadNeckDH = %g \n").s(f32f(OF(HeadNeckDH))).given(OF(HeadNeckDHGiven)).range(-20, 199)
@@ -320,10 +336,10 @@ std::vector<optiondesc> buildtable() {
     add(B("GRVDH", V::bounded, "GrooveCenterDH = %g \n").s(f32f(OF(GrooveCenterDH))).given(OF(GrooveCenterDHGiven))
             .range(-100, 100).cmdrange(-20, 199));
     add(B("UBDH", V::bounded, "UpperBodyDH = %g \n").s(f32f(OF(UpperBodyDH))).given(OF(UpperBodyDHGiven)).range(-100, 100));
-    add(B("LBCTRDH", V::bounded, "lowerbodycenterdh = %g \n").s(f32f(OF(lowerbodycenterdh))).given(OF(lowerbodycenterdhGiven))
+    add(B("LBCTRDH", V::bounded, "lowerbodycenterdh = %g \n").cmdquietrange().s(f32f(OF(lowerbodycenterdh))).given(OF(lowerbodycenterdhGiven))
             .range(-99.9, 99.9).nonum("-LBCTRDH%c: syntax error. \n", "-LBCTRDH%c: syntax error. \n")
             .oor(nullptr, "Err: lowerbodycenterdh out of range %g (-99-+99). \n").oor2(nullptr, "-LBCTRDH: illegal value %g. \n"));
-    add(B("LBCTRDZ", V::bounded, "lowerbodycenterdz = %g \n").s(f32f(OF(lowerbodycenterdz))).given(OF(lowerbodycenterdzGiven))
+    add(B("LBCTRDZ", V::bounded, "lowerbodycenterdz = %g \n").cmdquietrange().s(f32f(OF(lowerbodycenterdz))).given(OF(lowerbodycenterdzGiven))
             .range(-99.9, 99.9).nonum("-LBCTRDZ%c: syntax error. \n", "-LBCTRDZ%c: syntax error. \n")
             .oor(nullptr, "Err: lowerbodycenterdz out of range %g (-99-+99). \n").oor2(nullptr, "-LBCTRDZ: illegal value %g. \n"));
     add(B("WAISTDH", V::bounded, "WaistCenterDH = %g \n").s(f32f(OF(WaistCenterDH))).given(OF(WaistCenterDHGiven))
@@ -345,9 +361,9 @@ std::vector<optiondesc> buildtable() {
     add(B("RESET", V::framelist));
 
     // Pose-correction switches.
-    add(B("PC", V::digit, "PoseCorrection = %d \n").s(u8f(OF(PoseCorrection))).nd(1));
+    add(B("PC", V::digit, "PoseCorrection = %d \n").cmdextraeq().s(u8f(OF(PoseCorrection))).nd(1));
     add(B("FCAP", V::digit, "FULLCAPTURE mode = %d \n").s(u8f(OF(FULLCAPTURE_mode))).nd(0xFF));
-#define PCSW(KW, FIELD) add(B(KW, V::digit, #FIELD " = %d \n").s(u8f(OF(FIELD))).nd(1))
+#define PCSW(KW, FIELD) add(B(KW, V::digit, #FIELD " = %d \n").cmdextraeq().s(u8f(OF(FIELD))).nd(1))
     PCSW("PCLSL", PoseCorrectionLeftShoulder);
     PCSW("PCLUA", PoseCorrectionLeftUpperArm);
     PCSW("PCLLA", PoseCorrectionLeftLowerArm);
@@ -374,14 +390,14 @@ std::vector<optiondesc> buildtable() {
     PCSW("PCFRL", PoseCorrectionFingerRightLittle);
     PCSW("PCLTZ", PoseCorrectionLeftThumbZero);
     PCSW("PCRTZ", PoseCorrectionRightThumbZero);
-    PCSW("FPCTZ", ForceThumbZeroCnv);
+    add(B("FPCTZ", V::digit, "ForceThumbZeroCnv = %d \n").s(u8f(OF(ForceThumbZeroCnv))).nd(1));
 #undef PCSW
 
     // Thumb-zero rotations and model angles (the same ranges on the command line).
-#define ANG(KW, FIELD, LO, HI)                                                                           \
+#define ANG(KW, FIELD, LO, HI, ...)                                                                      \
     add(B(KW, V::bounded, #FIELD " = %g \n").s(f32f(OF(FIELD))).range(LO, HI)                            \
-            .nonum(nullptr, "-" KW ": syntax error. \n"))
-    ANG("FLTZRX", ForceLeftThumbZeroAddRotX, -180, 180);
+            .nonum(nullptr, "-" KW ": syntax error. \n") __VA_ARGS__)
+    ANG("FLTZRX", ForceLeftThumbZeroAddRotX, -180, 180, .cmdquiet());
     ANG("FLTZRY", ForceLeftThumbZeroAddRotY, -180, 180);
     ANG("FLTZRZ", ForceLeftThumbZeroAddRotZ, -180, 180);
     ANG("FRTZRX", ForceRightThumbZeroAddRotX, -180, 180);
@@ -401,13 +417,13 @@ std::vector<optiondesc> buildtable() {
     const std::uint16_t src1 = static_cast<std::uint16_t>(src0 + sizeof(float));
     const std::uint16_t trg1 = static_cast<std::uint16_t>(trg0 + sizeof(float));
     const char* pcvaaread = "-PCVAA: parameter retriving error. \n";
-    add(B("PCVAA", V::bounded, "PoseCorrectionVRMArmAngle = %g \n").s(f32f(src0)).s(f32f(src1)).s(f32f(trg0)).s(f32f(trg1))
+    add(B("PCVAA", V::bounded, "PoseCorrectionVRMArmAngle = %g \n").cmdquietrange().s(f32f(src0)).s(f32f(src1)).s(f32f(trg0)).s(f32f(trg1))
             .range(-90, 90).readerr(pcvaaread).nonum(nullptr, "Illegal option -PCVAA%c. \n")
             .oor("-PCVAA: value %g out of range. (-90<x<+90) \n", "-PCVAA: illegal value %g. \n"));
-    add(B("PCVAAS", V::bounded, "PoseCorrectionVRMArmAngle(Src) = %g \n").s(f32f(src0)).s(f32f(src1))
+    add(B("PCVAAS", V::bounded, "PoseCorrectionVRMArmAngle(Src) = %g \n").cmdquietrange().s(f32f(src0)).s(f32f(src1))
             .range(-90, 90).readerr(pcvaaread).nonum(nullptr, "Illegal option -PCVAAS%c. \n")
             .oor("-PCVAAS: value %g out of range. (-90<x<+90) \n", "-PCVAAS: illegal value %g. \n"));
-    add(B("PCVAAT", V::bounded, "PoseCorrectionVRMArmAngle(Trg) = %g \n").s(f32f(trg0)).s(f32f(trg1))
+    add(B("PCVAAT", V::bounded, "PoseCorrectionVRMArmAngle(Trg) = %g \n").cmdquietrange().s(f32f(trg0)).s(f32f(trg1))
             .range(-90, 90).readerr(pcvaaread).nonum(nullptr, "Illegal option -PCVAAT%c. \n")
             .oor("-PCVAAT: value %g out of range. (-90<x<+90) \n", "-PCVAAT: illegal value %g. \n"));
 
@@ -628,6 +644,23 @@ const optiondesc* findoption(const char* keyword, optsource src) {
     for (const optiondesc& d : table())
         if (d.src[static_cast<int>(src)].known && sameword(d.keyword, keyword)) return &d;
     return nullptr;
+}
+
+bool keywordcontinues(std::string_view prefix, optsource src) {
+    using wordlists = std::array<std::vector<std::string>, 2>;
+    static const wordlists words = [] {
+        wordlists w;
+        for (const optiondesc& d : table()) {
+            std::string u(d.keyword);
+            for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (int k = 0; k < 2; ++k)
+                if (d.src[k].known) w[static_cast<std::size_t>(k)].push_back(u);
+        }
+        return w;
+    }();
+    for (const std::string& w : words[static_cast<std::size_t>(src)])
+        if (w.size() >= prefix.size() && std::string_view(w).substr(0, prefix.size()) == prefix) return true;
+    return false;
 }
 
 void printnonumber(const optiondesc& d, optsource src, int c) {

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace config {
 
@@ -64,6 +65,10 @@ struct sourcecolumn {
     const char* nonumber = nullptr;     // a bounded kind whose value does not begin a number
     const char* outofrange = nullptr;   // printf text with the rejected value
     const char* outofrange2 = nullptr;  // a second line after it (-kMPTMP, -LBCTRDH/Z on the command line)
+    // Command line only (the option files' own grammar is in optiondesc).
+    bool extraequals = false;       // a digit (or ignored) keyword without a digit skips one more "="
+    bool rescanquietrange = false;  // the per-file re-scan repeats no out-of-range text
+    bool rescanquietfirst = false;  // nor the text for a value that does not begin a number
 };
 
 struct optiondesc {
@@ -92,6 +97,9 @@ struct optiondesc {
 // when the source does not know the keyword.
 const optiondesc* optiontable(std::size_t* count);
 const optiondesc* findoption(const char* keyword, optsource src);
+// Whether some keyword the source knows begins with prefix (upper case, without the dash): both readers
+// walk the letters of a keyword while this holds.
+bool keywordcontinues(std::string_view prefix, optsource src);
 
 // A value read for a keyword.
 struct optionvalue {

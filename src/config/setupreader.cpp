@@ -28,25 +28,6 @@ std::string upper(const char* s) {
     return u;
 }
 
-// The keywords the option files know, in upper case.
-const std::vector<std::string>& filekeywords() {
-    static const std::vector<std::string> words = [] {
-        std::vector<std::string> w;
-        std::size_t n = 0;
-        const optiondesc* t = optiontable(&n);
-        for (std::size_t i = 0; i < n; ++i)
-            if (t[i].src[static_cast<int>(optsource::file)].known) w.push_back(upper(t[i].keyword));
-        return w;
-    }();
-    return words;
-}
-
-bool continuessome(const std::string& prefix) {
-    for (const std::string& w : filekeywords())
-        if (w.size() >= prefix.size() && w.compare(0, prefix.size(), prefix) == 0) return true;
-    return false;
-}
-
 // How a prefix that is not a keyword is reported when the walk stops there.
 enum class deadkind { recognised, syntax, bracketsyntax, charsyntax, illegal, silent };
 
@@ -263,7 +244,7 @@ bool readkeyword(bool utf8) {
         const int c = tfpeekc();
         if (isalnumc(c)) {
             const std::string next = prefix + static_cast<char>(std::toupper(c));
-            if (continuessome(next)) {
+            if (keywordcontinues(next, optsource::file)) {
                 prefix = next;
                 tfgetc();
                 continue;

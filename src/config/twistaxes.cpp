@@ -256,4 +256,40 @@ int vmdsetupwriteA(const char* path) { return vmdsetupwrite(path, u"", 0); }
 
 int vmdsetupwriteW(const char16_t* wpath) { return vmdsetupwrite("", wpath, 0xFF); }
 
+namespace {
+
+// The preset model's axes (x, y, z, w) in slot order LAT, LHT, RAT, RHT.
+constexpr float kPresetAxes[4][4] = {{0.22654f, -0.158278f, -0.0f, 0.961055f},
+                                     {0.288649f, -0.247435f, -0.000899802f, 0.924909f},
+                                     {0.311656f, 0.217746f, -0.0f, 0.924908f},
+                                     {0.154554f, 0.132486f, 0.000481796f, 0.97906f}};
+
+void presetslot(int i) {
+    const float* p = kPresetAxes[i];
+    slot(i) = {p[0], p[1], p[2], p[3]};
+}
+
+}  // namespace
+
+void installpresetaxes() {
+    for (int i = 0; i < 4; ++i) {
+        presetslot(i);
+        slotflag(i) = 0;
+    }
+}
+
+void presetunlearnedaxes() {
+    for (int i = 0; i < 4; ++i)
+        if (slotflag(i) == 0) presetslot(i);
+}
+
+void printtwistaxes() {
+    static const char* const names[4] = {"LAT", "LHT", "RAT", "RHT"};
+    for (int i = 0; i < 4; ++i) {
+        const quat& q = slot(i);
+        conprintf("%s (%g %g %g %g) \n", names[i], static_cast<double>(q.x), static_cast<double>(q.y),
+                  static_cast<double>(q.z), static_cast<double>(q.w));
+    }
+}
+
 }  // namespace config

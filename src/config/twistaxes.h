@@ -21,6 +21,14 @@ struct TwistAxes {
 
 extern TwistAxes twist;
 
+// The built-in axes of the preset model, used when vmdsetup.ini is missing or unusable: installed in all
+// four slots with their learned flags cleared, or (after a usable vmdsetup.ini) only in the slots the file
+// did not name, which stay unlearned.
+void installpresetaxes();
+void presetunlearnedaxes();
+// Prints the four slots: "LAT (x y z w) " and the three others, one line each.
+void printtwistaxes();
+
 // Reads vmdsetup.ini into the slots, their flags and the model name. 0 read and usable; -1 absent or not
 // openable (nothing printed); 3 a slot outside the norm window [0.98, 1.02] (or not finite).
 int vmdsetupreadA(const char* path);

@@ -1,5 +1,6 @@
 // The command line: the first pass that applies every option (parseoptions) and the per-file re-scan that
-// only takes the fixed output name (skipoptions). Both walk one keyword tree with the same grammar.
+// only takes the fixed output name (skipoptions). Both walk the keywords of the option set (config's option
+// table, its command-line column) letter by letter with the same grammar.
 #pragma once
 
 namespace driver {

@@ -1,9 +1,11 @@
 #include "driver/outnames.h"
 
 #include "driver/driverstate.h"
-#include "driver/links.h"
-#include "driver/outio.h"
+#include "driver/pathbuf.h"
 #include "foundation/vmdoptions.h"
+#include "motion/vmdreader.h"
+#include "motion/vmdsortcopy.h"
+#include "motion/vmdwriter.h"
 #include "platform/console.h"
 #include "platform/fileid.h"
 
@@ -59,11 +61,65 @@ void setpair(char* n, char16_t* w, const std::string& narrow, const std::u16stri
     if (drv.inpath[0] == '\0')
         n[0] = '\0';
     else
-        copynarrow(n, kPathMax, narrow.c_str());
+        copynarrow(n, kMaxPath, narrow.c_str());
     if (drv.inpathW[0] == 0)
         w[0] = 0;
     else
-        copywide(w, kPathMax, wide);
+        copywide(w, kMaxPath, wide);
+}
+
+// The file operations of one width, so that the safe write below is written once for both.
+struct narrowops {
+    using str = std::string;
+    static bool same(const char* a, const char* b) { return platform::samefileA(a, b); }
+    static bool exists(const char* p) { return platform::pathexistsA(p); }
+    static void remove(const char* p) { platform::deletefileA(p); }
+    static bool replace(const char* from, const char* to) { return platform::replacefileA(from, to); }
+    static str text(const char* p) { return str(p); }
+};
+
+struct wideops {
+    using str = std::u16string;
+    static bool same(const char16_t* a, const char16_t* b) { return platform::samefileW(a, b); }
+    static bool exists(const char16_t* p) { return platform::pathexistsW(p); }
+    static void remove(const char16_t* p) { platform::deletefileW(p); }
+    static bool replace(const char16_t* from, const char16_t* to) { return platform::replacefileW(from, to); }
+    static str text(const char16_t* p) { return widestring(p); }
+};
+
+// A free temporary name beside the output: out + ".tmp", ".tmp1", ...; empty when none is free.
+template <typename Ops>
+typename Ops::str tempname(const typename Ops::str& out) {
+    for (int i = 0; i < 1000; ++i) {
+        typename Ops::str cand = out;
+        const std::string tag = i == 0 ? ".tmp" : ".tmp" + std::to_string(i);
+        for (char c : tag) cand.push_back(static_cast<typename Ops::str::value_type>(c));
+        if (!Ops::exists(cand.c_str())) return cand;  // nothing of that name, not even a folder
+    }
+    return {};
+}
+
+template <typename Ops, typename Ch>
+int safewrite(const Ch* out, const Ch* in, int (*writer)(const Ch*, const Ch*)) {
+    if (!Ops::same(out, in)) {
+        // A file this call made and could not finish is not left behind as if it were a motion.
+        const bool existed = Ops::exists(out);
+        const int r = writer(out, in);
+        if (r != 0 && !existed) Ops::remove(out);
+        return r;
+    }
+    const typename Ops::str tmp = tempname<Ops>(Ops::text(out));
+    if (tmp.empty() || tmp.size() >= kMaxPath) return -1;
+    const int r = writer(tmp.c_str(), in);
+    if (r != 0) {
+        Ops::remove(tmp.c_str());
+        return r;
+    }
+    if (!Ops::replace(tmp.c_str(), out)) {
+        Ops::remove(tmp.c_str());
+        return 4;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -88,12 +144,12 @@ void nextfreename(const char* suffix) {
         if (i >= 1 && i <= 99) std::snprintf(tag, sizeof tag, "(%d)", i);
         const std::string cand = b + tag + ".vmd";
         const std::u16string candw = bw + asciiwide(tag) + u".vmd";
-        char cn[kPathMax];
-        char16_t cw[kPathMax];
+        char cn[kMaxPath];
+        char16_t cw[kMaxPath];
         cn[0] = '\0';
         cw[0] = 0;
-        if (drv.inpath[0] != '\0') copynarrow(cn, kPathMax, cand.c_str());
-        if (drv.inpathW[0] != 0) copywide(cw, kPathMax, candw);
+        if (drv.inpath[0] != '\0') copynarrow(cn, kMaxPath, cand.c_str());
+        if (drv.inpathW[0] != 0) copywide(cw, kMaxPath, candw);
         // Taken when it opens, and also when something of that name exists that does not open (a folder, a
         // file without read access): the writer would fail on it or overwrite it.
         const bool taken = canopenA(cn) || canopenW(cw) || (cn[0] != '\0' && platform::pathexistsA(cn)) ||
@@ -105,6 +161,14 @@ void nextfreename(const char* suffix) {
         }
     }
     // Every name is taken: the plain name made with the candidates is overwritten.
+}
+
+int writesafelyA(const char* out, const char* in, int (*writer)(const char*, const char*)) {
+    return safewrite<narrowops>(out, in, writer);
+}
+
+int writesafelyW(const char16_t* out, const char16_t* in, int (*writer)(const char16_t*, const char16_t*)) {
+    return safewrite<wideops>(out, in, writer);
 }
 
 void cleanfixedname(char* name) {
@@ -120,10 +184,10 @@ void cleanfixedname(char* name) {
 
 step sortonly() {
     nextfreename("-sort");
-    int r = vmdsortcopyA(drv.sortname, drv.inpath);
+    int r = writesafelyA(drv.sortname, drv.inpath, motion::vmdsortcopyA);
     if (r != 0) {
         drv.narrowfail = 0xFF;
-        r = vmdsortcopyW(drv.sortnameW, drv.inpathW);
+        r = writesafelyW(drv.sortnameW, drv.inpathW, motion::vmdsortcopyW);
         if (r != 0) {
             drv.widefail = 0xFF;
             drv.runresult |= r;
@@ -142,21 +206,20 @@ step writeoutput() {
     if (opt.FixedOutputFileName[0] != '\0') {
         cleanfixedname(opt.FixedOutputFileName);
         const char* fixed = opt.FixedOutputFileName[0] != '\0' ? opt.FixedOutputFileName : "tmp";
-        const std::string nn = std::string(drv.programdir) + fixed + ".vmd";
-        const std::u16string ww = widestring(drv.programdirW) + asciiwide(fixed) + u".vmd";
-        setpair(drv.outname, drv.outnameW, nn, ww);
+        const programfile f((std::string(fixed) + ".vmd").c_str());
+        setpair(drv.outname, drv.outnameW, f.narrow, f.wide);
     }
-    int r = vmdmixcopysafeA(drv.outname, drv.inpath);
+    int r = writesafelyA(drv.outname, drv.inpath, motion::vmdmixcopyA);
     if (r != 0) {
         conputs("Re-opening in UTF-16. \n");
-        r = vmdmixcopysafeW(drv.outnameW, drv.inpathW);
+        r = writesafelyW(drv.outnameW, drv.inpathW, motion::vmdmixcopyW);
         if (r != 0) {
             conputs("Failed in re-opening in UTF-16. \n");
             drv.runresult |= r;
             return step::endloop;
         }
     }
-    vmdfreebones();
+    motion::vmdfreeallbones();
     conprintf("=> %s \n", drv.outname);
     conputs("\n");
     conputs("Conversion OK. \n");

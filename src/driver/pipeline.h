@@ -1,16 +1,13 @@
-// The per-file conversion loop and the whole program as the runtime calls it.
+// The per-file pipeline and the whole program as the runtime calls it.
 #pragma once
 
-#include "driver/outnames.h"
+#include "driver/step.h"
 
 namespace driver {
 
-// The body of the loop for argument index i (1 .. count-1).
+// The pipeline for argument index i (1 .. count-1): an option argument is re-scanned, a file argument
+// taken through the steps in order until one of them ends the file or the run.
 step convertfile(int i);
-// dispname and dispnameW from the names of the given input paths as found on disk.
-void setdispnames(const char* path, const char16_t* wpath);
-// Reads the current input file into memory with the wide fall-back and the advice on unopenable names.
-int loadvmd();
 // Start-up, the command line, the loop over every argument and the summary; returns the exit code.
 int drivermain(int argc, char** argv);
 

@@ -1,18 +1,20 @@
 #include "driver/startup.h"
 
+#include "config/optionset.h"
+#include "config/setupreader.h"
+#include "config/twistaxes.h"
 #include "driver/driverstate.h"
-#include "driver/links.h"
-#include "driver/outio.h"
+#include "driver/pathbuf.h"
+#include "foundation/arglist.h"
+#include "foundation/filedialog.h"
+#include "foundation/paths.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
 #include "platform/console.h"
-#include "platform/textconv.h"
-#include "config/optionset.h"
-#include "foundation/arglist.h"
-#include "foundation/paths.h"
+#include "platform/host.h"
 #include "platform/process.h"
-#include "motion/motionstate.h"
+#include "platform/textconv.h"
 
 #include <memory>
 #include <string>
@@ -27,8 +29,6 @@ using foundation::opt;
 using foundation::run;
 using platform::conprintf;
 using platform::conputs;
-
-DriverState drv;
 
 namespace {
 
@@ -86,7 +86,7 @@ void printbanner() {
     }
     std::memcpy(drv.versiontext, "1.21640", 8);
     if (run.professional()) conputs(" for full-capture motion (professional) \n");
-    conprintf(" on %s ", systemname().c_str());
+    conprintf(" on %s ", platform::systemname().c_str());
     if (run.jpui == 0) {
         conputs("(English mode) ");
     } else if (run.sjiscon != 0) {
@@ -105,7 +105,7 @@ void printusage() {
     conputs("   Quorbel [Options] <vmdFileName> (<vmdFileName> ...) \n");
     conputs(" Options \n");
     conputs("   -R      learning pose reference model (only one model assignable) \n");
-    if (drv.setupread != 0) conprintf("               now optimized for model [%s] \n", setupmodelname());
+    if (drv.setupread != 0) conprintf("               now optimized for model [%s] \n", config::twist.setupmodelname);
     conputs("   -AI     auto key-frame insertion ON  \n");
     conprintf("   -LAxx   Left-arm    conversion mode (default %d) \n", sbyte(opt.LeftArm_mode));
     conprintf("   -LHxx   Left-hand   conversion mode (default %d) \n", sbyte(opt.LeftHand_mode));
@@ -139,12 +139,6 @@ void printusage() {
     conputs("   -NDxx   cancel displaying dialogue (no dialogue) (Level xx)  \n");
 }
 
-}  // namespace driver
-
-namespace driver {
-
-void initbonenames() { motion::initbonenames(); }
-
 namespace {
 
 // The folder part of a path with its last separator ('\\' or '/'); empty without one.
@@ -163,16 +157,18 @@ std::string folderA(const std::string& p) {
 }  // namespace
 
 void makearglists(int argc, char** argv) {
-    clearargs();
+    using foundation::arglistA;
+    using foundation::arglistW;
+    foundation::args.reset();
     platform::setargv(argc, argv);
     // The wide list is split from the process's wide command line, the narrow one taken from the vector.
     // An argument that is empty (or only double quotes) is left out of both, so they stay index-aligned.
     {
         const auto split = std::make_unique<foundation::arglistWide>();
         foundation::getargsW(*split);
-        for (int i = 0; i < split->count; ++i) addargW(split->argv[i]);
+        for (int i = 0; i < split->count; ++i) foundation::addargW(arglistW, split->argv[i]);
     }
-    std::u16string dirw = folderW(widestring(argW(0), 4096));
+    std::u16string dirw = arglistW.count > 0 ? folderW(widestring(arglistW.argv[0], 4096)) : std::u16string();
     if (dirw.empty()) {
         const std::u16string cwd = platform::currentdirectoryW();
         if (cwd.empty())
@@ -180,18 +176,18 @@ void makearglists(int argc, char** argv) {
         else
             dirw = cwd + u"/";
     }
-    copywide(drv.programdirW, kPathMax, dirw);
+    copywide(drv.programdirW, kMaxPath, dirw);
 
     const std::vector<std::string> narrow = platform::narrowargv();
     for (const std::string& a : narrow) {
         if (a.find_first_not_of('"') == std::string::npos) continue;
-        if (argcountA() == kMaxArgs) {
+        if (arglistA.count == foundation::kMaxArgs) {
             conputs("Too many command line parameters.\n");
             break;
         }
-        if (!addargA(a.c_str())) break;  // the pool is full
+        if (foundation::addargA(arglistA, a.c_str()) != 0) break;  // the pool is full
     }
-    std::string dira = folderA(argA(0));
+    std::string dira = arglistA.count > 0 ? folderA(arglistA.argv[0]) : std::string();
     if (dira.empty()) {
         const std::string cwd = platform::currentdirectoryA();
         if (cwd.empty())
@@ -199,7 +195,7 @@ void makearglists(int argc, char** argv) {
         else
             dira = cwd + "/";
     }
-    copynarrow(drv.programdir, kPathMax, dira.c_str());
+    copynarrow(drv.programdir, kMaxPath, dira.c_str());
 }
 
 void setdefaults() {
@@ -210,48 +206,43 @@ void setdefaults() {
 }
 
 void loadsetupfiles() {
-    static const char* const files[3] = {"angsetup.ini", "modsetup.ini", "timsetup.ini"};
-    for (const char* f : files) {
-        const std::string p = std::string(drv.programdir) + f;
-        const std::u16string pw = widestring(drv.programdirW) + sjistowide(f);
-        int r = setupfileA(p.c_str());
-        if (r != 0) r = setupfileW(pw.c_str());
-        if (r == 0) conprintf(" -- %s read-in. \n", f);
-    }
-    const std::string v = std::string(drv.programdir) + "vmdsetup.ini";
-    const std::u16string vw = widestring(drv.programdirW) + u"vmdsetup.ini";
-    int r = twistaxesreadA(v.c_str());
-    if (r != 0) r = twistaxesreadW(vw.c_str());
-    if (r == 0) {
+    for (const char* f : {"angsetup.ini", "modsetup.ini", "timsetup.ini"})
+        if (narrowthenwide(programfile(f), config::readsetupfileA, config::readsetupfileW) == 0)
+            conprintf(" -- %s read-in. \n", f);
+    if (narrowthenwide(programfile("vmdsetup.ini"), config::vmdsetupreadA, config::vmdsetupreadW) == 0) {
         drv.setupread = 0xFF;
-        presetunlearnedaxes();
+        config::presetunlearnedaxes();
         if (run.professional()) {
             if (run.japanese())
-                conprintf(SJ("%sさんモデルセットアップ \n"), setupmodelname());
+                conprintf(SJ("%sさんモデルセットアップ \n"), config::twist.setupmodelname);
             else
                 conputs("Converting setup: Model read from vmdsetup.ini \n");
         }
         return;
     }
-    installpresetaxes();
+    config::installpresetaxes();
     conputs(run.japanese() ? SJ("Belrow式初音ミク(V.2)さんセットアップ \n") : "Converting setup: Model [Belrow-type Miku V.2] \n");
 }
 
 bool pickinputdlg() {
-    char path[kPathMax] = {};
-    char16_t wpath[kPathMax] = {};
-    const bool narrow = argcountW() < argcountA();
-    if (!openfiledialog(narrow, path, wpath, drv.programdir, drv.programdirW)) return false;
+    using foundation::arglistA;
+    using foundation::arglistW;
+    char path[kMaxPath] = {};
+    char16_t wpath[kMaxPath] = {};
+    const bool narrow = arglistW.count < arglistA.count;
+    const bool picked = narrow ? foundation::openfiledlgA(path, foundation::kDialogMotion, drv.programdir) == 0
+                               : foundation::openfiledlgW(wpath, foundation::kDialogMotion, drv.programdirW) == 0;
+    if (!picked) return false;
     bool opened = false;
     if (narrow) {
-        addargA(path);
-        addargW(sjistowide(path).c_str());
+        foundation::addargA(arglistA, path);
+        foundation::addargW(arglistW, platform::sjis_to_utf16(path).c_str());
         opened = canopenA(path);
     } else {
-        addargW(wpath);
+        foundation::addargW(arglistW, wpath);
         // The narrow entry as the argument vector gets it: a character that is no path character in
         // Shift-JIS becomes "?", so the narrow open fails and the wide path is used.
-        addargA(platform::utf8_to_sjispath(widetoutf8(wpath)).c_str());
+        foundation::addargA(arglistA, platform::utf8_to_sjispath(platform::utf16_to_utf8(widestring(wpath))).c_str());
         opened = canopenW(wpath);
     }
     if (!opened) return false;

@@ -16,8 +16,6 @@ void getosversion();
 void getconsolelang();
 void printbanner();
 void printusage();
-// The built-in default alias names of the bone channels.
-void initbonenames();
 // Both argument lists from the process's argument vector, and the program's folder.
 void makearglists(int argc, char** argv);
 // The driver's defaults for the option settings (those that differ from the settings' load values).

@@ -1,17 +1,16 @@
 #include "driver/summary.h"
 
+#include "config/modelpose.h"
 #include "driver/driverstate.h"
-#include "driver/links.h"
-#include "driver/outio.h"
-#include "driver/pipeline.h"
+#include "driver/pathbuf.h"
+#include "driver/reports.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
+#include "motion/motionstate.h"
 #include "platform/console.h"
 #include "platform/textconv.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 namespace driver {
@@ -27,39 +26,6 @@ bool jp() { return run.japanese(); }
 bool cp65001() { return run.conoutcp == 65001; }
 
 }  // namespace
-
-void msgbox::addline(const char* sjis) {
-    narrow += jp() ? std::string(sjis) : platform::sjis_to_utf8(sjis);
-    wide += sjistowide(sjis);
-}
-
-void msgbox::addlinef(const char* fmt, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    addline(buf);
-}
-
-void msgbox::addname(const char* narrowname, const char16_t* widename) {
-    narrow += narrowname;
-    wide += widestring(widename, kPathMax);
-}
-
-void msgbox::addnarrow(const char* sjis) { narrow += sjis; }
-void msgbox::addwide(const char16_t* w) { wide += widestring(w, kPathMax); }
-
-bool dialogallowed() { return (static_cast<std::uint8_t>(opt.Displaying_dialogue) & 0xFE) == 0; }
-
-const char* boxcaption() { return run.professional() ? "Tandelio" : "VMD motion converter"; }
-
-int showbox(const msgbox& box, unsigned flags) {
-    if (drv.narrowfail != 0 && drv.widefail == 0) return messageboxwide(box.wide, boxcaption(), flags);
-    if (run.jpui != 0 && run.utf8con != 0 && flags != kBoxYesNoCancel)
-        return messageboxnarrow(utf8tosjis(box.narrow), boxcaption(), flags);
-    return messageboxnarrow(box.narrow, boxcaption(), flags);
-}
 
 void warn360() {
     const foundation::unsurelist& u = run.unsureframes;
@@ -119,16 +85,22 @@ void warn360() {
     showbox(box, kBoxWarning);
 }
 
+step finishfile() {
+    warn360();
+    setdispnames(drv.inpath, drv.inpathW);
+    return step::nextargument;
+}
+
 namespace {
 
 // The model name of the motion's header, or the file name when it is empty.
 void addmodelorfile(msgbox& box) {
-    const char* model = vmdmodelname();
+    const char* model = motion::mot.vmdmodelname;
     if (model[0] != '\0') {
         char name[24] = {};
-        std::strncpy(name, model, 20);
+        std::memcpy(name, model, strnlen(model, 20));
         box.addnarrow(name);
-        box.addwide(sjistowide(name).c_str());
+        box.addwide(platform::sjis_to_utf16(name).c_str());
     } else {
         box.addname(drv.dispname, drv.dispnameW);
     }
@@ -287,12 +259,13 @@ void conversionsummary() {
     }
     if (n >= 1 && opt.PoseCorrection != 0) {
         if (jp()) {
-            char type[4] = {};
+            // The model type as its first three bytes.
+            const auto type = [](const config::modelpose& p) { return std::string(p.TypeSJ, strnlen(p.TypeSJ, 3)); };
+            const config::modelpose& src = config::poses.srcmodelpose;
+            const config::modelpose& trg = config::poses.trgmodelpose;
             box.addline("\r\n");
-            std::strncpy(type, posetype(false), 3);
-            box.addlinef(SJ("  モデル: %s  (%s) から、 \r\n"), posemodelname(false), type);
-            std::strncpy(type, posetype(true), 3);
-            box.addlinef(SJ("  モデル: %s  (%s) への、 \r\n"), posemodelname(true), type);
+            box.addlinef(SJ("  モデル: %s  (%s) から、 \r\n"), src.ModelSJ, type(src).c_str());
+            box.addlinef(SJ("  モデル: %s  (%s) への、 \r\n"), trg.ModelSJ, type(trg).c_str());
             box.addline(SJ("  姿勢変換(ボーン角度補正)を行いました. \r\n"));
             box.addline("\r\n");
         } else {
@@ -344,10 +317,10 @@ void conversionsummary() {
     }
     if (n == 1) {
         // The name of the file written, as found on disk (also when -FNFIX chose it).
-        char outn[kPathMax];
-        char16_t outw[kPathMax];
-        foundnameA(outn, kPathMax, drv.outname);
-        foundnameW(outw, kPathMax, drv.outnameW);
+        char outn[kMaxPath];
+        char16_t outw[kMaxPath];
+        foundnameA(outn, kMaxPath, drv.outname);
+        foundnameW(outw, kMaxPath, drv.outnameW);
         box.addline("\r\n");
         if (jp() || !cp65001()) box.addnarrow(outn);
         box.addwide(outw);

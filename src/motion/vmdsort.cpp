@@ -1,5 +1,7 @@
 #include "motion/vmdsort.h"
 
+#include "motion/motionstate.h"
+
 #include <utility>
 
 namespace motion {
@@ -91,5 +93,13 @@ int vmdsortcamera(vmdcamerakey* keys, std::int32_t first, std::int32_t last) { r
 int vmdsortlight(vmdlightkey* keys, std::int32_t first, std::int32_t last) { return sortrecords(keys, first, last); }
 int vmdsortshadow(vmdshadowkey* keys, std::int32_t first, std::int32_t last) { return sortrecords(keys, first, last); }
 int vmdsortshowik(vmdshowikkey* keys, std::int32_t first, std::int32_t last) { return sortrecords(keys, first, last); }
+
+void sortchannels() {
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        vmdbonetrack& t = channel(ch);
+        if (t.maxblock > 1) vmdsortbone(t.block.get(), 0, t.maxblock - 1, t.blockflag.get());
+    }
+    if (mot.maxmorphframes > 1) vmdsortmorph(mot.AllVmdMorphs.get(), 0, mot.maxmorphframes - 1);
+}
 
 }  // namespace motion

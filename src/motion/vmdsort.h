@@ -17,4 +17,7 @@ int vmdsortlight(vmdlightkey* keys, std::int32_t first, std::int32_t last);
 int vmdsortshadow(vmdshadowkey* keys, std::int32_t first, std::int32_t last);
 int vmdsortshowik(vmdshowikkey* keys, std::int32_t first, std::int32_t last);
 
+// Sorts the keys of every bone channel (with their flag bytes) and the morph keys of the motion in memory.
+void sortchannels();
+
 }  // namespace motion

@@ -188,4 +188,27 @@ std::string utf16_to_utf8(std::u16string_view utf16, bool* whole) {
     return out;
 }
 
+std::u16string sjis_to_utf16(std::string_view sjis) {
+    std::u16string out;
+    out.reserve(sjis.size());
+    for (size_t i = 0; i < sjis.size(); ++i) {
+        const auto c = static_cast<unsigned char>(sjis[i]);
+        unsigned code = c;
+        if (islead(c) && i + 1 < sjis.size()) code = c * 256u + static_cast<unsigned char>(sjis[++i]);
+        const char32_t cp = sjis_to_codepoint(code);
+        if (cp == 0 && code != 0) {
+            out.push_back(u'?');
+        } else if (cp > 0xFFFF) {
+            const char32_t v = cp - 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+std::string utf16_to_sjis(std::u16string_view utf16) { return utf8_to_sjis(utf16_to_utf8(utf16)); }
+
 }  // namespace platform

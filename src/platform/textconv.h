@@ -34,5 +34,9 @@ std::string utf8_to_sjispath(std::string_view utf8);
 // when given, is set to false, else to true).
 std::u16string utf8_to_utf16(std::string_view utf8);
 std::string utf16_to_utf8(std::u16string_view utf16, bool* whole = nullptr);
+// Shift-JIS to UTF-16 ('?' for a code without a mapping; a code point above U+FFFF becomes a surrogate
+// pair) and UTF-16 to Shift-JIS (through UTF-8, '?' for what code page 932 cannot hold).
+std::u16string sjis_to_utf16(std::string_view sjis);
+std::string utf16_to_sjis(std::u16string_view utf16);
 
 }  // namespace platform

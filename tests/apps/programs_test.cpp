@@ -89,7 +89,7 @@ protected:
 vmddesc sampledesc() {
     vmddesc d;
     d.modelname = "sample";
-    const char* arm = "\x8D\xB6\x98\x72";  // left arm (Shift-JIS)
+    const char* arm = SJ("左腕");
     for (int f : {30, 0, 15}) {
         testsupport::vmdbone b;
         b.name = arm;
@@ -99,11 +99,11 @@ vmddesc sampledesc() {
         d.bones.push_back(b);
     }
     testsupport::vmdbone c;
-    c.name = "\x83\x5A\x83\x93\x83\x5E\x81\x5B";  // center
+    c.name = SJ("センター");
     c.frame = 10;
     c.pos[1] = 2.5f;
     d.bones.push_back(c);
-    d.morphs.push_back({"\x82\xA0", 5, 0.5f});
+    d.morphs.push_back({SJ("あ"), 5, 0.5f});
     d.cameras.push_back({});
     return d;
 }
@@ -473,7 +473,7 @@ TEST_F(Programs, TheMacroScriptEditsTheKeysBeforeTheyAreConverted) {
 TEST_F(Programs, JapaneseConsole) {
     INSTALL_OR_SKIP("Tandelio");
     Result r = run({"-ND2"}, {{"VMDCONV_LANGID", "1041"}});
-    EXPECT_NE(r.out.find("(\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE7\x92\xB0\xE5\xA2\x83) \n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(日本語環境) \n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 // The command line's options: grammar, values, messages, and the per-file re-scan of -FNFIX.
+#include "config/optionset.h"
+#include "config/setupreader.h"
 #include "driver/cmdline.h"
 #include "driver/driverstate.h"
-#include "driver/links.h"
+#include "driver/pathbuf.h"
 #include "driver/startup.h"
+#include "foundation/arglist.h"
 #include "foundation/runstate.h"
+#include "foundation/tokenstream.h"
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
 #include "support/support.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,11 +29,9 @@ class CommandLine : public testsupport::CleanState {
 protected:
     void SetUp() override {
         CleanState::SetUp();
-        driver::resetdriver();
         driver::setdefaults();
     }
     void TearDown() override {
-        driver::resetdriver();
         CleanState::TearDown();
     }
     static std::string scan(const std::string& arg, bool rescan = false) {
@@ -332,6 +335,87 @@ TEST_F(CommandLine, ArbitraryArgumentsNeverReadPastTheirEnd) {
         driver::scanoptionargument(buf.get(), true);
     }
     EXPECT_LE(std::strlen(foundation::opt.FixedOutputFileName), 32u);
+}
+
+}  // namespace
+
+namespace {
+
+// The command line and the option files share one keyword table: every keyword a source knows is reached
+// by that source's walk and reads a value of its kind without a message.
+TEST_F(CommandLine, EveryKeywordOfTheOptionTableParsesFromBothSources) {
+    using config::valuekind;
+    const auto value = [](const config::optiondesc& d, config::optsource src) -> std::string {
+        const config::sourcecolumn& col = d.src[static_cast<int>(src)];
+        const bool file = src == config::optsource::file;
+        char num[32];
+        switch (d.kind) {
+            case valuekind::sw: return "";
+            case valuekind::digit: return file ? "=1" : "1";
+            case valuekind::ignored: return "=1";
+            case valuekind::flt: return "=1.5";
+            case valuekind::bounded:
+            case valuekind::fraction:
+            case valuekind::factor:
+            case valuekind::fracswitch:
+                std::snprintf(num, sizeof num, "=%g", (col.lo + col.hi) / 2);
+                return num;
+            case valuekind::smallint: return "=3";
+            case valuekind::frame:
+            case valuekind::framelist: return "=5";
+            case valuekind::dropint: return "=7";
+            case valuekind::filename:
+            case valuekind::name: return file ? "='abc'" : "=abc";
+        }
+        return "";
+    };
+    // The echo's text up to its first conversion: it shows that this keyword's descriptor stored the value.
+    const auto echohead = [](const char* echo) {
+        const std::string e = echo != nullptr ? echo : "";
+        return e.substr(0, e.find('%'));
+    };
+    const char* const errors[] = {"Option error", "syntax error", "Illegal option", "illegal value", "retriving error",
+                                  "could not be recognized", "Error reading setup file"};
+    std::size_t count = 0;
+    const config::optiondesc* table = config::optiontable(&count);
+    int seen[2] = {0, 0};
+    for (std::size_t i = 0; i < count; ++i) {
+        const config::optiondesc& d = table[i];
+        for (const config::optsource src : {config::optsource::cmdline, config::optsource::file}) {
+            const config::sourcecolumn& col = d.src[static_cast<int>(src)];
+            if (!col.known) continue;
+            ++seen[static_cast<int>(src)];
+            const std::string text = std::string("-") + d.keyword + value(d, src);
+            SCOPED_TRACE(text + (src == config::optsource::file ? " (option file)" : " (command line)"));
+            opt.reset();
+            driver::setdefaults();
+            std::string out;
+            if (src == config::optsource::cmdline) {
+                out = scan(text);
+            } else {
+                const std::string line = text + "\n";
+                testsupport::ConsoleCapture cap;
+                ASSERT_EQ(foundation::tfopenmem(line.data(), line.size()), 0);
+                config::readsetupstream(false);
+                foundation::tfclose();
+                out = cap.text();
+            }
+            // The option files read -S's number and drop it with this message.
+            const bool dropped = src == config::optsource::file && d.kind == valuekind::dropint;
+            for (const char* e : errors) {
+                if (!dropped) {
+                    EXPECT_EQ(out.find(e), std::string::npos) << out;
+                }
+            }
+            const std::string head = echohead(d.echoeach ? d.set[0].echo : col.echo);
+            if (!head.empty() && d.kind != valuekind::filename) {
+                EXPECT_NE(out.find(head), std::string::npos) << out;
+            }
+        }
+    }
+    // Both sources know nearly every keyword.
+    EXPECT_GT(seen[0], 190);
+    EXPECT_GT(seen[1], 190);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Output names: the candidates beside the input, the first free number, the fixed name of -FNFIX.
 #include "driver/driverstate.h"
-#include "driver/links.h"
+#include "driver/pathbuf.h"
 #include "driver/outnames.h"
 #include "foundation/vmdoptions.h"
 #include "support/support.h"
@@ -15,9 +15,9 @@ using driver::drv;
 class OutputNames : public testsupport::CleanState {
 protected:
     void setinput(const std::string& path) {
-        driver::copynarrow(drv.inpath, driver::kPathMax, path.c_str());
+        driver::copynarrow(drv.inpath, driver::kMaxPath, path.c_str());
         std::u16string w(path.begin(), path.end());
-        driver::copywide(drv.inpathW, driver::kPathMax, w);
+        driver::copywide(drv.inpathW, driver::kMaxPath, w);
         testsupport::ConsoleCapture cap;
         driver::makeoutnames();
     }

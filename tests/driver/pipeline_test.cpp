@@ -40,7 +40,7 @@ protected:
     std::string motion(const std::string& name) {
         testsupport::vmddesc d;
         testsupport::vmdbone b;
-        b.name = "\x83\x5A\x83\x93\x83\x5E\x81\x5B";  // center
+        b.name = SJ("センター");
         b.frame = 3;
         b.pos[1] = 1.0f;
         d.bones.push_back(b);
@@ -163,7 +163,7 @@ TEST_F(Pipeline, OutputsOverTheirOwnInputThroughTheWidePathKeepTheInputWhole) {
     testsupport::vmddesc d;
     for (int f : {9, 2, 5}) {
         testsupport::vmdbone b;
-        b.name = "\x83\x5A\x83\x93\x83\x5E\x81\x5B";  // center
+        b.name = SJ("センター");
         b.frame = f;
         b.pos[1] = static_cast<float>(f);
         d.bones.push_back(b);

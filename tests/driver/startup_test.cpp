@@ -1,7 +1,8 @@
 // Start-up: language and console flags, banner, usage text, argument lists, defaults.
 #include "driver/driverstate.h"
-#include "driver/links.h"
+#include "driver/pathbuf.h"
 #include "driver/startup.h"
+#include "foundation/arglist.h"
 #include "foundation/runstate.h"
 #include "foundation/vmdoptions.h"
 #include "platform/console.h"
@@ -137,9 +138,9 @@ TEST_F(Startup, ArgumentListsKeepAtMost511Entries) {
     testsupport::ConsoleCapture cap;
     driver::makearglists(static_cast<int>(argv.size()), argv.data());
     EXPECT_EQ(cap.text(), "Too many command line parameters.\n");
-    EXPECT_EQ(driver::argcountA(), 511);
-    EXPECT_EQ(driver::argcountW(), 511);
-    EXPECT_STREQ(driver::argA(510), "f510.vmd");
+    EXPECT_EQ(foundation::arglistA.count, 511);
+    EXPECT_EQ(foundation::arglistW.count, 511);
+    EXPECT_STREQ(foundation::arglistA.argv[510], "f510.vmd");
     EXPECT_STREQ(drv.programdir, "/opt/vmd/");
     EXPECT_EQ(driver::widestring(drv.programdirW), u"/opt/vmd/");
 }
@@ -149,9 +150,9 @@ TEST_F(Startup, NarrowArgumentsAreShiftJisAndWideOnesUtf16) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     driver::makearglists(3, argv.data());
-    EXPECT_STREQ(driver::argA(1), "\x98\x72.vmd");
-    EXPECT_STREQ(driver::argA(2), "?.vmd");  // no Shift-JIS code: the narrow path cannot open it
-    EXPECT_EQ(driver::widestring(driver::argW(2)), u"\U0001F600.vmd");
+    EXPECT_STREQ(foundation::arglistA.argv[1], "\x98\x72.vmd");
+    EXPECT_STREQ(foundation::arglistA.argv[2], "?.vmd");  // no Shift-JIS code: the narrow path cannot open it
+    EXPECT_EQ(driver::widestring(foundation::arglistW.argv[2]), u"\U0001F600.vmd");
     // A program path without a folder: the program's real folder.
     const std::string dir = drv.programdir;
     ASSERT_FALSE(dir.empty());
@@ -170,14 +171,14 @@ TEST_F(Startup, EmptyArgumentsLeaveBothListsAligned) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     driver::makearglists(static_cast<int>(argv.size()), argv.data());
-    ASSERT_EQ(driver::argcountA(), 4);
-    ASSERT_EQ(driver::argcountW(), 4);
-    EXPECT_STREQ(driver::argA(1), "a.vmd");
-    EXPECT_EQ(driver::widestring(driver::argW(1)), u"a.vmd");
-    EXPECT_STREQ(driver::argA(2), "\x98\x72.vmd");
-    EXPECT_EQ(driver::widestring(driver::argW(2)), u"\u8155.vmd");
-    EXPECT_STREQ(driver::argA(3), "b.vmd");
-    EXPECT_EQ(driver::widestring(driver::argW(3)), u"b.vmd");
+    ASSERT_EQ(foundation::arglistA.count, 4);
+    ASSERT_EQ(foundation::arglistW.count, 4);
+    EXPECT_STREQ(foundation::arglistA.argv[1], "a.vmd");
+    EXPECT_EQ(driver::widestring(foundation::arglistW.argv[1]), u"a.vmd");
+    EXPECT_STREQ(foundation::arglistA.argv[2], "\x98\x72.vmd");
+    EXPECT_EQ(driver::widestring(foundation::arglistW.argv[2]), u"\u8155.vmd");
+    EXPECT_STREQ(foundation::arglistA.argv[3], "b.vmd");
+    EXPECT_EQ(driver::widestring(foundation::arglistW.argv[3]), u"b.vmd");
 }
 
 }  // namespace

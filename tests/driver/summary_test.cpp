@@ -1,8 +1,10 @@
 // What the run tells at its end: the dialog rule, the error text, the totals and the summary box.
 #include "driver/driverstate.h"
-#include "driver/links.h"
+#include "driver/pathbuf.h"
+#include "driver/reports.h"
 #include "driver/summary.h"
 #include "foundation/runstate.h"
+#include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
 #include "platform/host.h"
 #include "platform/textconv.h"
@@ -85,8 +87,8 @@ TEST_F(Summary, TotalsAndConversionBox) {
     EXPECT_EQ(o.boxes[0].text, "  Auto key-frame insertion is OFF. \r\n\r\n   2 files were converted. \r\n");
 
     run.nconverted = 1;
-    driver::copynarrow(drv.dispname, driver::kPathMax, "dance.vmd");
-    driver::copywide(drv.dispnameW, driver::kPathMax, u"dance.vmd");
+    driver::copynarrow(drv.dispname, driver::kMaxPath, "dance.vmd");
+    driver::copywide(drv.dispnameW, driver::kMaxPath, u"dance.vmd");
     o = finish();
     EXPECT_EQ(o.console, " 1 file converted. \n\n");
     EXPECT_EQ(o.boxes.at(0).text.rfind("Converting dance.vmd \r\n \r\n", 0), 0u) << o.boxes[0].text;
@@ -115,8 +117,8 @@ TEST_F(Summary, NoTotalsAndNoBoxAboveDialogLevelOne) {
 
 TEST_F(Summary, LearningAndSortBoxes) {
     opt.VMDpose_learningmode = 0xFF;
-    driver::copynarrow(drv.dispname, driver::kPathMax, "dance.vmd");
-    driver::copywide(drv.dispnameW, driver::kPathMax, u"dance.vmd");
+    driver::copynarrow(drv.dispname, driver::kMaxPath, "dance.vmd");
+    driver::copywide(drv.dispnameW, driver::kMaxPath, u"dance.vmd");
     Outcome o = finish();
     EXPECT_NE(o.console.find(" Learned left arm, left hand, right arm, and right hand twisting axes. \n"),
               std::string::npos);
@@ -159,8 +161,8 @@ TEST_F(Summary, TheWideBoxWhenOnlyTheNarrowPathFailed) {
     drv.runresult = 0;
     opt.Sort = 0xFF;
     drv.nsorted = 1;
-    driver::copynarrow(drv.dispname, driver::kPathMax, "?.vmd");
-    driver::copywide(drv.dispnameW, driver::kPathMax, u"\u00e9.vmd");
+    driver::copynarrow(drv.dispname, driver::kMaxPath, "?.vmd");
+    driver::copywide(drv.dispnameW, driver::kMaxPath, u"\u00e9.vmd");
     EXPECT_NE(finish().boxes.at(0).text.find("\xC3\xA9.vmd"), std::string::npos);
     drv.widefail = 0xFF;
     EXPECT_NE(finish().boxes.at(0).text.find("?.vmd"), std::string::npos);
@@ -170,7 +172,7 @@ TEST_F(Summary, TurnNoticeAfterAConvertedFile) {
     run.unsureframes.count = 1;
     std::snprintf(run.unsureframes.console[0], 128, "LeftArm frame 12");
     std::snprintf(run.unsureframes.dialog[0], 128, "LeftArm frame 12");
-    driver::copynarrow(drv.dispname, driver::kPathMax, "dance.vmd");
+    driver::copynarrow(drv.dispname, driver::kMaxPath, "dance.vmd");
     {
         testsupport::ConsoleCapture cap;
         driver::warn360();  // neither retried nor check mode: nothing
@@ -193,6 +195,27 @@ TEST_F(Summary, TurnNoticeAfterAConvertedFile) {
     driver::warn360();
     EXPECT_EQ(cap.text(), "");
     EXPECT_TRUE(platform::takeshownboxes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Summary, AReportLineGoesToTheConsoleAndIntoTheBoxInTheLanguageOfTheRun) {
+    for (const bool ja : {false, true}) {
+        SCOPED_TRACE(ja ? "Japanese" : "English");
+        run.jpui = ja ? -1 : 0;
+        run.sjiscon = ja ? -1 : 0;
+        driver::msgbox box;
+        testsupport::ConsoleCapture cap;
+        driver::reportline(box, "Mixed bones ", SJ("ボーンを統合しました "));
+        driver::reportlinef(box, "%d files ", SJ("%d 個のファイル "), 3);
+        const std::string line1 = ja ? "ボーンを統合しました " : "Mixed bones ";
+        const std::string line2 = ja ? "3 個のファイル " : "3 files ";
+        EXPECT_EQ(cap.utf8(), line1 + "\n" + line2 + "\n");
+        EXPECT_EQ(platform::utf16_to_utf8(box.wide), line1 + "\r\n" + line2 + "\r\n");
+        EXPECT_EQ(platform::sjis_to_utf8(box.narrow), line1 + "\r\n" + line2 + "\r\n");
+    }
 }
 
 }  // namespace

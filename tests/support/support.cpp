@@ -1,17 +1,9 @@
 #include "support/support.h"
 
-#include "driver/driverstate.h"
+#include "driver/resetprogram.h"
 #include "foundation/arglist.h"
 #include "foundation/channels.h"
 #include "foundation/keypoll.h"
-#include "config/configstate.h"
-#include "editing/editingstate.h"
-#include "posecorrection/posestate.h"
-#include "foundation/runstate.h"
-#include "foundation/tokenstream.h"
-#include "foundation/vmdoptions.h"
-#include "motion/motionstate.h"
-#include "mathematics/neuralnet.h"
 #include "platform/console.h"
 #include "platform/dialog.h"
 #include "platform/host.h"
@@ -41,16 +33,8 @@ void resetplatformstate() {
 }
 
 void resetallstate() {
-    foundation::run.reset();
-    foundation::tstream.reset();
-    foundation::opt.reset();
-    driver::resetdriver();
-    motion::mot.reset();
-    config::resetconfigstate();
-    editing::edit.reset();
-    posecorrection::pose.reset();
-    mathematics::nn.reset();
-    resetplatformstate();  // channels, argument lists, noted key, scripted keys, boxes and dialogs
+    driver::resetprogram();  // every subsystem's run-wide state
+    resetplatformstate();    // and what the tests script: keys, dialogs, the boxes shown
 }
 
 ConsoleCapture::ConsoleCapture() { platform::capture_begin(); }

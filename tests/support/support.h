@@ -6,7 +6,8 @@
 
 namespace testsupport {
 
-// Resets the run-wide state of every subsystem (what a fresh program start has).
+// Resets the run-wide state of every subsystem (what a fresh program start has: driver::resetprogram) and
+// what the tests script on the platform.
 void resetallstate();
 // The part of it that the platform layer and the foundation's channels keep (also turns off every talk
 // with the terminal, so that a box, the dialog or the key poll never waits in a test).

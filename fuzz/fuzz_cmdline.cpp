@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ready = true;
     }
     foundation::opt.reset();
-    driver::resetdriver();
+    driver::drv.reset();
     std::string arg(reinterpret_cast<const char*>(data), size);
     arg = "-" + arg.substr(0, arg.find('\0'));  // an option argument ends at its NUL
     platform::capture_begin();

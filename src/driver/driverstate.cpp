@@ -1,0 +1,7 @@
+#include "driver/driverstate.h"
+
+namespace driver {
+
+DriverState drv;
+
+}  // namespace driver

@@ -1,0 +1,161 @@
+#include "driver/inputsteps.h"
+
+#include "driver/driverstate.h"
+#include "driver/outnames.h"
+#include "driver/pathbuf.h"
+#include "driver/reports.h"
+#include "editing/macro.h"
+#include "foundation/arglist.h"
+#include "foundation/paths.h"
+#include "foundation/runstate.h"
+#include "foundation/sjlit.h"
+#include "foundation/tokenstream.h"
+#include "foundation/vmdoptions.h"
+#include "motion/distribute.h"
+#include "motion/motionstate.h"
+#include "motion/vmdreader.h"
+#include "motion/vmdsort.h"
+#include "platform/console.h"
+#include "platform/textconv.h"
+
+#include <cstring>
+#include <string>
+
+namespace driver {
+
+using foundation::opt;
+using foundation::run;
+using platform::conprintf;
+using platform::conputs;
+
+namespace {
+
+bool jp() { return run.japanese(); }
+
+void cannotopenadvice() {
+    char name[kMaxPath];
+    foundation::getfnameA(name, drv.inpath, sizeof name);
+    std::string box;
+    if (jp()) {
+        conputs(SJ("VMD ファイルが開けませんでした: \n"));
+        conprintf("  %s \n", name);
+        conputs(SJ("ファイルが存在している場合、OS の自動文字変換による文字化けの可能性があります. \n"));
+        conputs(SJ("「?」が含まれる場合は、「?」となる文字を削除するか、 \n"));
+        conputs(SJ("ファイル名／フォルダ名の文字を A-Z 英文字のみに改名してみてください. \n"));
+        box += SJ("VMD ファイルが開けませんでした: \r\n");
+        box += std::string("  ") + name + " \r\n";
+        box += " \r\n";
+        box += SJ("ファイルが存在している場合、OS の自動文字変換による文字化けの可能性があります. \r\n");
+        box += SJ("「?」が含まれる場合は、「?」となる文字を削除するか、 \r\n");
+        box += SJ("ファイル名／フォルダ名の文字を A-Z 英文字のみに改名してみてください.  \r\n");
+    } else {
+        conputs("Could not open VMD file: \n");
+        conprintf("  %s \n", name);
+        conputs("If the file actually exists, the error may be due to character code \n");
+        conputs("conversion in the OS. \n");
+        conputs("If you find '?' in the above file name, delete the letter(s) \n");
+        conputs("that is(are) replaced to '?' in the file name or folder name(s),  \n");
+        conputs("or rename the VMD file/folder(s) with A-Z letters only. \n");
+        box += "Could not open VMD file: \r\n";
+        if (run.conoutcp == 65001)
+            box += "  \r\n";
+        else
+            box += std::string("  ") + name + " \r\n";
+        box += " \r\n";
+        box += "If the file actually exists, the error may be due to character code \r\n";
+        box += "conversion in the OS. \r\n";
+        box += "If you find '?' in the above file name, delete the letter(s) \r\n";
+        box += "that is(are) replaced to '?' in the file name or folder name(s), \r\n";
+        box += "or rename the VMD file/folder(s) with A-Z letters only. \r\n";
+    }
+    shownarrowbox(box, kBoxWarning);  // always the narrow box, whatever the dialog level
+}
+
+}  // namespace
+
+void takeinput(int i) {
+    using foundation::arglistA;
+    using foundation::arglistW;
+    copynarrow(drv.inpath, kMaxPath, arglistA.argv[i]);
+    drv.inpathW[0] = 0;
+    if (i < arglistW.count) copywide(drv.inpathW, kMaxPath, arglistW.argv[i]);
+    if (drv.inpath[0] == '\0') drv.narrowfail = 0xFF;
+    if (drv.inpathW[0] == 0) drv.widefail = 0xFF;
+}
+
+step outputnames() {
+    makeoutnames();
+    if (!run.professional()) opt.VMDpose_learningmode = 0xFF;  // the standard edition learns from every file
+    return step::next;
+}
+
+step sortcopy() { return opt.Sort != 0 ? sortonly() : step::next; }
+
+int loadvmd() {
+    run.unsureframes.count = 0;
+    run.unsureoff = 0;
+    int r = motion::vmdreadtoMEMA(drv.inpath);
+    if (r == -1) {
+        drv.narrowfail = 0xFF;
+        conputs("Re-opening in UTF-16. \n");
+        r = motion::vmdreadtoMEMW(drv.inpathW);
+        if (r == -1) {
+            drv.widefail = 0xFF;
+            conputs("Failed in re-opening in UTF-16. \n");
+            cannotopenadvice();
+        }
+    }
+    return r;
+}
+
+step loadmotion() {
+    const int r = loadvmd();
+    if (r == 0) return step::next;
+    drv.runresult |= r;
+    return step::endloop;
+}
+
+step showmodelname() {
+    char buf[24] = {};
+    std::memcpy(buf, motion::mot.vmdmodelname, strnlen(motion::mot.vmdmodelname, 20));
+    if (run.jpui != 0 && run.sjiscon != 0)
+        conprintf(SJ("モデル名: %s \n"), buf);
+    else if (run.jpui != 0 && run.utf8con != 0)
+        conprintf("Model Name: %s \n", platform::sjis_to_utf8(buf).c_str());
+    std::memset(run.vmdmodelnamerep, 0, sizeof run.vmdmodelnamerep);
+    return step::next;
+}
+
+// The macro script of the program's folder, run on the keys in memory before they are distributed
+// (professional edition only). A faulty script never stops the file.
+step runmacroini() {
+    drv.macrofound = 0;
+    if (!run.professional()) return step::next;
+    const programfile macro("macro.ini");
+    if (narrowthenwide(macro, foundation::tfexistsA, foundation::tfexistsW) != 0) return step::next;
+    drv.macrofound = 0xFF;
+    conputs(jp() ? SJ("マクロスクリプトがあります. \n") : "Macro script found. \n");
+    conputs(jp() ? SJ("マクロスクリプトを実行しています: \n") : "Executing macro script: \n");
+    const int r = narrowthenwide(macro, editing::macrorunA, editing::macrorunW);
+    if (r == -1)
+        conprintf("Cannot open macro.ini. (%d) \n", r);
+    else if (r != 0)
+        conprintf("Error found in macro. (%d) \n", r);
+    else
+        conputs("macro done OK. \n");
+    return step::next;
+}
+
+step distributekeys() {
+    const int d = motion::vmdreadfromMEM();
+    if (d == 0) return step::next;
+    drv.runresult |= d;
+    return step::endloop;
+}
+
+step sortkeys() {
+    motion::sortchannels();
+    return step::next;
+}
+
+}  // namespace driver

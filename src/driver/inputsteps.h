@@ -1,0 +1,23 @@
+// The steps that take a file argument in: its paths and output names, the sort-only copy, reading the
+// motion, its model name, the macro script, the distribution into the bone channels and the key sorts.
+#pragma once
+
+#include "driver/step.h"
+
+namespace driver {
+
+// The narrow and wide input paths of argument i (not a step: every file argument starts with it).
+void takeinput(int i);
+
+step outputnames();
+step sortcopy();
+// Reads the current input file into memory with the wide fall-back and the advice on unopenable names;
+// the reader's result.
+int loadvmd();
+step loadmotion();
+step showmodelname();
+step runmacroini();
+step distributekeys();
+step sortkeys();
+
+}  // namespace driver

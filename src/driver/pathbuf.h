@@ -1,0 +1,40 @@
+// The driver's path buffers: bounded copies into them, quiet test opens, names as found on disk, and the
+// files of the program's folder, tried by their narrow path first and by their wide path after.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace driver {
+
+// Bounded copies; false (and an empty destination) when the text does not fit.
+bool copynarrow(char* dst, std::size_t cap, const char* src);
+bool copywide(char16_t* dst, std::size_t cap, const std::u16string& src);
+bool copywide(char16_t* dst, std::size_t cap, const char16_t* src);
+// A wide buffer's text, at most cap units.
+std::u16string widestring(const char16_t* w, std::size_t cap = 260);
+
+// Whether a file can be opened for reading by its narrow or its wide path (the quiet opens of the input
+// channel, which must hold no file then; nothing printed).
+bool canopenA(const char* path);
+bool canopenW(const char16_t* wpath);
+// The name (without folder) of a file that can be opened; empty when it cannot.
+void foundnameA(char* out, std::size_t cap, const char* path);
+void foundnameW(char16_t* out, std::size_t cap, const char16_t* wpath);
+
+// A file of the program's folder by both its paths.
+struct programfile {
+    std::string narrow;
+    std::u16string wide;
+    explicit programfile(const char* name);  // an ASCII or Shift-JIS name
+};
+
+// Runs the narrow call on the narrow path and, when it does not return 0, the wide call on the wide path;
+// returns the last result.
+template <typename Narrow, typename Wide>
+int narrowthenwide(const programfile& f, Narrow narrowcall, Wide widecall) {
+    const int r = narrowcall(f.narrow.c_str());
+    return r == 0 ? 0 : widecall(f.wide.c_str());
+}
+
+}  // namespace driver

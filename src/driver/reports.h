@@ -1,0 +1,46 @@
+// What the driver tells the user about a file: message boxes built in both widths, the dialog rule, report
+// lines that go to the console and into a box, and the input file's name as the boxes show it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace driver {
+
+inline constexpr unsigned kBoxWarning = 0x40030;
+inline constexpr unsigned kBoxInformation = 0x40040;
+inline constexpr unsigned kBoxYesNoCancel = 0x40043;
+
+// A message box text, built piece by piece as a narrow and a UTF-16 text.
+struct msgbox {
+    std::string narrow;
+    std::u16string wide;
+
+    // A line (Shift-JIS or ASCII) appended to both texts.
+    void addline(const char* sjis);
+    void addlinef(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    // A file or model name: the narrow one to the narrow text, the wide one to the wide text.
+    void addname(const char* narrowname, const char16_t* widename);
+    void addnarrow(const char* sjis);
+    void addwide(const char16_t* w);
+};
+
+// One line of a report in the language of the run (Japanese where Japanese messages are printed): printed
+// on the console ended by "\n", and added to the box ended by "\r\n". The texts come without line end.
+void reportline(msgbox& box, const char* en, const char* ja);
+// The same with a printf format per language and one set of arguments.
+void reportlinef(msgbox& box, const char* enfmt, const char* jafmt, ...);
+
+// True when the dialog level (an unsigned byte) is 0 or 1.
+bool dialogallowed();
+// Shows the box the current file's paths call for; the answer is the platform's (IDOK, IDYES, ...).
+int showbox(const msgbox& box, unsigned flags);
+// Shows the narrow text of a box, whatever the paths (converted to Shift-JIS on a Japanese UTF-8 console).
+int shownarrowbox(const std::string& text, unsigned flags);
+// The caption of every box of the edition.
+const char* boxcaption();
+
+// dispname and dispnameW from the names of the given input paths as found on disk.
+void setdispnames(const char* path, const char16_t* wpath);
+
+}  // namespace driver
