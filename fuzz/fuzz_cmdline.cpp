@@ -1,5 +1,5 @@
 // libFuzzer target: one command-line option argument of arbitrary bytes through both passes of the
-// command-line parser (the first pass that stores and echoes, the per-file re-scan).
+// command-line parser (the first pass that stores and echoes, the per-file re-scan) and its quiet trial.
 #include "driver/cmdline.h"
 #include "driver/driverstate.h"
 #include "foundation/vmdoptions.h"
@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::capture_begin();
     driver::scanoptionargument(arg.c_str(), false);
     driver::scanoptionargument(arg.c_str(), true);
+    (void)driver::readsasoptions(arg.c_str());
     (void)platform::capture_end();
     return 0;
 }

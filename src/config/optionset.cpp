@@ -633,6 +633,36 @@ storeresult storename(const optiondesc& d, optsource src, const optionvalue& v) 
     return storeresult::stored;
 }
 
+bool hasnumber(const optiondesc& d, const optionvalue& v) {
+    return v.present || (d.kind != valuekind::factor && d.kind != valuekind::fracswitch);
+}
+
+// Why storeoption refuses a value.
+enum class refusal { none, range, float32, emptytext };
+
+refusal refusalof(const optiondesc& d, optsource src, const optionvalue& v) {
+    const sourcecolumn& col = d.src[static_cast<int>(src)];
+    switch (d.kind) {
+        case valuekind::flt:
+        case valuekind::bounded:
+        case valuekind::fraction:
+        case valuekind::factor:
+        case valuekind::fracswitch: {
+            if (!hasnumber(d, v)) return refusal::none;
+            const double x = v.number;
+            const bool ranged = d.kind != valuekind::flt;
+            if (!std::isfinite(x) || (ranged && !(x >= col.lo && x <= col.hi))) return refusal::range;
+            // A value that float32 cannot hold is not finite there either.
+            if (!std::isfinite(static_cast<float>(x))) return refusal::float32;
+            return refusal::none;
+        }
+        case valuekind::filename:
+        case valuekind::name:
+            return src == optsource::file && (v.text == nullptr || v.text[0] == 0) ? refusal::emptytext : refusal::none;
+        default: return refusal::none;
+    }
+}
+
 }  // namespace
 
 const optiondesc* optiontable(std::size_t* count) {
@@ -663,14 +693,25 @@ bool keywordcontinues(std::string_view prefix, optsource src) {
     return false;
 }
 
-void printnonumber(const optiondesc& d, optsource src, int c) {
+std::string nonumbermessage(const optiondesc& d, optsource src, int c) {
     const char* m = d.src[static_cast<int>(src)].nonumber;
-    if (m == nullptr || m[0] == 0) return;
-    if (std::strstr(m, "%c") != nullptr)
-        conprintf(m, c);
-    else
-        conputs(m);
+    if (m == nullptr) return {};
+    const std::string_view text = m;
+    const std::size_t at = text.find("%c");
+    if (at == std::string_view::npos) return std::string(text);
+    // The character met; nothing for the end of a command-line argument.
+    std::string out(text.substr(0, at));
+    if (c != 0) out.push_back(static_cast<char>(c));
+    out += text.substr(at + 2);
+    return out;
 }
+
+void printnonumber(const optiondesc& d, optsource src, int c) {
+    const std::string m = nonumbermessage(d, src, c);
+    if (!m.empty()) conputs(m.c_str());
+}
+
+bool acceptsvalue(const optiondesc& d, optsource src, const optionvalue& v) { return refusalof(d, src, v) == refusal::none; }
 
 storeresult storeoption(const optiondesc& d, optsource src, const optionvalue& v) {
     const sourcecolumn& col = d.src[static_cast<int>(src)];
@@ -680,20 +721,16 @@ storeresult storeoption(const optiondesc& d, optsource src, const optionvalue& v
         case valuekind::fraction:
         case valuekind::factor:
         case valuekind::fracswitch: {
-            double x = 1.0;  // a factor or a fraction switch without a number
-            if (v.present || (d.kind != valuekind::factor && d.kind != valuekind::fracswitch)) {
-                x = v.number;
-                const bool ranged = d.kind != valuekind::flt;
-                if (!std::isfinite(x) || (ranged && !(x >= col.lo && x <= col.hi))) {
+            const double x = hasnumber(d, v) ? v.number : 1.0;  // 1.0: a factor or fraction switch without one
+            switch (refusalof(d, src, v)) {
+                case refusal::range:
                     conprintf(col.outofrange, x);
                     if (col.outofrange2 != nullptr) conprintf(col.outofrange2, x);
                     return storeresult::rejected;
-                }
-                // A value that float32 cannot hold is not finite there either.
-                if (!std::isfinite(static_cast<float>(x))) {
+                case refusal::float32:
                     conprintf(col.outofrange, x);
                     return storeresult::rejected;
-                }
+                default: break;
             }
             if (d.kind == valuekind::fracswitch) {
                 const std::int64_t b = x >= 0.5 ? 1 : 0;

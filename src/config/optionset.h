@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace config {
@@ -122,7 +123,12 @@ storeresult storeoption(const optiondesc& d, optsource src, const optionvalue& v
 // message. Returns false when the frame was dropped.
 bool appendresetframe(const optiondesc& d, std::int32_t frame);
 
-// Prints the message a bounded kind gives when no number follows (c is the character met).
+// Whether storeoption would store the value (and print no rejection message).
+bool acceptsvalue(const optiondesc& d, optsource src, const optionvalue& v);
+
+// The message a bounded kind gives when no number follows (c is the character met; a NUL, the end of a
+// command-line argument, is left out of the text), and its print.
+std::string nonumbermessage(const optiondesc& d, optsource src, int c);
 void printnonumber(const optiondesc& d, optsource src, int c);
 
 // The defaults step of the start-up: gives every option setting its table default, clears the Given

@@ -9,6 +9,8 @@
 #include "platform/fileid.h"
 
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -96,25 +98,57 @@ bool inlist(const std::string& w, std::initializer_list<const char*> list) {
     return false;
 }
 
-// The message of a dead end inside a keyword (the byte c did not fit).
-void deadend(const std::string& p, unsigned char c, bool rescan) {
-    if (inlist(p, {"AE", "AT", "SL", "SO", "SOR", "W", "WA", "WAI", "WAIS", "WAIST", "WAISTD", "WT"})) return;
-    if (rescan && inlist(p, {"E", "KS", "KSL", "L", "MX", "MXG", "MXGT", "MXL", "MXLI", "MXLIK", "MXM", "MXMT", "MXS",
-                             "MXT", "NA", "NAM", "P", "RM"}))
-        return;
-    if (p == "E") return (void)conputs("-EH: syntax error. \n");
-    if (p == "NA" || p == "NAM") return (void)conputs("-na: syntax error. \n");
-    if (p == "NAMELT" || p == "NAMERT") return (void)conprintf("%s: syntax error \n", shown(p).c_str());
-    if (p == "P" || p == "RM") return (void)conprintf("Illegal option %s. \n", shown(p).c_str());
-    if (inlist(p, {"LB", "LBC", "LBCT", "LBCTR", "LBCTRD"}))
-        return (void)conprintf("%s%c: syntax error. \n", shown(p).c_str(), c);
-    if (p.rfind("PC", 0) == 0 || p.rfind("RE", 0) == 0)
-        return (void)conprintf("Illegal option %s%c. \n", shown(p).c_str(), c);
-    conprintf("%s: syntax error. \n", shown(p).c_str());
+// The three ways an option argument is scanned: the first pass stores and echoes; the per-file re-scan
+// stores only -FNFIX and repeats some messages; the trial (is an argument that begins with '/' options?)
+// follows the first pass's grammar, stores and prints nothing, and notes whether a message would appear.
+enum class pass : std::uint8_t { first, rescan, trial };
+
+struct scanner {
+    pass mode;
+    bool message = false;  // trial: a message would have been printed
+
+    bool rescan() const { return mode == pass::rescan; }
+    bool stores() const { return mode == pass::first; }
+    // A message of the first pass or the re-scan; the trial only notes it.
+    void say(const std::string& text) {
+        if (text.empty()) return;
+        if (mode == pass::trial)
+            message = true;
+        else
+            conputs(text.c_str());
+    }
+};
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
 }
 
-void optionerror(unsigned char c) {
-    conprintf("\nOption error: <%c> %02X", c, static_cast<unsigned>(static_cast<int>(static_cast<signed char>(c))));
+// The byte that did not fit, as a message shows it: nothing for the end of the argument.
+std::string metbyte(unsigned char c) { return c == 0 ? std::string() : std::string(1, static_cast<char>(c)); }
+
+// The message of a dead end inside a keyword (the byte c did not fit); empty for a silent one.
+std::string deadend(const std::string& p, unsigned char c, bool rescan) {
+    if (inlist(p, {"AE", "AT", "SL", "SO", "SOR", "W", "WA", "WAI", "WAIS", "WAIST", "WAISTD", "WT"})) return {};
+    if (rescan && inlist(p, {"E", "KS", "KSL", "L", "MX", "MXG", "MXGT", "MXL", "MXLI", "MXLIK", "MXM", "MXMT", "MXS",
+                             "MXT", "NA", "NAM", "P", "RM"}))
+        return {};
+    if (p == "E") return "-EH: syntax error. \n";
+    if (p == "NA" || p == "NAM") return "-na: syntax error. \n";
+    if (p == "NAMELT" || p == "NAMERT") return shown(p) + ": syntax error \n";
+    if (p == "P" || p == "RM") return "Illegal option " + shown(p) + ". \n";
+    if (inlist(p, {"LB", "LBC", "LBCT", "LBCTR", "LBCTRD"})) return shown(p) + metbyte(c) + ": syntax error. \n";
+    if (p.rfind("PC", 0) == 0 || p.rfind("RE", 0) == 0) return "Illegal option " + shown(p) + metbyte(c) + ". \n";
+    return shown(p) + ": syntax error. \n";
+}
+
+std::string optionerror(unsigned char c) {
+    return format("\nOption error: <%c> %02X", c, static_cast<unsigned>(static_cast<int>(static_cast<signed char>(c))));
 }
 
 using config::optiondesc;
@@ -123,9 +157,15 @@ constexpr config::optsource kCmd = config::optsource::cmdline;
 
 const config::sourcecolumn& column(const optiondesc& d) { return d.src[static_cast<int>(kCmd)]; }
 
-void store(const optiondesc& d, const config::optionvalue& v) { config::storeoption(d, kCmd, v); }
+// Stores a value read by the first pass; the trial only notes whether the store would print a message.
+void store(scanner& sc, const optiondesc& d, const config::optionvalue& v) {
+    if (sc.stores())
+        config::storeoption(d, kCmd, v);
+    else if (sc.mode == pass::trial && !config::acceptsvalue(d, kCmd, v))
+        sc.message = true;
+}
 
-void readframelist(const optiondesc& d, const char*& cur, bool rescan) {
+void readframelist(scanner& sc, const optiondesc& d, const char*& cur) {
     for (;;) {
         if (*cur == ',') {
             ++cur;
@@ -133,7 +173,7 @@ void readframelist(const optiondesc& d, const char*& cur, bool rescan) {
         }
         if (*cur < '0' || *cur > '9') break;
         const long f = cmdstrtol(cur);
-        if (!rescan) config::appendresetframe(d, static_cast<std::int32_t>(f));
+        if (sc.stores()) config::appendresetframe(d, static_cast<std::int32_t>(f));
     }
 }
 
@@ -154,39 +194,40 @@ std::string readname(const char*& cur, std::size_t limit) {
     return s;
 }
 
-void readfnfix(const optiondesc& d, const char*& cur, bool rescan) {
+// -FNFIX: read over by the first pass, stored by the re-scan.
+void readfnfix(scanner& sc, const optiondesc& d, const char*& cur) {
     if (*cur == '=') ++cur;
     const bool quoted = *cur == '\'' || *cur == '"';
-    std::string s = readname(cur, rescan ? 32 : 0);
-    if (!rescan) return;
+    std::string s = readname(cur, sc.rescan() ? 32 : 0);
+    if (!sc.rescan()) return;
     if (!quoted && s.size() > 32) s.resize(32);
     config::optionvalue v;
     v.present = true;
     v.text = s.c_str();
-    store(d, v);
+    config::storeoption(d, kCmd, v);
 }
 
 // The bounded kinds: a number whose first byte is tested, in a range; factors and fraction switches may
 // go without one.
-void readrange(const optiondesc& d, const char*& cur, bool rescan) {
+void readrange(scanner& sc, const optiondesc& d, const char*& cur) {
     const config::sourcecolumn& col = column(d);
     const unsigned char c = static_cast<unsigned char>(*cur);
     const bool optional = d.kind == valuekind::factor || d.kind == valuekind::fracswitch;
     const bool fits = (c >= '0' && c <= '9') || c == '.' || (c == '-' && !col.fractionfirst);
     if (!fits) {
         if (optional) {
-            if (!rescan) store(d, config::optionvalue{});
+            store(sc, d, config::optionvalue{});
             return;
         }
-        if (rescan && col.rescanquietfirst) return;
-        config::printnonumber(d, kCmd, c);
+        if (sc.rescan() && col.rescanquietfirst) return;
+        sc.say(config::nonumbermessage(d, kCmd, c));
         return;
     }
     config::optionvalue v;
     v.present = true;
     v.number = cmdstrtod(cur);
-    if (!rescan) {
-        store(d, v);
+    if (!sc.rescan()) {
+        store(sc, d, v);
         return;
     }
     // The re-scan stores nothing; it repeats the out-of-range text of the keywords that are not quiet.
@@ -195,26 +236,25 @@ void readrange(const optiondesc& d, const char*& cur, bool rescan) {
     if (col.outofrange2 != nullptr) conprintf(col.outofrange2, v.number);
 }
 
-// Reads the value of a keyword at the cursor by the command line's grammar of its kind. The first pass
-// stores it; the re-scan only reads over it (and stores -FNFIX).
-void readvalue(const optiondesc& d, const char*& cur, bool rescan) {
+// Reads the value of a keyword at the cursor by the command line's grammar of its kind.
+void readvalue(scanner& sc, const optiondesc& d, const char*& cur) {
     if (d.kind != valuekind::filename && d.kind != valuekind::ignored && *cur == '=') ++cur;
     config::optionvalue v;
     switch (d.kind) {
         case valuekind::flt:
             v.present = true;
             v.number = cmdstrtod(cur);
-            if (!rescan) store(d, v);
+            store(sc, d, v);
             break;
         case valuekind::bounded:
         case valuekind::fraction:
         case valuekind::factor:
-        case valuekind::fracswitch: readrange(d, cur, rescan); break;
+        case valuekind::fracswitch: readrange(sc, d, cur); break;
         case valuekind::smallint:
         case valuekind::frame:
             v.present = true;
             v.integer = cmdstrtol(cur);
-            if (!rescan) store(d, v);
+            store(sc, d, v);
             break;
         case valuekind::ignored:  // -EC: "=", then a digit or one more "="; nothing stored
             if (*cur == '=') ++cur;
@@ -226,29 +266,25 @@ void readvalue(const optiondesc& d, const char*& cur, bool rescan) {
             } else if (column(d).extraequals && *cur == '=') {
                 ++cur;
             }
-            if (!rescan && d.kind == valuekind::digit) store(d, v);
+            if (d.kind == valuekind::digit) store(sc, d, v);
             break;
-        case valuekind::sw:
-            if (!rescan) store(d, v);
-            break;
+        case valuekind::sw: store(sc, d, v); break;
         case valuekind::name: {
             const std::string text = readname(cur, 0);
             v.present = true;
             v.text = text.c_str();
-            if (!rescan) store(d, v);
+            store(sc, d, v);
             break;
         }
-        case valuekind::framelist: readframelist(d, cur, rescan); break;
-        case valuekind::filename: readfnfix(d, cur, rescan); break;
+        case valuekind::framelist: readframelist(sc, d, cur); break;
+        case valuekind::filename: readfnfix(sc, d, cur); break;
         case valuekind::dropint: (void)cmdstrtol(cur); break;
     }
 }
 
 unsigned char up(char c) { return static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c))); }
 
-}  // namespace
-
-void scanoptionargument(const char* arg, bool rescan) {
+void scan(scanner& sc, const char* arg) {
     const char* cur = arg;
     while (*cur != '\0') {
         const unsigned char c = up(*cur);
@@ -257,7 +293,7 @@ void scanoptionargument(const char* arg, bool rescan) {
             continue;
         }
         if (c > 0x7F || std::strchr("ACDEFGHIKLMNPRSTUWY", c) == nullptr || c == 0) {
-            optionerror(static_cast<unsigned char>(*cur));
+            sc.say(optionerror(static_cast<unsigned char>(*cur)));
             ++cur;
             continue;
         }
@@ -272,10 +308,10 @@ void scanoptionargument(const char* arg, bool rescan) {
                 continue;
             }
             if (const optiondesc* d = findkeyword(prefix)) {
-                readvalue(*d, cur, rescan);
+                readvalue(sc, *d, cur);
                 break;
             }
-            if (rescan && (prefix == "KL" || prefix == "KR")) {
+            if (sc.rescan() && (prefix == "KL" || prefix == "KR")) {
                 // The re-scan tests the byte as if it stood right after "-k".
                 const char* alts = prefix == "KL" ? "MRS" : "S";
                 if (n != 0 && std::strchr(alts, n) != nullptr) {
@@ -287,10 +323,23 @@ void scanoptionargument(const char* arg, bool rescan) {
                 if (*cur == '=') ++cur;
                 break;
             }
-            deadend(prefix, static_cast<unsigned char>(*cur), rescan);
+            sc.say(deadend(prefix, static_cast<unsigned char>(*cur), sc.rescan()));
             break;
         }
     }
+}
+
+}  // namespace
+
+void scanoptionargument(const char* arg, bool rescan) {
+    scanner sc{rescan ? pass::rescan : pass::first};
+    scan(sc, arg);
+}
+
+bool readsasoptions(const char* arg) {
+    scanner sc{pass::trial};
+    scan(sc, arg);
+    return !sc.message;
 }
 
 void skipoptions(const char* arg) { scanoptionargument(arg, true); }
@@ -301,11 +350,12 @@ bool isoptionarg(int i) {
     const char* a = arglistA.argv[i];
     if (a[0] == '-') return true;
     if (a[0] != '/') return false;
+    // Absolute paths begin with '/' here: such an argument holds options only when it names nothing that
+    // exists and reads as options from end to end without a message. "/" alone does nothing.
+    if (a[1] == '\0') return true;
     const std::u16string w = i < arglistW.count ? widestring(arglistW.argv[i], 4096) : std::u16string();
-    if (w.empty() || w[0] != u'/') return true;
-    if (platform::pathexistsW(w.c_str())) return false;
-    const std::size_t last = w.find_last_of(u'/');
-    return last == 0 || !platform::isdirectoryW(w.substr(0, last).c_str());
+    const bool exists = w.empty() ? platform::pathexistsA(a) : platform::pathexistsW(w.c_str());
+    return !exists && readsasoptions(a);
 }
 
 void parseoptions() {

@@ -5,8 +5,8 @@
 
 namespace driver {
 
-// Whether argument i holds options: it begins with '-', or with '/' without naming a path of this system
-// (an existing file or folder, or a name in an existing folder), since absolute paths begin with '/' here.
+// Whether argument i holds options: it begins with '-'; or it begins with '/' (absolute paths do here) and
+// names no existing path and reads as options without a message (readsasoptions); or it is "/" alone.
 bool isoptionarg(int i);
 
 // Scans every argument from index 1: options are stored and echoed, file arguments test-opened.
@@ -16,6 +16,9 @@ void parseoptions();
 void scanoptionargument(const char* arg, bool rescan);
 // The per-file re-scan of an option argument.
 void skipoptions(const char* arg);
+// A quiet trial of the first pass on an argument: true when the whole argument reads as options without a
+// single message. Nothing is stored or printed.
+bool readsasoptions(const char* arg);
 
 // Numbers as a 32-bit Windows runtime reads them: leading blanks and a sign accepted, clamped to the
 // int32 range; no digits reads 0 and consumes nothing. The cursor moves behind what was read.

@@ -419,3 +419,42 @@ TEST_F(CommandLine, EveryKeywordOfTheOptionTableParsesFromBothSources) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dead end or a missing number at the end of an argument names no character: no NUL byte is printed.
+TEST_F(CommandLine, AMessageAtTheEndOfAnArgumentPrintsNoNulByte) {
+    EXPECT_EQ(scan("-PCL"), "Illegal option -PCL. \n");
+    EXPECT_EQ(scan("-RES"), "Illegal option -RES. \n");
+    EXPECT_EQ(scan("-LBC"), "-LBC: syntax error. \n");
+    EXPECT_EQ(scan("-PCVAA"), "Illegal option -PCVAA. \n");
+    EXPECT_EQ(scan("-LBCTRDH"), "-LBCTRDH: syntax error. \n");
+    // Inside an argument the byte met is still shown.
+    EXPECT_EQ(scan("-PCLq"), "Illegal option -PCLq. \n\nOption error: <q> 71");
+}
+
+// An argument beginning with '/' holds options only when it names nothing that exists and reads as options
+// without a single message; "/" alone does nothing.
+TEST_F(CommandLine, ASlashArgumentIsOptionsOnlyWhenItReadsAsOptionsWithoutAMessage) {
+    testsupport::TempDir dir;
+    const std::string existing = dir.write("LA3", "x");  // a file named like an option
+    std::vector<std::string> args = {"Tandelio", "/", "/LA3-RA2", "/typo/Take2.vmd", "/LA3x", existing,
+                                     "/tmp/er_-r/a.vmd", "/kLA=2", "/ND"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    driver::makearglists(static_cast<int>(argv.size()), argv.data());
+    const bool expected[] = {false, true, true, false, false, false, false, false, true};
+    for (int i = 1; i < static_cast<int>(args.size()); ++i) EXPECT_EQ(driver::isoptionarg(i), expected[i]) << args[i];
+    // The trial stores and prints nothing.
+    const std::string center = alias(motion::CenterBone);
+    testsupport::ConsoleCapture cap;
+    EXPECT_FALSE(driver::readsasoptions("/typo/Take2.vmd"));
+    EXPECT_TRUE(driver::readsasoptions("/LA3-kLA=0.5-nameC=x-RESET=4"));
+    EXPECT_EQ(cap.text(), "");
+    EXPECT_EQ(opt.conv_to_Frame, 9999999);
+    EXPECT_EQ(opt.LeftArm_mode, 0);
+    EXPECT_EQ(opt.PoseEstimationResetCountL, 0);
+    EXPECT_EQ(alias(motion::CenterBone), center);
+}
+
+}  // namespace

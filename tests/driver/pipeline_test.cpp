@@ -225,3 +225,27 @@ TEST_F(Pipeline, TwistAxesFromTheSetupFileOrTheBuiltInPreset) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mistyped absolute path is a file that cannot be opened, not a run of options.
+TEST_F(Pipeline, AMissingAbsolutePathEndsTheRunAsAFileThatCannotBeOpened) {
+    const std::string in = motion("a.vmd");
+    std::string out;
+    EXPECT_EQ(runmain({in, "/typo/Take2.vmd", "-ND"}, &out), -1) << out;
+    EXPECT_TRUE(fs::exists(dir.file("a-ret.vmd")));
+    EXPECT_EQ(opt.conv_to_Frame, 9999999);
+    EXPECT_EQ(opt.forceyes, 0);
+    EXPECT_EQ(out.find("conv to   Frame"), std::string::npos) << out;
+    EXPECT_NE(out.find("Error code -1. \n: cannot open file. \n"), std::string::npos) << out;
+}
+
+TEST_F(Pipeline, ASlashOrADashAloneDoesNothing) {
+    const std::string in = motion("a.vmd");
+    std::string out;
+    EXPECT_EQ(runmain({"/", in, "-", "/", "-ND"}, &out), 0) << out;
+    EXPECT_TRUE(fs::exists(dir.file("a-ret.vmd")));
+    EXPECT_EQ(out.find("could not open"), std::string::npos) << out;
+}
+
+}  // namespace
