@@ -3,6 +3,7 @@
 #include "config/modelpose.h"
 #include "config/twistaxes.h"
 #include "driver/driverstate.h"
+#include "driver/outnames.h"
 #include "driver/pathbuf.h"
 #include "foundation/runstate.h"
 #include "foundation/vmdoptions.h"
@@ -17,8 +18,12 @@ step recordlearning() {
     if (opt.VMDpose_learningmode == 0) return step::next;
     const bool pro = foundation::run.professional();
     const programfile f(pro ? "vmdsetup.ini" : "srcpose.ini");
-    const int r = pro ? narrowthenwide(f, config::vmdsetupwriteA, config::vmdsetupwriteW)
-                      : narrowthenwide(f, config::srcposewriteA, config::srcposewriteW);
+    // An earlier learned file is kept when the new one cannot be written whole.
+    const auto narrow = [pro](const char* p) { return writesafelyA(p, pro ? config::vmdsetupwriteA : config::srcposewriteA); };
+    const auto wide = [pro](const char16_t* p) {
+        return writesafelyW(p, pro ? config::vmdsetupwriteW : config::srcposewriteW);
+    };
+    const int r = narrowthenwide(f, narrow, wide);
     if (r != 0) {
         drv.runresult |= r;
         return step::endloop;

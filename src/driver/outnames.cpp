@@ -71,8 +71,8 @@ void setpair(char* n, char16_t* w, const std::string& narrow, const std::u16stri
 // The file operations of one width, so that the safe write below is written once for both.
 struct narrowops {
     using str = std::string;
-    static bool same(const char* a, const char* b) { return platform::samefileA(a, b); }
     static bool exists(const char* p) { return platform::pathexistsA(p); }
+    static bool isfolder(const char* p) { return platform::isdirectoryA(p); }
     static void remove(const char* p) { platform::deletefileA(p); }
     static bool replace(const char* from, const char* to) { return platform::replacefileA(from, to); }
     static str text(const char* p) { return str(p); }
@@ -80,8 +80,8 @@ struct narrowops {
 
 struct wideops {
     using str = std::u16string;
-    static bool same(const char16_t* a, const char16_t* b) { return platform::samefileW(a, b); }
     static bool exists(const char16_t* p) { return platform::pathexistsW(p); }
+    static bool isfolder(const char16_t* p) { return platform::isdirectoryW(p); }
     static void remove(const char16_t* p) { platform::deletefileW(p); }
     static bool replace(const char16_t* from, const char16_t* to) { return platform::replacefileW(from, to); }
     static str text(const char16_t* p) { return widestring(p); }
@@ -100,17 +100,18 @@ typename Ops::str tempname(const typename Ops::str& out) {
 }
 
 template <typename Ops, typename Ch>
-int safewrite(const Ch* out, const Ch* in, int (*writer)(const Ch*, const Ch*)) {
-    if (!Ops::same(out, in)) {
-        // A file this call made and could not finish is not left behind as if it were a motion.
-        const bool existed = Ops::exists(out);
-        const int r = writer(out, in);
+int safewrite(const Ch* out, const std::function<int(const Ch*)>& write) {
+    // A new name (or a folder, which no write can replace) is written directly; a file this call made and
+    // could not finish is not left behind as if it were a motion.
+    const bool existed = Ops::exists(out);
+    if (!existed || Ops::isfolder(out)) {
+        const int r = write(out);
         if (r != 0 && !existed) Ops::remove(out);
         return r;
     }
     const typename Ops::str tmp = tempname<Ops>(Ops::text(out));
     if (tmp.empty() || tmp.size() >= kMaxPath) return -1;
-    const int r = writer(tmp.c_str(), in);
+    const int r = write(tmp.c_str());
     if (r != 0) {
         Ops::remove(tmp.c_str());
         return r;
@@ -163,12 +164,12 @@ void nextfreename(const char* suffix) {
     // Every name is taken: the plain name made with the candidates is overwritten.
 }
 
-int writesafelyA(const char* out, const char* in, int (*writer)(const char*, const char*)) {
-    return safewrite<narrowops>(out, in, writer);
+int writesafelyA(const char* out, const std::function<int(const char*)>& write) {
+    return safewrite<narrowops>(out, write);
 }
 
-int writesafelyW(const char16_t* out, const char16_t* in, int (*writer)(const char16_t*, const char16_t*)) {
-    return safewrite<wideops>(out, in, writer);
+int writesafelyW(const char16_t* out, const std::function<int(const char16_t*)>& write) {
+    return safewrite<wideops>(out, write);
 }
 
 void cleanfixedname(char* name) {
@@ -184,10 +185,10 @@ void cleanfixedname(char* name) {
 
 step sortonly() {
     nextfreename("-sort");
-    int r = writesafelyA(drv.sortname, drv.inpath, motion::vmdsortcopyA);
+    int r = writesafelyA(drv.sortname, [](const char* p) { return motion::vmdsortcopyA(p, drv.inpath); });
     if (r != 0) {
         drv.narrowfail = 0xFF;
-        r = writesafelyW(drv.sortnameW, drv.inpathW, motion::vmdsortcopyW);
+        r = writesafelyW(drv.sortnameW, [](const char16_t* p) { return motion::vmdsortcopyW(p, drv.inpathW); });
         if (r != 0) {
             drv.widefail = 0xFF;
             drv.runresult |= r;
@@ -209,10 +210,10 @@ step writeoutput() {
         const programfile f((std::string(fixed) + ".vmd").c_str());
         setpair(drv.outname, drv.outnameW, f.narrow, f.wide);
     }
-    int r = writesafelyA(drv.outname, drv.inpath, motion::vmdmixcopyA);
+    int r = writesafelyA(drv.outname, [](const char* p) { return motion::vmdmixcopyA(p, drv.inpath); });
     if (r != 0) {
         conputs("Re-opening in UTF-16. \n");
-        r = writesafelyW(drv.outnameW, drv.inpathW, motion::vmdmixcopyW);
+        r = writesafelyW(drv.outnameW, [](const char16_t* p) { return motion::vmdmixcopyW(p, drv.inpathW); });
         if (r != 0) {
             conputs("Failed in re-opening in UTF-16. \n");
             drv.runresult |= r;

@@ -4,6 +4,8 @@
 
 #include "driver/step.h"
 
+#include <functional>
+
 namespace driver {
 
 // The sort and converted candidates from the current input pair; translationscale = 1.0.
@@ -13,11 +15,13 @@ void makeoutnames();
 void nextfreename(const char* suffix);
 // -FNFIX text cleaned in place: letters, digits, '_' and a '-' not in first place, at most 32 characters.
 void cleanfixedname(char* name);
-// Writes out with the writer (the output path and the input path, or the output path alone). A target that
-// exists (the input itself among them, also through a link) is written beside it first and put in its place
-// only after a complete write, so a failed write leaves it as it was; a failed write removes what it made.
-int writesafelyA(const char* out, const char* in, int (*writer)(const char*, const char*));
-int writesafelyW(const char16_t* out, const char16_t* in, int (*writer)(const char16_t*, const char16_t*));
+// Writes the file out through write(path). When a file of that name exists (the input itself among them,
+// also through a link), write gets a temporary name beside it, and the result takes the old file's place
+// only after a complete write and close: a failed write leaves the old file as it was. A failed write
+// removes what it made. write's result (0 done; -1, 3, 4 its failures; 4 when the old file cannot be
+// replaced).
+int writesafelyA(const char* out, const std::function<int(const char*)>& write);
+int writesafelyW(const char16_t* out, const std::function<int(const char16_t*)>& write);
 // The sorted copy of the current input (Sort on).
 step sortonly();
 // The converted file of the current input.

@@ -64,6 +64,12 @@ bool pathexistsW(const char16_t* path) {
     return widepath_to_host(path, h, sizeof h) && ::stat(h, &st) == 0;
 }
 
+bool isdirectoryA(const char* path) {
+    char h[4096];
+    struct stat st {};
+    return narrowpath_to_host(path, h, sizeof h) && ::stat(h, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool isdirectoryW(const char16_t* path) {
     char h[4096];
     struct stat st {};

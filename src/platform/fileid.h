@@ -17,6 +17,7 @@ bool deletefileW(const char16_t* path);
 // Whether a file or folder of that path exists; whether it is a folder.
 bool pathexistsA(const char* path);
 bool pathexistsW(const char16_t* path);
+bool isdirectoryA(const char* path);
 bool isdirectoryW(const char16_t* path);
 
 }  // namespace platform

@@ -11,7 +11,9 @@
 #include "support/support.h"
 #include "support/vmdbuilder.h"
 
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -246,6 +248,69 @@ TEST_F(Pipeline, ASlashOrADashAloneDoesNothing) {
     EXPECT_EQ(runmain({"/", in, "-", "/", "-ND"}, &out), 0) << out;
     EXPECT_TRUE(fs::exists(dir.file("a-ret.vmd")));
     EXPECT_EQ(out.find("could not open"), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// Limits the size of the files this process writes, as a full disk would, while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        oldhandler_ = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
+        rlimit l = saved_;
+        l.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldhandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*oldhandler_)(int) = nullptr;
+};
+
+// A write that fails keeps the file it was to replace, whether -FNFIX named it or every numbered name was
+// taken, and leaves no temporary file.
+TEST_F(Pipeline, AFailedOverwriteKeepsTheOldFile) {
+    testsupport::vmddesc d;
+    for (int f = 0; f < 200; ++f) {
+        testsupport::vmdbone b;
+        b.name = SJ("センター");
+        b.frame = f;
+        d.bones.push_back(b);
+    }
+    const std::string in = dir.write("a.vmd", testsupport::buildvmd(d));  // about 22 KB
+    const std::string old(3000, 'o');
+    dir.write("out.vmd", old);
+    dir.write("a-ret.vmd", old);
+    for (int i = 1; i <= 99; ++i) dir.write("a-ret(" + std::to_string(i) + ").vmd", "x");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-FNFIX=out", in, "-ND"},
+                                                 std::vector<std::string>{in, "-ND"}}) {
+        SCOPED_TRACE(args[0]);
+        std::string out;
+        int r = 0;
+        {
+            FileSizeLimit limit(8192);
+            r = runmain(args, &out);
+        }
+        EXPECT_EQ(r, 4) << out;
+        EXPECT_TRUE(testsupport::readfile(dir.file("out.vmd")) == old);
+        EXPECT_TRUE(testsupport::readfile(dir.file("a-ret.vmd")) == old);
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+        testsupport::resetallstate();
+    }
+    // Without the limit the same overwrite goes through.
+    std::string out;
+    EXPECT_EQ(runmain({"-FNFIX=out", in, "-ND"}, &out), 0) << out;
+    EXPECT_EQ(testsupport::readfile(dir.file("out.vmd")).size(), testsupport::readfile(in).size());
 }
 
 }  // namespace
