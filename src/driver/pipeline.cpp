@@ -13,6 +13,7 @@
 #include "foundation/vmdoptions.h"
 #include "mathematics/neuralnet.h"
 #include "motion/motionstate.h"
+#include "platform/console.h"
 #include "platform/host.h"
 
 namespace driver {
@@ -82,7 +83,7 @@ int drivermain(int argc, char** argv) {
     makearglists(argc, argv);
     setdefaults();
     loadsetupfiles();
-    if (foundation::arglistA.count < 2) {
+    if (foundation::arglistA.count < 2 && drv.argsleftout == 0) {
         if (!pickinputdlg()) {
             printusage();
             return 0;
@@ -96,6 +97,11 @@ int drivermain(int argc, char** argv) {
     mathematics::nninit();
     for (int i = 1; i < foundation::arglistA.count; ++i) {
         if (convertfile(i) == step::endloop) break;
+    }
+    if (drv.argsleftout > 0) {
+        // Arguments the lists could not hold were never looked at: the run did not do all it was asked.
+        platform::conprintf("%d command line parameters were left out.\n", static_cast<int>(drv.argsleftout));
+        if (drv.runresult == 0) drv.runresult = -1;
     }
     return finaldialog();
 }

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <cstdio>
@@ -156,18 +157,54 @@ std::string folderA(const std::string& p) {
 
 }  // namespace
 
+namespace {
+
+// Whether the list can take the argument whole (addargA/addargW copy what fits and cut the rest).
+template <typename List, typename C>
+bool fitswhole(const List& list, std::basic_string_view<C> arg) {
+    if (arg.size() >= 2 && arg.front() == C('"') && arg.back() == C('"')) arg = arg.substr(1, arg.size() - 2);
+    const std::size_t room = static_cast<std::size_t>(foundation::kArgPool - 1 - list.fill);
+    return list.count < foundation::kMaxArgs && list.fill < foundation::kArgPool - 1 && arg.size() <= room;
+}
+
+}  // namespace
+
 void makearglists(int argc, char** argv) {
     using foundation::arglistA;
     using foundation::arglistW;
     foundation::args.reset();
+    drv.argsleftout = 0;
     platform::setargv(argc, argv);
     // The wide list is split from the process's wide command line, the narrow one taken from the vector.
-    // An argument that is empty (or only double quotes) is left out of both, so they stay index-aligned.
-    {
-        const auto split = std::make_unique<foundation::arglistWide>();
-        foundation::getargsW(*split);
-        for (int i = 0; i < split->count; ++i) foundation::addargW(arglistW, split->argv[i]);
+    // Entry i of both names the same argument: an argument that is empty (or only double quotes) is left
+    // out of both, and so is one that either list cannot hold whole (the split stops at its pool, the
+    // narrow pool fills, 511 entries); those are counted.
+    const auto split = std::make_unique<foundation::arglistWide>();
+    foundation::getargsW(*split);
+    const std::vector<std::string> narrow = platform::narrowargv();
+    const std::vector<std::u16string> wide = platform::wideargv();
+    bool toomany = false;
+    for (std::size_t k = 0; k < narrow.size(); ++k) {
+        const std::string& a = narrow[k];
+        if (a.find_first_not_of('"') == std::string::npos) continue;
+        if (toomany || arglistA.count == foundation::kMaxArgs) {
+            if (!toomany) conputs("Too many command line parameters.\n");
+            toomany = true;
+            ++drv.argsleftout;
+            continue;
+        }
+        // The split's entry k, when the split held that argument whole.
+        const bool splitwhole = k < static_cast<std::size_t>(split->count) && k < wide.size() &&
+                                std::u16string_view(split->argv[k]) == wide[k];
+        const std::u16string_view w = splitwhole ? std::u16string_view(split->argv[k]) : std::u16string_view();
+        if (!splitwhole || !fitswhole(arglistA, std::string_view(a)) || !fitswhole(arglistW, w)) {
+            ++drv.argsleftout;
+            continue;
+        }
+        foundation::addargA(arglistA, a.c_str());
+        foundation::addargW(arglistW, std::u16string(w).c_str());
     }
+
     std::u16string dirw = arglistW.count > 0 ? folderW(widestring(arglistW.argv[0], 4096)) : std::u16string();
     if (dirw.empty()) {
         const std::u16string cwd = platform::currentdirectoryW();
@@ -177,16 +214,6 @@ void makearglists(int argc, char** argv) {
             dirw = cwd + u"/";
     }
     copywide(drv.programdirW, kMaxPath, dirw);
-
-    const std::vector<std::string> narrow = platform::narrowargv();
-    for (const std::string& a : narrow) {
-        if (a.find_first_not_of('"') == std::string::npos) continue;
-        if (arglistA.count == foundation::kMaxArgs) {
-            conputs("Too many command line parameters.\n");
-            break;
-        }
-        if (foundation::addargA(arglistA, a.c_str()) != 0) break;  // the pool is full
-    }
     std::string dira = arglistA.count > 0 ? folderA(arglistA.argv[0]) : std::string();
     if (dira.empty()) {
         const std::string cwd = platform::currentdirectoryA();

@@ -41,15 +41,26 @@ void setargv(int argc, const char* const* argv) {
     }
 }
 
+std::vector<std::u16string> wideargv() {
+    std::vector<std::u16string> v;
+    v.reserve(g_proc.utf8.size());
+    for (const std::string& a : g_proc.utf8) {
+        // A double quote cannot be carried through the split (every quote only toggles the quoted state),
+        // so it is left out; an odd one would otherwise join the following arguments.
+        std::u16string w = utf8_to_utf16(a);
+        std::erase(w, u'"');
+        v.push_back(std::move(w));
+    }
+    return v;
+}
+
 std::u16string commandlineW() {
     if (g_proc.overridden) return g_proc.line;
     std::u16string line;
-    for (std::size_t i = 0; i < g_proc.utf8.size(); ++i) {
+    const std::vector<std::u16string> args = wideargv();
+    for (std::size_t i = 0; i < args.size(); ++i) {
         if (i > 0) line.push_back(u' ');
-        // A double quote cannot be carried through the split (every quote only toggles the quoted state),
-        // so it is left out; an odd one would otherwise join the following arguments.
-        std::u16string w = utf8_to_utf16(g_proc.utf8[i]);
-        std::erase(w, u'"');
+        const std::u16string& w = args[i];
         const bool quote = w.empty() || w.find(u' ') != std::u16string::npos;
         if (quote) line.push_back(u'"');
         line += w;

@@ -17,6 +17,10 @@ namespace platform {
 void setargv(int argc, const char* const* argv);
 std::u16string commandlineW();
 std::vector<std::string> narrowargv();
+// The arguments one by one as the wide command line carries them (UTF-16, double quotes left out): what a
+// split of commandlineW() gives back when nothing limits it (not after overridecommandlineW). Index-aligned
+// with narrowargv().
+std::vector<std::u16string> wideargv();
 // For tests: a wide command line taken as it is (until the next setargv).
 void overridecommandlineW(const std::u16string& line);
 

@@ -3,6 +3,7 @@
 #include "config/twistaxes.h"
 #include "driver/driverstate.h"
 #include "driver/pipeline.h"
+#include "foundation/arglist.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
@@ -311,6 +312,24 @@ TEST_F(Pipeline, AFailedOverwriteKeepsTheOldFile) {
     std::string out;
     EXPECT_EQ(runmain({"-FNFIX=out", in, "-ND"}, &out), 0) << out;
     EXPECT_EQ(testsupport::readfile(dir.file("out.vmd")).size(), testsupport::readfile(in).size());
+}
+
+}  // namespace
+
+namespace {
+
+// Arguments left out of the argument lists end the run with -1 and a count, after the files that were held.
+TEST_F(Pipeline, ArgumentsLeftOutOfTheListsEndTheRunWithMinusOne) {
+    const std::string in = motion("a.vmd");
+    std::vector<std::string> args = {in, "-ND"};
+    for (int i = 0; i < 400; ++i) args.push_back("-D" + std::string(198, '0'));  // 200 bytes each
+    std::string out;
+    EXPECT_EQ(runmain(args, &out), -1);
+    EXPECT_TRUE(fs::exists(dir.file("a-ret.vmd")));
+    const std::size_t held = static_cast<std::size_t>(foundation::arglistA.count);
+    EXPECT_NE(out.find(std::to_string(args.size() + 1 - held) + " command line parameters were left out.\n"),
+              std::string::npos);
+    EXPECT_NE(out.find("Error code -1. \n"), std::string::npos);
 }
 
 }  // namespace

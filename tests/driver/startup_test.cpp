@@ -6,8 +6,11 @@
 #include "foundation/runstate.h"
 #include "foundation/vmdoptions.h"
 #include "platform/console.h"
+#include "platform/process.h"
+#include "platform/textconv.h"
 #include "support/support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -179,6 +182,36 @@ TEST_F(Startup, EmptyArgumentsLeaveBothListsAligned) {
     EXPECT_EQ(driver::widestring(foundation::arglistW.argv[2]), u"\u8155.vmd");
     EXPECT_STREQ(foundation::arglistA.argv[3], "b.vmd");
     EXPECT_EQ(driver::widestring(foundation::arglistW.argv[3]), u"b.vmd");
+}
+
+}  // namespace
+
+namespace {
+
+// Many long paths fill the lists' pools: an argument either list cannot hold whole is left out of both,
+// so that entry i names one argument in both, and the arguments left out are counted.
+TEST_F(Startup, ArgumentsTheListsCannotHoldAreLeftOutOfBothAndCounted) {
+    std::vector<std::string> args = {"/opt/vmd/Tandelio"};
+    for (int i = 0; i < 400; ++i) {
+        char tail[16];
+        std::snprintf(tail, sizeof tail, "%03d.vmd", i);
+        // Half of them hold a kanji: two bytes in the narrow list, one unit in the wide one.
+        args.push_back("/takes/" + std::string(i % 2 == 0 ? "\xE8\x85\x95" : "a") + std::string(190, 'x') + tail);
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    driver::makearglists(static_cast<int>(argv.size()), argv.data());
+    const int n = foundation::arglistA.count;
+    ASSERT_EQ(foundation::arglistW.count, n);
+    EXPECT_LT(n, 401);
+    EXPECT_EQ(drv.argsleftout, 401 - n);
+    const std::vector<std::string> narrow = platform::narrowargv();
+    for (int i = 1; i < n; ++i) {
+        // Every entry is an argument whole, the same one in both lists, in the order given.
+        const std::string w = platform::utf16_to_utf8(driver::widestring(foundation::arglistW.argv[i], 4096));
+        EXPECT_EQ(w, args[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(std::string(foundation::arglistA.argv[i]), narrow[static_cast<std::size_t>(i)]) << i;
+    }
 }
 
 }  // namespace
