@@ -34,7 +34,11 @@ void bzsetcurve(std::uint8_t* bz, int c, int x1, int y1, int x2, int y2) {
     const int v[4] = {x1, y1, x2, y2};
     for (int p = 0; p < 4; ++p) {
         const int k = c + 4 * p;
-        for (int r = 0; r < 4; ++r) bz[16 * r + ((k - r + 16) % 16)] = static_cast<std::uint8_t>(v[p] & 0xFF);
+        for (int r = 0; r < 4; ++r) {
+            const int b = 16 * r + ((k - r + 16) % 16);
+            if (b == 2 || b == 3) continue;  // the key's own switches; readers take Zax and Rax from row 2
+            bz[b] = static_cast<std::uint8_t>(v[p] & 0xFF);
+        }
     }
 }
 

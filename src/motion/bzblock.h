@@ -26,7 +26,10 @@ mathematics::beziercurve bzcurve(const std::uint8_t* bz, int c);
 mathematics::beziercurve vmdgetbezier(const vmdbonekey* keys, int index, int c);
 
 // Single-curve setters: write x1, y1, x2, y2 (low bytes) of one curve into all four rows of the key's
-// block, row r being row 0 rotated left by r places (16 bytes per curve).
+// block, row r being row 0 rotated left by r places (16 bytes per curve), except bytes 2 and 3: those
+// keep what the key had, since editors keep per-key switches there (0x63 0x0F turns physics off for
+// the key) and the readers take Zax and Rax from bytes 32 and 33. A key the program makes as a copy of
+// another therefore carries that key's switches.
 int vmdsetbezierX(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2);
 int vmdsetbezierY(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2);
 int vmdsetbezierZ(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2);

@@ -6,8 +6,12 @@
 #include "motion/vmdsort.h"
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 
 namespace motion {
 
@@ -174,35 +178,105 @@ int vmdsetbonename(vmdbonekey* keys, std::int32_t count, const char* name) {
 
 int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const vmdbonekey* refkeys,
                            std::int32_t refcount) {
-    std::int32_t n = *count;
-    if (n <= 0) return 0;  // a track without keys gains none
-    int h = 0;
-    for (std::int32_t j = 0; j < refcount; ++j) {
-        const std::int32_t t = refkeys[j].frame;
-        const int r = vmdsearchframetimeblk(h, keys, n, t);
-        if (r < 0) {
-            // At or after the last key (two keys or more).
-            h = n - 1;
-            if (t == keys[n - 1].frame) continue;
+    const std::int32_t n0 = *count;
+    if (n0 <= 0 || refcount <= 0) return 0;  // a track without keys gains none
+
+    // One merge of the two frame lists. The result is built in place from the front while the track's
+    // keys wait in a copy; every frame is handled as an insertion into the track as it stands so far
+    // (the keys made up to here, then the waiting ones), so each split refits the curve that the split
+    // before it left on the waiting key, exactly as inserting the frames one after the other does.
+    std::vector<std::int32_t> frames(static_cast<std::size_t>(refcount));
+    for (std::int32_t j = 0; j < refcount; ++j) frames[static_cast<std::size_t>(j)] = refkeys[j].frame;
+    if (!std::is_sorted(frames.begin(), frames.end())) std::sort(frames.begin(), frames.end());
+
+    rawarray<vmdbonekey> wait = makerawarraynothrow<vmdbonekey>(static_cast<std::size_t>(n0));
+    std::unique_ptr<std::uint8_t[]> waitflags(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(n0)]);
+    if (!wait || !waitflags) {
+        conprintf("Err: no memory to align %ld keys. \n", static_cast<long>(n0));
+        return 0;
+    }
+    std::memcpy(wait.get(), keys, static_cast<std::size_t>(n0) * sizeof(vmdbonekey));
+    if (flags) std::memcpy(waitflags.get(), flags, static_cast<std::size_t>(n0));
+    else std::memset(waitflags.get(), 0, static_cast<std::size_t>(n0));
+
+    std::int32_t o = 0;  // keys of the result so far
+    std::int32_t p = 0;  // next waiting key
+    auto emit = [&](const vmdbonekey& k, std::uint8_t f) {
+        keys[o] = k;
+        if (flags) flags[o] = f;
+        ++o;
+    };
+    // A window of the track as it stands (one or two keys and room for what the insertion adds).
+    vmdbonekey w[4];
+    std::uint8_t wf[4];
+    auto insertinwindow = [&](std::int32_t wc, std::int32_t t) {
+        int h = 0;
+        vmdforceinsertkeyframe(&h, w, &wc, wf, t);
+        return wc;
+    };
+
+    for (const std::int32_t t : frames) {
+        while (p < n0 && wait[p].frame <= t) {
+            emit(wait[p], waitflags[p]);
+            ++p;
+        }
+        if (o > 0 && keys[o - 1].frame == t) continue;
+        const std::int32_t n = o + (n0 - p);  // the track's count as it stands
+        if (p == n0) {
+            // After the last key.
+            if (n == 1) {
+                // A track of one key: the insertion appends it with all four curves linear.
+                w[0] = keys[0];
+                wf[0] = flags ? flags[0] : 0;
+                insertinwindow(1, t);
+                emit(w[1], wf[1]);
+                continue;
+            }
             if (n >= kTrackMaxKeys) {
                 conprintf("Err: Max Block %d Over. \n", static_cast<int>(kTrackMaxKeys));
                 continue;
             }
-            vmdcopykey(keys, n, keys, n - 1);
-            keys[n].frame = t;
-            vmdsetbezierR(keys, n, 20, 20, 107, 107);
-            if (flags) flags[n] = 0;
-            ++n;
-            *count = n;
+            emit(keys[o - 1], 0);
+            keys[o - 1].frame = t;
+            vmdsetbezierR(keys, o - 1, 20, 20, 107, 107);
             continue;
         }
-        h = r;
-        if (t == keys[r].frame) continue;
-        const int res = vmdforceinsertkeyframe(&h, keys, &n, flags, t);
-        *count = n;
-        if (res < 0) conprintf("err(%d) in vmdforceinsertkeyframe(). \n", res);
+        if (o == 0) {
+            // Before the first key: a rest key at frame 0 first, then (from frame 1 on) the key at t.
+            const std::int32_t need = t > 0 ? 2 : 1;
+            if (static_cast<std::int64_t>(n) + need > kTrackMaxKeys) {
+                conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(n),
+                          static_cast<long>(need), static_cast<long>(kTrackMaxKeys));
+                continue;
+            }
+            w[0] = wait[p];
+            wf[0] = waitflags[p];
+            const std::int32_t wc = insertinwindow(1, t);
+            for (std::int32_t k = 0; k + 1 < wc; ++k) emit(w[k], wf[k]);
+            wait[p] = w[wc - 1];
+            waitflags[p] = wf[wc - 1];
+            continue;
+        }
+        // Inside the span from the last key made to the next waiting one.
+        if (n >= kTrackMaxKeys) {
+            conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(n), 1L,
+                      static_cast<long>(kTrackMaxKeys));
+            continue;
+        }
+        w[0] = keys[o - 1];
+        wf[0] = flags ? flags[o - 1] : 0;
+        w[1] = wait[p];
+        wf[1] = waitflags[p];
+        insertinwindow(2, t);
+        emit(w[1], wf[1]);
+        wait[p] = w[2];
+        waitflags[p] = wf[2];
     }
-    *count = n;
+    while (p < n0) {
+        emit(wait[p], waitflags[p]);
+        ++p;
+    }
+    *count = o;
     return 0;
 }
 

@@ -21,7 +21,8 @@ const settercase kSetters[] = {
     {motion::kCurveR, {{3, 18, 33, 48}, {7, 22, 37, 52}, {11, 26, 41, 56}, {15, 30, 45, 60}}},
 };
 
-TEST(BzBlock, SingleCurveSettersWriteTheirSixteenBytesAndNothingElse) {
+// Bytes 2 and 3 (row 0's Zax and Rax) keep the key's own switches: no setter writes them.
+TEST(BzBlock, SingleCurveSettersWriteTheirBytesAndNothingElse) {
     int (*const setters[4])(vmdbonekey*, int, int, int, int, int) = {motion::vmdsetbezierX, motion::vmdsetbezierY,
                                                                     motion::vmdsetbezierZ, motion::vmdsetbezierR};
     for (const auto& c : kSetters) {
@@ -32,7 +33,12 @@ TEST(BzBlock, SingleCurveSettersWriteTheirSixteenBytesAndNothingElse) {
         int written = 0;
         for (int p = 0; p < 4; ++p)
             for (int r = 0; r < 4; ++r) {
-                EXPECT_EQ(k[1].bz[c.bytes[p][r]], want[p]) << "curve " << c.curve << " p " << p << " row " << r;
+                const int b = c.bytes[p][r];
+                if (b == 2 || b == 3) {
+                    EXPECT_EQ(k[1].bz[b], 0xEE) << "curve " << c.curve;
+                    continue;
+                }
+                EXPECT_EQ(k[1].bz[b], want[p]) << "curve " << c.curve << " p " << p << " row " << r;
                 ++written;
             }
         int untouched = 0;

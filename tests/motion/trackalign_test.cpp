@@ -1,0 +1,191 @@
+// Key alignment as one merge of the two frame lists: it gives the same track, flags, count and messages as
+// inserting the reference frames one after the other, and the keys keep their per-key switches.
+#include "foundation/vmdoptions.h"
+#include "motion/bzblock.h"
+#include "motion/trackeval.h"
+#include "motion/trackops.h"
+#include "platform/console.h"
+#include "support/support.h"
+#include "tracksample.h"
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using mathematics::beziercurve;
+using motion::vmdbonekey;
+using tracktest::axisangle;
+using tracktest::worktrack;
+
+class TrackAlign : public testsupport::CleanState {};
+
+// The alignment as it was built first: every reference frame looked up from the last place and inserted
+// into the whole track (each insertion moves every later key).
+void insertonebyone(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const vmdbonekey* refkeys,
+                    std::int32_t refcount) {
+    std::int32_t n = *count;
+    if (n <= 0) return;
+    int h = 0;
+    for (std::int32_t j = 0; j < refcount; ++j) {
+        const std::int32_t t = refkeys[j].frame;
+        const int r = motion::vmdsearchframetimeblk(h, keys, n, t);
+        if (r < 0) {
+            h = n - 1;
+            if (t == keys[n - 1].frame) continue;
+            if (n >= motion::kTrackMaxKeys) {
+                platform::conprintf("Err: Max Block %d Over. \n", static_cast<int>(motion::kTrackMaxKeys));
+                continue;
+            }
+            motion::vmdcopykey(keys, n, keys, n - 1);
+            keys[n].frame = t;
+            motion::vmdsetbezierR(keys, n, 20, 20, 107, 107);
+            if (flags) flags[n] = 0;
+            ++n;
+            *count = n;
+            continue;
+        }
+        h = r;
+        if (t == keys[r].frame) continue;
+        const int res = motion::vmdforceinsertkeyframe(&h, keys, &n, flags, t);
+        *count = n;
+        if (res < 0) platform::conprintf("err(%d) in vmdforceinsertkeyframe(). \n", res);
+    }
+    *count = n;
+}
+
+beziercurve randomcurve(std::mt19937& rng) {
+    std::uniform_int_distribution<int> b(0, 127);
+    switch (rng() % 4) {
+        case 0: return beziercurve{};
+        case 1: return beziercurve{64, 0, 64, 127};
+        default:
+            return beziercurve{static_cast<float>(b(rng)), static_cast<float>(b(rng)), static_cast<float>(b(rng)),
+                               static_cast<float>(b(rng))};
+    }
+}
+
+// A sorted track with gaps of 0 (a duplicate frame) to 7 frames, moving or still channels, any curves and
+// any bytes 2 and 3.
+void randomtrack(worktrack& tr, std::mt19937& rng, int n, std::int32_t first) {
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::int32_t f = first;
+    const bool still = rng() % 5 == 0;
+    for (int i = 0; i < n; ++i) {
+        const float ax = static_cast<float>(u(rng)), ay = static_cast<float>(u(rng)), az = static_cast<float>(u(rng));
+        const float len = std::sqrt(ax * ax + ay * ay + az * az) + 1e-3f;
+        vmdbonekey& k = tr.add(f, axisangle(ax / len, ay / len, az / len, still ? 0.3 : 3.0 * u(rng)),
+                               rng() % 3 ? static_cast<float>(5 * u(rng)) : 1.0f, static_cast<float>(u(rng)),
+                               rng() % 2 ? 0.0f : static_cast<float>(u(rng)), randomcurve(rng), randomcurve(rng));
+        motion::bzsetcurve(k.bz, motion::kCurveY, 20, 20, 107, 107);
+        const beziercurve z = randomcurve(rng);
+        motion::bzsetcurve(k.bz, motion::kCurveZ, static_cast<int>(z.x1), static_cast<int>(z.y1),
+                           static_cast<int>(z.x2), static_cast<int>(z.y2));
+        k.bz[2] = static_cast<std::uint8_t>(rng());
+        k.bz[3] = static_cast<std::uint8_t>(rng());
+        tr.flags()[i] = static_cast<std::uint8_t>(rng() % 2 ? 255 : rng());
+        const int gap = static_cast<int>(rng() % 9);
+        f += gap == 8 ? 0 : gap;
+    }
+}
+
+struct alignrun {
+    std::vector<vmdbonekey> keys;
+    std::vector<std::uint8_t> flags;
+    std::string console;
+};
+
+template <typename Align>
+alignrun runalign(const worktrack& src, const worktrack& ref, Align align) {
+    worktrack tr;
+    std::memcpy(tr.keys(), src.t.block.get(), static_cast<std::size_t>(src.t.maxblock) * sizeof(vmdbonekey));
+    std::memcpy(tr.flags(), src.t.blockflag.get(), static_cast<std::size_t>(src.t.maxblock));
+    *tr.count() = src.t.maxblock;
+    alignrun r;
+    {
+        testsupport::ConsoleCapture cap;
+        align(tr.keys(), tr.count(), tr.flags(), ref.t.block.get(), ref.t.maxblock);
+        r.console = cap.text();
+    }
+    r.keys.assign(tr.keys(), tr.keys() + *tr.count());
+    r.flags.assign(tr.flags(), tr.flags() + *tr.count());
+    return r;
+}
+
+void expectsame(const alignrun& merged, const alignrun& onebyone, const std::string& what) {
+    ASSERT_EQ(merged.keys.size(), onebyone.keys.size()) << what;
+    for (std::size_t i = 0; i < merged.keys.size(); ++i)
+        ASSERT_EQ(std::memcmp(&merged.keys[i], &onebyone.keys[i], sizeof(vmdbonekey)), 0) << what << " key " << i;
+    EXPECT_EQ(merged.flags, onebyone.flags) << what;
+    EXPECT_EQ(merged.console, onebyone.console) << what;
+}
+
+TEST_F(TrackAlign, OneMergeGivesWhatInsertingFrameByFrameGave) {
+    std::mt19937 rng(20240611);
+    for (int level : {3, 2, 1}) {
+        foundation::opt.Fitting_level = static_cast<std::int8_t>(level);
+        foundation::opt.Info_displayLevel = level == 2 ? 1 : 0;  // the refit's detail lines too
+        for (int round = 0; round < 120; ++round) {
+            worktrack tr, ref;
+            const int n = round % 10 == 0 ? 1 : 1 + static_cast<int>(rng() % 40);
+            randomtrack(tr, rng, n, static_cast<std::int32_t>(rng() % 50) - 10);
+            randomtrack(ref, rng, static_cast<int>(rng() % 40), static_cast<std::int32_t>(rng() % 60) - 15);
+            const std::string what = "level " + std::to_string(level) + " round " + std::to_string(round);
+            expectsame(runalign(tr, ref, motion::vmdforcealignkeyframes), runalign(tr, ref, insertonebyone), what);
+        }
+    }
+}
+
+// Near the key limit each refused frame gives the same message as before, and the frames that still fit go
+// in as before.
+TEST_F(TrackAlign, NearTheKeyLimitBothRefuseTheSameFrames) {
+    for (const std::int32_t spare : {0, 1, 2, 3}) {
+        worktrack tr, ref;
+        const int n = motion::kTrackMaxKeys - spare;
+        for (int i = 0; i < n; ++i) tr.add(10 + 3 * i, axisangle(0, 0, 1, 0.01 * (i % 50)), 0.1f * (i % 7));
+        for (const std::int32_t f : {-4, 0, 5, 11, 14, 20, 10 + 3 * n, 10 + 3 * n + 2}) ref.add(f);
+        expectsame(runalign(tr, ref, motion::vmdforcealignkeyframes), runalign(tr, ref, insertonebyone),
+                   "spare " + std::to_string(spare));
+    }
+}
+
+// The reference frames need not be in order: they are taken sorted.
+TEST_F(TrackAlign, AnUnsortedReferenceIsTakenInFrameOrder) {
+    worktrack tr, ref, sorted;
+    tr.add(10, axisangle(0, 1, 0, 0.2), 1);
+    tr.add(40, axisangle(0, 1, 0, 1.2), 4, 0, 0, beziercurve{64, 0, 64, 127});
+    for (const std::int32_t f : {30, 5, 50, 20}) ref.add(f);
+    for (const std::int32_t f : {5, 20, 30, 50}) sorted.add(f);
+    expectsame(runalign(tr, ref, motion::vmdforcealignkeyframes), runalign(tr, sorted, insertonebyone), "unsorted");
+}
+
+// Bytes 2 and 3 of a key are its own switches (0x63 0x0F: physics off). The alignment's splits refit the
+// curves of the keys around each new key: the switches stay, and a new key carries those of the key
+// before it.
+TEST_F(TrackAlign, KeysKeepTheirSwitchesThroughSplitsAndAppends) {
+    worktrack tr, ref;
+    tr.add(10, axisangle(0, 1, 0, 0.2), 1, 2, 3, beziercurve{64, 0, 64, 127}, beziercurve{10, 60, 90, 120});
+    tr.add(40, axisangle(1, 0, 0, 1.2), 4, 0, 1, beziercurve{64, 0, 64, 127}, beziercurve{10, 60, 90, 120});
+    tr.add(70, axisangle(0, 0, 1, 0.7), 2, 5, 1, beziercurve{30, 10, 100, 127}, beziercurve{64, 0, 64, 127});
+    const std::uint8_t sw[3][2] = {{0x63, 0x0F}, {0x14, 0x14}, {0x63, 0x0F}};
+    for (int i = 0; i < 3; ++i) {
+        tr[i].bz[2] = sw[i][0];
+        tr[i].bz[3] = sw[i][1];
+    }
+    for (const std::int32_t f : {5, 20, 30, 55, 90}) ref.add(f);
+    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), *ref.count());
+    ASSERT_EQ(tr.frames(), (std::vector<std::int32_t>{0, 5, 10, 20, 30, 40, 55, 70, 90}));
+    // Frame 0 and 5 come before the first key and take its block; 20 and 30 follow the key at 10, 55 the
+    // key at 40, 90 the key at 70.
+    const int from[9] = {0, 0, 0, 0, 0, 1, 1, 2, 2};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(tr[i].bz[2], sw[from[i]][0]) << "key at " << tr[i].frame;
+        EXPECT_EQ(tr[i].bz[3], sw[from[i]][1]) << "key at " << tr[i].frame;
+    }
+    // The readers still see every curve the refits wrote.
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(motion::bzcheckrows(tr[i].bz), 0) << "key at " << tr[i].frame;
+}
+
+}  // namespace
