@@ -26,7 +26,7 @@ struct RunState {
     std::int8_t sjiscon = 0;   // -1 when Japanese texts can be shown (jpui, DBCS code page, console 932)
     std::int8_t utf8con = 0;   // -1 with a Japanese user interface on a 65001 console
     std::int32_t conoutcp = 932;
-    std::int32_t proccnt = 0;     // step counter of the whole run
+    std::int32_t proccnt = 0;     // step of the "Processing ... (%d)" lines; the driver zeroes it per file
     std::int32_t nconverted = 0;  // files converted in the run
     char vmdmodelnamerep[22] = {};  // replacement model name; empty unless model-name replacement is on
     unsurelist unsureframes;

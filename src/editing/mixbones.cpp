@@ -1,0 +1,205 @@
+// Bone-track mixing: two tracks aligned to each other, optionally scaled, mixed and copied into a
+// destination; the sources emptied unless the caller keeps them.
+#include "editing/editingstate.h"
+#include "editing/mix.h"
+
+#include "foundation/runstate.h"
+#include "foundation/sjlit.h"
+#include "motion/motionstate.h"
+#include "motion/trackops.h"
+#include "platform/console.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace editing {
+
+using platform::conprintf;
+
+namespace {
+
+// One track as the operations take it.
+struct trackref {
+    vmdbonekey* keys;
+    std::int32_t* count;
+    std::uint8_t* flags;
+};
+
+trackref workref(motion::vmdbonetrack& t) {
+    t.allocate();
+    return trackref{t.block.get(), &t.maxblock, t.blockflag.get()};
+}
+
+// The channels whose emptied tracks keep their bone name, in the order they are tested.
+constexpr int kNamedChannels[] = {
+    motion::LeftArm,        motion::LeftArmTwist, motion::LeftElbow,     motion::LeftHandTwist,  motion::LeftWrist,
+    motion::RightArm,       motion::RightArmTwist, motion::RightElbow,   motion::RightHandTwist, motion::RightWrist,
+    motion::HeadBone,       motion::NeckBone,     motion::MotherCenter,  motion::CenterBone,     motion::GrooveBone,
+    motion::UpperBody3,     motion::UpperBody2,   motion::UpperBody,     motion::LowerBody,      motion::LeftThumb0,
+    motion::LeftThumb1,     motion::LeftShoulder, motion::LeftShoulderP, motion::RightThumb0,    motion::RightThumb1,
+    motion::RightShoulder,  motion::RightShoulderP,
+};
+
+// The name of the channel whose keys these are, or nullptr for any other track.
+const char* channelname(const vmdbonekey* keys) {
+    for (const int ch : kNamedChannels)
+        if (motion::channel(ch).block.get() == keys) return motion::fixedname(ch, 0);
+    return nullptr;
+}
+
+void progress() {
+    ++foundation::run.proccnt;
+    conprintf(foundation::run.japanese() ? SJ("処理中 ... (%d) \n") : "Processing ... (%d) \n",
+              static_cast<int>(foundation::run.proccnt));
+}
+
+bool sameframes(const trackref& a, const trackref& b) {
+    if (*a.count != *b.count) return false;
+    for (std::int32_t i = 0; i < *a.count; ++i)
+        if (a.keys[i].frame != b.keys[i].frame) return false;
+    return true;
+}
+
+// Gives each track a key at every frame of the other.
+void alignboth(const trackref& a, const trackref& b) {
+    motion::vmdforcealignkeyframes(a.keys, a.count, a.flags, b.keys, *b.count);
+    motion::vmdforcealignkeyframes(b.keys, b.count, b.flags, a.keys, *a.count);
+}
+
+// Aligns the two tracks again while their frames differ and a round still adds keys: a rest key that the
+// alignment put at frame 0 before one track's first key reaches the other track only in a second round.
+void alignagain(const trackref& a, const trackref& b) {
+    while (!sameframes(a, b)) {
+        const std::int64_t before = static_cast<std::int64_t>(*a.count) + *b.count;
+        alignboth(a, b);
+        if (static_cast<std::int64_t>(*a.count) + *b.count == before) break;
+    }
+}
+
+bool unit(const mixfactors& f) { return f.x == 1.0f && f.y == 1.0f && f.z == 1.0f && f.angle == 1.0f; }
+
+void scale(const trackref& t, const mixfactors& f) {
+    if (f.x != 1.0f || f.y != 1.0f || f.z != 1.0f) motion::vmdscaleposition(t.keys, *t.count, f.x, f.y, f.z);
+    if (f.angle != 1.0f) motion::vmdscalerotangle(t.keys, *t.count, f.angle);
+}
+
+void copytrack(const trackref& dst, const trackref& src) {
+    const int r = motion::vmdcopyall(dst.keys, dst.count, dst.flags, src.keys, *src.count, src.flags);
+    if (r < 0) conprintf("err: vmdcopyall( ) (%d) \n", r);
+}
+
+void empty(const trackref& t, const char* name) {
+    motion::vmdinitbone(t.keys, t.count, t.flags, name);
+    *t.count = 0;
+}
+
+}  // namespace
+
+int vmdmixbonescore(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* dstflags, vmdbonekey* src1keys,
+                    std::int32_t* src1count, std::uint8_t* src1flags, vmdbonekey* src2keys, std::int32_t* src2count,
+                    std::uint8_t* src2flags, const mixfactors& f1, const mixfactors& f2, float admittance, int order,
+                    std::uint8_t keep) {
+    const trackref dst{dstkeys, dstcount, dstflags};
+    const trackref src1{src1keys, src1count, src1flags};
+    const trackref src2{src2keys, src2count, src2flags};
+    const bool scaled1 = !unit(f1);
+    const bool scaled2 = !unit(f2);
+
+    // A source without keys, when the other has some, takes part as one neutral key: the mix is then the
+    // other source's motion composed with none. With keep the key goes on its work copy only.
+    const bool empty1 = *src1.count <= 0;
+    const bool empty2 = *src2.count <= 0;
+    const bool oneempty = empty1 != empty2;
+    char neutralname[17] = {};
+    if (oneempty) {
+        const trackref& e = empty1 ? src1 : src2;
+        const trackref& other = empty1 ? src2 : src1;
+        if (const char* n = channelname(e.keys))
+            std::snprintf(neutralname, sizeof neutralname, "%s", n);
+        else
+            motion::vmdgetbonename(other.keys, *other.count, neutralname);
+        if (!keep) motion::vmdinitbone(e.keys, e.count, e.flags, neutralname);
+    }
+
+    progress();
+    motion::vmdforcealignkeyframes(src1.keys, src1.count, src1.flags, src2.keys, *src2.count);
+    progress();
+    motion::vmdforcealignkeyframes(src2.keys, src2.count, src2.flags, src1.keys, *src1.count);
+    progress();
+    alignagain(src1, src2);
+
+    // Scaled sources, and with keep an empty one, go into the mix as work copies.
+    const bool copies = scaled1 || scaled2 || (keep && oneempty);
+    const trackref copy1 = workref(edit.mixcopy1);
+    const trackref copy2 = workref(edit.mixcopy2);
+    const trackref mix = workref(edit.mixtrack);
+    trackref arm = src1, tw = src2;
+    if (copies) {
+        copytrack(copy1, src1);
+        copytrack(copy2, src2);
+        if (keep && oneempty) {
+            const trackref& e = empty1 ? copy1 : copy2;
+            motion::vmdinitbone(e.keys, e.count, e.flags, neutralname);
+        }
+        if (scaled1) scale(copy1, f1);
+        if (scaled2) scale(copy2, f2);
+        alignagain(copy1, copy2);
+        arm = copy1;
+        tw = copy2;
+    }
+
+    const int r = order == 0 ? vmdmixkeyframes(mix.keys, mix.count, mix.flags, arm.keys, arm.count, arm.flags,
+                                               tw.keys, tw.count, tw.flags, admittance)
+                             : vmdmixkeyframesFWD(mix.keys, mix.count, mix.flags, arm.keys, arm.count, arm.flags,
+                                                  tw.keys, tw.count, tw.flags, admittance);
+    int result = 0;
+    if (r < 0) {
+        // The sources could not be paired key by key: the destination and the sources stay as the
+        // alignment left them.
+        conprintf("err: vmdmixkeyframes( ) (%d) \n", r);
+        result = r;
+    } else {
+        // Every key of the mix is one the program made.
+        if (*mix.count > 0) std::memset(mix.flags, 0, static_cast<std::size_t>(*mix.count));
+        copytrack(dst, mix);
+        if (!keep) {
+            for (const trackref* s : {&src1, &src2}) {
+                if (s->keys == dst.keys) continue;
+                const char* n = channelname(s->keys);
+                empty(*s, n ? n : SJ("不使用"));
+            }
+        }
+    }
+
+    empty(mix, SJ("不使用"));
+    if (copies) {
+        empty(copy2, SJ("不使用"));
+        empty(copy1, SJ("不使用"));
+    }
+    return result;
+}
+
+int vmdmixbones(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* dstflags, vmdbonekey* src1keys,
+                std::int32_t* src1count, std::uint8_t* src1flags, vmdbonekey* src2keys, std::int32_t* src2count,
+                std::uint8_t* src2flags, float admittance) {
+    return vmdmixbonescore(dstkeys, dstcount, dstflags, src1keys, src1count, src1flags, src2keys, src2count,
+                           src2flags, mixfactors{}, mixfactors{}, admittance, 0, 0);
+}
+
+int vmdmixbonesFWD(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* dstflags, vmdbonekey* src1keys,
+                   std::int32_t* src1count, std::uint8_t* src1flags, vmdbonekey* src2keys, std::int32_t* src2count,
+                   std::uint8_t* src2flags, float admittance) {
+    return vmdmixbonescore(dstkeys, dstcount, dstflags, src1keys, src1count, src1flags, src2keys, src2count,
+                           src2flags, mixfactors{}, mixfactors{}, admittance, 3, 0);
+}
+
+int vmdmixbonesNoRESET(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* dstflags, vmdbonekey* src1keys,
+                       std::int32_t* src1count, std::uint8_t* src1flags, vmdbonekey* src2keys,
+                       std::int32_t* src2count, std::uint8_t* src2flags, float s1x, float s1y, float s1z,
+                       float s1angle, float s2x, float s2y, float s2z, float s2angle, float admittance) {
+    return vmdmixbonescore(dstkeys, dstcount, dstflags, src1keys, src1count, src1flags, src2keys, src2count,
+                           src2flags, mixfactors{s1x, s1y, s1z, s1angle}, mixfactors{s2x, s2y, s2z, s2angle},
+                           admittance, 0, 1);
+}
+
+}  // namespace editing

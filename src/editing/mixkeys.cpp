@@ -1,0 +1,721 @@
+// Key-frame mixing: composing two tracks key by key, refitting the mix curves from the exact composition
+// and inserting keys where a mix span strays from it.
+#include "editing/mix.h"
+
+#include "foundation/vmdoptions.h"
+#include "mathematics/bezier.h"
+#include "mathematics/chain.h"
+#include "mathematics/quaternion.h"
+#include "motion/bzblock.h"
+#include "motion/trackeval.h"
+#include "motion/trackops.h"
+#include "platform/console.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace editing {
+
+using mathematics::kChanR;
+using mathematics::kChanX;
+using mathematics::quat;
+using mathematics::vec3;
+using platform::conprintf;
+
+namespace {
+
+constexpr float kDegrees = 57.29578f;
+
+// Below this squared distance two key rotations are one; below kStill a source's position axis does not
+// move; below kMixStill a mix key position axis does not.
+constexpr double kSameRotation = 1e-9;
+constexpr float kStill = 1e-9f;
+constexpr float kMixStill = 1e-7f;
+
+// The curve id of the key block for channel c of the chain's order (R, X, Y, Z).
+constexpr int kCurveOf[4] = {motion::kCurveR, motion::kCurveX, motion::kCurveY, motion::kCurveZ};
+
+bool samerotation(const quat& a, const quat& b) {
+    const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z, dw = b.w - a.w;
+    float sum = dx * dx;
+    sum = sum + dy * dy;
+    sum = sum + dz * dz;
+    sum = sum + dw * dw;
+    return static_cast<double>(sum) < kSameRotation;
+}
+
+// One track's span d: the rotations (w >= 0) and positions of keys d and d + 1 and the four curves of key
+// d + 1, by channel R, X, Y, Z.
+struct spankeys {
+    quat rot0, rot1;
+    vec3 pos0, pos1;
+    float x1[4], y1[4], x2[4], y2[4];
+};
+
+spankeys readspan(const vmdbonekey* keys, std::int32_t d) {
+    spankeys s;
+    s.rot0 = mathematics::quatwpos(keys[d].rot);
+    s.rot1 = mathematics::quatwpos(keys[d + 1].rot);
+    s.pos0 = mathematics::vecfrom(keys[d].pos);
+    s.pos1 = mathematics::vecfrom(keys[d + 1].pos);
+    for (int c = 0; c < 4; ++c) {
+        const mathematics::beziercurve b = motion::vmdgetbezier(keys, d + 1, kCurveOf[c]);
+        s.x1[c] = b.x1;
+        s.y1[c] = b.y1;
+        s.x2[c] = b.x2;
+        s.y2[c] = b.y2;
+    }
+    return s;
+}
+
+float axis(const vec3& v, int a) { return a == 0 ? v.x : (a == 1 ? v.y : v.z); }
+
+bool stillpositions(const spankeys& k) {
+    for (int a = 0; a < 3; ++a)
+        if (!(std::fabs(axis(k.pos1, a) - axis(k.pos0, a)) < kStill)) return false;
+    return true;
+}
+
+// The exact composition of the two tracks at a fraction of a span.
+struct exactsample {
+    float prog[4];  // progress R, X, Y, Z between the composition at the span's two ends
+    quat rot;
+    vec3 pos;
+};
+
+exactsample exactat(const spankeys& arm, const spankeys& tw, float s, int order) {
+    exactsample e;
+    float armprog[4], armt[4], twprog[4], twt[4];
+    quat ar, tr;
+    vec3 ap, tp;
+    mathematics::vmdinterpchain(e.prog, e.rot, e.pos, armprog, ar, ap, armt, twprog, tr, tp, twt, s, arm.rot0,
+                                arm.rot1, arm.pos0, arm.pos1, arm.x1, arm.y1, arm.x2, arm.y2, tw.rot0, tw.rot1,
+                                tw.pos0, tw.pos1, tw.x1, tw.y1, tw.x2, tw.y2, order);
+    return e;
+}
+
+// Where the exact composition of one mix span is sampled: the span of the arm and twist tracks that holds
+// it. For the span operations that is the tracks' own span d. The mixing pass samples the two tracks as
+// they came into the mix: a mix span made by its insertions lies inside one of their spans, and its
+// composition is taken there, so that the refit of each split source does not feed the next one.
+struct sourcespan {
+    spankeys arm, tw;
+    int order = 0;
+    bool own = true;                  // the mix span is the source span itself
+    double off = 0, len = 1, full = 1;  // the mix span's start and length in the source span, its length
+    exactsample c0{}, c1{};           // the composition at the mix span's two ends (when not own)
+
+    exactsample at(float s) const {
+        if (own) return exactat(arm, tw, s, order);
+        const float u = static_cast<float>((off + s * len) / full);
+        exactsample e = exactat(arm, tw, u, order);
+        mathematics::quatratio(e.prog[kChanR], e.rot, c0.rot, c1.rot);
+        for (int a = 0; a < 3; ++a) {
+            const float span = axis(c1.pos, a) - axis(c0.pos, a);
+            e.prog[kChanX + a] = std::fabs(span) < kStill ? s : (axis(e.pos, a) - axis(c0.pos, a)) / span;
+        }
+        return e;
+    }
+    bool rotstill() const { return samerotation(arm.rot0, arm.rot1) && samerotation(tw.rot0, tw.rot1); }
+    bool allstill() const { return rotstill() && stillpositions(arm) && stillpositions(tw); }
+};
+
+sourcespan ownspan(const vmdbonekey* armkeys, const vmdbonekey* twkeys, std::int32_t d, int order) {
+    sourcespan r;
+    r.arm = readspan(armkeys, d);
+    r.tw = readspan(twkeys, d);
+    r.order = order;
+    return r;
+}
+
+// The part from frame fa to frame fb of span j of the source tracks.
+sourcespan partspan(const vmdbonekey* armkeys, const vmdbonekey* twkeys, std::int32_t j, std::int32_t fa,
+                    std::int32_t fb, int order) {
+    sourcespan r = ownspan(armkeys, twkeys, j, order);
+    const std::int32_t f0 = armkeys[j].frame, f1 = armkeys[j + 1].frame;
+    if (fa == f0 && fb == f1) return r;
+    r.own = false;
+    r.off = static_cast<double>(fa) - f0;
+    r.len = static_cast<double>(fb) - fa;
+    r.full = static_cast<double>(f1) - f0;
+    r.c0 = exactat(r.arm, r.tw, static_cast<float>(r.off / r.full), order);
+    r.c1 = exactat(r.arm, r.tw, static_cast<float>((r.off + r.len) / r.full), order);
+    return r;
+}
+
+// The span's length in frames; a span of no length (two keys on one frame) counts as one frame long.
+std::int64_t spanlength(const vmdbonekey* keys, std::int32_t d) {
+    const std::int64_t L = static_cast<std::int64_t>(keys[d + 1].frame) - keys[d].frame;
+    return L <= 0 ? 1 : L;
+}
+
+// The checks every span operation makes first, with their messages.
+bool spanusable(std::int32_t mixcount, std::int32_t armcount, std::int32_t twcount, std::int32_t d) {
+    if (armcount != twcount) {
+        conprintf("Err: maxarmblock (%d) != maxtwistblock (%d) \n", static_cast<int>(armcount),
+                  static_cast<int>(twcount));
+        return false;
+    }
+    if (mixcount != armcount) {
+        conprintf("Err: maxmixblock (%d) != maxarmblock (%d) \n", static_cast<int>(mixcount),
+                  static_cast<int>(armcount));
+        return false;
+    }
+    if (d < 0) {
+        conprintf("Err: blkno<0. (%d) \n", static_cast<int>(d));
+        return false;
+    }
+    if (static_cast<std::int64_t>(d) + 1 > static_cast<std::int64_t>(mixcount) - 1) {
+        conprintf("Err: (blkno+1)>(maxmixblocknow-1). (%d) \n", static_cast<int>(d));
+        return false;
+    }
+    return true;
+}
+
+// Refits the four curves of mix key d + 1 from the composition sampled in src.
+int tunespan(vmdbonekey* mixkeys, std::int32_t d, const sourcespan& src) {
+    const float L = static_cast<float>(spanlength(mixkeys, d));
+    const int level = foundation::opt.Fitting_level;
+
+    // Samples: a quarter frame after the first key and before the second, the quarters of the span (at
+    // fitting level 2 or more) and its middle.
+    const float q = 0.25f / L;
+    exactsample a = src.at(q);
+    exactsample b = src.at((L - 0.25f) / L);
+    exactsample m = src.at(0.5f);
+    exactsample q1{}, q3{};
+    if (level >= 2) {
+        q1 = src.at(0.25f);
+        q3 = src.at(0.75f);
+    }
+    // A position that leaves its keys' range cannot be eased by a curve: such a channel becomes linear.
+    bool overshot[4] = {false, false, false, false};
+    auto clamp = [&](exactsample& e, int c) {
+        if (e.prog[c] < 0.0f) {
+            e.prog[c] = 0.0f;
+            overshot[c] = true;
+        } else if (e.prog[c] > 1.0f) {
+            e.prog[c] = 1.0f;
+            overshot[c] = true;
+        }
+    };
+    for (int c = kChanX; c < 4; ++c) {
+        clamp(a, c);
+        clamp(b, c);
+        if (level >= 2) {
+            clamp(q1, c);
+            clamp(q3, c);
+        }
+        clamp(m, c);
+    }
+
+    const bool rotstill = src.rotstill();
+    for (int c = 0; c < 4; ++c) {
+        bool linear;
+        if (c == kChanR) {
+            linear = rotstill;
+        } else {
+            const int ax = c - kChanX;
+            linear = !(std::fabs(mixkeys[d + 1].pos[ax] - mixkeys[d].pos[ax]) >= kMixStill) || overshot[c];
+        }
+        int x1 = 20, y1 = 20, x2 = 107, y2 = 107;
+        if (!linear) {
+            const float ka = a.prog[c] / q;
+            const float kb = (1.0f - b.prog[c]) / q;
+            float xs[3], ys[3];
+            const int n = mathematics::bezierfitpoints(xs, ys, 31.75f, 127.0f * q1.prog[c], 95.25f,
+                                                       127.0f * q3.prog[c], 63.5f, 127.0f * m.prog[c], level);
+            if (foundation::opt.Info_displayLevel >= 1)
+                conprintf("  L ka=%g  (cx,cy)=(%g,%g)  kb=%g \n", static_cast<double>(ka), static_cast<double>(xs[0]),
+                          static_cast<double>(ys[0]), static_cast<double>(kb));
+            float fx1, fy1, fx2, fy2;
+            mathematics::bezierfit(fx1, fy1, fx2, fy2, ka, kb, n, xs, ys);
+            x1 = mathematics::beziertobyte(fx1);
+            y1 = mathematics::beziertobyte(fy1);
+            x2 = mathematics::beziertobyte(fx2);
+            y2 = mathematics::beziertobyte(fy2);
+        }
+        motion::bzsetcurve(mixkeys[d + 1].bz, kCurveOf[c], x1, y1, x2, y2);
+    }
+    return (overshot[1] || overshot[2] || overshot[3]) ? -1 : 0;
+}
+
+// The worst and second worst frames met while measuring a span.
+struct worstframes {
+    std::int32_t b1 = -1;
+    float e1 = -1.0f;
+    std::int32_t b2 = -1;
+    float e2 = -2.0f;
+
+    void note(std::int32_t n, float err) {
+        if (err > e1) {
+            if (e1 > e2) {
+                b2 = b1;
+                e2 = e1;
+            }
+            b1 = n;
+            e1 = err;
+        } else if (err > e2) {
+            b2 = n;
+            e2 = err;
+        }
+    }
+    // A turn of the exact motion is charged to the frame before it first.
+    void noteturn(std::int32_t n, float err) {
+        const std::int32_t prev = n - 1;
+        if (b1 == prev) {
+            if (e1 < err) e1 = err;
+        } else if (b2 == prev) {
+            if (err > e1) {
+                b1 = prev;
+                e1 = err;
+                b2 = -1;
+                e2 = -2.0f;
+            } else if (e2 < err) {
+                e2 = err;
+            }
+        } else {
+            note(prev, err);
+        }
+    }
+};
+
+// Measures mix span d against the composition sampled in src (offset -1: every frame 1 .. L - 1).
+int measurespan(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys, std::int32_t d,
+                std::int32_t offset, const sourcespan& src) {
+    const std::int64_t L = spanlength(mixkeys, d);
+    if (offset >= 0 && offset > L) {
+        conprintf("Err: calframeN is not in ((%d) 0 <= %d <= %d (%d)). \n", static_cast<int>(d),
+                  static_cast<int>(offset), static_cast<int>(L), static_cast<int>(d + 1));
+        return -1;
+    }
+    const spankeys mix = readspan(mixkeys, d);
+    const bool mixrotstill = samerotation(mix.rot0, mix.rot1);
+    // A span of one frame has nothing between its keys. One where nothing turns and nothing moves is
+    // exact; one whose rotations stand still while a position moves is measured, since its position
+    // curves were fitted and may stray.
+    if (L == 1 || (mixrotstill && src.allstill())) {
+        *errframe = 0;
+        *errang = 0.0f;
+        return 0;
+    }
+
+    const float poslimit = foundation::opt.ErrorAdmittancePosition;
+    const std::int64_t first = offset >= 0 ? offset : 1;
+    const std::int64_t last = offset >= 0 ? offset : L - 1;
+    worstframes w;
+    vec3 ref{}, prev{};
+    for (std::int64_t n = first; n <= last; ++n) {
+        const float s = static_cast<float>(n) / static_cast<float>(L);
+        const exactsample e = src.at(s);
+
+        // The mix track at s.
+        quat mr;
+        if (mixrotstill || s <= 1e-5f) {
+            mr = mix.rot0;
+        } else if (s >= 0.99999f) {
+            mr = mix.rot1;
+        } else {
+            const float y = mathematics::bezierx2y(127.0f * s, mix.x1[kChanR], mix.y1[kChanR], mix.x2[kChanR],
+                                                   mix.y2[kChanR]);
+            mathematics::quatslerp(mr, y / 127.0f, mix.rot0, mix.rot1);
+        }
+        float mp[3];
+        for (int a = 0; a < 3; ++a) {
+            const float v0 = axis(mix.pos0, a), v1 = axis(mix.pos1, a);
+            const int c = kChanX + a;
+            if (!(std::fabs(v1 - v0) >= kMixStill) || s <= 1e-5f) {
+                mp[a] = v0;
+            } else if (s >= 0.99999f) {
+                mp[a] = v1;
+            } else {
+                const float ev = mathematics::bezierx2y(127.0f * s, mix.x1[c], mix.y1[c], mix.x2[c], mix.y2[c]) / 127.0f;
+                mp[a] = v1 * ev + (1.0f - ev) * v0;
+            }
+        }
+
+        float err = mathematics::quatangdiff(mr, e.rot) / 2.0f * kDegrees;
+        for (int a = 0; a < 3; ++a) {
+            const float diff = std::fabs(mp[a] - axis(e.pos, a));
+            if (diff > poslimit) err = 90.0f + diff;
+        }
+        if (n == first) {
+            ref = e.pos;
+        } else {
+            // The exact position turning back towards where the span started.
+            for (int a = 0; a < 3; ++a) {
+                const float p = axis(e.pos, a), r = axis(ref, a);
+                const float v = p - axis(prev, a);
+                if ((p > r + 0.0001f && v < -0.0001f) || (p < r - 0.0001f && v > 0.0001f))
+                    err = 100.0f + std::fabs(axis(mix.pos1, a) - p) + std::fabs(p - axis(mix.pos0, a));
+            }
+        }
+        prev = e.pos;
+
+        const std::int32_t fn = static_cast<std::int32_t>(n);
+        if (err >= 100.0f) w.noteturn(fn, err);
+        w.note(fn, err);
+    }
+
+    *errang = w.e1;
+    *errframe = w.b1;
+    if (first != last && w.b2 >= 0 && std::abs(w.b1 - w.b2) >= 2) {
+        // Midway between the two worst frames, on the worst one's side.
+        const std::int32_t m1 = (w.b1 + w.b2) / 2;
+        const std::int32_t m2 = (w.b1 + w.b2 + 1) / 2;
+        *errframe = std::abs(m2 - w.b1) < std::abs(m1 - w.b1) ? m2 : m1;
+    }
+    return 0;
+}
+
+// A key's 16 name bytes as a terminated string.
+struct keyname {
+    char s[17];
+    explicit keyname(const vmdbonekey& k) {
+        std::memcpy(s, k.name, 16);
+        s[16] = '\0';
+    }
+};
+
+void setpose(vmdbonekey& k, const quat& r, const vec3& p) {
+    k.rot = r;
+    k.pos[0] = p.x;
+    k.pos[1] = p.y;
+    k.pos[2] = p.z;
+}
+
+// The mix key i: the arm key (whole, or without its name) with the composition of arm and twist key i.
+void composekey(vmdbonekey* mixkeys, std::int32_t i, const vmdbonekey* armkeys, const vmdbonekey* twkeys,
+                int order, bool withname) {
+    if (withname)
+        motion::vmdcopykey(mixkeys, i, armkeys, i);
+    else
+        motion::vmdcopykeydata(mixkeys, i, armkeys, i);
+    quat r;
+    vec3 p;
+    mathematics::posecompose(r, p, mathematics::quatwpos(armkeys[i].rot), mathematics::vecfrom(armkeys[i].pos),
+                             mathematics::quatwpos(twkeys[i].rot), mathematics::vecfrom(twkeys[i].pos), order);
+    setpose(mixkeys[i], r, p);
+}
+
+// Every one of the three tracks must take one more key, or none does: false, with the message of the
+// first that cannot.
+bool roomforone(std::int32_t mixcount, std::int32_t armcount, std::int32_t twcount) {
+    for (const std::int32_t c : {mixcount, armcount, twcount}) {
+        if (c + 1 > motion::kTrackMaxKeys) {
+            conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(c), 1L,
+                      static_cast<long>(motion::kTrackMaxKeys));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Splits span i of the three tracks at frame t (strictly inside it; room checked): the arm and twist
+// tracks through the insertion that keeps their motion, the mix track with a copy of the new arm key
+// (frame and curves; the caller sets its pose and retunes both new spans). New keys get flag 0.
+void splitspan(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
+               std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
+               std::uint8_t* twflags, std::int32_t i, std::int32_t t) {
+    const std::int32_t old = *mixcount;
+    motion::vmdinskeys(mixkeys, i + 1, 1, mixcount);
+    motion::vmdcopykey(mixkeys, i + 1, mixkeys, i);
+    if (mixflags) {
+        if (old > i + 1) std::memmove(mixflags + i + 2, mixflags + i + 1, static_cast<std::size_t>(old - (i + 1)));
+        mixflags[i + 1] = 0;
+    }
+    int h = i;
+    motion::vmdforceinsertkeyframe(&h, armkeys, armcount, armflags, t);
+    h = i;
+    motion::vmdforceinsertkeyframe(&h, twkeys, twcount, twflags, t);
+    motion::vmdcopykeydata(mixkeys, i + 1, armkeys, i + 1);
+}
+
+void printinsertfail(const char* prefix, std::int32_t t, const vmdbonekey* keys, std::int32_t i,
+                     std::int32_t next, bool withname) {
+    if (withname)
+        conprintf("%sCannot insert [%d] frame between [%d](blk%d)-[%d](blk%d) in [%s] bone. \n", prefix,
+                  static_cast<int>(t), static_cast<int>(keys[i].frame), static_cast<int>(i), static_cast<int>(next),
+                  static_cast<int>(i + 1), keyname(keys[i]).s);
+    else
+        conprintf("%sCannot insert [%d] frame between [%d](blk%d)-[%d](blk%d). \n", prefix, static_cast<int>(t),
+                  static_cast<int>(keys[i].frame), static_cast<int>(i), static_cast<int>(next),
+                  static_cast<int>(i + 1));
+}
+
+void printpassfail(int r, std::int32_t errframe, float errang) {
+    conprintf("Err: vmdforcemixinsertkeyframe() (%d) \n", r);
+    conprintf("errframe=%d errang=%g \n", static_cast<int>(errframe), static_cast<double>(errang));
+}
+
+// One track of the mixing pass: the keys done are the front of the track itself; the keys still to come
+// wait in a stack, the next on top, each with its flag and, for a key the track had on entry, its index.
+struct passtrack {
+    vmdbonekey* keys;
+    std::uint8_t* flags;
+    std::vector<vmdbonekey> wait;
+    std::vector<std::uint8_t> waitflags;
+
+    passtrack(vmdbonekey* k, std::uint8_t* f, std::int32_t n) : keys(k), flags(f) {
+        wait.reserve(static_cast<std::size_t>(n));
+        waitflags.reserve(static_cast<std::size_t>(n));
+        for (std::int32_t i = n - 1; i >= 1; --i) {
+            wait.push_back(k[i]);
+            waitflags.push_back(f ? f[i] : 0);
+        }
+    }
+    // Key done - 1 and the next waiting key, as a track of two in w (room for a third) and wf.
+    void window(std::int32_t done, vmdbonekey* w, std::uint8_t* wf) const {
+        w[0] = keys[done - 1];
+        wf[0] = flags ? flags[done - 1] : 0;
+        w[1] = wait.back();
+        wf[1] = waitflags.back();
+    }
+    // After a split of the window: its middle key waits first, then what became of the waiting key.
+    void takesplit(const vmdbonekey* w, const std::uint8_t* wf) {
+        wait.back() = w[2];
+        waitflags.back() = wf[2];
+        wait.push_back(w[1]);
+        waitflags.push_back(wf[1]);
+    }
+    void finishnext(std::int32_t done) {
+        keys[done] = wait.back();
+        if (flags) flags[done] = waitflags.back();
+        wait.pop_back();
+        waitflags.pop_back();
+    }
+};
+
+// The insertion pass of the mixing, in one sweep: every span is split at its worst frame again and again
+// until its first part is within the admittance or one frame long, then the sweep goes on after the new
+// key; a span that cannot be split (a track full) is left as it is. The exact composition is sampled from
+// the arm and twist tracks as they came in (refarm, reftw: n keys each).
+void insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
+                   std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
+                   std::uint8_t* twflags, const vmdbonekey* refarm, const vmdbonekey* reftw, float admittance,
+                   int order) {
+    const std::int32_t n = *armcount;
+    passtrack tm(mixkeys, mixflags, n), ta(armkeys, armflags, n), tt(twkeys, twflags, n);
+    // For each waiting key, its index on entry (-1 for a key the pass made).
+    std::vector<std::int32_t> origin;
+    origin.reserve(static_cast<std::size_t>(n));
+    for (std::int32_t i = n - 1; i >= 1; --i) origin.push_back(i);
+
+    std::int32_t done = 1;  // keys done (key 0 stays where it is)
+    std::int32_t j = 0;     // the entry span the sweep is in: from entry key j to entry key j + 1
+    vmdbonekey wm[3], wa[3], wt[3];
+    std::uint8_t fm[3], fa[3], ft[3];
+    auto finish = [&] {
+        if (origin.back() >= 0) j = origin.back();
+        origin.pop_back();
+        tm.finishnext(done);
+        ta.finishnext(done);
+        tt.finishnext(done);
+        ++done;
+    };
+    while (!origin.empty()) {
+        const std::int32_t f0 = mixkeys[done - 1].frame;
+        const std::int32_t f1 = tm.wait.back().frame;
+        const std::int64_t L = static_cast<std::int64_t>(f1) - f0;
+        if (L <= 1) {
+            finish();
+            continue;
+        }
+        tm.window(done, wm, fm);
+        ta.window(done, wa, fa);
+        tt.window(done, wt, ft);
+        const sourcespan src = partspan(refarm, reftw, j, f0, f1, order);
+        std::int32_t errframe = 0;
+        float errang = 0.0f;
+        if (measurespan(&errframe, &errang, wm, 0, -1, src) != 0 || !(errang > admittance)) {
+            finish();
+            continue;
+        }
+        std::int32_t ins = errframe;
+        if (ins < 1) ins = 1;
+        if (ins > L - 1) ins = static_cast<std::int32_t>(L - 1);
+        const std::int32_t now = done + static_cast<std::int32_t>(origin.size());
+        if (!roomforone(now, now, now)) {
+            printpassfail(-5, errframe, errang);
+            finish();
+            continue;
+        }
+        const std::int32_t t = f0 + ins;
+        std::int32_t cm = 2, ca = 2, ct = 2;
+        splitspan(wm, &cm, fm, wa, &ca, fa, wt, &ct, ft, 0, t);
+        const exactsample at = src.at(static_cast<float>(ins) / static_cast<float>(L));
+        setpose(wm[1], at.rot, at.pos);
+        const sourcespan left = partspan(refarm, reftw, j, f0, t, order);
+        const sourcespan right = partspan(refarm, reftw, j, t, f1, order);
+        int r = tunespan(wm, 0, left);
+        if (r != 0 && r != -1)
+            conprintf(order != 0 ? "err: vmdmixbeziertuneFWD( )-1 (%d). \n" : "err: vmdmixbeziertune( )-1 (%d). \n", r);
+        r = tunespan(wm, 1, right);
+        if (r != 0 && r != -1)
+            conprintf(order != 0 ? "err: vmdmixbeziertuneFWD( )-2 (%d). \n" : "err: vmdmixbeziertune( )-2 (%d). \n", r);
+        tm.takesplit(wm, fm);
+        ta.takesplit(wa, fa);
+        tt.takesplit(wt, ft);
+        origin.push_back(-1);
+    }
+    *mixcount = done;
+    *armcount = done;
+    *twcount = done;
+}
+
+}  // namespace
+
+int vmdmixbeziertunecore(vmdbonekey* mixkeys, std::int32_t mixcount, const vmdbonekey* armkeys,
+                         std::int32_t armcount, const vmdbonekey* twkeys, std::int32_t twcount, std::int32_t d,
+                         int order) {
+    if (!spanusable(mixcount, armcount, twcount, d)) return -2;
+    return tunespan(mixkeys, d, ownspan(armkeys, twkeys, d, order));
+}
+
+int vmdmixbeziertune(vmdbonekey* mixkeys, std::int32_t mixcount, const vmdbonekey* armkeys, std::int32_t armcount,
+                     const vmdbonekey* twkeys, std::int32_t twcount, std::int32_t d) {
+    return vmdmixbeziertunecore(mixkeys, mixcount, armkeys, armcount, twkeys, twcount, d, 0);
+}
+
+int vmdmixbeziertuneFWD(vmdbonekey* mixkeys, std::int32_t mixcount, const vmdbonekey* armkeys,
+                        std::int32_t armcount, const vmdbonekey* twkeys, std::int32_t twcount, std::int32_t d) {
+    return vmdmixbeziertunecore(mixkeys, mixcount, armkeys, armcount, twkeys, twcount, d, 3);
+}
+
+int vmdmixerrinblkcore(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys, std::int32_t mixcount,
+                       const vmdbonekey* armkeys, std::int32_t armcount, const vmdbonekey* twkeys,
+                       std::int32_t twcount, std::int32_t d, std::int32_t offset, int order) {
+    if (!spanusable(mixcount, armcount, twcount, d)) return -1;
+    return measurespan(errframe, errang, mixkeys, d, offset, ownspan(armkeys, twkeys, d, order));
+}
+
+int vmdmixerrinblk(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys, std::int32_t mixcount,
+                   const vmdbonekey* armkeys, std::int32_t armcount, const vmdbonekey* twkeys, std::int32_t twcount,
+                   std::int32_t d, std::int32_t offset) {
+    return vmdmixerrinblkcore(errframe, errang, mixkeys, mixcount, armkeys, armcount, twkeys, twcount, d, offset, 0);
+}
+
+int vmdmixerrinblkFWD(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys, std::int32_t mixcount,
+                      const vmdbonekey* armkeys, std::int32_t armcount, const vmdbonekey* twkeys,
+                      std::int32_t twcount, std::int32_t d, std::int32_t offset) {
+    return vmdmixerrinblkcore(errframe, errang, mixkeys, mixcount, armkeys, armcount, twkeys, twcount, d, offset, 3);
+}
+
+int vmdforcemixinsertkeyframe(std::int32_t* span, vmdbonekey* mixkeys, std::int32_t* mixcount,
+                              std::uint8_t* mixflags, vmdbonekey* armkeys, std::int32_t* armcount,
+                              std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
+                              std::uint8_t* twflags, float /*admittance*/, std::int32_t t, int order) {
+    const std::int32_t n = *armcount;
+    if (n <= 0 || *twcount != n || *mixcount != n) {
+        conprintf("Err: maxmixblock (%d), maxarmblock (%d), maxtwistblock (%d) differ. \n",
+                  static_cast<int>(*mixcount), static_cast<int>(n), static_cast<int>(*twcount));
+        return -6;
+    }
+    std::int32_t i = (*span >= 0 && *span < n) ? *span : 0;
+    if (t < armkeys[i].frame) {
+        // A span that starts after t: search again from the start.
+        const int a = motion::vmdsearchframetimeblk(0, armkeys, n, t);
+        i = a < 0 ? -a : a;
+    }
+
+    if (i == n - 1) {
+        // After the last key: a copy of it at t, linear curves, in all three tracks.
+        if (t == armkeys[i].frame) {
+            printinsertfail("", t, armkeys, i, armkeys[i].frame, false);
+            return -2;
+        }
+        if (t < armkeys[i].frame) {
+            printinsertfail("Assert fail: ", t, armkeys, i, armkeys[i].frame, true);
+            return -3;
+        }
+        if (!roomforone(*mixcount, *armcount, *twcount)) return -5;
+        for (int k = 0; k < 3; ++k) {
+            vmdbonekey* keys = k == 0 ? mixkeys : (k == 1 ? armkeys : twkeys);
+            std::int32_t* count = k == 0 ? mixcount : (k == 1 ? armcount : twcount);
+            std::uint8_t* flags = k == 0 ? mixflags : (k == 1 ? armflags : twflags);
+            int h = i;
+            motion::vmdforceinsertkeyframe(&h, keys, count, flags, t);
+        }
+        *span = i + 1;
+        return *armcount - n;
+    }
+
+    if (t == armkeys[i].frame || t == armkeys[i + 1].frame) {
+        printinsertfail("", t, armkeys, i, armkeys[i + 1].frame, true);
+        return -2;
+    }
+    if (t > armkeys[i + 1].frame || t < armkeys[i].frame) {
+        printinsertfail("Assert fail: ", t, armkeys, i, armkeys[i + 1].frame, true);
+        return -3;
+    }
+    *span = i;
+    if (static_cast<std::int64_t>(armkeys[i + 1].frame) - armkeys[i].frame == 1) {
+        conprintf("Assert fail: Cannot devide 1-frame span. \n");
+        return -4;
+    }
+    if (!roomforone(*mixcount, *armcount, *twcount)) return -5;
+
+    splitspan(mixkeys, mixcount, mixflags, armkeys, armcount, armflags, twkeys, twcount, twflags, i, t);
+    composekey(mixkeys, i + 1, armkeys, twkeys, order, false);
+    const bool fwd = order != 0;
+    int r = vmdmixbeziertunecore(mixkeys, *mixcount, armkeys, *armcount, twkeys, *twcount, i, order);
+    if (r != 0 && r != -1)
+        conprintf(fwd ? "err: vmdmixbeziertuneFWD( )-1 (%d). \n" : "err: vmdmixbeziertune( )-1 (%d). \n", r);
+    r = vmdmixbeziertunecore(mixkeys, *mixcount, armkeys, *armcount, twkeys, *twcount, i + 1, order);
+    if (r != 0 && r != -1)
+        conprintf(fwd ? "err: vmdmixbeziertuneFWD( )-2 (%d). \n" : "err: vmdmixbeziertune( )-2 (%d). \n", r);
+    return *armcount - n;
+}
+
+int vmdmixkeyframescore(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
+                        std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
+                        std::uint8_t* twflags, float admittance, int order) {
+    const std::int32_t n = *armcount;
+    if (n != *twcount) {
+        conprintf("Err: maxarmblock (%d) != maxtwistblock (%d) \n", static_cast<int>(n), static_cast<int>(*twcount));
+        if (n > 0) conprintf("  arm bone name = %s \n", keyname(armkeys[0]).s);
+        if (*twcount > 0) conprintf("  tws bone name = %s \n", keyname(twkeys[0]).s);
+        return -1;
+    }
+    // Equal counts may still pair different frames (a track with two keys on one frame).
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (armkeys[i].frame != twkeys[i].frame) {
+            conprintf("Err: armblock[%d] frame (%d) != twistblock[%d] frame (%d) \n", static_cast<int>(i),
+                      static_cast<int>(armkeys[i].frame), static_cast<int>(i), static_cast<int>(twkeys[i].frame));
+            conprintf("  arm bone name = %s \n", keyname(armkeys[0]).s);
+            conprintf("  tws bone name = %s \n", keyname(twkeys[0]).s);
+            return -1;
+        }
+    }
+    const std::int32_t entry = *mixcount;
+    *mixcount = n;
+    for (std::int32_t i = 0; i < n; ++i) composekey(mixkeys, i, armkeys, twkeys, order, true);
+    for (std::int32_t i = 0; i + 1 < n; ++i) {
+        const int r = tunespan(mixkeys, i, ownspan(armkeys, twkeys, i, order));
+        if (r < 0 && r != -1) conprintf("Err: in vmdmixbeziertune( ) (%d). \n", r);
+    }
+    if (n >= 2) {
+        const std::vector<vmdbonekey> refarm(armkeys, armkeys + n), reftw(twkeys, twkeys + n);
+        insertionpass(mixkeys, mixcount, mixflags, armkeys, armcount, armflags, twkeys, twcount, twflags,
+                      refarm.data(), reftw.data(), admittance, order);
+    }
+    return *mixcount - entry;
+}
+
+int vmdmixkeyframes(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
+                    std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
+                    std::uint8_t* twflags, float admittance) {
+    return vmdmixkeyframescore(mixkeys, mixcount, mixflags, armkeys, armcount, armflags, twkeys, twcount, twflags,
+                               admittance, 0);
+}
+
+int vmdmixkeyframesFWD(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
+                       std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
+                       std::uint8_t* twflags, float admittance) {
+    return vmdmixkeyframescore(mixkeys, mixcount, mixflags, armkeys, armcount, armflags, twkeys, twcount, twflags,
+                               admittance, 3);
+}
+
+}  // namespace editing
