@@ -25,11 +25,14 @@ using motion::vmdbonekey;
 
 // ---- key-frame mixing ----------------------------------------------------------------------------------
 
-// Composes arm and twist key by key into the mix track (which takes the arm track's count; its flag bytes
-// are left to the caller), refits every span and inserts keys until every span is within the admittance
-// (half the relative angle, in degrees, and ErrorAdmittancePosition) or one frame long. The three tracks
-// must hold keys on the same frames, index by index: otherwise it prints why and returns -1 with nothing
-// changed. Returns the number of keys the mix track gained (its final count minus its count on entry).
+// Composes arm and twist key by key into the mix track (a track of its own; it takes the arm track's count,
+// and its flag bytes are left to the caller: the keys it gains get 0), refits every span and inserts keys
+// into all three tracks until every span is within the admittance (half the relative angle, in degrees,
+// and ErrorAdmittancePosition) or one frame long, or a track is full. The exact composition is always
+// sampled from the arm and twist tracks as they came in, so the refit of each split source does not feed
+// the next split. The arm and twist tracks must hold keys on the same frames, index by index: otherwise it
+// prints why and returns -1 with nothing changed. Returns the number of keys the mix track gained (its
+// final count minus its count on entry).
 int vmdmixkeyframescore(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
                         std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
                         std::uint8_t* twflags, float admittance, int order);

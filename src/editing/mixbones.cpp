@@ -130,11 +130,12 @@ int vmdmixbonescore(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* d
 
     // Scaled sources, and with keep an empty one, go into the mix as work copies.
     const bool copies = scaled1 || scaled2 || (keep && oneempty);
-    const trackref copy1 = workref(edit.mixcopy1);
-    const trackref copy2 = workref(edit.mixcopy2);
     const trackref mix = workref(edit.mixtrack);
     trackref arm = src1, tw = src2;
+    trackref copy1{}, copy2{};
     if (copies) {
+        copy1 = workref(edit.mixcopy1);
+        copy2 = workref(edit.mixcopy2);
         copytrack(copy1, src1);
         copytrack(copy2, src2);
         if (keep && oneempty) {
