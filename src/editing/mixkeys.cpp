@@ -28,23 +28,12 @@ namespace {
 
 constexpr float kDegrees = 57.29578f;
 
-// Below this squared distance two key rotations are one; below kStill a source's position axis does not
-// move; below kMixStill a mix key position axis does not.
-constexpr double kSameRotation = 1e-9;
+// Below kStill a source's position axis does not move; below kMixStill a mix key position axis does not.
 constexpr float kStill = 1e-9f;
 constexpr float kMixStill = 1e-7f;
 
 // The curve id of the key block for channel c of the chain's order (R, X, Y, Z).
 constexpr int kCurveOf[4] = {motion::kCurveR, motion::kCurveX, motion::kCurveY, motion::kCurveZ};
-
-bool samerotation(const quat& a, const quat& b) {
-    const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z, dw = b.w - a.w;
-    float sum = dx * dx;
-    sum = sum + dy * dy;
-    sum = sum + dz * dz;
-    sum = sum + dw * dw;
-    return static_cast<double>(sum) < kSameRotation;
-}
 
 // One track's span d: the rotations (w >= 0) and positions of keys d and d + 1 and the four curves of key
 // d + 1, by channel R, X, Y, Z.
@@ -118,7 +107,9 @@ struct sourcespan {
         }
         return e;
     }
-    bool rotstill() const { return samerotation(arm.rot0, arm.rot1) && samerotation(tw.rot0, tw.rot1); }
+    bool rotstill() const {
+        return motion::samekeyrotation(arm.rot0, arm.rot1) && motion::samekeyrotation(tw.rot0, tw.rot1);
+    }
     bool allstill() const { return rotstill() && stillpositions(arm) && stillpositions(tw); }
 };
 
@@ -292,7 +283,7 @@ int measurespan(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys
         return -1;
     }
     const spankeys mix = readspan(mixkeys, d);
-    const bool mixrotstill = samerotation(mix.rot0, mix.rot1);
+    const bool mixrotstill = motion::samekeyrotation(mix.rot0, mix.rot1);
     // A span of one frame has nothing between its keys. One where nothing turns and nothing moves is
     // exact; one whose rotations stand still while a position moves is measured, since its position
     // curves were fitted and may stray.

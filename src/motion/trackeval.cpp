@@ -20,23 +20,12 @@ namespace {
 
 const quat kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
 
-// Two rotations count as one when the sum of their squared differences (each square and partial sum a
-// float) is below 1e-9.
-bool samerotation(const quat& a, const quat& b) {
-    const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z, dw = b.w - a.w;
-    float sum = dx * dx;
-    sum = sum + dy * dy;
-    sum = sum + dz * dz;
-    sum = sum + dw * dw;
-    return static_cast<double>(sum) < 1e-9;
-}
-
 // The rotation at offset o (0 <= o <= L) of span i (i + 1 < count).
 quat spanrotation(const vmdbonekey* keys, std::int32_t i, std::int64_t o) {
     const std::int64_t L = static_cast<std::int64_t>(keys[i + 1].frame) - keys[i].frame;
     const quat q0 = mathematics::quatwpos(keys[i].rot);
     const quat q1 = mathematics::quatwpos(keys[i + 1].rot);
-    if (L <= 0 || samerotation(q0, q1)) return q0;
+    if (L <= 0 || samekeyrotation(q0, q1)) return q0;
     if (o >= L) return q1;
     if (o <= 0) return q0;
     const beziercurve c = vmdgetbezier(keys, i + 1, kCurveR);
@@ -201,6 +190,15 @@ void openflag(std::uint8_t* flags, std::int32_t index, std::int32_t count) {
 
 }  // namespace
 
+bool samekeyrotation(const quat& a, const quat& b) {
+    const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z, dw = b.w - a.w;
+    float sum = dx * dx;
+    sum = sum + dy * dy;
+    sum = sum + dz * dz;
+    sum = sum + dw * dw;
+    return static_cast<double>(sum) < 1e-9;
+}
+
 int vmdsearchframetimeblk(int hint, const vmdbonekey* keys, std::int32_t count, std::int32_t t) {
     if (count <= 1) return 0;
     int a = (hint >= 0 && hint < count) ? hint : 0;
@@ -352,7 +350,7 @@ int vmdforceinsertkeyframe(int* hint, vmdbonekey* keys, std::int32_t* count, std
 
     const int order[4] = {kCurveR, kCurveX, kCurveY, kCurveZ};
     for (const int ch : order) {
-        const bool constant = ch == kCurveR ? samerotation(q0, q1) : !(std::fabs(p1[ch] - p0[ch]) >= 1e-9f);
+        const bool constant = ch == kCurveR ? samekeyrotation(q0, q1) : !(std::fabs(p1[ch] - p0[ch]) >= 1e-9f);
         if (constant) {
             setlinear(keys, i + 1, ch);
             setlinear(keys, i + 2, ch);

@@ -15,6 +15,10 @@ namespace motion {
 // Entries of the driver's per-frame rotation tables (frames 0 to 131071).
 inline constexpr std::int32_t kQatTableSize = 131072;
 
+// Two key rotations (w >= 0 form) count as one when the sum of the squared differences of their four
+// parts (each square and partial sum a float) is below 1e-9.
+bool samekeyrotation(const mathematics::quat& a, const mathematics::quat& b);
+
 // The span index i with t before key i + 1, the search starting at hint when 0 <= hint < count (and again
 // at 0 when t lies before the key at the hint); -(count - 1) when t is at or after the last key's frame.
 // A track of one key (or none) gives 0.

@@ -12,10 +12,8 @@
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
 #include "mixeval.h"
-#include "motion/motionstate.h"
 #include "motion/tracksample.h"
 #include "motion/trackops.h"
-#include "motion/vmdreader.h"
 #include "support/support.h"
 
 #include <algorithm>
@@ -292,24 +290,6 @@ TEST_F(MixMotion, KeepMixScalesOnlyWhatGoesIntoTheMix) {
 
 // ---- real motions -----------------------------------------------------------------------------------------
 
-// Every bone of a real motion as a sorted track with one key per frame (the first of duplicates kept).
-std::map<std::string, std::vector<vmdbonekey>> realtracks(const std::string& path) {
-    std::map<std::string, std::vector<vmdbonekey>> bones;
-    testsupport::ConsoleCapture quiet;
-    if (motion::vmdreadtoMEMA(path.c_str()) != 0) return bones;
-    for (int i = 0; i < motion::mot.actualnumdat; ++i) {
-        const vmdbonekey& k = motion::mot.AllVmdBones[i];
-        bones[std::string(k.name, strnlen(k.name, 15))].push_back(k);
-    }
-    for (auto& [name, keys] : bones) {
-        std::stable_sort(keys.begin(), keys.end(),
-                         [](const vmdbonekey& a, const vmdbonekey& b) { return a.frame < b.frame; });
-        keys.erase(std::unique(keys.begin(), keys.end(),
-                               [](const vmdbonekey& a, const vmdbonekey& b) { return a.frame == b.frame; }),
-                   keys.end());
-    }
-    return bones;
-}
 
 // The pairs the driver mixes (parent first), and busy tracks paired with others moved a few frames later,
 // so that the alignment and the mix cut real curves.
@@ -328,7 +308,7 @@ TEST_F(MixMotion, RealPairsKeepTheComposedMotion) {
     for (const char* file : {"vmdgadgets_gunner.vmd", "mcmmd_Drink.vmd", "physics_toggle_test_yyb10th.vmd"}) {
         const std::string path = testsupport::testdata_vmd(file);
         SKIP_WITHOUT_TESTDATA(path);
-        const auto bones = realtracks(path);
+        const auto bones = tracktest::realtracks(path);
         ASSERT_FALSE(bones.empty()) << file;
         for (std::size_t n = 0; n < std::size(named); ++n) {
             const auto pi = bones.find(named[n].parent), ci = bones.find(named[n].child);

@@ -446,22 +446,7 @@ TEST_F(TrackEval, FittingLevelChoosesTheSamplesShownInTheDetailLines) {
 
 // ---- real motions -------------------------------------------------------------------------------------------
 
-// Every bone of a real motion as a sorted track with one key per frame (the first of duplicates kept).
-std::map<std::string, std::vector<vmdbonekey>> realtracks(const std::string& path) {
-    std::map<std::string, std::vector<vmdbonekey>> bones;
-    testsupport::ConsoleCapture quiet;
-    if (motion::vmdreadtoMEMA(path.c_str()) != 0) return bones;
-    for (int i = 0; i < motion::mot.actualnumdat; ++i) {
-        const vmdbonekey& k = motion::mot.AllVmdBones[i];
-        bones[std::string(k.name, strnlen(k.name, 15))].push_back(k);
-    }
-    for (auto& [name, keys] : bones) {
-        std::stable_sort(keys.begin(), keys.end(), [](const vmdbonekey& a, const vmdbonekey& b) { return a.frame < b.frame; });
-        keys.erase(std::unique(keys.begin(), keys.end(), [](const vmdbonekey& a, const vmdbonekey& b) { return a.frame == b.frame; }),
-                   keys.end());
-    }
-    return bones;
-}
+using tracktest::realtracks;
 
 // The largest turn and move of any span of a track, the scale of the fitting tolerance.
 void spanscale(const worktrack& tr, double& rot, double& pos) {

@@ -5,8 +5,11 @@
 #include "mathematics/bezier.h"
 #include "mathematics/quaternion.h"
 #include "motion/bzblock.h"
+#include "motion/motionstate.h"
 #include "motion/trackeval.h"
+#include "motion/vmdreader.h"
 #include "motion/vmdtypes.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -146,6 +150,26 @@ inline bool inframeorder(const vmdbonekey* keys, std::int32_t count) {
     for (int i = 0; i + 1 < count; ++i)
         if (keys[i].frame >= keys[i + 1].frame) return false;
     return true;
+}
+
+// Every bone of a real motion as a sorted track with one key per frame (the first of duplicates kept), by
+// name; empty when the file cannot be read.
+inline std::map<std::string, std::vector<vmdbonekey>> realtracks(const std::string& path) {
+    std::map<std::string, std::vector<vmdbonekey>> bones;
+    testsupport::ConsoleCapture quiet;
+    if (motion::vmdreadtoMEMA(path.c_str()) != 0) return bones;
+    for (int i = 0; i < motion::mot.actualnumdat; ++i) {
+        const vmdbonekey& k = motion::mot.AllVmdBones[i];
+        bones[std::string(k.name, strnlen(k.name, 15))].push_back(k);
+    }
+    for (auto& [name, keys] : bones) {
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const vmdbonekey& a, const vmdbonekey& b) { return a.frame < b.frame; });
+        keys.erase(std::unique(keys.begin(), keys.end(),
+                               [](const vmdbonekey& a, const vmdbonekey& b) { return a.frame == b.frame; }),
+                   keys.end());
+    }
+    return bones;
 }
 
 }  // namespace tracktest
