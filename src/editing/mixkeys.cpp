@@ -442,7 +442,7 @@ void printpassfail(int r, std::int32_t errframe, float errang) {
 }
 
 // One track of the mixing pass: the keys done are the front of the track itself; the keys still to come
-// wait in a stack, the next on top, each with its flag and, for a key the track had on entry, its index.
+// wait in a stack, the next on top, each with its flag.
 struct passtrack {
     vmdbonekey* keys;
     std::uint8_t* flags;
