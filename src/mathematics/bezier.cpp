@@ -112,6 +112,35 @@ int solvecubicx(xfloat roots[3], xfloat a, xfloat b, xfloat c) {
     return 3;
 }
 
+// The curve's x at t from the power-form coefficients: ((A t + B) t + C) t.
+xfloat cubicx(xfloat a, xfloat b, xfloat c, xfloat t) { return ((a * t + b) * t + c) * t; }
+
+// Largest distance (on the 0..127 scale) between x and the x of a parameter the cubic gives, taken as
+// accurate: good roots give back their x to about 1e-12.
+constexpr xfloat kSolveTolerance = 1e-7;
+
+// The parameter in [0, 1] at which the rising x(t) = A t^3 + B t^2 + C t equals x (0 < x < 127): Newton
+// steps from t0, kept inside a bracket that shrinks around the sign change; a step that leaves the
+// bracket (or a flat derivative) bisects instead.
+xfloat polishroot(xfloat a, xfloat b, xfloat c, xfloat x, xfloat t0) {
+    xfloat lo = 0.0, hi = 1.0;
+    xfloat t = t0 > 0.0 && t0 < 1.0 ? t0 : 0.5;
+    for (int k = 0; k < 100; ++k) {
+        const xfloat f = cubicx(a, b, c, t) - x;
+        if (f == 0.0) return t;
+        if (f < 0.0)
+            lo = t;
+        else
+            hi = t;
+        const xfloat d = (3.0 * a * t + 2.0 * b) * t + c;
+        xfloat next = d > 0.0 ? t - f / d : lo;
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        if (next == t || hi - lo <= 1e-15) return next;
+        t = next;
+    }
+    return t;
+}
+
 bool isabortkey(int key) { return key == 0x27 || key == 3 || key == 'S' || key == 's'; }
 
 }  // namespace
@@ -148,10 +177,24 @@ int beziersolvet(float ts[3], float x, float x1, float x2) {
     } else {
         count = solvecubicx(cand, b / a, c / a, -x / a);
     }
+    // A curve whose control x values lie inside the box has an x(t) that rises monotonously from 0 to 127,
+    // so an x strictly inside has exactly one parameter. Near A = 0 (x2 - x1 close to 127/3, where the
+    // fitting starts and moves) the cubic's small root is the difference of terms of the order of 1/A and
+    // loses its digits: a candidate that does not give back its x (or none at all) is replaced by the
+    // root polished on the bracket [0, 1].
+    const bool inbox = x1 >= 0.0f && x1 <= 127.0f && x2 >= 0.0f && x2 <= 127.0f && x > 0.0f && x < 127.0f;
+    bool accurate = false;
     int found = 0;
     for (int i = 0; i < count; ++i) {
         const float t = tofloat(cand[i]);
-        if (t >= 0.0f && t <= 1.0f) ts[found++] = t;
+        if (t >= 0.0f && t <= 1.0f) {
+            ts[found++] = t;
+            if (std::fabs(cubicx(a, b, c, cand[i]) - x) <= kSolveTolerance) accurate = true;
+        }
+    }
+    if (inbox && !accurate) {
+        ts[0] = tofloat(polishroot(a, b, c, x, found > 0 ? ts[0] : x * kInv127));
+        found = 1;
     }
     return found;
 }

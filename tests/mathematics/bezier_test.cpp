@@ -16,6 +16,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace mathematics;
 
@@ -115,18 +116,38 @@ TEST(BezierCurve, CubicRoots) {
     }
 }
 
+// Curves whose cubic coefficient A = 3 (x1 - x2) + 127 lies between about 1e-6 and 1e-4 in magnitude
+// (x2 - x1 close to 127/3, the line the fitting starts on and moves along): x2 a few float steps away
+// from x1 + 127/3 on either side.
+std::vector<curve> nearlylinearband() {
+    std::vector<curve> band{{0.49427253f, 0, 42.8276062f, 0}};
+    for (const float x1 : {0.0f, 0.49427253f, 3.7f, 20.0f, 42.333332f, 61.25f, 84.6f}) {
+        for (const int steps : {-24, -7, -2, 2, 7, 24}) {
+            float x2 = x1 + 127.0f / 3.0f;
+            for (int k = 0; k < std::abs(steps); ++k) x2 = std::nextafter(x2, steps > 0 ? 200.0f : -200.0f);
+            const double a = 3.0 * (static_cast<double>(x1) - x2) + 127.0;
+            if (std::fabs(a) >= 1e-6 && std::fabs(a) <= 2e-4) band.push_back(curve{x1, 0, x2, 0});
+        }
+    }
+    return band;
+}
+
 // Every parameter found lies in [0, 1] and gives back the x asked for, also for curves whose x is
 // nearly linear in t (a cubic coefficient near 0), as at the fitting's start point.
 TEST(BezierCurve, ParameterForX) {
     std::mt19937 rng(6);
     std::uniform_real_distribution<float> c(0.0f, 127.0f);
-    const curve special[] = {{127.0f / 3.0f, 0, 254.0f / 3.0f, 0},
-                             {58.3333f, 0, 100.6667f, 0},
-                             {2.54e-6f, 0, 42.33333588f, 0},
-                             {0, 0, 0, 0},
-                             {127, 0, 127, 0}};
-    for (int n = 0; n < 400; ++n) {
-        const curve k = n < 5 ? special[n] : curve{c(rng), 0, c(rng), 0};
+    std::vector<curve> special = {{127.0f / 3.0f, 0, 254.0f / 3.0f, 0},
+                                  {58.3333f, 0, 100.6667f, 0},
+                                  {2.54e-6f, 0, 42.33333588f, 0},
+                                  {0, 0, 0, 0},
+                                  {127, 0, 127, 0}};
+    const std::vector<curve> band = nearlylinearband();
+    ASSERT_GT(band.size(), 20u);
+    special.insert(special.end(), band.begin(), band.end());
+    const int nspecial = static_cast<int>(special.size());
+    for (int n = 0; n < nspecial + 400; ++n) {
+        const curve k = n < nspecial ? special[n] : curve{c(rng), 0, c(rng), 0};
         for (float x = 0.5f; x < 127.0f; x += 3.0f) {
             float ts[3];
             const int count = beziersolvet(ts, x, k.x1, k.x2);
@@ -138,6 +159,23 @@ TEST(BezierCurve, ParameterForX) {
             // x runs from 0 to 127 continuously, so some parameter always exists inside the box.
             EXPECT_GE(count, 1) << k.x1 << ", " << k.x2 << " at " << x;
             EXPECT_NEAR(bezierval(bezierx2t(x, k.x1, k.x2), k.x1, k.x2), x, 2e-3);
+        }
+    }
+}
+
+// The eased value of a curve in that band follows the curve: the parameter is the one a bisection of
+// the rising x(t) finds.
+TEST(BezierCurve, EasedValueInTheNearlyLinearBand) {
+    for (const curve& k : nearlylinearband()) {
+        for (const float x : {1.5f, 20.0f, 40.0f, 63.5f, 90.0f, 126.0f}) {
+            double lo = 0.0, hi = 1.0;
+            for (int i = 0; i < 80; ++i) {
+                const double t = 0.5 * (lo + hi);
+                const double xt = 3 * t * (1 - t) * (1 - t) * k.x1 + 3 * t * t * (1 - t) * k.x2 + 127 * t * t * t;
+                (xt < x ? lo : hi) = t;
+            }
+            const float want = bezierval(static_cast<float>(lo), 10.0f, 127.0f);
+            EXPECT_NEAR(bezierx2y(x, k.x1, 10.0f, k.x2, 127.0f), want, 1e-3) << k.x1 << ", " << k.x2 << " at " << x;
         }
     }
 }
