@@ -4,7 +4,10 @@
 #include "foundation/vmdoptions.h"
 #include "mathematics/quaternion.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace mathematics {
 
@@ -40,29 +43,29 @@ fitcontrol controlpoints(float u, float v, float ka, float kb) {
     return c;
 }
 
-// The squared error sum of a search point, kept in xfloat: slopes far outside the curve's range put the
-// control points far out, and their errors beyond float's range.
-xfloat fiterror(float u, float v, float ka, float kb, int n, const float* xs, const float* ys) {
-    const fitcontrol c = controlpoints(u, v, ka, kb);
-    xfloat e = 0.0;
-    for (int i = 0; i < n; ++i) {
-        // A sample at or beyond the ends of the box may have no parameter: bezierx2t's fallback then.
-        const float t = bezierx2t(xs[i], c.x1, c.x2);
-        const xfloat d = static_cast<xfloat>(bezierval(t, c.y1, c.y2)) - ys[i];
-        e = e + d * d;
-    }
-    return e;
+// The roots of x^3 + a x^2 + b x + c in xfloat, in two stages: what depends on a and b only is formed
+// once (a curve's x is solved for many values of x), then the roots for each c. The intermediates are
+// kept in xfloat, not float: a curve whose x is nearly linear in t has a cubic coefficient near zero, and
+// the small root in [0, 1] is then the difference of values of the order of 1e5, which float precision
+// loses entirely.
+struct cubicprep {
+    xfloat p, qpre, dpre, shift;
+};
+
+cubicprep cubicprepare(xfloat a, xfloat b) {
+    cubicprep r;
+    r.p = b - a * a * (1.0 / 3.0);
+    r.qpre = a * a * a * (2.0 / 27.0) - a * b * (1.0 / 3.0);
+    r.dpre = r.p * r.p * r.p * (1.0 / 27.0);
+    r.shift = -a / 3.0;
+    return r;
 }
 
-// The roots of x^3 + a x^2 + b x + c in xfloat. The intermediates are kept in xfloat, not float: a curve
-// whose x is nearly linear in t has a cubic coefficient near zero, and the small root in [0, 1] is then
-// the difference of values of the order of 1e5, which float precision loses entirely.
-int solvecubicx(xfloat roots[3], xfloat a, xfloat b, xfloat c) {
-    const xfloat p = b - a * a * (1.0 / 3.0);
-    const xfloat q = a * a * a * (2.0 / 27.0) - a * b * (1.0 / 3.0) + c;
+int cubicroots(xfloat roots[3], const cubicprep& k, xfloat c) {
+    const xfloat q = k.qpre + c;
     xfloat h = -q * 0.5;
-    const xfloat disc = p * p * p * (1.0 / 27.0) + q * q * 0.25;
-    const xfloat shift = -a / 3.0;
+    const xfloat disc = k.dpre + q * q * 0.25;
+    const xfloat shift = k.shift;
 
     if (disc >= 1e-24) {
         const xfloat s = std::sqrt(disc);
@@ -112,6 +115,8 @@ int solvecubicx(xfloat roots[3], xfloat a, xfloat b, xfloat c) {
     return 3;
 }
 
+int solvecubicx(xfloat roots[3], xfloat a, xfloat b, xfloat c) { return cubicroots(roots, cubicprepare(a, b), c); }
+
 // The curve's x at t from the power-form coefficients: ((A t + B) t + C) t.
 xfloat cubicx(xfloat a, xfloat b, xfloat c, xfloat t) { return ((a * t + b) * t + c) * t; }
 
@@ -141,27 +146,38 @@ xfloat polishroot(xfloat a, xfloat b, xfloat c, xfloat x, xfloat t0) {
     return t;
 }
 
-bool isabortkey(int key) { return key == 0x27 || key == 3 || key == 'S' || key == 's'; }
+// A curve's x(t) = A t^3 + B t^2 + C t made ready to be solved for many values of x.
+struct xcurve {
+    float x1, x2;
+    xfloat a, b, c;
+    bool linear;     // |A| < 1e-6 and |B| < 1e-7: t = x / C
+    bool quadratic;  // |A| < 1e-6 otherwise
+    bool inbox;      // both control x values inside the box: x(t) rises from 0 to 127
+    cubicprep prep;  // of the monic cubic, when neither of the above
+};
 
-}  // namespace
-
-int solvecubic(float roots[3], float fa, float fb, float fc) {
-    xfloat r3[3];
-    const int n = solvecubicx(r3, fa, fb, fc);
-    for (int i = 0; i < n; ++i) roots[i] = tofloat(r3[i]);
-    return n;
+xcurve xcurveprepare(float x1, float x2) {
+    xcurve k;
+    k.x1 = x1;
+    k.x2 = x2;
+    k.a = 3.0 * (static_cast<xfloat>(x1) - x2) + 127.0;
+    k.b = 3.0 * (static_cast<xfloat>(x2) - 2.0 * x1);
+    k.c = 3.0 * x1;
+    k.linear = std::fabs(k.a) < 1e-6 && std::fabs(k.b) < 1e-7;
+    k.quadratic = !k.linear && std::fabs(k.a) < 1e-6;
+    k.inbox = x1 >= 0.0f && x1 <= 127.0f && x2 >= 0.0f && x2 <= 127.0f;
+    if (!k.linear && !k.quadratic) k.prep = cubicprepare(k.b / k.a, k.c / k.a);
+    return k;
 }
 
-int beziersolvet(float ts[3], float x, float x1, float x2) {
-    const xfloat a = 3.0 * (static_cast<xfloat>(x1) - x2) + 127.0;
-    const xfloat b = 3.0 * (static_cast<xfloat>(x2) - 2.0 * x1);
-    const xfloat c = 3.0 * x1;
+int xcurvesolve(float ts[3], const xcurve& k, float x) {
+    const xfloat a = k.a, b = k.b, c = k.c;
     xfloat cand[3];
     int count;
-    if (std::fabs(a) < 1e-6 && std::fabs(b) < 1e-7) {
+    if (k.linear) {
         cand[0] = x / c;
         count = 1;
-    } else if (std::fabs(a) < 1e-6) {
+    } else if (k.quadratic) {
         const xfloat disc = c * c + 4.0 * b * x;
         if (disc < 0.0) {
             count = 0;
@@ -175,14 +191,13 @@ int beziersolvet(float ts[3], float x, float x1, float x2) {
             count = 2;
         }
     } else {
-        count = solvecubicx(cand, b / a, c / a, -x / a);
+        count = cubicroots(cand, k.prep, -x / a);
     }
     // A curve whose control x values lie inside the box has an x(t) that rises monotonously from 0 to 127,
     // so an x strictly inside has exactly one parameter. Near A = 0 (x2 - x1 close to 127/3, where the
     // fitting starts and moves) the cubic's small root is the difference of terms of the order of 1/A and
     // loses its digits: a candidate that does not give back its x (or none at all) is replaced by the
     // root polished on the bracket [0, 1].
-    const bool inbox = x1 >= 0.0f && x1 <= 127.0f && x2 >= 0.0f && x2 <= 127.0f && x > 0.0f && x < 127.0f;
     bool accurate = false;
     int found = 0;
     for (int i = 0; i < count; ++i) {
@@ -192,12 +207,87 @@ int beziersolvet(float ts[3], float x, float x1, float x2) {
             if (std::fabs(cubicx(a, b, c, cand[i]) - x) <= kSolveTolerance) accurate = true;
         }
     }
-    if (inbox && !accurate) {
+    if (k.inbox && x > 0.0f && x < 127.0f && !accurate) {
         ts[0] = tofloat(polishroot(a, b, c, x, found > 0 ? ts[0] : x * kInv127));
         found = 1;
     }
     return found;
 }
+
+float xcurvet(const xcurve& k, float x) {
+    float ts[3];
+    if (xcurvesolve(ts, k, x) > 0) return ts[0];
+    if (x < 0.001f) return 0.0f;
+    if (x > 126.999f) return 1.0f;
+    return tofloat(x * kInv127);
+}
+
+// The squared error sum of a search point, kept in xfloat: slopes far outside the curve's range put the
+// control points far out, and their errors beyond float's range. The sum only grows, so once it passes
+// bound the point cannot win and the rest of the samples are left out (the result is then above bound).
+xfloat fiterror(float u, float v, float ka, float kb, int n, const float* xs, const float* ys, xfloat bound) {
+    const fitcontrol c = controlpoints(u, v, ka, kb);
+    const xcurve k = xcurveprepare(c.x1, c.x2);
+    xfloat e = 0.0;
+    for (int i = 0; i < n; ++i) {
+        // A sample at or beyond the ends of the box may have no parameter: bezierx2t's fallback then.
+        const float t = xcurvet(k, xs[i]);
+        const xfloat d = static_cast<xfloat>(bezierval(t, c.y1, c.y2)) - ys[i];
+        e = e + d * d;
+        if (e > bound) break;
+    }
+    return e;
+}
+
+// The errors of the search points met lately in one fit. The search moves on a grid, so most of an
+// iteration's points were already evaluated by the one before it; a point is the same point only with
+// the same bits.
+class fiterrors {
+public:
+    fiterrors(float ka, float kb, int n, const float* xs, const float* ys) : ka_(ka), kb_(kb), n_(n), xs_(xs), ys_(ys) {}
+
+    // The error of (u, v); with a bound, a value above it only says that the point is worse than bound.
+    xfloat at(float u, float v, xfloat bound = kNoBound) {
+        const std::uint32_t bu = std::bit_cast<std::uint32_t>(u), bv = std::bit_cast<std::uint32_t>(v);
+        for (int i = 0; i < kSlots; ++i)
+            if (slots_[i].used && slots_[i].u == bu && slots_[i].v == bv) return slots_[i].e;
+        const xfloat e = fiterror(u, v, ka_, kb_, n_, xs_, ys_, bound);
+        if (e < bound) {
+            slots_[next_] = slot{bu, bv, e, true};
+            next_ = (next_ + 1) % kSlots;
+        }
+        return e;
+    }
+
+    static constexpr xfloat kNoBound = std::numeric_limits<xfloat>::infinity();
+
+private:
+    static constexpr int kSlots = 24;
+    struct slot {
+        std::uint32_t u = 0, v = 0;
+        xfloat e = 0.0;
+        bool used = false;
+    };
+    float ka_, kb_;
+    int n_;
+    const float* xs_;
+    const float* ys_;
+    slot slots_[kSlots];
+    int next_ = 0;
+};
+
+bool isabortkey(int key) { return key == 0x27 || key == 3 || key == 'S' || key == 's'; }
+
+}  // namespace
+
+int solvecubic(float roots[3], float fa, float fb, float fc) {
+    xfloat r3[3];
+    const int n = solvecubicx(r3, fa, fb, fc);
+    for (int i = 0; i < n; ++i) roots[i] = tofloat(r3[i]);
+    return n;
+}
+
+int beziersolvet(float ts[3], float x, float x1, float x2) { return xcurvesolve(ts, xcurveprepare(x1, x2), x); }
 
 float bezierval(float t, float p1, float p2) {
     const float s = 1.0f - t;
@@ -229,13 +319,7 @@ float bezierslope(float t, float x1, float y1, float x2, float y2) {
     return slope;
 }
 
-float bezierx2t(float x, float x1, float x2) {
-    float ts[3];
-    if (beziersolvet(ts, x, x1, x2) > 0) return ts[0];
-    if (x < 0.001f) return 0.0f;
-    if (x > 126.999f) return 1.0f;
-    return tofloat(x * kInv127);
-}
+float bezierx2t(float x, float x1, float x2) { return xcurvet(xcurveprepare(x1, x2), x); }
 
 float bezierx2y(float x, float x1, float y1, float x2, float y2) {
     return bezierval(bezierx2t(x, x1, x2), y1, y2);
@@ -269,18 +353,19 @@ int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, in
     int m = 1;                    // round of the last step reduction
 
     if (n > 0) {
+        fiterrors errors(ka, kb, n, xs, ys);
         for (int i = 1; i <= 1000; ++i) {
             if (i % 64 == 0 && foundation::pollkey() != 0) {
                 if (isabortkey(foundation::getkey())) break;
             }
-            const xfloat e0 = fiterror(u, v, ka, kb, n, xs, ys);
+            const xfloat e0 = errors.at(u, v);
             xfloat ebest = 1e30;
             int best = 0;
             for (int mi = 1; mi < 9; ++mi) {
                 const float cu = clamp127(u + step * static_cast<float>(kMoves[mi][0]));
                 const float cv = clamp127(v + step * static_cast<float>(kMoves[mi][1]));
                 if (cu == u && cv == v) continue;
-                const xfloat e = fiterror(cu, cv, ka, kb, n, xs, ys);
+                const xfloat e = errors.at(cu, cv, ebest);
                 if (e < ebest) {
                     ebest = e;
                     best = mi;
@@ -289,7 +374,7 @@ int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, in
             xfloat emom = 1e30;
             if (k >= 8) {
                 const float fk = static_cast<float>(k);
-                emom = fiterror(clamp127(u + mu / fk), clamp127(v + mv / fk), ka, kb, n, xs, ys);
+                emom = errors.at(clamp127(u + mu / fk), clamp127(v + mv / fk), e0 < ebest ? e0 : ebest);
             }
             const bool takemomentum = k >= 8 && emom < e0 && emom < ebest;
             if (takemomentum) {
