@@ -1,0 +1,478 @@
+#include "mathematics/armtwist.h"
+
+#include "foundation/runstate.h"
+#include "foundation/sjlit.h"
+#include "foundation/vmdoptions.h"
+#include "mathematics/neuralnet.h"
+#include "mathematics/quaternion.h"
+#include "platform/console.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace mathematics {
+
+namespace {
+
+constexpr float kDeg = 57.29578f;                          // radians to degrees
+constexpr xfloat kDeg180 = 180.0 * 0.31830988148145367;  // the same as 180 / 3.1415927
+const quat kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
+const vec3 kX{1.0f, 0.0f, 0.0f, 0.0f};
+
+bool finite(const quat& q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+// x, y, z of an axis record divided by their length; false for a zero or non-finite length.
+bool unitaxis(vec3& n, const quat& axis) {
+    const xfloat x = axis.x, y = axis.y, z = axis.z;
+    const xfloat len = std::sqrt(x * x + y * y + z * z);
+    if (!(len > 0.0) || !std::isfinite(len)) return false;
+    n = vec3{tofloat(x / len), tofloat(y / len), tofloat(z / len), 0.0f};
+    return true;
+}
+
+// The rotation that takes the unit direction n onto +X. The primitive gives a direction opposite to X
+// the marker (0, 0, 0, -1), which turns nothing and would mirror the twist: a half turn about Z then.
+quat ontox(const vec3& n) {
+    quat q;
+    quatfromvecs(q, n, kX);
+    if (q.w == -1.0f) q = quat{0.0f, 0.0f, 1.0f, 0.0f};
+    return q;
+}
+
+// q seen in the frame that frame carries onto its own axis: frame * (q * conj(frame)), plain products.
+quat seenin(const quat& frame, const quat& q) {
+    quat t;
+    quatmul(t, q, quatconj(frame));
+    quatmul(t, frame, t);
+    return t;
+}
+
+// The (x, w) pair of a rotation turned into the unit twist pair of non-negative w; false when it is
+// shorter than 1e-6.
+bool twistpair(float& x, float& w) {
+    const xfloat m = std::sqrt(static_cast<xfloat>(x) * x + static_cast<xfloat>(w) * w);
+    if (m < 1e-6) return false;
+    x = tofloat(x / m);
+    w = tofloat(w / m);
+    if (w < 0.0f) {
+        x = -x;
+        w = -w;
+    }
+    return true;
+}
+
+// Q limited to t +- m.
+float limitto(float q, float t, float m) {
+    if (q - t > m) q = t + m;
+    if (q - t < -m) q = t - m;
+    return q;
+}
+
+float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+// A validity after an updated frame: 0.3 or more grows by 0.08 (at most 1), less shrinks by 0.7.
+float stepvalidity(float v) { return v >= 0.3f ? (v + 0.08f > 1.0f ? 1.0f : v + 0.08f) : v * 0.7f; }
+
+bool inresetlist(std::uint8_t side, std::int32_t frame) {
+    const foundation::vmdoptions& o = foundation::opt;
+    const std::int32_t* list = side == kSideLeft ? o.PoseEstimationResetL : o.PoseEstimationResetR;
+    std::int32_t n = side == kSideLeft ? o.PoseEstimationResetCountL : o.PoseEstimationResetCountR;
+    if (n > 64) n = 64;
+    for (std::int32_t i = 0; i < n; ++i)
+        if (list[i] == frame) return true;
+    return false;
+}
+
+// One line of the unsure list (both copies), naming the frame before the jump.
+void addunsure(std::uint8_t side, std::int32_t frame) {
+    foundation::unsurelist& u = foundation::run.unsureframes;
+    if (u.count < 0 || u.count >= foundation::unsurelist::kMaxLines) return;
+    const char* fmt;
+    if (foundation::run.japanese())
+        fmt = side == kSideLeft ? SJ("(L)左腕-左手首間: フレーム %d 付近(手前)") : SJ("(R)右腕-右手首間: フレーム %d 付近(手前)");
+    else
+        fmt = side == kSideLeft ? "Left arm (between shoulder and wrist): frame %d (and before)"
+                                : "Right arm (between shoulder and wrist): frame %d (and before)";
+    const int shown = static_cast<int>(frame - 1);
+    std::snprintf(u.console[u.count], foundation::unsurelist::kLineBytes, fmt, shown);
+    std::snprintf(u.dialog[u.count], foundation::unsurelist::kLineBytes, fmt, shown);
+    ++u.count;
+}
+
+// What the network diagnostics print with each case.
+struct diagnostics {
+    bool on;
+    std::uint8_t side;
+    std::int32_t frame;
+    float tang;
+
+    void line(const char* text, float hand, float valhand) const {
+        platform::conputs(text);
+        platform::conprintf(side == kSideLeft ? SJ("左ひじ F=%ld ") : SJ("右ひじ F=%ld "), static_cast<long>(frame));
+        platform::conprintf("tang=%6.1f (real=%6.1f(%4.2f))", static_cast<double>(tang), static_cast<double>(hand),
+                            static_cast<double>(valhand));
+        platform::conputs("\n");
+    }
+};
+
+}  // namespace
+
+int armtwistsplit(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& axis2, float ratio,
+                  float offset, const quat& ref, float* lastArm, float* valArm, float* lastHand, float* valHand,
+                  float* lastSleeve, float* valSleeve, std::uint8_t update, std::int32_t mode, std::uint8_t side,
+                  std::int32_t frame) {
+    const bool armmode = mode == kSplitArm || mode == kSplitHand;
+    const bool sided = armmode && (side == kSideLeft || side == kSideRight);
+
+    // Bad input: the twist is the identity and the state stays.
+    vec3 n, n2;
+    if (!finite(rot)) {
+        const quat r = rot;
+        twist = kIdentity;
+        swing = r;
+        return 0;
+    }
+    if (!unitaxis(n, axis) || (mode == kSplitHand && !unitaxis(n2, axis2))) {
+        const quat r = quatwpos(rot);
+        twist = kIdentity;
+        swing = r;
+        return 0;
+    }
+
+    float D = *lastArm, E = *valArm, F = *lastHand, G = *valHand;
+    float sleeve = *lastSleeve, sleeveval = *valSleeve;
+    const quat rotp = quatwpos(rot);
+
+    // The rotation seen where the twist axis is X.
+    const quat q1 = ontox(n);
+    const quat r2 = seenin(q1, rotp);
+    const float x = r2.x, y = r2.y, z = r2.z, w = r2.w;
+
+    float s = 0.0f, c = 1.0f;
+    if (!armmode) {
+        s = x;
+        c = w;
+        if (!twistpair(s, c)) {
+            s = 0.0f;
+            c = 1.0f;
+        } else if (ratio != 1.0f) {
+            const xfloat h = static_cast<xfloat>(atan2xy(c, s)) * ratio;
+            s = tofloat(std::sin(h));
+            c = tofloat(std::cos(h));
+        }
+    } else {
+        // Reference features: the axis turned by the frame's reference rotation.
+        const vec3 ra = quatrotate(ref, n);
+        const float b4 = side == kSideRight ? -ra.y : ra.y;
+        const float b5 = side == kSideRight ? ra.z : -ra.z;
+
+        // Sleeve angle: the twist about the first axis of the rotation without its twist about the second.
+        float I = 0.0f;
+        if (mode == kSplitHand) {
+            const quat q = ontox(n2);
+            const quat g = seenin(q, rotp);
+            float gx = g.x, gw = g.w;
+            quat t2 = kIdentity;
+            if (twistpair(gx, gw)) t2 = quat{tofloat(static_cast<xfloat>(gx) * n2.x), tofloat(static_cast<xfloat>(gx) * n2.y),
+                                             tofloat(static_cast<xfloat>(gx) * n2.z), gw};
+            quat sw2;
+            quatmulw(sw2, rot, quatconj(t2));
+            const quat g2 = seenin(q1, quatwpos(sw2));
+            float hx = g2.x, hw = g2.w;
+            if (twistpair(hx, hw)) I = tofloat(2.0 * atan2xy(hw, hx) * kDeg180);
+        }
+
+        // Fold and forearm angles.
+        const xfloat X = x, Y = y, Z = z, W = w;
+        const float J = tofloat(W * W + X * X - Y * Y - Z * Z);
+        const float K = tofloat(2.0 * (Z * W + X * Y));
+        const float L = tofloat(2.0 * (X * Z - Y * W));
+        const vec3 minusy{tofloat(-2.0 * (X * Y - Z * W)), tofloat(-(W * W + Y * Y - X * X - Z * Z)),
+                          tofloat(-2.0 * (X * W + Y * Z)), 0.0f};
+        float angfold;
+        if (J > 0.99999f)
+            angfold = 0.0f;
+        else if (J < -0.99999f)
+            angfold = 180.0f;
+        else
+            angfold = tofloat(std::acos(static_cast<xfloat>(J)) * kDeg180);
+        const quat q2 = ontox(vec3{J, K, L, 0.0f});
+        const vec3 cey = quatrotate(q2, minusy);
+        const float tang = tofloat(static_cast<xfloat>(atan2xy(-cey.y, -cey.z)) * kDeg);
+
+        // The networks' votes (only with a side; without one the vote is 0 and falls through).
+        float foutP = 0.0f, foutM = 0.0f;
+        if (sided) {
+            const float d = side == kSideLeft ? K : -K;
+            const float e = side == kSideLeft ? -L : L;
+            nnsetinputs(tang, ra.x, b4, b5, angfold, d, e);
+            foutP = nnrunP();
+            foutM = nnrunM();
+        }
+
+        // Bend direction.
+        if (sided) {
+            s = side == kSideLeft ? K : -K;
+            c = side == kSideLeft ? -L : L;
+        } else {
+            s = x;
+            c = w;
+        }
+        float u;
+        const xfloat m = std::sqrt(static_cast<xfloat>(s) * s + static_cast<xfloat>(c) * c);
+        if (m >= 1e-6) {
+            s = tofloat(s / m);
+            c = tofloat(c / m);
+            u = tofloat(static_cast<xfloat>(atan2xy(c, s)) * kDeg * (sided ? 1.0 : 2.0));
+        } else {
+            // Not bent away from the axis: the previous frame's estimate, wrapped into (-180, 180].
+            u = 0.0f;
+            if (E != 0.0f && std::isfinite(D)) {
+                u = std::fmod(D, 360.0f);
+                if (u > 180.0f) u -= 360.0f;
+                if (u <= -180.0f) u += 360.0f;
+            }
+        }
+
+        // Forearm unwrapping.
+        const bool nn = foundation::opt.NeuralNet != 0;
+        const diagnostics diag{nn && foundation::opt.Info_displayLevel != 0 && sided && frame >= 0, side, frame, tang};
+        float t;
+        if (tang >= -45.0f && tang <= 120.0f) {
+            t = tang;
+            if (diag.on) {
+                if (foutP > 0.0f && foutM > 0.0f) diag.line(" foutP>0 & foutM>0 - ", F, G);
+                if (foutP < 0.0f && foutM < 0.0f && tang < -15.0f) diag.line(" foutP<0 & foutM<0 & tang<-15 - ", F, G);
+                if (foutP < 0.0f && foutM < 0.0f && tang > 90.0f) diag.line(" foutP<0 & foutM<0 & tang>90 - ", F, G);
+            }
+            if (sided && std::fabs(F - t) > 180.01f && frame >= 1 && foundation::run.unsureoff == 0 &&
+                foundation::run.unsureframes.count < foundation::unsurelist::kMaxLines && !inresetlist(side, frame))
+                addunsure(side, frame);
+            F = t;
+            G = 1.0f;
+        } else if (G < 0.3f) {
+            if (diag.on) {
+                if (foutP > 0.0f && foutM > 0.0f) diag.line(" foutP>0 & foutM>0 - ", F, G);
+                if (foutP < 0.0f && foutM < 0.0f) diag.line(" foutP<0 & foutM<0 - ", F, G);
+                if (foutP > -0.2f && foutP < 0.2f) diag.line(" -0.2<foutP<0.2 - ", F, G);
+                if (foutM > -0.05f && foutM < 0.05f) diag.line(" -0.05<foutM<0.05 - ", F, G);
+            }
+            if (nn && foutP > 0.0f && foutM < 0.0f) {
+                t = tang < 0.0f ? tang + 360.0f : tang;
+            } else if (nn && foutP < 0.0f && foutM > 0.0f) {
+                t = tang < 0.0f ? tang : tang - 360.0f;
+            } else {
+                t = tang < -145.0f ? tang + 360.0f : tang;
+                F = t;
+            }
+        } else {
+            if (std::fabs(tang + 360.0f - F) < 180.0f)
+                t = tang + 360.0f;
+            else if (std::fabs(tang - 360.0f - F) < 180.0f)
+                t = tang - 360.0f;
+            else if (std::fabs(tang - F) < 180.0f)
+                t = tang;
+            else {
+                t = tang;
+                G = G * 0.15f;
+            }
+            F = t;
+            if (diag.on) {
+                if (foutP > 0.7f && t < -45.0f) diag.line(" foutP>0.7 & realtang<-45 - ", F, G);
+                if (foutP < -0.7f && t > 120.0f) {
+                    char text[64];
+                    std::snprintf(text, sizeof text, " foutP(%g)<-0.7 & realtang>120 - ", static_cast<double>(foutP));
+                    diag.line(text, F, G);
+                }
+                if (foutM > 0.7f && t > 120.0f) diag.line(" foutM>0.7 & realtang>120 - ", F, G);
+                if (foutM < -0.7f && t < -45.0f) diag.line(" foutM<-0.7 & realtang<-45 - ", F, G);
+            }
+        }
+
+        // Arm estimate.
+        if (mode == kSplitHand) {
+            I = limitto(I, t, 175.0f);
+            sleeve = I;
+            sleeveval = G;
+        }
+        float Q;
+        if (angfold < 11.5f) {
+            Q = t * 90.0f / 210.0f;
+            E = angfold < 7.0f ? 0.0f : 0.1f;
+        } else if (u <= -170.0f || u >= -90.0f) {
+            Q = u <= -170.0f ? u + 360.0f : u;
+            E = (angfold - 11.0f) / 12.0f;
+            if (E < 0.1f) E = 0.1f;
+            if (E > 1.0f) E = 1.0f;
+            Q = limitto(Q, t, 175.0f);
+        } else if (E < 0.8f) {
+            Q = u < -145.0f ? u + 360.0f : u;
+            float lim = std::fabs(t) * 85.0f / 270.0f + 90.0f;
+            if (lim > 175.0f) lim = 175.0f;
+            Q = limitto(Q, t, lim);
+            if (E < 0.3f) E = 0.35f;
+        } else {
+            if (std::fabs(u + 360.0f - D) < 180.0f)
+                Q = u + 360.0f;
+            else if (std::fabs(u - D) < 180.0f)
+                Q = u;
+            else {
+                Q = u;
+                E = E * 0.15f;
+            }
+            const float P = Q;
+            Q = limitto(Q, t, 175.0f);
+            if (update) E = E * clamp01((180.0f - std::fabs(Q - P)) * 0.0125f);
+        }
+        D = Q;
+
+        // Final angle.
+        const float Qo = Q - offset;
+        const float V = t * 90.0f / 210.0f;
+        float fang;
+        if (std::fabs(angfold) < 3.0f) {
+            fang = V;
+        } else if (std::fabs(angfold) < 22.0f) {
+            const float k = angfold < 12.0f ? 1.0f : 1.0f - (angfold - 12.0f) * 0.1f;
+            fang = V * k + Qo * (1.0f - k);
+        } else {
+            fang = Qo;
+        }
+        if (mode == kSplitHand && foundation::opt.Sleeve_mode == 1) {
+            const float k = foundation::opt.kSLV;
+            fang = I * k + (1.0f - k) * fang;
+        } else if (mode == kSplitHand && foundation::opt.Sleeve_mode >= 2) {
+            const float k = foundation::opt.kSLV;
+            fang = I * k + (1.0f - k) * t;
+        }
+        if (fang < -178.0f) fang = -178.0f;
+        if (fang > 178.0f) fang = 178.0f;
+        const xfloat h = static_cast<xfloat>(fang) / kDeg / 2.0 * ratio;
+        s = tofloat(std::sin(h));
+        c = tofloat(std::cos(h));
+    }
+
+    // Result.
+    const quat tw{tofloat(static_cast<xfloat>(s) * n.x), tofloat(static_cast<xfloat>(s) * n.y),
+                  tofloat(static_cast<xfloat>(s) * n.z), c};
+    quat sw;
+    if (mode == kSplitPlain)
+        quatmulw(sw, rot, quatconj(tw));
+    else
+        quatmulw(sw, quatconj(tw), rot);
+    twist = tw;
+    swing = sw;
+    if (update) {
+        *lastArm = D;
+        *valArm = stepvalidity(E);
+        *lastHand = F;
+        *valHand = stepvalidity(G);
+        *lastSleeve = sleeve;
+        *valSleeve = stepvalidity(sleeveval);
+    }
+    return 0;
+}
+
+namespace {
+
+// The entries without a sleeve state of their own.
+int splitprivate(quat& swing, quat& twist, const quat& rot, const quat& axis, float ratio, float offset,
+                 const quat& ref, float* lastArm, float* valArm, float* lastHand, float* valHand, std::uint8_t update,
+                 std::int32_t mode, std::uint8_t side, std::int32_t frame) {
+    float sleeve = 0.0f, sleeveval = 0.0f;
+    return armtwistsplit(swing, twist, rot, axis, axis, ratio, offset, ref, lastArm, valArm, lastHand, valHand,
+                         &sleeve, &sleeveval, update, mode, side, frame);
+}
+
+}  // namespace
+
+int twistsep(quat& swing, quat& twist, const quat& rot, const quat& axis, float ratio, float* lastArm,
+             float* valArm, float* lastHand, float* valHand, std::uint8_t update) {
+    return splitprivate(swing, twist, rot, axis, ratio, 0.0f, kIdentity, lastArm, valArm, lastHand, valHand, update,
+                        kSplitPlain, kSideNone, 0);
+}
+
+int twistsepFWD(quat& swing, quat& twist, const quat& rot, const quat& axis, float ratio, float* lastArm,
+                float* valArm, float* lastHand, float* valHand, std::uint8_t update) {
+    return splitprivate(swing, twist, rot, axis, ratio, 0.0f, kIdentity, lastArm, valArm, lastHand, valHand, update,
+                        kSplitPlainFWD, kSideNone, 0);
+}
+
+int twistseparm(quat& swing, quat& twist, const quat& rot, const quat& axis, float ratio, float* lastArm,
+                float* valArm, float* lastHand, float* valHand, std::uint8_t update) {
+    return splitprivate(swing, twist, rot, axis, ratio, 0.0f, kIdentity, lastArm, valArm, lastHand, valHand, update,
+                        kSplitArm, kSideNone, 0);
+}
+
+int twistseparml(quat& swing, quat& twist, const quat& rot, const quat& axis, float ratio, const quat& ref,
+                 float* lastArm, float* valArm, float* lastHand, float* valHand, std::uint8_t update, float offset,
+                 std::int32_t frame) {
+    return splitprivate(swing, twist, rot, axis, ratio, offset, ref, lastArm, valArm, lastHand, valHand, update,
+                        kSplitArm, kSideLeft, frame);
+}
+
+int twistseparmr(quat& swing, quat& twist, const quat& rot, const quat& axis, float ratio, const quat& ref,
+                 float* lastArm, float* valArm, float* lastHand, float* valHand, std::uint8_t update, float offset,
+                 std::int32_t frame) {
+    return splitprivate(swing, twist, rot, axis, ratio, offset, ref, lastArm, valArm, lastHand, valHand, update,
+                        kSplitArm, kSideRight, frame);
+}
+
+int twistsephandl(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& axis2, float ratio,
+                  const quat& ref, float* lastArm, float* valArm, float* lastHand, float* valHand, float* lastSleeve,
+                  float* valSleeve, std::uint8_t update, float offset, std::int32_t frame) {
+    return armtwistsplit(swing, twist, rot, axis, axis2, ratio, offset, ref, lastArm, valArm, lastHand, valHand,
+                         lastSleeve, valSleeve, update, kSplitHand, kSideLeft, frame);
+}
+
+int twistsephandr(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& axis2, float ratio,
+                  const quat& ref, float* lastArm, float* valArm, float* lastHand, float* valHand, float* lastSleeve,
+                  float* valSleeve, std::uint8_t update, float offset, std::int32_t frame) {
+    return armtwistsplit(swing, twist, rot, axis, axis2, ratio, offset, ref, lastArm, valArm, lastHand, valHand,
+                         lastSleeve, valSleeve, update, kSplitHand, kSideRight, frame);
+}
+
+int twistsep1(quat& swing, quat& twist, const quat& rot, const quat& axis, float* lastArm, float* valArm,
+              float* lastHand, float* valHand, std::uint8_t update) {
+    return twistsep(swing, twist, rot, axis, 1.0f, lastArm, valArm, lastHand, valHand, update);
+}
+
+int twistsepFWD1(quat& swing, quat& twist, const quat& rot, const quat& axis, float* lastArm, float* valArm,
+                 float* lastHand, float* valHand, std::uint8_t update) {
+    return twistsepFWD(swing, twist, rot, axis, 1.0f, lastArm, valArm, lastHand, valHand, update);
+}
+
+int twistseparm1(quat& swing, quat& twist, const quat& rot, const quat& axis, float* lastArm, float* valArm,
+                 float* lastHand, float* valHand, std::uint8_t update) {
+    return twistseparm(swing, twist, rot, axis, 1.0f, lastArm, valArm, lastHand, valHand, update);
+}
+
+int twistseparml1(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& ref, float* lastArm,
+                  float* valArm, float* lastHand, float* valHand, std::uint8_t update, float offset,
+                  std::int32_t frame) {
+    return twistseparml(swing, twist, rot, axis, 1.0f, ref, lastArm, valArm, lastHand, valHand, update, offset, frame);
+}
+
+int twistseparmr1(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& ref, float* lastArm,
+                  float* valArm, float* lastHand, float* valHand, std::uint8_t update, float offset,
+                  std::int32_t frame) {
+    return twistseparmr(swing, twist, rot, axis, 1.0f, ref, lastArm, valArm, lastHand, valHand, update, offset, frame);
+}
+
+int twistsephandl1(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& axis2, const quat& ref,
+                   float* lastArm, float* valArm, float* lastHand, float* valHand, float* lastSleeve,
+                   float* valSleeve, std::uint8_t update, float offset, std::int32_t frame) {
+    return twistsephandl(swing, twist, rot, axis, axis2, 1.0f, ref, lastArm, valArm, lastHand, valHand, lastSleeve,
+                         valSleeve, update, offset, frame);
+}
+
+int twistsephandr1(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& axis2, const quat& ref,
+                   float* lastArm, float* valArm, float* lastHand, float* valHand, float* lastSleeve,
+                   float* valSleeve, std::uint8_t update, float offset, std::int32_t frame) {
+    return twistsephandr(swing, twist, rot, axis, axis2, 1.0f, ref, lastArm, valArm, lastHand, valHand, lastSleeve,
+                         valSleeve, update, offset, frame);
+}
+
+}  // namespace mathematics

@@ -1,0 +1,351 @@
+// The arm twist split: the exact modes against the split's own definition, the arm modes' estimate built
+// from poses of known fold, bend and forearm turn, the tracking state, the unsure list and bad input.
+#include "mathematics/armtwist.h"
+
+#include "foundation/runstate.h"
+#include "foundation/vmdoptions.h"
+#include "mathematics/neuralnet.h"
+#include "mathematics/quaternion.h"
+#include "mathtest.h"
+#include "platform/console.h"
+#include "support/support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <regex>
+#include <string>
+
+using namespace mathematics;
+using mathtest::axisangle;
+using mathtest::samerot;
+
+namespace {
+
+constexpr double kRad = 3.141592653589793 / 180.0;
+const quat kX{1, 0, 0, 0};
+const quat kId{0, 0, 0, 1};
+
+struct state {
+    float arm = 0, varm = 0, hand = 0, vhand = 0, sleeve = 0, vsleeve = 0;
+    bool operator==(const state&) const = default;
+};
+
+// The split with a state record.
+void split(quat& sw, quat& tw, const quat& rot, const quat& axis, state& s, std::uint8_t update, std::int32_t mode,
+           std::uint8_t side, std::int32_t frame = 10, float ratio = 1.0f, float offset = 0.0f,
+           const quat& axis2 = kX, const quat& ref = kId) {
+    armtwistsplit(sw, tw, rot, axis, axis2, ratio, offset, ref, &s.arm, &s.varm, &s.hand, &s.vhand, &s.sleeve,
+                  &s.vsleeve, update, mode, side, frame);
+}
+
+// A pose seen along the twist axis X: the forearm turned by theta about the axis, then folded by phi away
+// from it in bend direction u (degrees). On the left side the split measures tang = theta, angfold = phi
+// and the bend angle u.
+quat pose(double theta, double phi, double u) {
+    const quat t = axisangle(1, 0, 0, theta * kRad);
+    const quat b = axisangle(0, static_cast<float>(std::cos(u * kRad)), static_cast<float>(std::sin(u * kRad)),
+                             phi * kRad);
+    quat r;
+    quatmul(r, b, t);
+    return r;
+}
+
+// The signed angle (degrees) of a twist about the unit axis n.
+double twistangle(const quat& tw, const vec3& n) {
+    const double s = tw.x * n.x + tw.y * n.y + tw.z * n.z;
+    return 2.0 * std::atan2(s, static_cast<double>(tw.w)) / kRad;
+}
+
+class ArmTwist : public testsupport::CleanState {};
+
+}  // namespace
+
+// The exact modes split every rotation into a twist about the axis and a swing that turns nothing about
+// it, whatever the axis (also along -X and -Y, where the reference rotation is a half turn), in both
+// orders, and a ratio keeps its share of the twist.
+TEST_F(ArmTwist, ExactModesSplitAboutAnyAxis) {
+    std::mt19937 rng(11);
+    std::vector<vec3> axes = {{1, 0, 0, 0}, {-1, 0, 0, 0}, {0, 1, 0, 0}, {0, -1, 0, 0}, {0, 0, 1, 0}, {0, 0, -1, 0}};
+    for (int i = 0; i < 20; ++i) axes.push_back(mathtest::randomdir(rng));
+    for (const vec3& n : axes) {
+        const quat axis{n.x * 3.0f, n.y * 3.0f, n.z * 3.0f, 7.0f};  // any length; w is not read
+        for (int i = 0; i < 30; ++i) {
+            const quat rot = mathtest::randomrot(rng);
+            state s;
+            quat sw0, tw0, sw3, tw3, ref, reft;
+            split(sw0, tw0, rot, axis, s, 0xFF, kSplitPlain, kSideNone);
+            split(sw3, tw3, rot, axis, s, 0xFF, kSplitPlainFWD, kSideNone);
+            quattwistsplit(ref, reft, rot, n, 0xFF);
+            EXPECT_TRUE(samerot(tw0, reft, 2e-5)) << n.x << " " << n.y << " " << n.z;
+            EXPECT_TRUE(samerot(tw3, tw0, 0.0));
+            quat back;
+            quatmul(back, sw0, tw0);
+            EXPECT_TRUE(samerot(back, rot, 2e-5));
+            quatmul(back, tw3, sw3);
+            EXPECT_TRUE(samerot(back, rot, 2e-5));
+            EXPECT_GE(tw0.w, 0.0f);
+            // Half the twist with ratio 0.5.
+            quat swh, twh;
+            split(swh, twh, rot, axis, s, 0, kSplitPlain, kSideNone, 0, 0.5f);
+            EXPECT_NEAR(twistangle(twh, n), twistangle(tw0, n) / 2, 1e-3);
+            quatmul(back, swh, twh);
+            EXPECT_TRUE(samerot(back, rot, 2e-5));
+            EXPECT_EQ(s, state{});  // the exact modes keep the state as it was
+        }
+    }
+    // A turn purely about the axis is all twist; 90 degrees at ratio 0.5 gives 45 and 45.
+    state s;
+    quat sw, tw;
+    const quat turn = axisangle(0, 0, -1, 1.2);
+    split(sw, tw, turn, quat{0, 0, -2, 0}, s, 0, kSplitPlain, kSideNone);
+    EXPECT_TRUE(samerot(tw, turn));
+    EXPECT_TRUE(samerot(sw, kId));
+    split(sw, tw, axisangle(0, 1, 0, 90 * kRad), quat{0, 1, 0, 0}, s, 0, kSplitPlain, kSideNone, 0, 0.5f);
+    EXPECT_TRUE(samerot(tw, axisangle(0, 1, 0, 45 * kRad)));
+    EXPECT_TRUE(samerot(sw, axisangle(0, 1, 0, 45 * kRad)));
+}
+
+// Bad input never reaches a key: a zero or broken axis (either axis in the hand mode) and a broken
+// rotation give the identity twist and keep the state, even with the update flag.
+TEST_F(ArmTwist, BadInputGivesTheIdentityTwistAndKeepsTheState) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const quat rot = quat{-0.2f, 0.5f, -0.1f, -0.8366600f};
+    struct row {
+        quat rot, axis, axis2;
+        bool rotkept;  // the swing is rot as passed (a broken rot), else rot in w >= 0 form
+    } rows[] = {
+        {rot, quat{0, 0, 0, 1}, kX, false},
+        {rot, quat{nan, 0, 1, 0}, kX, false},
+        {rot, quat{inf, 0, 0, 0}, kX, false},
+        {rot, kX, quat{0, 0, 0, 0}, false},  // read by the hand mode only
+        {quat{nan, 0, 0, 1}, kX, kX, true},
+        {quat{0, inf, 0, 0}, kX, kX, true},
+    };
+    for (const row& r : rows) {
+        for (const std::int32_t mode : {kSplitPlain, kSplitPlainFWD, kSplitArm, kSplitHand}) {
+            for (const std::uint8_t side : {kSideNone, kSideLeft, kSideRight}) {
+                if (&r == &rows[3] && mode != kSplitHand) continue;
+                state s{30, 0.5f, 40, 0.6f, 5, 0.7f};
+                const state before = s;
+                quat sw, tw;
+                split(sw, tw, r.rot, r.axis, s, 0xFF, mode, side, 10, 1.0f, 0.0f, r.axis2);
+                EXPECT_TRUE(mathtest::samequat(tw, kId)) << mode;
+                EXPECT_EQ(s, before) << mode;
+                if (r.rotkept)
+                    EXPECT_EQ(std::memcmp(&sw, &r.rot, sizeof sw), 0) << mode;
+                else
+                    EXPECT_TRUE(mathtest::samequat(sw, quatwpos(r.rot))) << mode;
+            }
+        }
+    }
+}
+
+// The arm modes split exactly too (twist * swing is the rotation), whatever the estimate, and never
+// turn the twist by more than 178 degrees times the ratio.
+TEST_F(ArmTwist, ArmModesRecomposeTheRotation) {
+    std::mt19937 rng(5);
+    nninit();
+    foundation::opt.NeuralNet = 1;
+    for (const std::int32_t mode : {kSplitArm, kSplitHand}) {
+        for (const std::uint8_t side : {kSideNone, kSideLeft, kSideRight}) {
+            state s;
+            const vec3 n = mathtest::randomdir(rng);
+            const quat axis{n.x, n.y, n.z, 0};
+            for (int f = 0; f < 200; ++f) {
+                const quat rot = mathtest::randomrot(rng);
+                const float ratio = f % 3 == 0 ? 0.5f : 1.0f;
+                quat sw, tw;
+                split(sw, tw, rot, axis, s, 0xFF, mode, side, f, ratio, 15.0f, quat{0.3f, 0.1f, 0.9f, 0},
+                      mathtest::randomrot(rng));
+                quat back;
+                quatmul(back, tw, sw);
+                EXPECT_TRUE(samerot(back, rot, 3e-5));
+                EXPECT_LE(std::fabs(twistangle(tw, n)), 178.0 * ratio + 1e-3);
+                for (const float v : {s.arm, s.varm, s.hand, s.vhand, s.sleeve, s.vsleeve}) ASSERT_TRUE(std::isfinite(v));
+                EXPECT_GE(s.varm, 0.0f);
+                EXPECT_LE(s.varm, 1.0f);
+                EXPECT_GE(s.vhand, 0.0f);
+                EXPECT_LE(s.vhand, 1.0f);
+            }
+        }
+    }
+    EXPECT_GE(foundation::run.unsureframes.count, 0);
+    EXPECT_LE(foundation::run.unsureframes.count, 31);
+}
+
+// The forearm turn inside -45..120 is taken as it is and trusted; outside it a weak previous value gives
+// the plain rule (tang + 360 below -145), a strong one unwraps towards the previous value.
+TEST_F(ArmTwist, ForearmTurnIsUnwrappedAgainstThePreviousFrame) {
+    struct row {
+        double theta;
+        state in;
+        float hand, vhand;  // lastHand and valHand after an updated split
+    } rows[] = {
+        {60, {}, 60, 1.0f},
+        {-44.9, {}, -44.9f, 1.0f},          // inside the safe range
+        {119.9, {}, 119.9f, 1.0f},
+        {-45.1, {}, -45.1f, 0.0f},          // outside, weak: taken, validity shrinks
+        {-150, {}, 210, 0.0f},              // weak, below -145: one turn on
+        {170, {0, 0, -170, 0.9f}, -190, 0.98f},   // strong: the nearer of the unwrapped values
+        {-170, {0, 0, 170, 0.9f}, 190, 0.98f},
+        {150, {0, 0, 150 + 360, 0.5f}, 510, 0.58f},
+        {150, {0, 0, -100, 0.5f}, -210, 0.58f},
+        {150, {0, 0, 100, 0.5f}, 150, 0.58f},
+        {150, {0, 0, 900, 0.5f}, 150, 0.0525f},   // nothing near: taken, and trusted less
+    };
+    for (const row& r : rows) {
+        state s = r.in;
+        quat sw, tw;
+        split(sw, tw, pose(r.theta, 30, 20), kX, s, 0xFF, kSplitArm, kSideLeft);
+        EXPECT_NEAR(s.hand, r.hand, 2e-3) << r.theta;
+        EXPECT_NEAR(s.vhand, r.vhand, 1e-5) << r.theta;
+    }
+    // Neither the vote nor anything left over from another call reaches the split without a side.
+    nninit();
+    quat sw, tw;
+    state a, b;
+    split(sw, tw, pose(60, 40, 20), kX, a, 0xFF, kSplitArm, kSideLeft);  // runs the networks
+    foundation::opt.NeuralNet = 1;
+    a = state{};
+    split(sw, tw, pose(-150, 30, 20), kX, a, 0xFF, kSplitArm, kSideNone);
+    foundation::opt.NeuralNet = 0;
+    split(sw, tw, pose(-150, 30, 20), kX, b, 0xFF, kSplitArm, kSideNone);
+    EXPECT_EQ(a, b);
+}
+
+// The final angle: a forearm that is hardly folded takes 90/210 of its turn; a folded one takes the bend
+// direction less the offset, clamped to 178 degrees; the bend direction of a forearm folded straight
+// back (no direction at all) is the previous estimate.
+TEST_F(ArmTwist, ArmEstimateFromFoldAndBend) {
+    struct row {
+        double theta, phi, u;
+        state in;
+        float offset, ratio;
+        double twist;  // degrees about the axis
+    } rows[] = {
+        {70, 2, 50, {}, 0, 1, 30},                  // fold below 3: 70 * 90 / 210
+        {70, 2, 50, {}, 0, 0.5f, 15},
+        {60, 40, 50, {}, 10, 1, 40},                // folded: bend 50 less offset 10
+        {60, 40, 170, {}, -30, 1, 178},             // 200 is clamped to 178, never wrapped to -160
+        {60, 40, 170, {}, -30, 0.5f, 89},
+        {60, 180, 90, {400, 0.5f, 0, 0}, 0, 1, 40},  // folded back: the previous 400, wrapped to 40
+        {60, 180, 90, {400, 0, 0, 0}, 0, 1, 0},      // ... and 0 without a valid one
+    };
+    for (const row& r : rows) {
+        for (const std::uint8_t update : {std::uint8_t{0}, std::uint8_t{0xFF}}) {
+            state s = r.in;
+            quat sw, tw;
+            split(sw, tw, pose(r.theta, r.phi, r.u), kX, s, update, kSplitArm, kSideLeft, 10, r.ratio, r.offset);
+            EXPECT_NEAR(twistangle(tw, vec3{1, 0, 0, 0}), r.twist, 2e-3) << r.theta << " " << r.phi << " " << r.u;
+            if (!update) {
+                EXPECT_EQ(s, r.in);
+            }
+        }
+    }
+    // Folded straight back (bent about Z) the forearm's turn is still measured as it is, not mirrored.
+    state s;
+    quat sw, tw;
+    split(sw, tw, pose(60, 180, 90), kX, s, 0xFF, kSplitArm, kSideLeft);
+    EXPECT_NEAR(s.hand, 60.0f, 2e-3);
+}
+
+// The sleeve angle: the turn about the first axis once the turn about the second is taken out; written
+// to lastSleeve, and used for the final angle by the sleeve modes only.
+TEST_F(ArmTwist, SleeveAngleInTheHandMode) {
+    const quat rot = axisangle(1, 0, 0, 50 * kRad);
+    const quat axis2{0, 0, 1, 0};
+    struct row {
+        std::uint8_t sleevemode;
+        double twist;
+    } rows[] = {{0, 50.0 * 90 / 210}, {1, 50}, {2, 50}};
+    for (const row& r : rows) {
+        foundation::opt.Sleeve_mode = r.sleevemode;
+        foundation::opt.kSLV = 1.0f;
+        state s;
+        quat sw, tw;
+        split(sw, tw, rot, kX, s, 0xFF, kSplitHand, kSideLeft, 10, 1.0f, 0.0f, axis2);
+        EXPECT_NEAR(s.sleeve, 50.0f, 2e-3);
+        EXPECT_NEAR(s.vsleeve, 1.0f, 1e-6);
+        EXPECT_NEAR(twistangle(tw, vec3{1, 0, 0, 0}), r.twist, 2e-3) << int(r.sleevemode);
+    }
+}
+
+// A safe-range turn more than 180.01 degrees away from the previous one lists the frame before it, in
+// both copies, in the user's language; never at frame 0, for a frame in the side's reset list, while
+// the list is switched off, or beyond 31 lines.
+TEST_F(ArmTwist, UnsureFramesListTheJumps) {
+    auto jump = [](std::uint8_t side, std::int32_t frame, float previous) {
+        state s{0, 0, previous, 1.0f, 0, 0};
+        quat sw, tw;
+        split(sw, tw, pose(100, 30, 20), kX, s, 0, kSplitArm, side, frame);
+    };
+    foundation::unsurelist& u = foundation::run.unsureframes;
+    jump(kSideLeft, 25, 100 + 180.5f);
+    jump(kSideRight, 7, 100 - 200.0f);
+    jump(kSideLeft, 9, 100 + 179.0f);  // not far enough
+    jump(kSideLeft, 0, 400);           // frame 0
+    ASSERT_EQ(u.count, 2);
+    EXPECT_STREQ(u.console[0], "Left arm (between shoulder and wrist): frame 24 (and before)");
+    EXPECT_STREQ(u.dialog[0], u.console[0]);
+    EXPECT_STREQ(u.console[1], "Right arm (between shoulder and wrist): frame 6 (and before)");
+
+    foundation::opt.PoseEstimationResetL[0] = 40;
+    foundation::opt.PoseEstimationResetCountL = 1;
+    jump(kSideLeft, 40, 400);
+    jump(kSideRight, 40, 400);  // the left list does not hold for the right arm
+    EXPECT_EQ(u.count, 3);
+    foundation::run.unsureoff = 0xFF;
+    jump(kSideLeft, 50, 400);
+    EXPECT_EQ(u.count, 3);
+    foundation::run.unsureoff = 0;
+    // Other modes and no side list nothing.
+    state s{0, 0, 400, 1, 0, 0};
+    quat sw, tw;
+    split(sw, tw, pose(100, 30, 20), kX, s, 0, kSplitArm, kSideNone, 60);
+    split(sw, tw, pose(100, 30, 20), kX, s, 0, kSplitPlain, kSideLeft, 60);
+    EXPECT_EQ(u.count, 3);
+
+    foundation::run.jpui = -1;
+    foundation::run.sjiscon = -1;
+    jump(kSideLeft, 70, 400);
+    testsupport::ConsoleCapture cap;
+    platform::conputs(u.console[3]);
+    EXPECT_EQ(cap.utf8(), "(L)左腕-左手首間: フレーム 69 付近(手前)");
+
+    for (int f = 0; f < 40; ++f) jump(kSideRight, 100 + f, 400);
+    EXPECT_EQ(u.count, 31);
+    EXPECT_EQ(u.console[30][127], '\0');
+}
+
+// With the networks and the display level on, the arm modes with a side print the network cases of the
+// frame; without either, or without a side, nothing is printed.
+TEST_F(ArmTwist, NetworkDiagnostics) {
+    nninit();
+    foundation::opt.NeuralNet = 1;
+    auto sweep = [](std::uint8_t side) {
+        testsupport::ConsoleCapture cap;
+        std::mt19937 rng(3);
+        state s;
+        for (int f = 0; f < 200; ++f) {
+            quat sw, tw;
+            split(sw, tw, mathtest::randomrot(rng), kX, s, 0xFF, kSplitArm, side, f, 1.0f, 0.0f, kX,
+                  mathtest::randomrot(rng));
+        }
+        return cap.utf8();
+    };
+    EXPECT_EQ(sweep(kSideLeft), "");  // display level 0
+    foundation::opt.Info_displayLevel = 1;
+    EXPECT_EQ(sweep(kSideNone), "");
+    const std::string out = sweep(kSideLeft);
+    ASSERT_NE(out, "");
+    const std::regex line(R"( (foutP|foutM|-0\.2|-0\.05)[^\n]* - 左ひじ F=\d+ tang=[ -]*\d+\.\d \(real=[ -]*\d+\.\d\(\d\.\d\d\)\)\n)");
+    std::string rest = out;
+    for (std::smatch m; std::regex_search(rest, m, line, std::regex_constants::match_continuous);) rest = m.suffix().str();
+    EXPECT_EQ(rest, "") << out;
+    EXPECT_NE(sweep(kSideRight).find("右ひじ F="), std::string::npos);
+}
