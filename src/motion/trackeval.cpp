@@ -255,6 +255,31 @@ int calqatframe(quat* out, int hint, const vmdbonekey* keys, std::int32_t count,
     return span;
 }
 
+int vmdsplitspan(const vmdbonekey* k0, vmdbonekey* kn, vmdbonekey* k1, std::int64_t s, std::int64_t L) {
+    const float fL = static_cast<float>(L);
+    const float fs = static_cast<float>(s);
+    const quat q0 = mathematics::quatwpos(k0->rot);
+    const quat q1 = mathematics::quatwpos(k1->rot);
+    const int order[4] = {kCurveR, kCurveX, kCurveY, kCurveZ};
+    for (const int ch : order) {
+        const bool constant =
+            ch == kCurveR ? samekeyrotation(q0, q1) : !(std::fabs(k1->pos[ch] - k0->pos[ch]) >= 1e-9f);
+        if (constant) {
+            setlinear(kn, 0, ch);
+            setlinear(k1, 0, ch);
+            continue;
+        }
+        const splitresult r = splitcurve(bzcurve(k1->bz, ch), fs, fL);
+        setcurve(kn, 0, ch, r.left.x1, r.left.y1, r.left.x2, r.left.y2);
+        setcurve(k1, 0, ch, r.right.x1, r.right.y1, r.right.x2, r.right.y2);
+        if (ch == kCurveR)
+            mathematics::quatslerp(kn->rot, r.e, q0, q1);
+        else
+            kn->pos[ch] = k1->pos[ch] * r.e + (1.0f - r.e) * k0->pos[ch];
+    }
+    return 0;
+}
+
 int vmdforceinsertkeyframe(int* hint, vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, std::int32_t t) {
     std::int32_t c = *count;
     if (c <= 0) return 0;
@@ -326,16 +351,8 @@ int vmdforceinsertkeyframe(int* hint, vmdbonekey* keys, std::int32_t* count, std
     }
 
     // Split span i at t.
-    const float L = static_cast<float>(static_cast<std::int64_t>(keys[i + 1].frame) - keys[i].frame);
-    const float s = static_cast<float>(static_cast<std::int64_t>(t) - keys[i].frame);
-    float p0[3], p1[3];
-    std::memcpy(p0, keys[i].pos, sizeof p0);
-    std::memcpy(p1, keys[i + 1].pos, sizeof p1);
-    const quat q0 = mathematics::quatwpos(keys[i].rot);
-    const quat q1 = mathematics::quatwpos(keys[i + 1].rot);
-    beziercurve curves[4];
-    for (int ch = 0; ch < 4; ++ch) curves[ch] = vmdgetbezier(keys, i + 1, ch);
-
+    const std::int64_t L = static_cast<std::int64_t>(keys[i + 1].frame) - keys[i].frame;
+    const std::int64_t s = static_cast<std::int64_t>(t) - keys[i].frame;
     const std::int32_t old = c;
     if (vmdinskeys(keys, i + 1, 1, &c) != 0) {
         *count = c;
@@ -346,25 +363,7 @@ int vmdforceinsertkeyframe(int* hint, vmdbonekey* keys, std::int32_t* count, std
     keys[i + 1].frame = t;
     openflag(flags, i + 1, old);
     *hint = i + 1;
-    vmdbonekey& nk = keys[i + 1];
-
-    const int order[4] = {kCurveR, kCurveX, kCurveY, kCurveZ};
-    for (const int ch : order) {
-        const bool constant = ch == kCurveR ? samekeyrotation(q0, q1) : !(std::fabs(p1[ch] - p0[ch]) >= 1e-9f);
-        if (constant) {
-            setlinear(keys, i + 1, ch);
-            setlinear(keys, i + 2, ch);
-            continue;
-        }
-        const splitresult r = splitcurve(curves[ch], s, L);
-        setcurve(keys, i + 1, ch, r.left.x1, r.left.y1, r.left.x2, r.left.y2);
-        setcurve(keys, i + 2, ch, r.right.x1, r.right.y1, r.right.x2, r.right.y2);
-        if (ch == kCurveR) {
-            mathematics::quatslerp(nk.rot, r.e, q0, q1);
-        } else {
-            nk.pos[ch] = p1[ch] * r.e + (1.0f - r.e) * p0[ch];
-        }
-    }
+    vmdsplitspan(&keys[i], &keys[i + 1], &keys[i + 2], s, L);
     *count = c;
     return added + 1;
 }

@@ -44,6 +44,12 @@ std::int32_t vmdlastframe(const vmdbonekey* keys, std::int32_t count);
 // last key's frame. Before the first key: its rotation (result 0). An empty track gives the identity.
 int calqatframe(mathematics::quat* out, int hint, const vmdbonekey* keys, std::int32_t count, std::int32_t t);
 
+// Splits the span from key k0 to key k1, L frames long, at s frames (0 < s < L), keeping the motion: kn,
+// a copy of k0 that the caller made for the new key, takes the value the span has there, and the curves
+// of kn (the first part) and of k1 (the second part) are refitted from samples of the old curve. A channel
+// that does not change over the span gets the linear curve in both keys and keeps k0's value.
+int vmdsplitspan(const vmdbonekey* k0, vmdbonekey* kn, vmdbonekey* k1, std::int64_t s, std::int64_t L);
+
 // Inserts a key at frame t so that the track plays as before: the new key takes the track's value at t
 // and the curves of the span it splits are refitted on both sides. Before the first key a rest key is put
 // at frame 0 first (identity rotation, zero position, linear curves); after the last key a copy of it is
