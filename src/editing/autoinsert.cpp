@@ -1,0 +1,317 @@
+#include "editing/autoinsert.h"
+
+#include "editing/splitselect.h"
+#include "foundation/runstate.h"
+#include "foundation/vmdoptions.h"
+#include "mathematics/armtwist.h"
+#include "mathematics/bezier.h"
+#include "mathematics/quaternion.h"
+#include "motion/bzblock.h"
+#include "motion/trackeval.h"
+#include "motion/trackops.h"
+#include "platform/console.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace editing {
+
+using namespace mathematics;
+using motion::kTrackMaxKeys;
+
+namespace {
+
+constexpr float kDeg = 57.29578f;
+const quat kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
+
+// One side of a span as it was split: swing and twist of both keys.
+struct spansplit {
+    quat swing0, twist0, swing1, twist1;
+};
+
+// The twist step of a span in degrees: the angle between the two twists where the split is exact (179
+// and -179 degrees are 2 degrees apart), the difference of the signed angles about the axis where it is
+// the arm estimate.
+float twiststep(const splitsetup& su, const spansplit& sp) {
+    if (su.exact()) return quatangdiff(sp.twist0, sp.twist1) * kDeg;
+    return std::fabs(quatsignedang(sp.twist0, su.axis) * kDeg - quatsignedang(sp.twist1, su.axis) * kDeg);
+}
+
+// The frame offset of the split: the middle of an even span; of an odd one the candidate whose twist and
+// swing progress lie nearer half-way (the later one on a tie).
+std::int64_t splitoffset(const splitsetup& su, const vmdbonekey& k0, const quat& rot0, const quat& rot1,
+                         const beziercurve& c, std::int64_t n, const spansplit& sp, const splitstate& state) {
+    if (n % 2 == 0) return n / 2;
+    double best = 0.0;
+    std::int64_t pick = 0;
+    for (const std::int64_t cand : {(n - 1) / 2, (n + 1) / 2}) {
+        const float x = static_cast<float>(cand) / static_cast<float>(n) * 127.0f;
+        const float v = tofloat(bezierx2y(x, c.x1, c.y1, c.x2, c.y2) * kInv127);
+        quat q, sw, tw;
+        quatslerp(q, v, rot0, rot1);
+        splitstate st = state;
+        splitkey(su, q, static_cast<std::int64_t>(k0.frame) + cand, st, 0, -1, sw, tw);
+        float rt, rs;
+        quatratio(rt, tw, sp.twist0, sp.twist1);
+        quatratio(rs, sw, sp.swing0, sp.swing1);
+        const double d = (static_cast<double>(rt) - 0.5) * (rt - 0.5) + (static_cast<double>(rs) - 0.5) * (rs - 0.5);
+        if (pick == 0 || d <= best) {
+            best = d;
+            pick = cand;
+        }
+    }
+    return pick;
+}
+
+// The middle test of a span: the rotation curve is odd (no parameter at x = 63.5, a falling x there, or a
+// value outside the box), and the error (degrees, half the angle) between the slerped middle and the
+// middle of the separately slerped twist and swing.
+bool oddcurve(const beziercurve& c) {
+    float ts[3];
+    float t1 = 0.5f;
+    bool odd = false;
+    if (beziersolvet(ts, 63.5f, c.x1, c.x2) > 0)
+        t1 = ts[0];
+    else
+        odd = true;
+    if (bezierslope(t1, c.x1, c.y1, c.x2, c.y2) < 0.0f) odd = true;
+    const float y = bezierval(t1, c.y1, c.y2) / 127.0f;
+    if (y > 1.0f || y < 0.0f) odd = true;
+    return odd;
+}
+
+float middleerror(const splitsetup& su, const quat& rot0, const quat& rot1, const spansplit& sp) {
+    quat mid, tw, sw, back;
+    quatslerp(mid, 0.5f, rot0, rot1);
+    quatslerp(tw, 0.5f, sp.twist0, sp.twist1);
+    quatslerp(sw, 0.5f, sp.swing0, sp.swing1);
+    if (su.swingfirst())
+        quatmulw(back, sw, tw);
+    else
+        quatmulw(back, tw, sw);
+    return quatangdiff(mid, back) / 2.0f * kDeg;
+}
+
+// Measures and criteria of a span; true when it needs a key. Prints the criteria's notes and keeps the
+// run maxima.
+bool needskey(const splitsetup& su, float admittance, const quat& rot0, const quat& rot1, const beziercurve& c,
+              const spansplit& sp) {
+    const foundation::vmdoptions& o = foundation::opt;
+    foundation::RunState& run = foundation::run;
+    const bool odd = oddcurve(c);
+    const float G = middleerror(su, rot0, rot1, sp);
+    const float H = quatangdiff(rot0, rot1) * kDeg;
+    const float TA = twiststep(su, sp);
+    const float J = quatangdiff(sp.swing0, sp.swing1) * kDeg;
+    const float K = std::fabs(J) + std::fabs(TA);
+    const float SR = std::fabs(H) >= 1e-7f ? std::fabs(K / H) : 0.0f;
+    const bool within = G < admittance;
+    const bool stepbig = std::fabs(TA) >= o.SumAngleStepAdmittance || std::fabs(J) >= o.SumAngleStepAdmittance;
+
+    const bool twistcrit = TA >= o.TwistAngleStepAdmittance;
+    if (twistcrit) {
+        if (within) platform::conprintf(" (TA%6.1f)", static_cast<double>(TA));
+        if (TA > run.maxTA) run.maxTA = TA;
+    }
+    const bool sumcrit = K > H * o.SumAngleRatioAdmittance && stepbig;
+    if (sumcrit) {
+        if (within) platform::conprintf(" (SR%5.2f)", static_cast<double>(SR));
+        if (SR > run.maxSR) run.maxSR = SR;
+        if (std::fabs(TA) > run.maxSA) run.maxSA = std::fabs(TA);
+        if (std::fabs(J) > run.maxSA) run.maxSA = std::fabs(J);
+    }
+    if ((twistcrit || sumcrit) && within) platform::conputs("\n");
+    if (within) {
+        if (TA > run.maxTA) run.maxTA = TA;
+        if (K > run.maxSA) run.maxSA = K;
+        if (SR > run.maxSR && stepbig) run.maxSR = SR;
+    }
+    return G >= admittance || twistcrit || odd || sumcrit;
+}
+
+}  // namespace
+
+int vmdautoinskeyframecore(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
+                           const quat& axis, const quat& axis2, std::int32_t mode, std::uint8_t side, float offset,
+                           const quat* table, std::int32_t lastindex) {
+    const std::int32_t n0 = *count;
+    if (n0 <= 0 || n0 > kTrackMaxKeys) return 0;
+    splitsetup su;
+    su.mode = mode;
+    su.side = side;
+    su.axis = axis;
+    su.axis2 = axis2;
+    su.offset = offset;
+    su.table = table;
+    su.last = lastindex;
+    su.whole = true;
+    noteunsidedhand(su);
+
+    // The track is rebuilt front to back: `done` holds the keys up to the start of the span under test,
+    // `pending` the keys inserted after it (the nearest last), then come the track's own keys from `next`
+    // on. An insertion costs no move of the keys behind it.
+    std::vector<vmdbonekey> done;
+    std::vector<std::uint8_t> doneflags;
+    std::vector<vmdbonekey> pending;
+    done.reserve(static_cast<std::size_t>(n0) + static_cast<std::size_t>(n0) / 4 + 8);
+    doneflags.reserve(done.capacity());
+    std::int64_t total = n0;
+    std::int32_t next = 0;
+
+    if (keys[0].frame > 0 && n0 < kTrackMaxKeys) {
+        // A rest key at frame 0 before a first key that lies later.
+        vmdbonekey rest = keys[0];
+        const keptbytes kept(rest);
+        rest.frame = 0;
+        rest.pos[0] = rest.pos[1] = rest.pos[2] = 0.0f;
+        rest.rot = kIdentity;
+        motion::vmdsetbezierR(&rest, 0, 20, 20, 107, 107);
+        motion::vmdsetbezierX(&rest, 0, 20, 20, 107, 107);
+        motion::vmdsetbezierY(&rest, 0, 20, 20, 107, 107);
+        motion::vmdsetbezierZ(&rest, 0, 20, 20, 107, 107);
+        kept.restore(rest);
+        done.push_back(rest);
+        doneflags.push_back(0);
+        ++total;
+    } else {
+        done.push_back(keys[0]);
+        doneflags.push_back(flags ? flags[0] : 0);
+        next = 1;
+    }
+
+    // The tracking state moves on exactly as the twist separation will move it over the finished track:
+    // once at every key, in frame order, the span's start taking the values written into its key. So the
+    // twists measured here are the twists the separation writes (with a state that moved only at the
+    // track's own keys, an estimate at a key could come out half a turn away from the one the separation
+    // finds there, and a span that passed here would lose its motion there).
+    splitstate committed;  // the state after the keys in `done`
+    spansplit sp;          // swing0 and twist0: the values of done.back()
+    {
+        splitstate st;  // the first key is split once, without moving the state
+        splitkey(su, quatwpos(done.back().rot), done.back().frame, st, 0, done.back().frame, sp.swing0, sp.twist0);
+    }
+
+    for (;;) {
+        const bool frompending = !pending.empty();
+        if (!frompending && next >= n0) break;
+        vmdbonekey& k0 = done.back();
+        vmdbonekey* k1 = frompending ? &pending.back() : &keys[next];
+        const std::int64_t e = k0.frame, f = k1->frame, n = f - e;
+        const quat rot0 = quatwpos(k0.rot), rot1 = quatwpos(k1->rot);
+        // The state the separation splits the end key with (restarted at a frame of the reset list).
+        const splitstate endstate = su.resetsat(f) ? splitstate{} : committed;
+        bool insert = false;
+        std::int64_t R = 0;
+
+        // Spans without length (duplicate frames), of one frame, without a turn or with a broken rotation
+        // are not split.
+        if (n >= 2 && finiterotation(rot0) && finiterotation(rot1) && !motion::samekeyrotation(rot0, rot1)) {
+            splitstate st = endstate;
+            splitkey(su, rot1, f, st, 0, -1, sp.swing1, sp.twist1);
+            const beziercurve c = motion::bzcurve(k1->bz, motion::kCurveR);
+            if (needskey(su, admittance, rot0, rot1, c, sp)) {
+                insert = true;
+                R = splitoffset(su, k0, rot0, rot1, c, n, sp, endstate);
+            }
+        }
+
+        if (insert) {
+            if (total >= kTrackMaxKeys) {
+                // A full track: the insertion ends here, with the keys added so far.
+                platform::conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(total), 1L,
+                                    static_cast<long>(kTrackMaxKeys));
+                break;
+            }
+            vmdbonekey nk = k0;
+            nk.frame = static_cast<std::int32_t>(e + R);
+            const keptbytes keep0(k0), keep1(*k1);
+            motion::vmdsplitspan(&k0, &nk, k1, R, n);
+            keep0.restore(nk);
+            keep1.restore(*k1);
+            pending.push_back(nk);
+            ++total;
+            continue;  // the same span start again, now ending at the new key
+        }
+        committed = endstate;
+        splitkey(su, rot1, f, committed, 0xFF, k1->frame, sp.swing0, sp.twist0);
+        done.push_back(*k1);
+        if (frompending) {
+            pending.pop_back();
+            doneflags.push_back(0);
+        } else {
+            doneflags.push_back(flags ? flags[next] : 0);
+            ++next;
+        }
+    }
+    // What is left when the track filled up: the pending keys (nearest first), then the track's own.
+    while (!pending.empty()) {
+        done.push_back(pending.back());
+        doneflags.push_back(0);
+        pending.pop_back();
+    }
+    for (; next < n0; ++next) {
+        done.push_back(keys[next]);
+        doneflags.push_back(flags ? flags[next] : 0);
+    }
+
+    const std::int32_t n1 = static_cast<std::int32_t>(done.size());
+    std::memcpy(keys, done.data(), done.size() * sizeof(vmdbonekey));
+    if (flags) std::memcpy(flags, doneflags.data(), doneflags.size());
+    *count = n1;
+    return n1 - n0;
+}
+
+namespace {
+
+const quat kVertical{0.0f, 1.0f, 0.0f, 0.0f};
+
+}  // namespace
+
+int vmdautoinskeyframe(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags) {
+    return vmdautoinskeyframecore(keys, count, admittance, flags, kVertical, kVertical, kSplitVertical, kSideNone, 0.0f, &kIdentity, 0);
+}
+
+int vmdautoinskeyframe00(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
+                         const quat& axis) {
+    return vmdautoinskeyframecore(keys, count, admittance, flags, axis, axis, kSplitPlain, kSideNone, 0.0f, &kIdentity, 0);
+}
+
+int vmdautoinskeyframeEC(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
+                         const quat& axis) {
+    return vmdautoinskeyframecore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideNone, 0.0f, &kIdentity, 0);
+}
+
+int vmdautoinskeyframeECL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
+                          const quat& axis, float offset, const quat* table, std::int32_t lastindex) {
+    return vmdautoinskeyframecore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideLeft, offset, table, lastindex);
+}
+
+int vmdautoinskeyframeECR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
+                          const quat& axis, float offset, const quat* table, std::int32_t lastindex) {
+    return vmdautoinskeyframecore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideRight, offset, table, lastindex);
+}
+
+int vmdautoinskeyframeEFL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
+                          const quat& axis, const quat& axis2, float offset, const quat* table,
+                          std::int32_t lastindex) {
+    return vmdautoinskeyframecore(keys, count, admittance, flags, axis, axis2, kSplitHand, kSideLeft, offset, table, lastindex);
+}
+
+int vmdautoinskeyframeEFR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
+                          const quat& axis, const quat& axis2, float offset, const quat* table,
+                          std::int32_t lastindex) {
+    return vmdautoinskeyframecore(keys, count, admittance, flags, axis, axis2, kSplitHand, kSideRight, offset, table, lastindex);
+}
+
+int vmdautoinskeyframeECNL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
+                           const quat& axis) {
+    return vmdautoinskeyframecore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideLeft, 0.0f, &kIdentity, 0);
+}
+
+int vmdautoinskeyframeECNR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
+                           const quat& axis) {
+    return vmdautoinskeyframecore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideRight, 0.0f, &kIdentity, 0);
+}
+
+}  // namespace editing

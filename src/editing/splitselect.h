@@ -1,0 +1,69 @@
+// The arm twist split as the key insertion and the twist separation use it: the entry chosen by mode
+// and side, the tracking state of one track, and the reference rotation of a frame.
+#pragma once
+
+#include "mathematics/types.h"
+#include "motion/vmdtypes.h"
+
+#include <cstdint>
+
+namespace editing {
+
+using mathematics::quat;
+
+// Modes beyond the split's own: the twist about the vertical axis, without ratio or state.
+inline constexpr std::int32_t kSplitVertical = 0xFF;
+
+// The six tracking values of one track (all 0 at the start of a call).
+struct splitstate {
+    float lastArm = 0.0f, valArm = 0.0f, lastHand = 0.0f, valHand = 0.0f, lastSleeve = 0.0f, valSleeve = 0.0f;
+};
+
+// What selects and feeds the splits of one track.
+struct splitsetup {
+    std::int32_t mode = 0;
+    std::uint8_t side = 0;
+    quat axis, axis2;
+    float ratio = 1.0f;
+    float offset = 0.0f;
+    const quat* table = nullptr;  // reference rotation per frame, entries 0 .. last
+    std::int32_t last = 0;
+    bool whole = false;  // the entries that take the whole twist (ratio 1.0)
+
+    // Modes 0xEC and 0xEF estimate the twist from the pose and keep the state.
+    bool armmode() const;
+    // The arm modes with a side (the ones with a reset list, the networks and the unsure list).
+    bool sided() const;
+    // The split is an exact twist/swing split (not an estimate).
+    bool exact() const;
+    // Mode 0 composes the rotation as swing * twist; every other mode as twist * swing.
+    bool swingfirst() const { return mode == 0; }
+    // The frame lies in the side's PoseEstimationReset list and the networks are on: the state restarts.
+    bool resetsat(std::int64_t frame) const;
+};
+
+// The rotation of the reference table at a frame: its entry, the index held to 0 .. last; the identity
+// without a table.
+quat splitref(const splitsetup& su, std::int64_t frame);
+
+// Splits rot at the frame index (for the reference) with the state; frame is what the split reports.
+void splitkey(const splitsetup& su, const quat& rot, std::int64_t frameindex, splitstate& st, std::uint8_t update,
+              std::int32_t frame, quat& swing, quat& twist);
+
+// Prints the notice for mode 0xEF without a side, which falls back to the twist-first exact split.
+void noteunsidedhand(const splitsetup& su);
+
+bool finiterotation(const quat& q);
+
+// Row 0's bytes 2 and 3 of a key's block (a per-key switch, not read as curves): the curve setters leave
+// them as the key had them.
+struct keptbytes {
+    std::uint8_t b2, b3;
+    explicit keptbytes(const motion::vmdbonekey& k) : b2(k.bz[2]), b3(k.bz[3]) {}
+    void restore(motion::vmdbonekey& k) const {
+        k.bz[2] = b2;
+        k.bz[3] = b3;
+    }
+};
+
+}  // namespace editing

@@ -1,0 +1,184 @@
+// An arm played as a player plays it, written for the tests on their own (it shares nothing with the
+// program's track evaluation): the rotation curve of each span read from the key's bytes, its parameter
+// found by bisection, slerp along the shorter arc in double precision, and the bones of an arm composed
+// parent first. Also the synthetic arms the separation tests use.
+#pragma once
+
+#include "motion/vmdtypes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace armplay {
+
+using motion::vmdbonekey;
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kDeg = 180.0 / kPi;
+
+struct rot {
+    double x = 0, y = 0, z = 0, w = 1;
+};
+
+inline rot of(const mathematics::quat& q) { return rot{q.x, q.y, q.z, q.w}; }
+
+inline rot mul(const rot& p, const rot& q) {
+    return rot{p.x * q.w + p.w * q.x + p.y * q.z - p.z * q.y, p.y * q.w + p.w * q.y + p.z * q.x - p.x * q.z,
+               p.z * q.w + p.w * q.z + p.x * q.y - p.y * q.x, p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z};
+}
+
+inline rot normalised(const rot& q) {
+    const double l = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return rot{q.x / l, q.y / l, q.z / l, q.w / l};
+}
+
+// The angle (degrees) of the rotation that takes a to b.
+inline double angle(const rot& a, const rot& b) {
+    const rot na = normalised(a), nb = normalised(b);
+    const double d = std::fabs(na.x * nb.x + na.y * nb.y + na.z * nb.z + na.w * nb.w);
+    return 2.0 * std::acos(std::min(1.0, d)) * kDeg;
+}
+
+inline rot slerp(const rot& a0, const rot& b0, double t) {
+    const rot a = normalised(a0);
+    rot b = normalised(b0);
+    double d = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    if (d < 0) {
+        b = rot{-b.x, -b.y, -b.z, -b.w};
+        d = -d;
+    }
+    if (d > 1.0 - 1e-12) return a;
+    const double th = std::acos(d), s = std::sin(th);
+    const double ka = std::sin((1 - t) * th) / s, kb = std::sin(t * th) / s;
+    return rot{ka * a.x + kb * b.x, ka * a.y + kb * b.y, ka * a.z + kb * b.z, ka * a.w + kb * b.w};
+}
+
+inline rot axisangle(double ax, double ay, double az, double degrees) {
+    const double l = std::sqrt(ax * ax + ay * ay + az * az);
+    const double h = degrees / kDeg / 2;
+    return rot{ax / l * std::sin(h), ay / l * std::sin(h), az / l * std::sin(h), std::cos(h)};
+}
+
+inline mathematics::quat toquat(const rot& r) {
+    const rot n = normalised(r);
+    return mathematics::quat{static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z),
+                             static_cast<float>(n.w)};
+}
+
+// The eased progress of a span at time fraction f on the rotation curve of its later key (bytes 33, 7,
+// 11 and 15 of the block: x1, y1, x2, y2 on the 0..127 box).
+inline double ease(const vmdbonekey& k, double f) {
+    const double x1 = k.bz[33] / 127.0, y1 = k.bz[7] / 127.0, x2 = k.bz[11] / 127.0, y2 = k.bz[15] / 127.0;
+    auto bez = [](double t, double p1, double p2) {
+        return 3 * t * (1 - t) * (1 - t) * p1 + 3 * t * t * (1 - t) * p2 + t * t * t;
+    };
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 60; ++i) {
+        const double t = 0.5 * (lo + hi);
+        (bez(t, x1, x2) < f ? lo : hi) = t;
+    }
+    return bez(0.5 * (lo + hi), y1, y2);
+}
+
+// The rotation a track plays at a frame: before its first key the first key's, after its last the last
+// key's; of keys sharing a frame the last one holds from that frame on. An empty track turns nothing.
+inline rot play(const vmdbonekey* keys, std::int32_t count, double frame) {
+    if (count <= 0) return rot{};
+    if (frame <= keys[0].frame) {
+        std::int32_t i = 0;
+        while (i + 1 < count && keys[i + 1].frame <= frame) ++i;
+        return of(keys[i].rot);
+    }
+    std::int32_t i = 0;
+    while (i + 1 < count && keys[i + 1].frame <= frame) ++i;
+    if (i + 1 >= count) return of(keys[count - 1].rot);
+    const double L = static_cast<double>(keys[i + 1].frame) - keys[i].frame;
+    return slerp(of(keys[i].rot), of(keys[i + 1].rot), ease(keys[i + 1], (frame - keys[i].frame) / L));
+}
+
+// A track held in a vector (keys and flags), as the channels hold them (32768 slots).
+struct track {
+    std::vector<vmdbonekey> keys = std::vector<vmdbonekey>(motion::kTrackSlots);
+    std::vector<std::uint8_t> flags = std::vector<std::uint8_t>(motion::kTrackSlots);
+    std::int32_t count = 0;
+
+    vmdbonekey& add(std::int32_t frame, const rot& r, const char* name = "arm", int x1 = 20, int y1 = 20,
+                    int x2 = 107, int y2 = 107) {
+        vmdbonekey& k = keys[count];
+        k = vmdbonekey{};
+        std::snprintf(k.name, sizeof k.name, "%s", name);
+        k.frame = frame;
+        k.rot = toquat(r);
+        const int p[16] = {20, 20, 20, x1, 20, 20, 20, y1, 107, 107, 107, x2, 107, 107, 107, y2};
+        for (int row = 0; row < 4; ++row)
+            for (int j = 0; j < 16; ++j) k.bz[16 * row + j] = static_cast<std::uint8_t>(p[(j + row) % 16]);
+        flags[count] = 255;
+        ++count;
+        return k;
+    }
+    rot at(double frame) const { return play(keys.data(), count, frame); }
+    std::vector<std::int32_t> frames() const {
+        std::vector<std::int32_t> f;
+        for (int i = 0; i < count; ++i) f.push_back(keys[i].frame);
+        return f;
+    }
+};
+
+// The bones of one arm, parent first: upper arm, arm twist, elbow, hand twist, wrist.
+struct arm {
+    track upper, armtwist, elbow, handtwist, wrist;
+
+    rot at(double frame) const {
+        return mul(mul(mul(mul(upper.at(frame), armtwist.at(frame)), elbow.at(frame)), handtwist.at(frame)),
+                   wrist.at(frame));
+    }
+};
+
+// How far an arm after a conversion strays from it before (degrees of the rotation between the two).
+struct deviation {
+    double atkeys = 0;    // each separated pair (upper * arm twist, elbow * hand twist) at the keys it had
+    double middles = 0;   // each pair at the middle frame of each of its spans
+    double anywhere = 0;  // the whole arm at every frame
+    double worstframe = 0;
+};
+
+// Frames before a bone's first key are left out: the key insertion puts a rest key at frame 0 there, and
+// players differ on what they show before the first key.
+inline deviation compare(const arm& before, const arm& after, std::int32_t last) {
+    deviation d;
+    struct pair {
+        const track &a0, &t0, &a1, &t1;
+    };
+    const pair pairs[2] = {{before.upper, before.armtwist, after.upper, after.armtwist},
+                           {before.elbow, before.handtwist, after.elbow, after.handtwist}};
+    for (const pair& p : pairs) {
+        if (p.a0.count == 0) continue;
+        const double first = p.a0.keys[0].frame;
+        auto err = [&](double f) { return angle(mul(p.a0.at(f), p.t0.at(f)), mul(p.a1.at(f), p.t1.at(f))); };
+        for (int i = 0; i < p.a0.count; ++i) d.atkeys = std::max(d.atkeys, err(p.a0.keys[i].frame));
+        for (int i = 0; i + 1 < p.a1.count; ++i) {
+            const double f = p.a1.keys[i].frame;
+            if (f >= first) d.middles = std::max(d.middles, err(std::floor(0.5 * (f + p.a1.keys[i + 1].frame))));
+        }
+    }
+    std::int32_t first = 0;
+    for (const track* t : {&before.upper, &before.elbow, &before.wrist})
+        if (t->count > 0) first = std::max(first, t->keys[0].frame);
+    for (std::int32_t f = first; f <= last; ++f) {
+        const double e = angle(before.at(f), after.at(f));
+        if (e > d.anywhere) {
+            d.anywhere = e;
+            d.worstframe = f;
+        }
+    }
+    return d;
+}
+
+}  // namespace armplay

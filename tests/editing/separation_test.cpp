@@ -1,0 +1,269 @@
+// Twist separation keeps the motion: the whole arm (upper arm * arm twist * elbow * hand twist * wrist)
+// played frame by frame before and after the key insertion and separation of both arm parts, on synthetic
+// arms of known twist and on real motions. The arm is played by the tests' own evaluator (armplay.h).
+#include "armplay.h"
+
+#include "editing/autoinsert.h"
+#include "editing/twistsep.h"
+#include "foundation/runstate.h"
+#include "foundation/vmdoptions.h"
+#include "mathematics/armtwist.h"
+#include "mathematics/quaternion.h"
+#include "motion/distribute.h"
+#include "motion/motionstate.h"
+#include "motion/trackeval.h"
+#include "motion/trackops.h"
+#include "motion/vmdreader.h"
+#include "support/support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using armplay::arm;
+using armplay::axisangle;
+using armplay::mul;
+using armplay::rot;
+using armplay::track;
+using mathematics::quat;
+
+// The built-in twist axes of the left and right upper arm and forearm.
+const quat kLAT{0.22654f, -0.158278f, -0.0f, 0.961055f};
+const quat kLHT{0.288649f, -0.247435f, -0.000899802f, 0.924909f};
+const quat kRAT{0.311656f, 0.217746f, -0.0f, 0.924908f};
+const quat kRHT{0.154554f, 0.132486f, 0.000481796f, 0.97906f};
+
+// The admittance the driver passes by default (degrees, half the angle of the deviation).
+constexpr float kAdmittance = 1.5f;
+
+// A unit direction perpendicular to the axis, turned by phi degrees about it.
+rot perpendicular(const quat& axis, double phi) {
+    const double ax = axis.x, ay = axis.y, az = axis.z;
+    const double l = std::sqrt(ax * ax + ay * ay + az * az);
+    const double nx = ax / l, ny = ay / l, nz = az / l;
+    // n crossed with the basis direction it is least aligned with.
+    double px, py, pz;
+    if (std::fabs(nz) < 0.9)
+        px = -ny, py = nx, pz = 0;
+    else
+        px = 0, py = -nz, pz = ny;
+    const double pl = std::sqrt(px * px + py * py + pz * pz);
+    px /= pl, py /= pl, pz /= pl;
+    const double qx = ny * pz - nz * py, qy = nz * px - nx * pz, qz = nx * py - ny * px;
+    const double c = std::cos(phi / armplay::kDeg), s = std::sin(phi / armplay::kDeg);
+    return rot{c * px + s * qx, c * py + s * qy, c * pz + s * qz, 0};
+}
+
+// A rotation with a known twist: a swing about an axis perpendicular to the twist axis (bend degrees in
+// direction phi), after the twist of theta degrees about it (rot = swing * twist).
+rot posed(const quat& axis, double theta, double bend, double phi) {
+    const rot p = perpendicular(axis, phi);
+    return mul(axisangle(p.x, p.y, p.z, bend), axisangle(axis.x, axis.y, axis.z, theta));
+}
+
+// How one arm part's keys are laid out: frames, twist angles and curves.
+struct keyplan {
+    std::vector<std::int32_t> frames;
+    std::function<double(int)> twist;  // degrees at key i
+    std::function<double(int)> bend;
+    bool eased = false;
+};
+
+void fill(track& t, const quat& axis, const keyplan& p, const char* name) {
+    for (std::size_t i = 0; i < p.frames.size(); ++i) {
+        const int k = static_cast<int>(i);
+        const bool ease = p.eased && i % 2 == 1;
+        t.add(p.frames[i], posed(axis, p.twist(k), p.bend(k), 37.0 * k), name, ease ? 64 : 20, ease ? 0 : 20,
+              ease ? 64 : 107, ease ? 127 : 107);
+    }
+}
+
+struct side {
+    quat at, ht;
+};
+
+// What the driver does to one arm with the twist separation on: key insertion (when asked) and
+// separation of the upper arm into the arm twist, then of the elbow into the hand twist.
+void separate(arm& a, const side& s, bool insert, float ratio) {
+    if (insert) editing::vmdautoinskeyframe00(a.upper.keys.data(), &a.upper.count, kAdmittance, a.upper.flags.data(), s.at);
+    editing::vmdaxistune00(a.upper.keys.data(), a.upper.count, a.upper.flags.data(), s.at, "armtwist", ratio,
+                           a.armtwist.keys.data(), &a.armtwist.count, a.armtwist.flags.data());
+    if (insert) editing::vmdautoinskeyframe00(a.elbow.keys.data(), &a.elbow.count, kAdmittance, a.elbow.flags.data(), s.ht);
+    editing::vmdaxistune00(a.elbow.keys.data(), a.elbow.count, a.elbow.flags.data(), s.ht, "handtwist", ratio,
+                           a.handtwist.keys.data(), &a.handtwist.count, a.handtwist.flags.data());
+}
+
+// The elbow branch: the elbow's twist estimated about the upper arm's axis goes to the arm twist (the
+// arm twist track empty before, as the driver leaves it), with the upper arm's table, then the forearm.
+void separateelbowbranch(arm& a, const side& s, bool insert, std::uint8_t sideid, bool sleeve) {
+    std::vector<quat> table(motion::kQatTableSize);
+    const std::int32_t n = motion::calqattable(table.data(), a.upper.keys.data(), a.upper.count);
+    const std::int32_t last = n - 1;
+    auto& e = a.elbow;
+    auto& t = a.armtwist;
+    const bool left = sideid == 12;
+    if (insert) {
+        if (sleeve)
+            (left ? editing::vmdautoinskeyframeEFL : editing::vmdautoinskeyframeEFR)(
+                e.keys.data(), &e.count, kAdmittance, e.flags.data(), s.at, s.ht, 15.0f, table.data(), last);
+        else
+            (left ? editing::vmdautoinskeyframeECL : editing::vmdautoinskeyframeECR)(
+                e.keys.data(), &e.count, kAdmittance, e.flags.data(), s.at, 15.0f, table.data(), last);
+    }
+    if (sleeve)
+        (left ? editing::vmdaxistuneEFL : editing::vmdaxistuneEFR)(e.keys.data(), e.count, e.flags.data(), s.at, s.ht,
+                                                                    "armtwist", 1.0f, 15.0f, t.keys.data(), &t.count,
+                                                                    t.flags.data(), table.data(), last);
+    else
+        (left ? editing::vmdaxistuneECL : editing::vmdaxistuneECR)(e.keys.data(), e.count, e.flags.data(), s.at,
+                                                                    "armtwist", 1.0f, 15.0f, t.keys.data(), &t.count,
+                                                                    t.flags.data(), table.data(), last);
+    if (insert) editing::vmdautoinskeyframe00(e.keys.data(), &e.count, kAdmittance, e.flags.data(), s.ht);
+    editing::vmdaxistune00(e.keys.data(), e.count, e.flags.data(), s.ht, "handtwist", 1.0f, a.handtwist.keys.data(),
+                           &a.handtwist.count, a.handtwist.flags.data());
+}
+
+// The frame from which every bone of the arm has had its first key.
+std::int32_t firstkey(const arm& a) {
+    std::int32_t f = 0;
+    for (const track* t : {&a.upper, &a.elbow, &a.wrist})
+        if (t->count > 0) f = std::max(f, t->keys[0].frame);
+    return f;
+}
+
+std::int32_t lastkey(const arm& a) {
+    std::int32_t f = 0;
+    for (const track* t : {&a.upper, &a.elbow, &a.wrist})
+        if (t->count > 0) f = std::max(f, t->keys[t->count - 1].frame);
+    return f;
+}
+
+std::string describe(const armplay::deviation& d) {
+    char b[160];
+    std::snprintf(b, sizeof b, "at keys %.2e, span middles %.3f, anywhere %.3f (frame %.0f) degrees", d.atkeys,
+                  d.middles, d.anywhere, d.worstframe);
+    return b;
+}
+
+struct synthetic {
+    const char* name;
+    keyplan upper, elbow;
+};
+
+// With key insertion on, each separated pair plays within the admittance at the middle of each span (the
+// admittance bounds half the angle of the deviation, as every admittance of the system does), and so
+// the whole arm, two such pairs, within twice that anywhere. The elbow branch estimates the twist from
+// the pose; where the estimate moves unevenly inside a span (as it does on these arms, whose elbows are
+// not hinges) the separated parts cannot follow it with one curve each, and the measured deviation is
+// larger: 11.3 degrees at most here.
+constexpr double kPairBound = 2.0 * kAdmittance;
+constexpr double kArmBound = 2.0 * kPairBound;
+constexpr double kElbowBranchBound = 15.0;
+
+std::vector<std::int32_t> every(std::int32_t step, int n, std::int32_t from = 0) {
+    std::vector<std::int32_t> f;
+    for (int i = 0; i < n; ++i) f.push_back(from + step * i);
+    return f;
+}
+
+std::vector<synthetic> synthetics() {
+    auto swing = [](int i) { return 20.0 + 25.0 * std::sin(i * 0.9); };
+    return {
+        {"constant twist", {every(12, 8, 5), [](int) { return 40.0; }, swing, true},
+         {every(9, 10, 3), [](int) { return -65.0; }, swing, false}},
+        {"ramp through 180", {every(10, 11), [](int i) { return 30.0 * i; }, swing, true},
+         {every(15, 8), [](int i) { return -40.0 * i; }, swing, true}},
+        {"sign flip at a key", {every(16, 7), [](int i) { return i % 2 ? -80.0 : 80.0; }, swing, false},
+         {every(16, 7, 4), [](int i) { return i < 3 ? 60.0 : -60.0; }, swing, true}},
+        {"one key", {{12}, [](int) { return 100.0; }, swing, false}, {{30}, [](int) { return -30.0; }, swing, false}},
+        {"no key", {{}, [](int) { return 0.0; }, swing, false}, {{}, [](int) { return 0.0; }, swing, false}},
+        {"duplicate frames", {{0, 10, 10, 20, 30}, [](int i) { return 50.0 * i; }, swing, false},
+         {{0, 8, 8, 8, 24}, [](int i) { return -35.0 * i; }, swing, true}},
+    };
+}
+
+arm build(const synthetic& s, const side& sd) {
+    arm a;
+    fill(a.upper, sd.at, s.upper, "upper");
+    fill(a.elbow, sd.ht, s.elbow, "elbow");
+    fill(a.wrist, quat{0, 0, 1, 0}, keyplan{every(20, 4), [](int i) { return 15.0 * i; }, [](int) { return 10.0; }},
+         "wrist");
+    return a;
+}
+
+class Separation : public testsupport::CleanState {};
+
+}  // namespace
+
+// Both arms, with and without key insertion, with the whole twist and with half of it: exact at the
+// keys, within the admittance at span middles once keys are inserted, within a stated bound everywhere.
+TEST_F(Separation, SyntheticArmsKeepTheirMotion) {
+    const side sides[2] = {{kLAT, kLHT}, {kRAT, kRHT}};
+    for (const synthetic& s : synthetics()) {
+        for (const side& sd : sides) {
+            for (const bool insert : {true, false}) {
+                for (const float ratio : {1.0f, 0.5f}) {
+                    const arm before = build(s, sd);
+                    arm after = before;
+                    separate(after, sd, insert, ratio);
+                    const armplay::deviation d = compare(before, after, lastkey(before) + 3);
+                    SCOPED_TRACE(std::string(s.name) + (insert ? ", insertion" : ", no insertion") +
+                                 (ratio == 1.0f ? ", whole twist: " : ", half twist: ") + describe(d));
+                    EXPECT_LE(d.atkeys, 2e-3);
+                    if (insert) {
+                        EXPECT_LE(d.middles, kPairBound);
+                        EXPECT_LE(d.anywhere, kArmBound);
+                    }
+                    // The twist bone takes the twist, or the ratio's share of it.
+                    for (int i = 0; i < after.armtwist.count && s.upper.frames.size() > 0; ++i) {
+                        const std::int32_t f = after.armtwist.keys[i].frame;
+                        const auto it = std::find(s.upper.frames.begin(), s.upper.frames.end(), f);
+                        if (it == s.upper.frames.end() || !insert) continue;
+                        const int k = static_cast<int>(it - s.upper.frames.begin());
+                        if (k + 1 < static_cast<int>(s.upper.frames.size()) && s.upper.frames[k + 1] == f) continue;
+                        const double th = s.upper.twist(k);  // the share keeps turning the same way
+                        const rot want = axisangle(sd.at.x, sd.at.y, sd.at.z, th * ratio);
+                        EXPECT_LT(armplay::angle(armplay::of(after.armtwist.keys[i].rot), want), 2e-3) << f;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The elbow branch: the elbow's twist estimated about the upper arm's axis moves into the arm twist, with
+// the upper arm's table, in the plain and the sleeve mode; the arm still plays as before.
+TEST_F(Separation, ElbowBranchKeepsTheMotion) {
+    const side sides[2] = {{kLAT, kLHT}, {kRAT, kRHT}};
+    for (const synthetic& s : synthetics()) {
+        for (int si = 0; si < 2; ++si) {
+            for (const bool sleeve : {false, true}) {
+                for (const bool insert : {true, false}) {
+                    const arm before = build(s, sides[si]);
+                    arm after = before;
+                    separateelbowbranch(after, sides[si], insert, si == 0 ? 12 : 3, sleeve);
+                    const armplay::deviation d = compare(before, after, lastkey(before) + 3);
+                    SCOPED_TRACE(std::string(s.name) + (sleeve ? ", sleeve" : "") +
+                                 (insert ? ", insertion: " : ", no insertion: ") + "anywhere " +
+                                 std::to_string(d.anywhere));
+                    // At the elbow's keys the whole arm is exact.
+                    for (const std::int32_t f : before.elbow.frames()) {
+                        if (f >= firstkey(before)) {
+                            EXPECT_LT(armplay::angle(before.at(f), after.at(f)), 2e-3) << f;
+                        }
+                    }
+                    if (insert) {
+                        EXPECT_LE(d.anywhere, kElbowBranchBound);
+                    }
+                    EXPECT_TRUE(std::isfinite(d.anywhere));
+                }
+            }
+        }
+    }
+}
