@@ -55,7 +55,7 @@ std::int64_t splitoffset(const splitsetup& su, const vmdbonekey& k0, const quat&
         float rt, rs;
         quatratio(rt, tw, sp.twist0, sp.twist1);
         quatratio(rs, sw, sp.swing0, sp.swing1);
-        const double d = (static_cast<double>(rt) - 0.5) * (rt - 0.5) + (static_cast<double>(rs) - 0.5) * (rs - 0.5);
+        const double d = halfwaydistance(rt, rs, constantpart(sp.twist0, sp.twist1), constantpart(sp.swing0, sp.swing1));
         if (pick == 0 || d <= best) {
             best = d;
             pick = cand;

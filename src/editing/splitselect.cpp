@@ -81,4 +81,16 @@ bool finiterotation(const quat& q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
 
+bool constantpart(const quat& a, const quat& b) {
+    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    const double dz = static_cast<double>(b.z) - a.z, dw = static_cast<double>(b.w) - a.w;
+    return dx * dx + dy * dy + dz * dz + dw * dw < 1e-7;
+}
+
+double halfwaydistance(float rT, float rS, bool twistconstant, bool swingconstant) {
+    const double t = twistconstant ? 0.0 : static_cast<double>(rT) - 0.5;
+    const double s = swingconstant ? 0.0 : static_cast<double>(rS) - 0.5;
+    return t * t + s * s;
+}
+
 }  // namespace editing

@@ -55,6 +55,15 @@ void noteunsidedhand(const splitsetup& su);
 
 bool finiterotation(const quat& q);
 
+// A part (twist or swing) that does not change over a span: the squared differences of its two ends sum
+// below 1e-7.
+bool constantpart(const quat& a, const quat& b);
+
+// How far a sample of a span lies from half-way: (rT - 0.5)^2 + (rS - 0.5)^2 for the twist and swing
+// progress, a part that does not change over the span counting as half-way (its progress is only the
+// rounding noise of two equal ends).
+double halfwaydistance(float rT, float rS, bool twistconstant, bool swingconstant);
+
 // Row 0's bytes 2 and 3 of a key's block (a per-key switch, not read as curves): the curve setters leave
 // them as the key had them.
 struct keptbytes {

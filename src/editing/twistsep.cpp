@@ -22,13 +22,6 @@ namespace {
 const quat kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
 const quat kVertical{0.0f, 1.0f, 0.0f, 0.0f};
 
-// A part (twist or swing) that does not change over a span: its squared differences sum below 1e-7.
-bool constantpart(const quat& a, const quat& b) {
-    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
-    const double dz = static_cast<double>(b.z) - a.z, dw = static_cast<double>(b.w) - a.w;
-    return dx * dx + dy * dy + dz * dz + dw * dw < 1e-7;
-}
-
 // The split of the separation. Where an exact split hands on a share of the twist (a ratio below 1), the
 // whole twist's angle is known only up to a full turn, and its share would jump by half a turn wherever
 // the twist passes 180 degrees, turning the arm the wrong way between two keys: the whole angle is taken
@@ -148,7 +141,7 @@ void refitspan(const span& sp, vmdbonekey& twkey, vmdbonekey& inkey) {
         double best = 0.0;
         for (const std::int64_t c : {(L - 1) / 2, (L + 1) / 2}) {
             sp.progress(static_cast<float>(c) / fL, c, rT, rS);
-            const double d = (static_cast<double>(rT) - 0.5) * (rT - 0.5) + (static_cast<double>(rS) - 0.5) * (rS - 0.5);
+            const double d = halfwaydistance(rT, rS, twconst, swconst);
             if (c == (L - 1) / 2 || d <= best) {
                 best = d;
                 m = c;

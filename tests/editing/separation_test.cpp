@@ -267,3 +267,52 @@ TEST_F(Separation, ElbowBranchKeepsTheMotion) {
         }
     }
 }
+
+// Real motions: the arms of each file as the distribution puts them into the channels, separated as the
+// driver separates them (key insertion on), both the plain way and through the elbow branch. The twist
+// channels start empty (the driver folds keys a file already has on twist bones back into the arms
+// first).
+TEST_F(Separation, RealMotionsKeepTheirMotion) {
+    int arms = 0;
+    for (const char* file : {"vmdgadgets_gunner.vmd", "physics_toggle_test_yyb10th.vmd", "mcmmd_Drink.vmd"}) {
+        const std::string path = testsupport::testdata_vmd(file);
+        SKIP_WITHOUT_TESTDATA(path);
+        testsupport::resetallstate();
+        motion::initbonenames();
+        {
+            testsupport::ConsoleCapture quiet;
+            ASSERT_EQ(motion::vmdreadtoMEMA(path.c_str()), 0) << file;
+            ASSERT_EQ(motion::vmdreadfromMEM(), 0) << file;
+        }
+        const int channels[2][3] = {{motion::LeftArm, motion::LeftElbow, motion::LeftWrist},
+                                    {motion::RightArm, motion::RightElbow, motion::RightWrist}};
+        const side sides[2] = {{kLAT, kLHT}, {kRAT, kRHT}};
+        for (int si = 0; si < 2; ++si) {
+            arm before;
+            track* parts[3] = {&before.upper, &before.elbow, &before.wrist};
+            for (int p = 0; p < 3; ++p) {
+                const motion::vmdbonetrack& ch = motion::channel(channels[si][p]);
+                for (int i = 0; i < ch.maxblock; ++i) parts[p]->keys[i] = ch.block[i];
+                parts[p]->count = ch.maxblock;
+                std::stable_sort(parts[p]->keys.begin(), parts[p]->keys.begin() + parts[p]->count,
+                                 [](const motion::vmdbonekey& a, const motion::vmdbonekey& b) { return a.frame < b.frame; });
+            }
+            if (before.upper.count == 0 && before.elbow.count == 0) continue;
+            ++arms;
+            testsupport::ConsoleCapture quiet;
+            arm plain = before;
+            separate(plain, sides[si], true, 1.0f);
+            const armplay::deviation d = compare(before, plain, lastkey(before) + 3);
+            SCOPED_TRACE(std::string(file) + (si ? " right arm: " : " left arm: ") + describe(d));
+            EXPECT_LE(d.atkeys, 2e-3);
+            EXPECT_LE(d.middles, kPairBound);
+            EXPECT_LE(d.anywhere, kArmBound);
+
+            arm branch = before;
+            separateelbowbranch(branch, sides[si], true, si == 0 ? 12 : 3, false);
+            const armplay::deviation db = compare(before, branch, lastkey(before) + 3);
+            EXPECT_LE(db.anywhere, kElbowBranchBound) << "elbow branch";
+        }
+    }
+    EXPECT_GT(arms, 0);
+}

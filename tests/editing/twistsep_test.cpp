@@ -1,0 +1,201 @@
+// Twist separation: what the twist track and the input track hold afterwards, the curves of spans that
+// do not turn, the old twist keys, the middle frame of a span, the state's restarts, and bad input.
+#include "armplay.h"
+
+#include "editing/twistsep.h"
+#include "foundation/runstate.h"
+#include "foundation/vmdoptions.h"
+#include "mathematics/neuralnet.h"
+#include "mathematics/quaternion.h"
+#include "motion/bzblock.h"
+#include "support/support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using armplay::axisangle;
+using armplay::mul;
+using armplay::rot;
+using armplay::track;
+using mathematics::quat;
+
+const quat kAxis{0.0f, 2.0f, 0.0f, 0.0f};
+
+rot twistby(double degrees) { return axisangle(0, 1, 0, degrees); }
+
+int tune(track& in, track& tw, float ratio = 1.0f) {
+    return editing::vmdaxistune00(in.keys.data(), in.count, in.flags.data(), kAxis, "twist", ratio, tw.keys.data(),
+                                  &tw.count, tw.flags.data());
+}
+
+double angleof(const quat& q) { return armplay::angle(armplay::of(q), rot{}); }
+
+mathematics::beziercurve rcurve(const motion::vmdbonekey& k) { return motion::bzcurve(k.bz, motion::kCurveR); }
+
+class TwistSep : public testsupport::CleanState {};
+
+}  // namespace
+
+// One key: the twist track gets one key with its twist (times the old first twist key's rotation when
+// that key lay at or after conv from Frame), named, flagged and copied from the input key; the input key
+// keeps the swing.
+TEST_F(TwistSep, OneKeyAndTheOldFirstTwistKey) {
+    struct row {
+        std::int32_t oldframe;  // -1: no old twist keys
+        std::int32_t from;
+        bool folded;
+    } rows[] = {{-1, 0, false}, {0, 0, true}, {12, 5, true}, {3, 5, false}};
+    for (const row& r : rows) {
+        testsupport::resetallstate();
+        foundation::opt.conv_from_Frame = r.from;
+        track in, tw;
+        motion::vmdbonekey& k = in.add(7, mul(axisangle(1, 0, 0, 30), twistby(50)), "arm");
+        k.bz[2] = 0x63;
+        k.bz[3] = 0x0F;
+        in.flags[0] = 0;
+        if (r.oldframe >= 0) {
+            tw.add(r.oldframe, twistby(20), "old");
+            tw.add(r.oldframe + 40, twistby(70), "old");
+        }
+        const std::int32_t entry = tw.count;
+        EXPECT_EQ(tune(in, tw), 1 - entry);
+        ASSERT_EQ(tw.count, 1);
+        EXPECT_EQ(tw.keys[0].frame, 7);
+        EXPECT_STREQ(tw.keys[0].name, "twist");
+        EXPECT_EQ(tw.flags[0], 0);
+        EXPECT_EQ(tw.keys[0].bz[2], 0x63);
+        EXPECT_NEAR(angleof(tw.keys[0].rot), r.folded ? 70.0 : 50.0, 1e-3) << r.oldframe;
+        EXPECT_NEAR(armplay::angle(armplay::of(in.keys[0].rot), axisangle(1, 0, 0, 30)), 0.0, 1e-3);
+    }
+}
+
+// A turn purely about the axis goes to the twist track (all of it, or the ratio's share), the input
+// keeps the rest; spans that do not turn keep both curves, a twist that does not change gets the linear
+// curve while the swing's is refitted.
+TEST_F(TwistSep, WhatEachTrackKeeps) {
+    for (const float ratio : {1.0f, 0.5f}) {
+        track in, tw;
+        in.add(0, twistby(0));
+        in.add(10, twistby(60), "arm", 64, 0, 64, 127);
+        in.add(20, twistby(120), "arm", 30, 60, 90, 110);
+        EXPECT_EQ(tune(in, tw, ratio), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(angleof(tw.keys[i].rot), 60.0 * i * ratio, 1e-3);
+            EXPECT_NEAR(angleof(in.keys[i].rot), 60.0 * i * (1 - ratio), 1e-3);
+        }
+        if (ratio == 1.0f) {
+            EXPECT_EQ(rcurve(in.keys[1]).x1, 20.0f);  // nothing left to turn: linear
+            EXPECT_EQ(rcurve(in.keys[1]).y2, 107.0f);
+        }
+    }
+
+    track in, tw;
+    in.add(0, mul(axisangle(1, 0, 0, 10), twistby(40)));
+    in.add(10, mul(axisangle(1, 0, 0, 10), twistby(40)), "arm", 64, 0, 64, 127);  // no turn
+    in.add(20, mul(axisangle(1, 0, 0, 70), twistby(40)), "arm", 64, 0, 64, 127);   // the swing only
+    tune(in, tw);
+    EXPECT_EQ(rcurve(tw.keys[1]).x1, 64.0f);
+    EXPECT_EQ(rcurve(tw.keys[1]).y1, 0.0f);
+    EXPECT_EQ(rcurve(in.keys[1]).x1, 64.0f);
+    EXPECT_EQ(rcurve(in.keys[1]).y2, 127.0f);
+    EXPECT_EQ(rcurve(tw.keys[2]).x1, 20.0f);
+    EXPECT_EQ(rcurve(tw.keys[2]).y2, 107.0f);
+    EXPECT_NE(rcurve(in.keys[2]).x1, 20.0f);
+}
+
+// The middle fit point of a span lies at its middle frame: of an even span its half, of an odd one the
+// candidate nearer half-way in twist and swing progress.
+TEST_F(TwistSep, MiddleFrameOfASpan) {
+    foundation::opt.Fitting_level = 1;
+    foundation::opt.Info_displayLevel = 1;
+    struct row {
+        std::int32_t length;
+        int x1, y1, x2, y2;
+        const char* point;
+    } rows[] = {{4, 40, 10, 90, 120, "(cx,cy)=(63.5,"}, {5, 10, 70, 50, 125, "(cx,cy)=(50.8,"},
+                {5, 70, 2, 120, 50, "(cx,cy)=(76.2,"}};
+    for (const row& r : rows) {
+        track in, tw;
+        in.add(0, twistby(0));
+        in.add(r.length, twistby(80), "arm", r.x1, r.y1, r.x2, r.y2);
+        testsupport::ConsoleCapture cap;
+        tune(in, tw);
+        const std::string out = cap.text();
+        EXPECT_EQ(out.rfind("  X  ka=", 0), 0u) << out;
+        EXPECT_NE(out.find(r.point), std::string::npos) << r.length << " " << r.x1 << ": " << out;
+    }
+}
+
+// The arm modes' state restarts at a frame of the side's reset list, with the networks on: a forearm
+// turn followed to 260 degrees is forgotten at frame 40, and the turn back to 60 at frame 50 is no jump.
+TEST_F(TwistSep, ResetListRestartsTheState) {
+    // Poses seen along the axis X whose forearm turns by theta (degrees) on the left side.
+    auto pose = [](double theta) {
+        return mul(axisangle(0, std::cos(0.35), std::sin(0.35), 30), axisangle(1, 0, 0, theta));
+    };
+    const double turns[] = {100, 100, 170, 230, 260, 60};  // followed up to 260 degrees, then back to 60
+    auto jumps = [&](std::int32_t mode, bool nn, bool listed) {
+        testsupport::resetallstate();
+        mathematics::nninit();
+        foundation::opt.NeuralNet = nn ? 1 : 0;
+        if (listed) {
+            foundation::opt.PoseEstimationResetL[0] = 40;
+            foundation::opt.PoseEstimationResetCountL = 1;
+        }
+        track in, tw;
+        for (int i = 0; i < 6; ++i) in.add(i * 10, pose(turns[i]));
+        const quat x{1, 0, 0, 0};
+        editing::vmdaxistunecore(in.keys.data(), in.count, in.flags.data(), x, x, "twist", 1.0f, tw.keys.data(),
+                                 &tw.count, tw.flags.data(), mode, 12, 0.0f, nullptr, 0);
+        return foundation::run.unsureframes.count;
+    };
+    EXPECT_EQ(jumps(0xEC, true, false), 1);
+    EXPECT_STREQ(foundation::run.unsureframes.console[0], "Left arm (between shoulder and wrist): frame 49 (and before)");
+    EXPECT_EQ(jumps(0xEC, true, true), 0);
+    EXPECT_EQ(jumps(0xEF, true, true), 0);
+    EXPECT_EQ(jumps(0xEC, false, true), 1);  // the list needs the networks
+    EXPECT_EQ(jumps(0, true, false), 0);     // the exact modes list nothing
+}
+
+// Bad input: an empty input empties the twist track; a broken rotation keeps what it had, takes the
+// identity twist and keeps its spans' curves, and nothing broken reaches another key; the hand mode
+// without a side says so.
+TEST_F(TwistSep, BadInput) {
+    track in, tw;
+    tw.add(0, twistby(10));
+    tw.add(5, twistby(10));
+    EXPECT_EQ(tune(in, tw), -2);
+    EXPECT_EQ(tw.count, 0);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    in.add(0, twistby(0));
+    motion::vmdbonekey& b = in.add(10, twistby(30), "arm", 64, 0, 64, 127);
+    b.rot = quat{nan, 0, 0, 1};
+    in.add(20, twistby(60), "arm", 30, 60, 90, 110);
+    in.add(20, twistby(90));  // a duplicate frame: the end values, curves kept
+    in.add(30, twistby(120));
+    EXPECT_EQ(tune(in, tw), 5);
+    EXPECT_TRUE(std::isnan(in.keys[1].rot.x));
+    EXPECT_NEAR(angleof(tw.keys[1].rot), 0.0, 1e-6);
+    EXPECT_EQ(rcurve(in.keys[1]).x1, 64.0f);
+    EXPECT_EQ(rcurve(tw.keys[2]).x1, 30.0f);
+    for (int i = 0; i < 5; ++i) {
+        if (i == 1) continue;
+        EXPECT_TRUE(std::isfinite(in.keys[i].rot.w) && std::isfinite(tw.keys[i].rot.w)) << i;
+    }
+    EXPECT_NEAR(angleof(tw.keys[3].rot), 90.0, 1e-3);
+
+    track h, ht;
+    h.add(0, twistby(0));
+    testsupport::ConsoleCapture cap;
+    editing::vmdaxistunecore(h.keys.data(), h.count, h.flags.data(), kAxis, kAxis, "twist", 1.0f, ht.keys.data(),
+                             &ht.count, ht.flags.data(), 0xEF, 0, 0.0f, nullptr, 0);
+    EXPECT_EQ(cap.text(), "assert 0xEF 0x00 \n");
+}
