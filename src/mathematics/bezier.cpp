@@ -365,7 +365,9 @@ int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, in
                 const float cu = clamp127(u + step * static_cast<float>(kMoves[mi][0]));
                 const float cv = clamp127(v + step * static_cast<float>(kMoves[mi][1]));
                 if (cu == u && cv == v) continue;
-                const xfloat e = errors.at(cu, cv, ebest);
+                // A move no better than the point itself only makes the step smaller, whatever its error:
+                // its sum may stop once it passes either.
+                const xfloat e = errors.at(cu, cv, ebest < e0 ? ebest : e0);
                 if (e < ebest) {
                     ebest = e;
                     best = mi;

@@ -1,0 +1,148 @@
+// What the twist separation of a long dance costs: both arms of a synthetic dance (a key every 2 frames
+// on the upper arm, elbow and wrist, twist varying through more than half a turn), with the automatic key
+// insertion before each separation, as the driver runs them: upper arm into the arm twist, elbow into the
+// hand twist. Lengths 1x, 2x and 4x of 10,000 frames; the cost per 1,000 frames should stay the same.
+//
+// Counters: ms_per_1k_frames (CPU time per 1,000 frames; shown with an 's'), fits (curve fits of one whole separation), keys_added (by the
+// insertion), peak_rss_mb (the process's peak resident memory so far).
+#include "editing/autoinsert.h"
+#include "editing/twistsep.h"
+#include "foundation/vmdoptions.h"
+#include "motion/bzblock.h"
+#include "motion/vmdtypes.h"
+#include "platform/console.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+using mathematics::quat;
+using motion::vmdbonekey;
+
+constexpr double kDeg = 3.141592653589793 / 180.0;
+
+struct dir {
+    double x, y, z;
+};
+
+quat axisangle(dir a, double degrees) {
+    const double l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+    const double h = degrees * kDeg / 2;
+    return quat{static_cast<float>(a.x / l * std::sin(h)), static_cast<float>(a.y / l * std::sin(h)),
+                static_cast<float>(a.z / l * std::sin(h)), static_cast<float>(std::cos(h))};
+}
+
+quat mul(const quat& p, const quat& q) {
+    return quat{p.x * q.w + p.w * q.x + p.y * q.z - p.z * q.y, p.y * q.w + p.w * q.y + p.z * q.x - p.x * q.z,
+                p.z * q.w + p.w * q.z + p.x * q.y - p.y * q.x, p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z};
+}
+
+struct track {
+    std::vector<vmdbonekey> keys = std::vector<vmdbonekey>(motion::kTrackSlots);
+    std::vector<std::uint8_t> flags = std::vector<std::uint8_t>(motion::kTrackSlots, 255);
+    std::int32_t count = 0;
+};
+
+struct arm {
+    track upper, armtwist, elbow, handtwist, wrist;
+    quat at, ht;
+};
+
+// One key every 2 frames; the twist about the part's axis sways through more than half a turn at
+// changing speeds, the rest of the rotation moves more slowly, and every 48 frames a flick needs keys;
+// every third key eases.
+void dance(track& t, std::int32_t frames, const quat& axis, double phase, double twistreach, double swing) {
+    const dir a{axis.x, axis.y, axis.z};
+    const dir p{-axis.y, axis.x, 0.3};  // a direction off the axis
+    t.count = 0;
+    for (std::int32_t f = 0; f <= frames; f += 2) {
+        const double s = f * 0.01 + phase;
+        // Now and then a flick: the twist jumps by 150 degrees within one span, with a swing jolt.
+        const int flicks = t.count / 24;
+        const double twist = twistreach * (std::sin(s * 1.7) + 0.45 * std::sin(s * 5.3 + 1.0)) + 150.0 * (flicks % 2);
+        const double bend = swing * (0.6 + 0.4 * std::sin(s * 0.9)) + 25.0 * ((flicks / 2) % 2);
+        vmdbonekey& k = t.keys[t.count];
+        k = vmdbonekey{};
+        std::strcpy(k.name, "bone");
+        k.frame = f;
+        k.rot = mul(axisangle(dir{p.x, p.y + std::sin(s), p.z}, bend), axisangle(a, twist));
+        const bool ease = t.count % 3 == 1;
+        motion::vmdsetbezierall(k.bz, 20, 20, 20, ease ? 64 : 20, 20, 20, 20, ease ? 0 : 20, 107, 107, 107,
+                                ease ? 64 : 107, 107, 107, 107, ease ? 127 : 107);
+        ++t.count;
+    }
+}
+
+arm makearm(std::int32_t frames, bool left) {
+    arm a;
+    a.at = left ? quat{0.22654f, -0.158278f, -0.0f, 0.961055f} : quat{0.311656f, 0.217746f, -0.0f, 0.924908f};
+    a.ht = left ? quat{0.288649f, -0.247435f, -0.000899802f, 0.924909f} : quat{0.154554f, 0.132486f, 0.000481796f, 0.97906f};
+    dance(a.upper, frames, a.at, left ? 0.0 : 1.3, 110.0, 50.0);
+    dance(a.elbow, frames, a.ht, left ? 0.7 : 2.1, 100.0, 80.0);
+    dance(a.wrist, frames, quat{0, 0, 1, 0}, left ? 1.1 : 0.2, 30.0, 30.0);
+    return a;
+}
+
+// The driver's separation of one arm with key insertion on; returns the keys the insertion added.
+int separate(arm& a) {
+    const float ea = foundation::opt.ErrorAdmittance;
+    int added = editing::vmdautoinskeyframe00(a.upper.keys.data(), &a.upper.count, ea, a.upper.flags.data(), a.at);
+    editing::vmdaxistune00(a.upper.keys.data(), a.upper.count, a.upper.flags.data(), a.at, "armtwist", 1.0f,
+                           a.armtwist.keys.data(), &a.armtwist.count, a.armtwist.flags.data());
+    added += editing::vmdautoinskeyframe00(a.elbow.keys.data(), &a.elbow.count, ea, a.elbow.flags.data(), a.ht);
+    editing::vmdaxistune00(a.elbow.keys.data(), a.elbow.count, a.elbow.flags.data(), a.ht, "handtwist", 1.0f,
+                           a.handtwist.keys.data(), &a.handtwist.count, a.handtwist.flags.data());
+    return added;
+}
+
+double peakrssmb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// Every curve fit prints one detail line at display level 1: one counted run.
+long countfits(const arm& left, const arm& right) {
+    arm l = left, r = right;
+    foundation::opt.Info_displayLevel = 1;
+    platform::capture_begin();
+    separate(l);
+    separate(r);
+    const std::string out = platform::capture_end();
+    foundation::opt.Info_displayLevel = 0;
+    long fits = 0;
+    for (std::size_t p = 0; (p = out.find(" ka=", p)) != std::string::npos; p += 4) ++fits;
+    return fits;
+}
+
+void BM_TwistSeparationBothArms(benchmark::State& state) {
+    const std::int32_t frames = static_cast<std::int32_t>(10000 * state.range(0));
+    const arm left = makearm(frames, true), right = makearm(frames, false);
+    const long fits = countfits(left, right);
+    int added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        arm l = left, r = right;
+        state.ResumeTiming();
+        platform::capture_begin();  // the insertion's notes
+        added = separate(l) + separate(r);
+        platform::capture_end();
+        benchmark::DoNotOptimize(l.armtwist.keys.data());
+        benchmark::DoNotOptimize(r.handtwist.keys.data());
+    }
+    state.counters["frames"] = frames;
+    state.counters["ms_per_1k_frames"] =
+        benchmark::Counter(frames / 1000.0 / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["fits"] = static_cast<double>(fits);
+    state.counters["keys_added"] = added;
+    state.counters["peak_rss_mb"] = peakrssmb();
+}
+BENCHMARK(BM_TwistSeparationBothArms)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+}  // namespace
