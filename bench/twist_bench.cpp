@@ -3,8 +3,8 @@
 // insertion before each separation, as the driver runs them: upper arm into the arm twist, elbow into the
 // hand twist. Lengths 1x, 2x and 4x of 10,000 frames; the cost per 1,000 frames should stay the same.
 //
-// Counters: ms_per_1k_frames (CPU time per 1,000 frames; shown with an 's'), fits (curve fits of one whole separation), keys_added (by the
-// insertion), peak_rss_mb (the process's peak resident memory so far).
+// Counters: ms_per_1k_frames (CPU time per 1,000 frames; shown with an 's'), fits (curve fits of one whole
+// separation), keys_added (by the insertion), peak_rss_mb (the process's peak resident memory so far).
 #include "editing/autoinsert.h"
 #include "editing/twistsep.h"
 #include "foundation/vmdoptions.h"
@@ -82,7 +82,8 @@ void dance(track& t, std::int32_t frames, const quat& axis, double phase, double
 arm makearm(std::int32_t frames, bool left) {
     arm a;
     a.at = left ? quat{0.22654f, -0.158278f, -0.0f, 0.961055f} : quat{0.311656f, 0.217746f, -0.0f, 0.924908f};
-    a.ht = left ? quat{0.288649f, -0.247435f, -0.000899802f, 0.924909f} : quat{0.154554f, 0.132486f, 0.000481796f, 0.97906f};
+    a.ht = left ? quat{0.288649f, -0.247435f, -0.000899802f, 0.924909f}
+                : quat{0.154554f, 0.132486f, 0.000481796f, 0.97906f};
     dance(a.upper, frames, a.at, left ? 0.0 : 1.3, 110.0, 50.0);
     dance(a.elbow, frames, a.ht, left ? 0.7 : 2.1, 100.0, 80.0);
     dance(a.wrist, frames, quat{0, 0, 1, 0}, left ? 1.1 : 0.2, 30.0, 30.0);
@@ -138,7 +139,8 @@ void BM_TwistSeparationBothArms(benchmark::State& state) {
     }
     state.counters["frames"] = frames;
     state.counters["ms_per_1k_frames"] =
-        benchmark::Counter(frames / 1000.0 / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        benchmark::Counter(frames / 1000.0 / 1000.0,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["fits"] = static_cast<double>(fits);
     state.counters["keys_added"] = added;
     state.counters["peak_rss_mb"] = peakrssmb();

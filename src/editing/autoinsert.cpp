@@ -55,7 +55,8 @@ std::int64_t splitoffset(const splitsetup& su, const vmdbonekey& k0, const quat&
         float rt, rs;
         quatratio(rt, tw, sp.twist0, sp.twist1);
         quatratio(rs, sw, sp.swing0, sp.swing1);
-        const double d = halfwaydistance(rt, rs, constantpart(sp.twist0, sp.twist1), constantpart(sp.swing0, sp.swing1));
+        const double d =
+            halfwaydistance(rt, rs, constantpart(sp.twist0, sp.twist1), constantpart(sp.swing0, sp.swing1));
         if (pick == 0 || d <= best) {
             best = d;
             pick = cand;
@@ -137,15 +138,7 @@ int vmdautoinskeyframecore(vmdbonekey* keys, std::int32_t* count, float admittan
                            const quat* table, std::int32_t lastindex) {
     const std::int32_t n0 = *count;
     if (n0 <= 0 || n0 > kTrackMaxKeys) return 0;
-    splitsetup su;
-    su.mode = mode;
-    su.side = side;
-    su.axis = axis;
-    su.axis2 = axis2;
-    su.offset = offset;
-    su.table = table;
-    su.last = lastindex;
-    su.whole = true;
+    const splitsetup su = makesplitsetup(mode, side, axis, axis2, 1.0f, offset, table, lastindex, true);
     noteunsidedhand(su);
 
     // The track is rebuilt front to back: `done` holds the keys up to the start of the span under test,
@@ -269,49 +262,58 @@ const quat kVertical{0.0f, 1.0f, 0.0f, 0.0f};
 }  // namespace
 
 int vmdautoinskeyframe(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags) {
-    return vmdautoinskeyframecore(keys, count, admittance, flags, kVertical, kVertical, kSplitVertical, kSideNone, 0.0f, &kIdentity, 0);
+    return vmdautoinskeyframecore(keys, count, admittance, flags,
+                                 kVertical, kVertical, kSplitVertical, kSideNone, 0.0f, &kIdentity, 0);
 }
 
 int vmdautoinskeyframe00(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                          const quat& axis) {
-    return vmdautoinskeyframecore(keys, count, admittance, flags, axis, axis, kSplitPlain, kSideNone, 0.0f, &kIdentity, 0);
+    return vmdautoinskeyframecore(keys, count, admittance, flags,
+                                 axis, axis, kSplitPlain, kSideNone, 0.0f, &kIdentity, 0);
 }
 
 int vmdautoinskeyframeEC(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                          const quat& axis) {
-    return vmdautoinskeyframecore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideNone, 0.0f, &kIdentity, 0);
+    return vmdautoinskeyframecore(keys, count, admittance, flags,
+                                 axis, axis, kSplitArm, kSideNone, 0.0f, &kIdentity, 0);
 }
 
 int vmdautoinskeyframeECL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                           const quat& axis, float offset, const quat* table, std::int32_t lastindex) {
-    return vmdautoinskeyframecore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideLeft, offset, table, lastindex);
+    return vmdautoinskeyframecore(keys, count, admittance, flags,
+                                 axis, axis, kSplitArm, kSideLeft, offset, table, lastindex);
 }
 
 int vmdautoinskeyframeECR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                           const quat& axis, float offset, const quat* table, std::int32_t lastindex) {
-    return vmdautoinskeyframecore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideRight, offset, table, lastindex);
+    return vmdautoinskeyframecore(keys, count, admittance, flags,
+                                 axis, axis, kSplitArm, kSideRight, offset, table, lastindex);
 }
 
 int vmdautoinskeyframeEFL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                           const quat& axis, const quat& axis2, float offset, const quat* table,
                           std::int32_t lastindex) {
-    return vmdautoinskeyframecore(keys, count, admittance, flags, axis, axis2, kSplitHand, kSideLeft, offset, table, lastindex);
+    return vmdautoinskeyframecore(keys, count, admittance, flags,
+                                 axis, axis2, kSplitHand, kSideLeft, offset, table, lastindex);
 }
 
 int vmdautoinskeyframeEFR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                           const quat& axis, const quat& axis2, float offset, const quat* table,
                           std::int32_t lastindex) {
-    return vmdautoinskeyframecore(keys, count, admittance, flags, axis, axis2, kSplitHand, kSideRight, offset, table, lastindex);
+    return vmdautoinskeyframecore(keys, count, admittance, flags,
+                                 axis, axis2, kSplitHand, kSideRight, offset, table, lastindex);
 }
 
 int vmdautoinskeyframeECNL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                            const quat& axis) {
-    return vmdautoinskeyframecore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideLeft, 0.0f, &kIdentity, 0);
+    return vmdautoinskeyframecore(keys, count, admittance, flags,
+                                 axis, axis, kSplitArm, kSideLeft, 0.0f, &kIdentity, 0);
 }
 
 int vmdautoinskeyframeECNR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                            const quat& axis) {
-    return vmdautoinskeyframecore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideRight, 0.0f, &kIdentity, 0);
+    return vmdautoinskeyframecore(keys, count, admittance, flags,
+                                 axis, axis, kSplitArm, kSideRight, 0.0f, &kIdentity, 0);
 }
 
 }  // namespace editing

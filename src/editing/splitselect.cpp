@@ -18,14 +18,22 @@ bool splitsetup::sided() const { return armmode() && (side == kSideLeft || side 
 bool splitsetup::exact() const { return !armmode() || (mode == kSplitHand && !sided()); }
 
 bool splitsetup::resetsat(std::int64_t frame) const {
-    if (!sided() || foundation::opt.NeuralNet == 0) return false;
-    const foundation::vmdoptions& o = foundation::opt;
-    const std::int32_t* list = side == kSideLeft ? o.PoseEstimationResetL : o.PoseEstimationResetR;
-    std::int32_t n = side == kSideLeft ? o.PoseEstimationResetCountL : o.PoseEstimationResetCountR;
-    if (n > 64) n = 64;
-    for (std::int32_t i = 0; i < n; ++i)
-        if (list[i] == frame) return true;
-    return false;
+    return sided() && foundation::opt.NeuralNet != 0 && inposeresetlist(side, frame);
+}
+
+splitsetup makesplitsetup(std::int32_t mode, std::uint8_t side, const quat& axis, const quat& axis2, float ratio,
+                          float offset, const quat* table, std::int32_t last, bool whole) {
+    splitsetup su;
+    su.mode = mode;
+    su.side = side;
+    su.axis = axis;
+    su.axis2 = axis2;
+    su.ratio = ratio;
+    su.offset = offset;
+    su.table = table;
+    su.last = last;
+    su.whole = whole;
+    return su;
 }
 
 quat splitref(const splitsetup& su, std::int64_t frame) {

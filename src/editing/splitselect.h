@@ -42,6 +42,9 @@ struct splitsetup {
     bool resetsat(std::int64_t frame) const;
 };
 
+splitsetup makesplitsetup(std::int32_t mode, std::uint8_t side, const quat& axis, const quat& axis2, float ratio,
+                          float offset, const quat* table, std::int32_t last, bool whole);
+
 // The rotation of the reference table at a frame: its entry, the index held to 0 .. last; the identity
 // without a table.
 quat splitref(const splitsetup& su, std::int64_t frame);

@@ -197,15 +197,7 @@ int vmdaxistunecore(vmdbonekey* keys, std::int32_t count, const std::uint8_t* fl
                     std::uint8_t* twflags, std::int32_t mode, std::uint8_t side, float offset, const quat* table,
                     std::int32_t lastindex) {
     const std::int32_t entry = *twcount;
-    splitsetup su;
-    su.mode = mode;
-    su.side = side;
-    su.axis = axis;
-    su.axis2 = axis2;
-    su.ratio = ratio;
-    su.offset = offset;
-    su.table = table;
-    su.last = lastindex;
+    const splitsetup su = makesplitsetup(mode, side, axis, axis2, ratio, offset, table, lastindex, false);
 
     // The old twist keys go; only the first one's rotation stays, folded into the new first key.
     const bool hasbase = entry > 0 && twkeys[0].frame >= foundation::opt.conv_from_Frame;

@@ -75,23 +75,14 @@ float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 // A validity after an updated frame: 0.3 or more grows by 0.08 (at most 1), less shrinks by 0.7.
 float stepvalidity(float v) { return v >= 0.3f ? (v + 0.08f > 1.0f ? 1.0f : v + 0.08f) : v * 0.7f; }
 
-bool inresetlist(std::uint8_t side, std::int32_t frame) {
-    const foundation::vmdoptions& o = foundation::opt;
-    const std::int32_t* list = side == kSideLeft ? o.PoseEstimationResetL : o.PoseEstimationResetR;
-    std::int32_t n = side == kSideLeft ? o.PoseEstimationResetCountL : o.PoseEstimationResetCountR;
-    if (n > 64) n = 64;
-    for (std::int32_t i = 0; i < n; ++i)
-        if (list[i] == frame) return true;
-    return false;
-}
-
 // One line of the unsure list (both copies), naming the frame before the jump.
 void addunsure(std::uint8_t side, std::int32_t frame) {
     foundation::unsurelist& u = foundation::run.unsureframes;
     if (u.count < 0 || u.count >= foundation::unsurelist::kMaxLines) return;
     const char* fmt;
     if (foundation::run.japanese())
-        fmt = side == kSideLeft ? SJ("(L)左腕-左手首間: フレーム %d 付近(手前)") : SJ("(R)右腕-右手首間: フレーム %d 付近(手前)");
+        fmt = side == kSideLeft ? SJ("(L)左腕-左手首間: フレーム %d 付近(手前)")
+                                : SJ("(R)右腕-右手首間: フレーム %d 付近(手前)");
     else
         fmt = side == kSideLeft ? "Left arm (between shoulder and wrist): frame %d (and before)"
                                 : "Right arm (between shoulder and wrist): frame %d (and before)";
@@ -110,7 +101,8 @@ struct diagnostics {
 
     void line(const char* text, float hand, float valhand) const {
         platform::conputs(text);
-        platform::conprintf(side == kSideLeft ? SJ("左ひじ F=%ld ") : SJ("右ひじ F=%ld "), static_cast<long>(frame));
+        platform::conprintf(side == kSideLeft ? SJ("左ひじ F=%ld ") : SJ("右ひじ F=%ld "),
+                            static_cast<long>(frame));
         platform::conprintf("tang=%6.1f (real=%6.1f(%4.2f))", static_cast<double>(tang), static_cast<double>(hand),
                             static_cast<double>(valhand));
         platform::conputs("\n");
@@ -118,6 +110,16 @@ struct diagnostics {
 };
 
 }  // namespace
+
+bool inposeresetlist(std::uint8_t side, std::int64_t frame) {
+    const foundation::vmdoptions& o = foundation::opt;
+    const std::int32_t* list = side == kSideLeft ? o.PoseEstimationResetL : o.PoseEstimationResetR;
+    std::int32_t n = side == kSideLeft ? o.PoseEstimationResetCountL : o.PoseEstimationResetCountR;
+    if (n > 64) n = 64;
+    for (std::int32_t i = 0; i < n; ++i)
+        if (list[i] == frame) return true;
+    return false;
+}
 
 int armtwistsplit(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& axis2, float ratio,
                   float offset, const quat& ref, float* lastArm, float* valArm, float* lastHand, float* valHand,
@@ -175,8 +177,10 @@ int armtwistsplit(quat& swing, quat& twist, const quat& rot, const quat& axis, c
             const quat g = seenin(q, rotp);
             float gx = g.x, gw = g.w;
             quat t2 = kIdentity;
-            if (twistpair(gx, gw)) t2 = quat{tofloat(static_cast<xfloat>(gx) * n2.x), tofloat(static_cast<xfloat>(gx) * n2.y),
-                                             tofloat(static_cast<xfloat>(gx) * n2.z), gw};
+            if (twistpair(gx, gw)) {
+                const xfloat sx = gx;
+                t2 = quat{tofloat(sx * n2.x), tofloat(sx * n2.y), tofloat(sx * n2.z), gw};
+            }
             quat sw2;
             quatmulw(sw2, rot, quatconj(t2));
             const quat g2 = seenin(q1, quatwpos(sw2));
@@ -248,7 +252,7 @@ int armtwistsplit(quat& swing, quat& twist, const quat& rot, const quat& axis, c
                 if (foutP < 0.0f && foutM < 0.0f && tang > 90.0f) diag.line(" foutP<0 & foutM<0 & tang>90 - ", F, G);
             }
             if (sided && std::fabs(F - t) > 180.01f && frame >= 1 && foundation::run.unsureoff == 0 &&
-                foundation::run.unsureframes.count < foundation::unsurelist::kMaxLines && !inresetlist(side, frame))
+                foundation::run.unsureframes.count < foundation::unsurelist::kMaxLines && !inposeresetlist(side, frame))
                 addunsure(side, frame);
             F = t;
             G = 1.0f;

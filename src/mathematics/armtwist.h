@@ -44,6 +44,9 @@ int armtwistsplit(quat& swing, quat& twist, const quat& rot, const quat& axis, c
                   float* lastSleeve, float* valSleeve, std::uint8_t update, std::int32_t mode, std::uint8_t side,
                   std::int32_t frame);
 
+// The frame lies in the side's PoseEstimationReset list (side 12 the left list, any other the right).
+bool inposeresetlist(std::uint8_t side, std::int64_t frame);
+
 // The entries with the caller's ratio (the twist separation's). Entries without a sleeve state keep a
 // private one; entries without a side use the identity reference, offset 0 and frame 0.
 int twistsep(quat& swing, quat& twist, const quat& rot, const quat& axis, float ratio, float* lastArm,

@@ -244,7 +244,8 @@ xfloat fiterror(float u, float v, float ka, float kb, int n, const float* xs, co
 // the same bits.
 class fiterrors {
 public:
-    fiterrors(float ka, float kb, int n, const float* xs, const float* ys) : ka_(ka), kb_(kb), n_(n), xs_(xs), ys_(ys) {}
+    fiterrors(float ka, float kb, int n, const float* xs, const float* ys)
+        : ka_(ka), kb_(kb), n_(n), xs_(xs), ys_(ys) {}
 
     // The error of (u, v); with a bound, a value above it only says that the point is worse than bound.
     xfloat at(float u, float v, xfloat bound = kNoBound) {

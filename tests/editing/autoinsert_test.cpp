@@ -144,7 +144,8 @@ TEST_F(AutoInsert, SplitFrameOfOddAndEvenSpans) {
             const double d2 = std::fabs(armplay::ease(fresh.keys[0], 1.0 * c2 / r.length) - 0.5);
             want = d1 < d2 - 1e-6 ? c1 : c2;
         }
-        EXPECT_EQ(t.frames(), (std::vector<std::int32_t>{0, want, r.length})) << r.length << " (" << r.x1 << ", " << r.y1 << ", " << r.x2 << ", " << r.y2 << ")";
+        EXPECT_EQ(t.frames(), (std::vector<std::int32_t>{0, want, r.length}))
+            << r.length << " (" << r.x1 << ", " << r.y1 << ", " << r.x2 << ", " << r.y2 << ")";
     }
 }
 
@@ -166,7 +167,8 @@ TEST_F(AutoInsert, InsertedKeysKeepTheMotion) {
     for (int i = 0; i < 8; ++i) {
         twist += 150.0 + 7 * i;
         motion::vmdbonekey& k =
-            t.add(i * 17, armplay::mul(axisangle(0.2, 1, 0.5, 25.0 * std::sin(i)), twistby(twist)), "arm", 40, 10, 90, 120);
+            t.add(i * 17, armplay::mul(axisangle(0.2, 1, 0.5, 25.0 * std::sin(i)), twistby(twist)), "arm", 40, 10,
+                  90, 120);
         k.bz[2] = static_cast<std::uint8_t>(i);
         k.bz[3] = 0x0F;
     }
@@ -176,8 +178,10 @@ TEST_F(AutoInsert, InsertedKeysKeepTheMotion) {
     ASSERT_EQ(t.count, before.count + added);
     double worst = 0, largest = 0;
     for (int i = 0; i + 1 < before.count; ++i)
-        largest = std::max(largest, armplay::angle(armplay::of(before.keys[i].rot), armplay::of(before.keys[i + 1].rot)));
-    for (int f = 0; f <= before.keys[before.count - 1].frame; ++f) worst = std::max(worst, armplay::angle(before.at(f), t.at(f)));
+        largest =
+            std::max(largest, armplay::angle(armplay::of(before.keys[i].rot), armplay::of(before.keys[i + 1].rot)));
+    for (int f = 0; f <= before.keys[before.count - 1].frame; ++f)
+        worst = std::max(worst, armplay::angle(before.at(f), t.at(f)));
     EXPECT_LE(worst, 0.03 * largest) << worst;
     int j = 0;
     for (int i = 0; i < t.count; ++i) {

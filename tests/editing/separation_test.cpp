@@ -91,10 +91,12 @@ struct side {
 // What the driver does to one arm with the twist separation on: key insertion (when asked) and
 // separation of the upper arm into the arm twist, then of the elbow into the hand twist.
 void separate(arm& a, const side& s, bool insert, float ratio) {
-    if (insert) editing::vmdautoinskeyframe00(a.upper.keys.data(), &a.upper.count, kAdmittance, a.upper.flags.data(), s.at);
+    if (insert)
+        editing::vmdautoinskeyframe00(a.upper.keys.data(), &a.upper.count, kAdmittance, a.upper.flags.data(), s.at);
     editing::vmdaxistune00(a.upper.keys.data(), a.upper.count, a.upper.flags.data(), s.at, "armtwist", ratio,
                            a.armtwist.keys.data(), &a.armtwist.count, a.armtwist.flags.data());
-    if (insert) editing::vmdautoinskeyframe00(a.elbow.keys.data(), &a.elbow.count, kAdmittance, a.elbow.flags.data(), s.ht);
+    if (insert)
+        editing::vmdautoinskeyframe00(a.elbow.keys.data(), &a.elbow.count, kAdmittance, a.elbow.flags.data(), s.ht);
     editing::vmdaxistune00(a.elbow.keys.data(), a.elbow.count, a.elbow.flags.data(), s.ht, "handtwist", ratio,
                            a.handtwist.keys.data(), &a.handtwist.count, a.handtwist.flags.data());
 }
@@ -294,8 +296,9 @@ TEST_F(Separation, RealMotionsKeepTheirMotion) {
                 const motion::vmdbonetrack& ch = motion::channel(channels[si][p]);
                 for (int i = 0; i < ch.maxblock; ++i) parts[p]->keys[i] = ch.block[i];
                 parts[p]->count = ch.maxblock;
-                std::stable_sort(parts[p]->keys.begin(), parts[p]->keys.begin() + parts[p]->count,
-                                 [](const motion::vmdbonekey& a, const motion::vmdbonekey& b) { return a.frame < b.frame; });
+                std::stable_sort(
+                    parts[p]->keys.begin(), parts[p]->keys.begin() + parts[p]->count,
+                    [](const motion::vmdbonekey& a, const motion::vmdbonekey& b) { return a.frame < b.frame; });
             }
             if (before.upper.count == 0 && before.elbow.count == 0) continue;
             ++arms;

@@ -157,7 +157,8 @@ TEST_F(TwistSep, ResetListRestartsTheState) {
         return foundation::run.unsureframes.count;
     };
     EXPECT_EQ(jumps(0xEC, true, false), 1);
-    EXPECT_STREQ(foundation::run.unsureframes.console[0], "Left arm (between shoulder and wrist): frame 49 (and before)");
+    EXPECT_STREQ(foundation::run.unsureframes.console[0],
+                 "Left arm (between shoulder and wrist): frame 49 (and before)");
     EXPECT_EQ(jumps(0xEC, true, true), 0);
     EXPECT_EQ(jumps(0xEF, true, true), 0);
     EXPECT_EQ(jumps(0xEC, false, true), 1);  // the list needs the networks

@@ -166,7 +166,8 @@ TEST_F(ArmTwist, ArmModesRecomposeTheRotation) {
                 quatmul(back, tw, sw);
                 EXPECT_TRUE(samerot(back, rot, 3e-5));
                 EXPECT_LE(std::fabs(twistangle(tw, n)), 178.0 * ratio + 1e-3);
-                for (const float v : {s.arm, s.varm, s.hand, s.vhand, s.sleeve, s.vsleeve}) ASSERT_TRUE(std::isfinite(v));
+                for (const float v : {s.arm, s.varm, s.hand, s.vhand, s.sleeve, s.vsleeve})
+                    ASSERT_TRUE(std::isfinite(v));
                 EXPECT_GE(s.varm, 0.0f);
                 EXPECT_LE(s.varm, 1.0f);
                 EXPECT_GE(s.vhand, 0.0f);
@@ -343,9 +344,11 @@ TEST_F(ArmTwist, NetworkDiagnostics) {
     EXPECT_EQ(sweep(kSideNone), "");
     const std::string out = sweep(kSideLeft);
     ASSERT_NE(out, "");
-    const std::regex line(R"( (foutP|foutM|-0\.2|-0\.05)[^\n]* - 左ひじ F=\d+ tang=[ -]*\d+\.\d \(real=[ -]*\d+\.\d\(\d\.\d\d\)\)\n)");
+    const std::regex line(
+        R"( (foutP|foutM|-0\.2|-0\.05)[^\n]* - 左ひじ F=\d+ tang=[ -]*\d+\.\d \(real=[ -]*\d+\.\d\(\d\.\d\d\)\)\n)");
     std::string rest = out;
-    for (std::smatch m; std::regex_search(rest, m, line, std::regex_constants::match_continuous);) rest = m.suffix().str();
+    for (std::smatch m; std::regex_search(rest, m, line, std::regex_constants::match_continuous);)
+        rest = m.suffix().str();
     EXPECT_EQ(rest, "") << out;
     EXPECT_NE(sweep(kSideRight).find("右ひじ F="), std::string::npos);
 }
