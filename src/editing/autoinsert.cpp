@@ -25,7 +25,7 @@ namespace {
 constexpr float kDeg = 57.29578f;
 const quat kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
 
-// One side of a span as it was split: swing and twist of both keys.
+// A span's two keys as they were split: the swing and the twist of each.
 struct spansplit {
     quat swing0, twist0, swing1, twist1;
 };
@@ -65,9 +65,8 @@ std::int64_t splitoffset(const splitsetup& su, const vmdbonekey& k0, const quat&
     return pick;
 }
 
-// The middle test of a span: the rotation curve is odd (no parameter at x = 63.5, a falling x there, or a
-// value outside the box), and the error (degrees, half the angle) between the slerped middle and the
-// middle of the separately slerped twist and swing.
+// A rotation curve that needs a key whatever the span does: no parameter at x = 63.5, a falling x there,
+// or a value outside the box.
 bool oddcurve(const beziercurve& c) {
     float ts[3];
     float t1 = 0.5f;
@@ -82,6 +81,8 @@ bool oddcurve(const beziercurve& c) {
     return odd;
 }
 
+// The error (degrees, half the angle) between the slerped middle of the span and the middle of the
+// separately slerped twist and swing.
 float middleerror(const splitsetup& su, const quat& rot0, const quat& rot1, const spansplit& sp) {
     quat mid, tw, sw, back;
     quatslerp(mid, 0.5f, rot0, rot1);

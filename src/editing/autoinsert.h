@@ -15,6 +15,8 @@
 // x, y, z give the direction. The table entries give the reference rotation of the elbow entries per
 // frame (the upper arm's rotation at frames 0 .. last index; later frames use the last entry).
 //
+// The arm modes' tracking state moves on as the twist separation will move it over the finished track
+// (once per key, in frame order), so that the twist measured at a key is the one the separation writes.
 // Run-wide maxima of the spans measured go to foundation::run (maxTA, maxSR, maxSA).
 #pragma once
 

@@ -38,7 +38,8 @@ void splitshare(const splitsetup& su, const quat& rot, std::int64_t frameindex, 
     splitsetup whole = su;
     whole.whole = true;
     quat sw1, tw1;
-    splitkey(whole, rot, frameindex, st, update, frame, sw1, tw1);
+    splitstate probe = st;
+    splitkey(whole, rot, frameindex, probe, 0, -1, sw1, tw1);
     const double ax = su.axis.x, ay = su.axis.y, az = su.axis.z;
     const double len = std::sqrt(ax * ax + ay * ay + az * az);
     if (!(len > 0.0) || !std::isfinite(len)) {
@@ -55,6 +56,7 @@ void splitshare(const splitsetup& su, const quat& rot, std::int64_t frameindex, 
         splitkey(su, rot, frameindex, st, update, frame, swing, twist);
         return;
     }
+    splitkey(whole, rot, frameindex, st, update, frame, sw1, tw1);  // the state's course as ever
     const double h = taken / 57.29578 / 2.0 * su.ratio;
     const quat tw{static_cast<float>(ax / len * std::sin(h)), static_cast<float>(ay / len * std::sin(h)),
                   static_cast<float>(az / len * std::sin(h)), static_cast<float>(std::cos(h))};
