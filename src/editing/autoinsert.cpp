@@ -156,7 +156,6 @@ int vmdautoinskeyframecore(vmdbonekey* keys, std::int32_t* count, float admittan
     if (keys[0].frame > 0 && n0 < kTrackMaxKeys) {
         // A rest key at frame 0 before a first key that lies later.
         vmdbonekey rest = keys[0];
-        const keptbytes kept(rest);
         rest.frame = 0;
         rest.pos[0] = rest.pos[1] = rest.pos[2] = 0.0f;
         rest.rot = kIdentity;
@@ -164,7 +163,6 @@ int vmdautoinskeyframecore(vmdbonekey* keys, std::int32_t* count, float admittan
         motion::vmdsetbezierX(&rest, 0, 20, 20, 107, 107);
         motion::vmdsetbezierY(&rest, 0, 20, 20, 107, 107);
         motion::vmdsetbezierZ(&rest, 0, 20, 20, 107, 107);
-        kept.restore(rest);
         done.push_back(rest);
         doneflags.push_back(0);
         ++total;
@@ -219,10 +217,7 @@ int vmdautoinskeyframecore(vmdbonekey* keys, std::int32_t* count, float admittan
             }
             vmdbonekey nk = k0;
             nk.frame = static_cast<std::int32_t>(e + R);
-            const keptbytes keep0(k0), keep1(*k1);
             motion::vmdsplitspan(&k0, &nk, k1, R, n);
-            keep0.restore(nk);
-            keep1.restore(*k1);
             pending.push_back(nk);
             ++total;
             continue;  // the same span start again, now ending at the new key

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "mathematics/types.h"
-#include "motion/vmdtypes.h"
 
 #include <cstdint>
 
@@ -66,16 +65,5 @@ bool constantpart(const quat& a, const quat& b);
 // progress, a part that does not change over the span counting as half-way (its progress is only the
 // rounding noise of two equal ends).
 double halfwaydistance(float rT, float rS, bool twistconstant, bool swingconstant);
-
-// Row 0's bytes 2 and 3 of a key's block (a per-key switch, not read as curves): the curve setters leave
-// them as the key had them.
-struct keptbytes {
-    std::uint8_t b2, b3;
-    explicit keptbytes(const motion::vmdbonekey& k) : b2(k.bz[2]), b3(k.bz[3]) {}
-    void restore(motion::vmdbonekey& k) const {
-        k.bz[2] = b2;
-        k.bz[3] = b3;
-    }
-};
 
 }  // namespace editing

@@ -107,17 +107,11 @@ struct partfit {
                                 static_cast<double>(xs[0]), static_cast<double>(ys[0]), static_cast<double>(kb));
         float x1, y1, x2, y2;
         bezierfit(x1, y1, x2, y2, ka, kb, n, xs, ys);
-        const keptbytes kept(key);
         motion::vmdsetbezierR(&key, 0, beziertobyte(x1), beziertobyte(y1), beziertobyte(x2), beziertobyte(y2));
-        kept.restore(key);
     }
 };
 
-void setlinearR(vmdbonekey& key) {
-    const keptbytes kept(key);
-    motion::vmdsetbezierR(&key, 0, 20, 20, 107, 107);
-    kept.restore(key);
-}
+void setlinearR(vmdbonekey& key) { motion::vmdsetbezierR(&key, 0, 20, 20, 107, 107); }
 
 // Refits the rotation curves of a span that turns: the twist key's for the twist part, the input key's
 // for the swing part.
