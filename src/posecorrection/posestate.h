@@ -1,10 +1,68 @@
 // Run-wide state of the pose correction: the correction rotations derived from the source and target
-// model poses and what the per-bone and chain correctors keep between calls. reset() gives a fresh start.
+// model poses (posecnvsetup), the model types and the two models' twist axes. reset() gives what a fresh
+// program start has: every record zero.
 #pragma once
+
+#include "mathematics/types.h"
+
+#include <cstdint>
 
 namespace posecorrection {
 
+using mathematics::quat;
+using mathematics::vec3;
+
+// The 44 corrected limb bones, in table order (the order of the per-bone correctors).
+enum bone : int {
+    bLeftShoulder, bLeftArm, bLeftElbow, bLeftWrist,
+    bRightShoulder, bRightArm, bRightElbow, bRightWrist,
+    bLeftThumb0, bLeftThumb1, bLeftThumb2, bLeftIndex1, bLeftIndex2, bLeftIndex3,
+    bLeftMiddle1, bLeftMiddle2, bLeftMiddle3, bLeftRing1, bLeftRing2, bLeftRing3,
+    bLeftLittle1, bLeftLittle2, bLeftLittle3,
+    bRightThumb0, bRightThumb1, bRightThumb2, bRightIndex1, bRightIndex2, bRightIndex3,
+    bRightMiddle1, bRightMiddle2, bRightMiddle3, bRightRing1, bRightRing2, bRightRing3,
+    bRightLittle1, bRightLittle2, bRightLittle3,
+    bLeftUpperLeg, bLeftLowerLeg, bLeftFoot, bRightUpperLeg, bRightLowerLeg, bRightFoot,
+    kBoneCount
+};
+
+// The bone channel (motion::channelid) a bone's keys live in.
+int bonechannel(int b);
+
+// The correction of one limb bone. A key rotation R of the bone becomes parent * R * conj(own).
+struct bonecorrection {
+    quat own{0.0f, 0.0f, 0.0f, 0.0f};     // source bone direction onto the target's
+    quat parent{0.0f, 0.0f, 0.0f, 0.0f};  // the chain parent's correction as the correctors apply it
+    vec3 srcdir;                           // the directions own came from, as last formed (any length)
+    vec3 trgdir;
+};
+
+// Twist-axis slots, in the order of LAT, LHT, RAT, RHT.
+enum twistslot : int { kLeftArmAxis, kLeftHandAxis, kRightArmAxis, kRightHandAxis, kTwistSlots };
+
+inline constexpr int kTrunkEntries = 9;  // head, neck, upper body 3, 2, 1, groove, center, lower body, waist
+
 struct PoseState {
+    bonecorrection bonecorrtable[kBoneCount];
+    quat trunk[kTrunkEntries]{};
+
+    // Model types from the Type= lines: 0 or 0xFF, recomputed by every setup.
+    std::uint8_t srcpmx = 0, srcvrm = 0, trgpmx = 0, trgvrm = 0;
+
+    // The models' twist axes (w = 0). A slot is meaningful only while its flag says this setup set it
+    // (from the pose file's key or, for a VRM model, from its arm angle); otherwise it keeps an old value.
+    vec3 srctwistaxes[kTwistSlots];
+    vec3 trgtwistaxes[kTwistSlots];
+    std::uint8_t srctwistset[kTwistSlots] = {};
+    std::uint8_t trgtwistset[kTwistSlots] = {};
+
+    // The VRM arm angles in radians: source left, right; target left, right.
+    float aSL = 0.0f, aSR = 0.0f, aTL = 0.0f, aTR = 0.0f;
+
+    // Thumb 1 formed a direction in the current setup: [side 0 left, 1 right][model 0 source, 1 target].
+    // A direction stored by an earlier setup never stands in for a missing one.
+    std::uint8_t thumb1formed[2][2] = {};
+
     void reset() { *this = PoseState{}; }
 };
 

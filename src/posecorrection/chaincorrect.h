@@ -1,0 +1,20 @@
+// Chain correction of full-capture mode: the limb chains corrected key index by key index, each key
+// receiving its bone's rest-pose correction and, where the bone's switch and both model poses allow, a
+// cross-axis correction that is carried on into the bone's child at the same key index.
+#pragma once
+
+namespace posecorrection {
+
+// posecnvStub, then the left arm, right arm, left leg and right leg chains; every chain is corrected
+// and the first non-zero result is returned.
+int posecnvAllSyetem();
+int posecnvStub();
+// 0 when the chain was corrected key index by key index (also without keys). 1 when its channels do
+// not hold keys at the same frames: the pair that differs is named and the chain is corrected bone by
+// bone instead (no cross-axis correction), with a line saying so.
+int posecnvLeftArmChain();
+int posecnvRightArmChain();
+int posecnvLeftLegChain();
+int posecnvRightLegChain();
+
+}  // namespace posecorrection

@@ -1,0 +1,70 @@
+#include "posecorrection/chainsync.h"
+
+#include "foundation/runstate.h"
+#include "foundation/sjlit.h"
+#include "motion/motionstate.h"
+#include "motion/trackops.h"
+#include "platform/console.h"
+#include "posecorrection/chains.h"
+
+#include <cstdint>
+
+namespace posecorrection {
+
+namespace {
+
+// One alignment: the target chain index takes every frame of the reference chain index.
+struct alignment {
+    int target;
+    int reference;
+    bool progress;  // a progress line goes before it on the first pass
+};
+
+// Down the arm into every finger, then from every finger tip back into the shoulder.
+const alignment kArmAlignments[] = {
+    {1, 0, true},   {2, 1, false},  {3, 2, false},  {4, 3, true},   {5, 4, false},  {6, 5, false},
+    {7, 3, true},   {8, 7, false},  {9, 8, false},  {10, 3, true},  {11, 10, false}, {12, 11, false},
+    {13, 3, true},  {14, 13, false}, {15, 14, false}, {16, 3, true},  {17, 16, false}, {18, 17, false},
+    {0, 6, true},   {0, 9, false},  {0, 12, false}, {0, 15, false}, {0, 18, false},
+};
+
+const alignment kLegAlignments[] = {{1, 0, false}, {2, 1, false}, {0, 2, false}};
+
+void progressline() {
+    ++foundation::run.proccnt;
+    platform::conprintf(foundation::run.japanese() ? SJ("処理中 ... (%d) \n") : "Processing ... (%d) \n",
+                        static_cast<int>(foundation::run.proccnt));
+}
+
+template <std::size_t N>
+int synclimb(const alignment (&rows)[N], int side, int (*chainbone)(int, int)) {
+    for (int pass = 1;; ++pass) {
+        std::int64_t inserted = 0;
+        for (const alignment& a : rows) {
+            if (pass == 1 && a.progress) progressline();
+            motion::vmdbonetrack& t = motion::channel(bonechannel(chainbone(side, a.target)));
+            const motion::vmdbonetrack& r = motion::channel(bonechannel(chainbone(side, a.reference)));
+            const std::int32_t before = t.maxblock;
+            motion::vmdforcealignkeyframes(t.block.get(), &t.maxblock, t.blockflag.get(), r.block.get(), r.maxblock);
+            inserted += t.maxblock - before;
+        }
+        if (inserted == 0) return 0;
+    }
+}
+
+}  // namespace
+
+int vmdinsertvacantkeysLeftArm() { return synclimb(kArmAlignments, 0, armchainbone); }
+int vmdinsertvacantkeysRightArm() { return synclimb(kArmAlignments, 1, armchainbone); }
+int vmdinsertvacantkeysLeftLeg() { return synclimb(kLegAlignments, 0, legchainbone); }
+int vmdinsertvacantkeysRightLeg() { return synclimb(kLegAlignments, 1, legchainbone); }
+
+int vmdinsertvacantkeysAllSyetem() {
+    int r = vmdinsertvacantkeysLeftArm();
+    if (r == 0) r = vmdinsertvacantkeysLeftLeg();
+    if (r == 0) r = vmdinsertvacantkeysRightArm();
+    if (r == 0) r = vmdinsertvacantkeysRightLeg();
+    return r;
+}
+
+}  // namespace posecorrection
