@@ -27,6 +27,9 @@ namespace posetest {
 using mathematics::quat;
 using mathematics::vec3;
 
+// A UTF-8 literal as bytes, to compare with a capture's utf8().
+inline std::string u8s(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
 // ---- Rotation arithmetic in double -------------------------------------------------------------------
 
 struct dv {
@@ -44,6 +47,11 @@ inline dv cross(dv a, dv b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b
 inline double len(dv a) { return std::sqrt(dot(a, a)); }
 inline dv unit(dv a) { return a * (1.0 / len(a)); }
 inline dv mirror(dv a) { return {-a.x, a.y, a.z}; }
+// to - from as the program forms it from the pose file's float points.
+inline dv pointdiff(dv from, dv to) {
+    auto f = [](double v) { return static_cast<float>(v); };
+    return {f(f(to.x) - f(from.x)), f(f(to.y) - f(from.y)), f(f(to.z) - f(from.z))};
+}
 
 inline dq mul(dq p, dq q) {
     return {p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y, p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x,

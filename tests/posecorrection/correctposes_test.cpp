@@ -1,0 +1,166 @@
+// The pose-correction step: which per-bone correctors the switches run, the line of each row, the
+// full-capture paths and the languages.
+#include "posecorrection/posecorrect.h"
+#include "posecorrection/posetest.h"
+
+#include "foundation/sjlit.h"
+
+#include <cstring>
+#include <functional>
+#include <set>
+
+namespace {
+
+using namespace posetest;
+using namespace posecorrection;
+using foundation::opt;
+using testsupport::ConsoleCapture;
+
+class CorrectPoses : public PoseTest {
+protected:
+    void SetUp() override {
+        PoseTest::SetUp();
+        // Every corrected bone has one key and a correction that visibly changes it.
+        for (int b = 0; b < kBoneCount; ++b) {
+            setkeys(bonechannel(b), {key{0, axisangle(dv{0, 1, 0}, 0.3)}});
+            pose.bonecorrtable[b].own = tof(axisangle(dv{1, 0, 0}, 0.2));
+            pose.bonecorrtable[b].parent = quat{};
+        }
+    }
+    // Runs the step; the bones whose key changed, and the lines printed.
+    std::set<int> run(std::string& out) {
+        quat before[kBoneCount];
+        for (int b = 0; b < kBoneCount; ++b) before[b] = motion::channel(bonechannel(b)).block[0].rot;
+        ConsoleCapture cap;
+        correctposes();
+        out = cap.utf8();
+        std::set<int> changed;
+        for (int b = 0; b < kBoneCount; ++b)
+            if (std::memcmp(&before[b], &motion::channel(bonechannel(b)).block[0].rot, sizeof(quat)) != 0)
+                changed.insert(b);
+        return changed;
+    }
+};
+
+std::set<int> range(int first, int last) {
+    std::set<int> s;
+    for (int b = first; b <= last; ++b) s.insert(b);
+    return s;
+}
+
+std::string alllines() {
+    std::string s;
+    for (const char* side : {"Left", "Right"}) {
+        for (const char* b : {"Shoulder", "Arm", "Elbow", "Wrist"}) s += std::string("Corrected ") + side + " " + b + " bone angles. \n";
+        for (const char* b : {"Thumb", "Fore finger", "Middle finger", "Third (Ring) finger", "Little finger"})
+            s += std::string("Corrected ") + side + " " + b + " bone angles. \n";
+    }
+    for (const char* side : {"Left", "Right"})
+        for (const char* b : {"Upper Leg", "Lower Leg (Knee)", "Foot (Ankle)"})
+            s += std::string("Corrected ") + side + " " + b + " bone angles. \n";
+    return s;
+}
+
+TEST_F(CorrectPoses, SwitchesChooseTheCorrectorsAndTheirLines) {
+    struct row {
+        const char* name;
+        std::function<void()> set;
+        std::set<int> corrected;
+        std::string lines;
+    };
+    auto alloff = [] {
+        for (int side = 0; side < 2; ++side) {
+            auto& o = opt;
+            (side == 0 ? o.PoseCorrectionLeftShoulder : o.PoseCorrectionRightShoulder) = 0;
+            (side == 0 ? o.PoseCorrectionLeftUpperArm : o.PoseCorrectionRightUpperArm) = 0;
+            (side == 0 ? o.PoseCorrectionLeftLowerArm : o.PoseCorrectionRightLowerArm) = 0;
+            (side == 0 ? o.PoseCorrectionLeftWrist : o.PoseCorrectionRightWrist) = 0;
+            (side == 0 ? o.PoseCorrectionFingerLeftThumb : o.PoseCorrectionFingerRightThumb) = 0;
+            (side == 0 ? o.PoseCorrectionFingerLeftIndex : o.PoseCorrectionFingerRightIndex) = 0;
+            (side == 0 ? o.PoseCorrectionFingerLeftMiddle : o.PoseCorrectionFingerRightMiddle) = 0;
+            (side == 0 ? o.PoseCorrectionFingerLeftRing : o.PoseCorrectionFingerRightRing) = 0;
+            (side == 0 ? o.PoseCorrectionFingerLeftLittle : o.PoseCorrectionFingerRightLittle) = 0;
+            (side == 0 ? o.PoseCorrectionLeftUpperLeg : o.PoseCorrectionRightUpperLeg) = 0;
+            (side == 0 ? o.PoseCorrectionLeftLowerLeg : o.PoseCorrectionRightLowerLeg) = 0;
+            (side == 0 ? o.PoseCorrectionLeftFoot : o.PoseCorrectionRightFoot) = 0;
+        }
+    };
+    const row rows[] = {
+        {"defaults", [] {}, range(0, kBoneCount - 1), alllines()},
+        {"pose correction off", [] { opt.PoseCorrection = 0; }, {}, ""},
+        {"every switch off", alloff, {}, ""},
+        {"left shoulder alone", [&] { alloff(); opt.PoseCorrectionLeftShoulder = 1; },
+         {bLeftShoulder, bLeftArm}, "Corrected Left Shoulder bone angles. \n"},
+        {"right elbow alone", [&] { alloff(); opt.PoseCorrectionRightLowerArm = 1; },
+         {bRightElbow, bRightWrist}, "Corrected Right Elbow bone angles. \n"},
+        {"left wrist, fingers off",
+         [&] { alloff(); opt.PoseCorrectionLeftWrist = 1; },
+         {bLeftWrist, bLeftThumb0, bLeftIndex1, bLeftMiddle1, bLeftRing1, bLeftLittle1},
+         "Corrected Left Wrist bone angles. \nCorrected Left Thumb-0 bone angles. \n"},
+        {"thumb-0 switch alone", [&] { alloff(); opt.PoseCorrectionRightThumbZero = 1; },
+         {bRightThumb0, bRightThumb1}, "Corrected Right Thumb-0 bone angles. \n"},
+        {"tiny added thumb-0 rotation", [&] { alloff(); opt.ForceLeftThumbZeroAddRotY = 1e-30f; },
+         {bLeftThumb0, bLeftThumb1}, "Corrected Left Thumb-0 bone angles. \n"},
+        {"left thumb switch", [&] { alloff(); opt.PoseCorrectionFingerLeftThumb = 1; },
+         {bLeftThumb0, bLeftThumb1, bLeftThumb2}, "Corrected Left Thumb bone angles. \n"},
+        {"right ring finger", [&] { alloff(); opt.PoseCorrectionFingerRightRing = 1; },
+         range(bRightRing1, bRightRing3), "Corrected Right Third (Ring) finger bone angles. \n"},
+        {"left knee", [&] { alloff(); opt.PoseCorrectionLeftLowerLeg = 1; },
+         {bLeftLowerLeg, bLeftFoot}, "Corrected Left Lower Leg (Knee) bone angles. \n"},
+        {"right upper leg", [&] { alloff(); opt.PoseCorrectionRightUpperLeg = 1; },
+         {bRightUpperLeg, bRightLowerLeg}, "Corrected Right Upper Leg bone angles. \n"},
+    };
+    for (const row& r : rows) {
+        testsupport::resetallstate();
+        SetUp();
+        r.set();
+        std::string out;
+        EXPECT_EQ(run(out), r.corrected) << r.name;
+        EXPECT_EQ(out, r.lines) << r.name;
+    }
+}
+
+TEST_F(CorrectPoses, JapaneseConsolePrintsTheJapaneseLines) {
+    foundation::run.jpui = -1;
+    foundation::run.sjiscon = -1;
+    opt.PoseCorrectionLeftShoulder = 0;
+    std::string out;
+    run(out);
+    EXPECT_EQ(out.rfind(u8s(u8"左腕を変換しました. \n左ひじを変換しました. \n"), 0), 0u);
+    EXPECT_NE(out.find(u8s(u8"右ひざを変換しました. \n右足首を変換しました. \n")), std::string::npos);
+
+    // A Japanese interface on a UTF-8 console prints the English lines.
+    testsupport::resetallstate();
+    SetUp();
+    foundation::run.jpui = -1;
+    foundation::run.utf8con = -1;
+    run(out);
+    EXPECT_EQ(out, alllines());
+}
+
+TEST_F(CorrectPoses, FullCaptureRunsOnlyTheChainSteps) {
+    opt.FULLCAPTURE_mode = 0xFF;
+    opt.PoseCorrection = 0;
+    std::string out;
+    EXPECT_TRUE(run(out).empty());
+    EXPECT_EQ(out, "");
+
+    // Pose correction on: no per-bone line; the chains are synchronised (all keys at frame 0 already)
+    // and corrected.
+    opt.PoseCorrection = 1;
+    const std::set<int> changed = run(out);
+    EXPECT_EQ(out.find("Corrected"), std::string::npos);
+    EXPECT_NE(out.find("Processing ... (1) \n"), std::string::npos);
+    EXPECT_EQ(out.find("Err "), std::string::npos);
+    EXPECT_EQ(changed.size(), static_cast<std::size_t>(kBoneCount));
+}
+
+TEST_F(CorrectPoses, StandardEditionHasNoFullCaptureMode) {
+    foundation::run.edition = foundation::Edition::Standard;
+    opt.FULLCAPTURE_mode = 0xFF;
+    std::string out;
+    EXPECT_EQ(run(out).size(), static_cast<std::size_t>(kBoneCount));
+    EXPECT_EQ(out, alllines());
+}
+
+}  // namespace

@@ -1,0 +1,323 @@
+// What pose correction must keep: it maps the pose, not the motion. Per-bone keys become P R conj(Q);
+// identical poses change nothing; where the poses differ only in their rest directions every corrected
+// target bone points, at every frame, where the source's bone pointed; full-capture keys carry the
+// cross-axis correction as hand-computed here; and with the cross-axis switches off the chain gives the
+// per-bone result bit for bit.
+#include "posecorrection/chaincorrect.h"
+#include "posecorrection/posecorrect.h"
+#include "posecorrection/posesetup.h"
+#include "posecorrection/posetest.h"
+
+#include <cstring>
+
+namespace {
+
+using namespace posetest;
+using namespace posecorrection;
+using foundation::opt;
+using testsupport::ConsoleCapture;
+
+using keylist = std::vector<motion::vmdbonekey>;
+
+keylist keysof(int b) {
+    const motion::vmdbonetrack& t = motion::channel(bonechannel(b));
+    return keylist(t.block.get(), t.block.get() + t.maxblock);
+}
+
+// The chain parent of a bone (-1 for the shoulders and upper legs, whose parent is the trunk).
+int parentbone(int b) {
+    for (int side = 0; side < 2; ++side) {
+        const int sh = side == 0 ? bLeftShoulder : bRightShoulder, t0 = side == 0 ? bLeftThumb0 : bRightThumb0;
+        const int ul = side == 0 ? bLeftUpperLeg : bRightUpperLeg;
+        if (b == sh || b == ul) return -1;
+        if (b > sh && b <= sh + 3) return b - 1;
+        if (b > ul && b <= ul + 2) return b - 1;
+        if (b == t0) return sh + 3;
+        if (b > t0 && b <= t0 + 2) return b - 1;
+        const int f = b - (t0 + 3);
+        if (f >= 0 && f < 12) return f % 3 == 0 ? sh + 3 : b - 1;
+    }
+    return -1;
+}
+
+// The rest direction of every arm-chain bone of a model, from its points the way the model type lays its
+// bones, a VRM model's turned down by its arm angle (its shoulders are never turned).
+void restdirections(const std::map<std::string, dv>& p, bool vrm, double angle, dv out[kBoneCount]) {
+    for (int side = 0; side < 2; ++side) {
+        const std::string L = side == 0 ? "L" : "R";
+        auto d = [&](const char* from, const char* to) { return pointdiff(p.at(L + from), p.at(L + to)); };
+        const int sh = side == 0 ? bLeftShoulder : bRightShoulder, t0 = side == 0 ? bLeftThumb0 : bRightThumb0;
+        out[sh] = d("SL", "UA");
+        out[sh + 1] = d("UA", "LA");
+        out[sh + 2] = d("LA", "W");
+        out[sh + 3] = d("W", "HT");
+        out[t0] = vrm ? d("W", "TP") : d("TP", "TI");
+        out[t0 + 1] = vrm ? d("TP", "TI") : d("TI", "TD");
+        out[t0 + 2] = vrm ? d("TI", "TD") : d("TD", "TT");
+        const char* fk[4] = {"I", "M", "R", "L"};
+        for (int f = 0; f < 4; ++f) {
+            const std::string F = fk[f];
+            out[t0 + 3 + 3 * f] = d((F + "P").c_str(), (F + "I").c_str());
+            out[t0 + 4 + 3 * f] = d((F + "I").c_str(), (F + "D").c_str());
+            out[t0 + 5 + 3 * f] = d((F + "D").c_str(), (F + "T").c_str());
+        }
+        if (!vrm) continue;
+        const double c = std::cos(angle), s = std::sin(angle);
+        for (int b = sh + 1; b <= sh + 3; ++b) out[b] = side == 0 ? dv{out[b].x * c + out[b].y * s, -out[b].x * s + out[b].y * c, out[b].z}
+                                                                  : dv{out[b].x * c - out[b].y * s, out[b].x * s + out[b].y * c, out[b].z};
+        for (int b = t0; b < t0 + 15; ++b) out[b] = side == 0 ? dv{out[b].x * c + out[b].y * s, -out[b].x * s + out[b].y * c, out[b].z}
+                                                                : dv{out[b].x * c - out[b].y * s, out[b].x * s + out[b].y * c, out[b].z};
+    }
+}
+
+std::vector<int> armchainbones() {
+    std::vector<int> bs;
+    for (int b = bLeftShoulder; b <= bRightWrist; ++b) bs.push_back(b);
+    for (int b = bLeftThumb0; b <= bRightLittle3; ++b) bs.push_back(b);
+    return bs;
+}
+
+class PoseProperties : public PoseTest {
+protected:
+    // Random keys on every arm-chain channel: frames of their own per channel, or shared ones.
+    void keyarms(std::mt19937& rng, bool sharedframes) {
+        std::uniform_int_distribution<int> gap(3, 25);
+        for (const int b : armchainbones()) {
+            std::vector<std::int32_t> frames;
+            std::int32_t f = sharedframes ? 0 : gap(rng) - 3;
+            for (int k = 0; k < 5; ++k) {
+                frames.push_back(f);
+                f += sharedframes ? 15 : gap(rng);
+            }
+            setkeys(bonechannel(b), randomkeys(rng, frames, 1.2));
+        }
+    }
+    std::int32_t lastframe() const {
+        std::int32_t last = 0;
+        for (int b = 0; b < kBoneCount; ++b) {
+            const motion::vmdbonetrack& t = motion::channel(bonechannel(b));
+            if (t.maxblock > 0) last = std::max(last, t.block[t.maxblock - 1].frame);
+        }
+        return last;
+    }
+    void correct() {
+        ConsoleCapture quiet;
+        posecnvsetup(1);
+        correctposes();
+    }
+    // At every frame, every arm-chain bone of the target, turned by the corrected motion, points where
+    // the source's bone pointed under the original motion.
+    void expectpointing(const keylist original[kBoneCount], const dv srcdir[kBoneCount], const dv trgdir[kBoneCount]) {
+        const std::int32_t last = lastframe();
+        double worst = 0;
+        int worstbone = -1;
+        std::int32_t worstframe = 0;
+        for (std::int32_t f = 0; f <= last; ++f) {
+            for (const int b : armchainbones()) {
+                dq ws, wt;
+                for (int c = b; c >= 0; c = parentbone(c)) {
+                    const keylist& o = original[c];
+                    ws = mul(playat(o.data(), static_cast<std::int32_t>(o.size()), f), ws);
+                    wt = mul(playat(bonechannel(c), f), wt);
+                }
+                const dv s = unit(rotate(ws, srcdir[b])), t = unit(rotate(wt, trgdir[b]));
+                const double a = std::acos(std::min(1.0, dot(s, t)));
+                if (a > worst) worst = a, worstbone = b, worstframe = f;
+            }
+        }
+        EXPECT_LT(worst, 2e-5) << "bone " << worstbone << " frame " << worstframe;
+    }
+};
+
+TEST_F(PoseProperties, PerBoneKeyIsParentTimesKeyTimesConjugateOwn) {
+    std::mt19937 rng(11);
+    for (int b = 0; b < kBoneCount; ++b) {
+        pose.bonecorrtable[b].own = tof(randomrot(rng, 3.0));
+        pose.bonecorrtable[b].parent = tof(randomrot(rng, 3.0));
+        std::vector<key> keys = randomkeys(rng, {0, 7, 19}, 3.0);
+        keys[1].rot = dq{-keys[1].rot.x, -keys[1].rot.y, -keys[1].rot.z, -std::fabs(keys[1].rot.w)};  // w < 0
+        keys[2].pos[1] = 2.5f;
+        setkeys(bonechannel(b), keys);
+    }
+    for (int b = 0; b < kBoneCount; ++b) {
+        const keylist before = keysof(b);
+        EXPECT_EQ(posecnvbone(b), 0);
+        const keylist after = keysof(b);
+        ASSERT_EQ(after.size(), before.size());
+        const dq P = of(corr(b).parent), Q = of(corr(b).own);
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            EXPECT_TRUE(samerot(of(after[i].rot), mul(mul(P, of(before[i].rot)), conj(Q)), 1e-6)) << b << " key " << i;
+            EXPECT_GE(after[i].rot.w, 0.0f);
+            motion::vmdbonekey rest = after[i];
+            rest.rot = before[i].rot;
+            EXPECT_EQ(std::memcmp(&rest, &before[i], sizeof rest), 0) << "only the rotation changes";
+        }
+    }
+}
+
+TEST_F(PoseProperties, IdenticalPosesLeaveEveryKeyUnchangedInBothModes) {
+    const posefile model{"PMX", modelpoints(limbshape{}, false), ""};
+    for (const int fcap : {0, 0xFF}) {
+        testsupport::resetallstate();
+        SetUp();
+        opt.PoseCorrectionLeftThumbZero = opt.PoseCorrectionRightThumbZero = 1;
+        opt.FULLCAPTURE_mode = static_cast<std::uint8_t>(fcap);
+        load(model, model);
+        std::mt19937 rng(5);
+        for (int b = 0; b < kBoneCount; ++b) {
+            std::vector<key> keys = randomkeys(rng, {0, 10, 20, 30}, 2.0);
+            for (key& k : keys) k.rot = wpos(k.rot);
+            setkeys(bonechannel(b), keys);
+        }
+        keylist before[kBoneCount];
+        for (int b = 0; b < kBoneCount; ++b) before[b] = keysof(b);
+        correct();
+        for (int b = 0; b < kBoneCount; ++b) {
+            const keylist after = keysof(b);
+            ASSERT_EQ(after.size(), before[b].size());
+            for (std::size_t i = 0; i < after.size(); ++i) {
+                EXPECT_EQ(after[i].rot.x, before[b][i].rot.x) << fcap << " bone " << b;
+                EXPECT_EQ(after[i].rot.y, before[b][i].rot.y) << fcap << " bone " << b;
+                EXPECT_EQ(after[i].rot.z, before[b][i].rot.z) << fcap << " bone " << b;
+                EXPECT_EQ(after[i].rot.w, before[b][i].rot.w) << fcap << " bone " << b;
+            }
+        }
+    }
+}
+
+TEST_F(PoseProperties, CorrectedTargetBonesPointWhereTheSourceBonesPointed) {
+    struct variant {
+        const char* name;
+        bool vrm;
+        int fcap;
+    } variants[] = {{"PMX to PMX", false, 0}, {"PMX to VRM", true, 0}, {"PMX to PMX, full capture", false, 0xFF}};
+    for (const variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        testsupport::resetallstate();
+        SetUp();
+        opt.PoseCorrectionLeftThumbZero = opt.PoseCorrectionRightThumbZero = 1;
+        opt.FULLCAPTURE_mode = static_cast<std::uint8_t>(v.fcap);
+        std::mt19937 rng(23);
+        const limbshape srcshape;
+        limbshape trgshape = srcshape.perturbed(rng, 0.4);
+        if (v.vrm) trgshape.shoulder = srcshape.shoulder;  // a VRM model's shoulders are not corrected
+        const auto srcpts = modelpoints(srcshape, false), trgpts = modelpoints(trgshape, v.vrm);
+        load(posefile{"PMX", srcpts, ""}, posefile{v.vrm ? "VRM" : "PMX", trgpts, ""});
+        keyarms(rng, v.fcap != 0);
+        keylist original[kBoneCount];
+        for (int b = 0; b < kBoneCount; ++b) original[b] = keysof(b);
+        correct();
+        dv s[kBoneCount], t[kBoneCount];
+        restdirections(srcpts, false, 0, s);
+        restdirections(trgpts, v.vrm, 30 * 3.14159265358979 / 180, t);
+        expectpointing(original, s, t);
+    }
+}
+
+// Full capture: with a correction that is not a plain arc (knee, ankle, thumb 0 with an added rotation)
+// the key also takes the cross-axis correction, and the child the carried one.
+TEST_F(PoseProperties, FullCaptureCarriesTheCrossAxisCorrectionAsHandComputed) {
+    opt.FULLCAPTURE_mode = 0xFF;
+    opt.PoseCorrectionLeftThumbZero = 1;
+    opt.ForceLeftThumbZeroAddRotZ = 25.0f;
+    opt.ForceLeftThumbZeroAddRotX = -10.0f;
+    std::mt19937 rng(31);
+    const limbshape srcshape;
+    limbshape trgshape = srcshape.perturbed(rng, 0.4);
+    trgshape.shoulder = srcshape.shoulder, trgshape.arm = srcshape.arm;  // the arm down to the wrist alike:
+    trgshape.elbow = srcshape.elbow, trgshape.hand = srcshape.hand;      // no cross-axis correction there
+    const auto sp = modelpoints(srcshape, false), tp = modelpoints(trgshape, false);
+    load(posefile{"PMX", sp, ""}, posefile{"PMX", tp, ""});
+    for (int b = 0; b < kBoneCount; ++b) setkeys(bonechannel(b), randomkeys(rng, {0, 12, 24}, 1.5));
+    keylist before[kBoneCount];
+    for (int b = 0; b < kBoneCount; ++b) before[b] = keysof(b);
+    ConsoleCapture cap;
+    posecnvsetup(0);
+    correctposes();
+    const std::string out = cap.text();
+
+    // The corrections from the points, as the bone rules derive them.
+    auto dir = [](const std::map<std::string, dv>& p, const char* a, const char* b) { return pointdiff(p.at(a), p.at(b)); };
+    const dq U = arc(dir(sp, "LUL", "LLL"), dir(tp, "LUL", "LLL"));
+    const dq knee = wpos(mul(conj(U), arc(dir(sp, "LLL", "LF"), dir(tp, "LLL", "LF"))));
+    const dq ankle = wpos(mul(conj(knee), arc(dir(sp, "LF", "LFT"), dir(tp, "LF", "LFT"))));
+    const double h = 0.5 * 3.14159265359 / 180;
+    const dq E = mul(axisangle(dv{0, 0, 1}, 50 * h), axisangle(dv{1, 0, 0}, -20 * h));
+    const dq thumb0 = mul(E, arc(dir(sp, "LTP", "LTI"), dir(tp, "LTP", "LTI")));
+    const dq thumb1 = arc(dir(sp, "LTI", "LTD"), dir(tp, "LTI", "LTD"));
+
+    // The cross-axis correction of one key: where R and R conj(Q) put the axis t x s.
+    auto crossaxis = [](dq R, dq Q, dv s, dv t) {
+        const dv a = unit(cross(unit(t), unit(s)));
+        return arc(rotate(R, a), rotate(mul(R, conj(Q)), a));
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const dq rul = of(before[bLeftUpperLeg][i].rot), rll = of(before[bLeftLowerLeg][i].rot);
+        const dq rf = of(before[bLeftFoot][i].rot), rt0 = of(before[bLeftThumb0][i].rot);
+        const dq rt1 = of(before[bLeftThumb1][i].rot);
+        const dq cknee = crossaxis(rll, knee, dir(sp, "LLL", "LF"), dir(tp, "LLL", "LF"));
+        const dq cankle = crossaxis(rf, ankle, dir(sp, "LF", "LFT"), dir(tp, "LF", "LFT"));
+        const dq ct0 = crossaxis(rt0, thumb0, dir(sp, "LTP", "LTI"), dir(tp, "LTP", "LTI"));
+        const dq ct1 = crossaxis(rt1, thumb1, dir(sp, "LTI", "LTD"), dir(tp, "LTI", "LTD"));
+        EXPECT_GT(rotangle(cknee, dq{}), 1e-3);  // the knee's correction really is no plain arc
+        EXPECT_GT(rotangle(ct0, dq{}), 1e-3);
+        auto got = [&](int b) { return of(motion::channel(bonechannel(b)).block[i].rot); };
+        EXPECT_TRUE(samerot(got(bLeftUpperLeg), mul(rul, conj(U)), 1e-5));
+        EXPECT_TRUE(samerot(got(bLeftLowerLeg), mul(mul(mul(U, rll), conj(knee)), conj(cknee)), 1e-5));
+        EXPECT_TRUE(samerot(got(bLeftFoot), mul(mul(mul(mul(cknee, knee), rf), conj(ankle)), conj(cankle)), 1e-5));
+        EXPECT_TRUE(samerot(got(bLeftThumb0), mul(mul(rt0, conj(thumb0)), conj(ct0)), 1e-5));
+        EXPECT_TRUE(samerot(got(bLeftThumb1), mul(mul(mul(mul(ct0, thumb0), rt1), conj(thumb1)), conj(ct1)), 1e-5));
+    }
+    EXPECT_NE(out.find("X-axis DIFFER: T("), std::string::npos);  // the knee's directions disagree
+    EXPECT_EQ(out.find("Z-ROT"), std::string::npos);              // display level 0
+}
+
+TEST_F(PoseProperties, ChainGivesThePerBoneResultBitForBitWithTheCrossAxisSwitchesOff) {
+    std::mt19937 rng(47);
+    const limbshape srcshape;
+    load(posefile{"PMX", modelpoints(srcshape, false), ""}, posefile{"PMX", modelpoints(srcshape.perturbed(rng, 0.5), false), ""});
+    {
+        ConsoleCapture quiet;
+        posecnvsetup(0);
+    }
+    for (int b = 0; b < kBoneCount; ++b) setkeys(bonechannel(b), randomkeys(rng, {0, 9, 21, 40}, 3.0));
+    keylist before[kBoneCount];
+    for (int b = 0; b < kBoneCount; ++b) before[b] = keysof(b);
+
+    // Every switch off (the records stay as the setup made them).
+    for (std::uint8_t* sw : {&opt.PoseCorrectionLeftShoulder, &opt.PoseCorrectionLeftUpperArm, &opt.PoseCorrectionLeftLowerArm,
+                             &opt.PoseCorrectionLeftWrist, &opt.PoseCorrectionRightShoulder, &opt.PoseCorrectionRightUpperArm,
+                             &opt.PoseCorrectionRightLowerArm, &opt.PoseCorrectionRightWrist, &opt.PoseCorrectionLeftUpperLeg,
+                             &opt.PoseCorrectionRightUpperLeg, &opt.PoseCorrectionLeftLowerLeg, &opt.PoseCorrectionRightLowerLeg,
+                             &opt.PoseCorrectionLeftFoot, &opt.PoseCorrectionRightFoot, &opt.PoseCorrectionFingerLeftThumb,
+                             &opt.PoseCorrectionFingerRightThumb, &opt.PoseCorrectionFingerLeftIndex,
+                             &opt.PoseCorrectionFingerRightIndex, &opt.PoseCorrectionFingerLeftMiddle,
+                             &opt.PoseCorrectionFingerRightMiddle, &opt.PoseCorrectionFingerLeftRing,
+                             &opt.PoseCorrectionFingerRightRing, &opt.PoseCorrectionFingerLeftLittle,
+                             &opt.PoseCorrectionFingerRightLittle})
+        *sw = 0;
+    opt.Info_displayLevel = 1;
+    {
+        ConsoleCapture cap;
+        EXPECT_EQ(posecnvAllSyetem(), 0);
+        EXPECT_EQ(cap.text().find("Z-ROT"), std::string::npos);
+    }
+    keylist chain[kBoneCount];
+    for (int b = 0; b < kBoneCount; ++b) chain[b] = keysof(b);
+    for (int b = 0; b < kBoneCount; ++b) {
+        setkeys(bonechannel(b), {});
+        motion::vmdbonetrack& t = motion::channel(bonechannel(b));
+        std::memcpy(t.block.get(), before[b].data(), before[b].size() * sizeof(motion::vmdbonekey));
+        t.maxblock = static_cast<std::int32_t>(before[b].size());
+        posecnvbone(b);
+    }
+    for (int b = 0; b < kBoneCount; ++b) {
+        if (b == bLeftThumb0 || b == bRightThumb0) continue;  // inactive thumbs 0 take no parent in the chain
+        const keylist perbone = keysof(b);
+        ASSERT_EQ(perbone.size(), chain[b].size());
+        EXPECT_EQ(std::memcmp(perbone.data(), chain[b].data(), perbone.size() * sizeof(motion::vmdbonekey)), 0) << "bone " << b;
+    }
+}
+
+}  // namespace
