@@ -29,8 +29,9 @@ constexpr stepfn kSteps[] = {
     outputnames,        // the candidate output names (the standard edition learns from every file)
     sortcopy,           // -SORT: the sorted copy, and the file is done
     readposefiles,      // -PC: the source and target model poses
-    // (to come) the pose-correction setup, with its dump
-    // (to come) the target model's twist axes and model name
+    posesetup,          // the pose-correction setup, with its dump (professional edition)
+    targettwistaxes,    // the target model's twist axes where vmdsetup.ini gave none
+    // (to come) the target model's name
     showtwistaxes,      // -PC: the four twist axes
     fullcapturenotice,  // standard edition, -FCAP with -PC
     loadmotion,         // the motion into memory
@@ -47,7 +48,7 @@ constexpr stepfn kSteps[] = {
     // (to come) the plan reports, with the nothing-to-convert stop
     // (to come) position keys and arm backups
     // (to come) the mix steps: neck into head, upper body 3, 2, 1, thumb 0, the arm-twist premix
-    // (to come) pose correction
+    correctposes,       // -PC: pose correction, per bone or, with -FCAP, chain by chain
     // (to come) the trunk mixing into the center, with the other mix steps
     // (to come) arm remix
     // (to come) twist separation, with the 360-degree retry

@@ -9,6 +9,9 @@
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
 #include "platform/console.h"
+#include "posecorrection/posecorrect.h"
+#include "posecorrection/posesetup.h"
+#include "posecorrection/posestate.h"
 
 namespace driver {
 
@@ -38,6 +41,41 @@ step readposefiles() {
     return step::next;
 }
 
+// Every file: the correction rotations from the two poses (both editions; only the professional edition
+// reads pose files and prints the dump).
+step posesetup() {
+    posecorrection::posecnvsetup(run.professional() ? 1 : 0);
+    return step::next;
+}
+
+// Every twist-axis slot that vmdsetup.ini did not give takes the target model's axis and keeps it for the
+// rest of the run: the left arm from LAT= or a VRM model's arm angle, the others from LWT=, RAT=, RWT=.
+step targettwistaxes() {
+    namespace pk = config::pose;
+    const config::modelpose& trg = config::poses.trgmodelpose;
+    const posecorrection::PoseState& pc = posecorrection::pose;
+    config::TwistAxes& t = config::twist;
+    struct slot {
+        mathematics::quat& axis;
+        std::uint8_t& learned;
+        bool given;
+        int index;
+    };
+    const slot slots[4] = {
+        {t.LAT, t.LATflag, trg.given(pk::LAT) || pc.trgvrm != 0, posecorrection::kLeftArmAxis},
+        {t.LHT, t.LHTflag, trg.given(pk::LWT), posecorrection::kLeftHandAxis},
+        {t.RAT, t.RATflag, trg.given(pk::RAT), posecorrection::kRightArmAxis},
+        {t.RHT, t.RHTflag, trg.given(pk::RWT), posecorrection::kRightHandAxis},
+    };
+    for (const slot& s : slots) {
+        if (s.learned != 0 || !s.given) continue;
+        const mathematics::vec3& a = pc.trgtwistaxes[s.index];
+        s.axis = mathematics::quat{a.x, a.y, a.z, 0.0f};
+        s.learned = 0xFF;
+    }
+    return step::next;
+}
+
 step showtwistaxes() {
     if (opt.PoseCorrection != 0) {
         conputs("-- \n");
@@ -61,6 +99,11 @@ step fullcapturenotice() {
     if (opt.MixPartialLowerBodyToCenter > 0.0f)
         box.addline(jp ? SJ("    -MXPLBTC オプション \r\n") : "    -MXPLBTC option \r\n");
     showbox(box, kBoxInformation);
+    return step::next;
+}
+
+step correctposes() {
+    posecorrection::correctposes();
     return step::next;
 }
 
