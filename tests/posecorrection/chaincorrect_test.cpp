@@ -172,6 +172,47 @@ TEST_F(ChainCorrect, CrossAxisGatesShowThroughTheirLines) {
     EXPECT_EQ(quiet.find("Z-ROT"), std::string::npos);
 }
 
+TEST_F(ChainCorrect, ThumbZeroIsInactiveOnlyWithoutSwitchAndAddedRotation) {
+    // Switch off, no added rotation: the key takes its own correction alone. An added rotation makes it
+    // active: the wrist's correction comes in front (the wrist's cross-axis correction is no more than a
+    // rounding here, its correction being a plain arc).
+    for (const float add : {0.0f, 15.0f}) {
+        SCOPED_TRACE(add);
+        SetUp();
+        opt.ForceLeftThumbZeroAddRotY = add;
+        {
+            ConsoleCapture quiet;
+            posecnvsetup(0);
+        }
+        const motion::vmdbonetrack& t = motion::channel(motion::LeftThumb0);
+        const dq r0 = of(t.block[0].rot), r1 = of(t.block[1].rot);
+        runall(0);
+        const dq P = add == 0.0f ? dq{} : of(corr(bLeftWrist).own), Q = of(corr(bLeftThumb0).own);
+        EXPECT_TRUE(samerot(of(t.block[0].rot), mul(mul(P, r0), conj(Q)), 1e-5));
+        EXPECT_TRUE(samerot(of(t.block[1].rot), mul(mul(P, r1), conj(Q)), 1e-5));
+    }
+}
+
+TEST_F(ChainCorrect, HostilePoseFilesLeaveNoBrokenKey) {
+    // Arm points beyond float range and on top of each other: the bones keep the identity correction.
+    auto p = modelpoints(limbshape{}, false);
+    p["RUA"] = dv{-3e38, 10, 0}, p["RLA"] = dv{3e38, 10, 0}, p["LLA"] = p["LUA"], p["LW"] = dv{1e30, -1e30, 0};
+    load(posefile{"PMX", p, ""}, posefile{"PMX", modelpoints(limbshape{}, false), ""});
+    opt.FULLCAPTURE_mode = 0xFF;
+    opt.Info_displayLevel = 1;
+    ConsoleCapture cap;
+    posecnvsetup(1);
+    correctposes();
+    for (int b = 0; b < kBoneCount; ++b) {
+        const motion::vmdbonetrack& t = motion::channel(bonechannel(b));
+        for (std::int32_t k = 0; k < t.maxblock; ++k) {
+            const quat& q = t.block[k].rot;
+            EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w)) << b;
+        }
+    }
+    EXPECT_EQ(cap.text().find("nan"), std::string::npos);
+}
+
 TEST_F(ChainCorrect, RightChainsMirrorTheLeftChains) {
     // Both models' right sides are the mirror images of their left sides; so are the keys (a rotation
     // mirrored in x keeps x and negates y and z).
