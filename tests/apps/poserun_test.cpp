@@ -1,5 +1,6 @@
 // The professional edition with the two model pose files beside it: the arm key of the written motion
-// carries the correction from the source model's arm onto the target model's.
+// carries the correction from the source model's arm onto the target model's, and the target model's
+// twist axes are used.
 #include "support/support.h"
 #include "support/vmdbuilder.h"
 
@@ -25,7 +26,7 @@ TEST(PoseCorrectionRun, TheWrittenArmKeyIsCorrected) {
     std::fclose(f);
     f = std::fopen((prog / "trgpose.ini").c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    std::fputs("Type=PMX\r\nLUA= 1 10 0\r\nLLA= 4 10 0\r\n", f);
+    std::fputs("Type=PMX\r\nLUA= 1 10 0\r\nLLA= 4 10 0\r\nLAT= -0.9 0.1 0.5\r\nRWT= 0.8 0 0.1\r\n", f);
     std::fclose(f);
 
     testsupport::vmddesc d;
@@ -43,6 +44,9 @@ TEST(PoseCorrectionRun, TheWrittenArmKeyIsCorrected) {
     const std::string out = testsupport::readfile(dir.file("out.txt"));
     EXPECT_NE(out.find("trgpose.ini -- correctly read-in. OK. \n"), std::string::npos) << out;
     EXPECT_NE(out.find("Corrected Left Arm bone angles. \n"), std::string::npos) << out;
+    // Without vmdsetup.ini the target model's twist axes replace the built-in ones it gives.
+    EXPECT_NE(out.find("LAT (0.9 -0.1 -0.5 0) \n"), std::string::npos) << out;
+    EXPECT_NE(out.find("RHT (0.8 0 0.1 0) \n"), std::string::npos) << out;
 
     testsupport::parsedvmd written;
     ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(dir.file("in-ret.vmd")), written));
