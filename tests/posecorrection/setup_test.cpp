@@ -246,6 +246,14 @@ TEST_F(PoseSetup, ThumbDirectionsFollowTheModelTypesSegments) {
     EXPECT_TRUE(samerot(of(corr(bLeftThumb0).own), arc(d0, d1), 1e-6));
     EXPECT_TRUE(samerot(of(corr(bLeftThumb1).own), arc(d1, d2), 1e-6));
     EXPECT_TRUE(samerot(of(corr(bLeftThumb2).own), arc(d2, d0), 1e-6));
+
+    // A PMX thumb without its proximal point has no thumb-0 direction; joints 1 and 2 are still corrected.
+    load(posefile{"PMX", {{"LTI", p + d0}, {"LTD", p + d0 + d1}, {"LTT", p + d0 + d1 + d2}}, ""},
+         posefile{"VRM", {{"LW", w}, {"LTP", w + d1}, {"LTI", w + d1 + d2}, {"LTD", w + d1 + d2 + d0}}, ""});
+    setup();
+    EXPECT_TRUE(isidentity(corr(bLeftThumb0).own));
+    EXPECT_TRUE(samerot(of(corr(bLeftThumb1).own), arc(d1, d2), 1e-6));
+    EXPECT_TRUE(samerot(of(corr(bLeftThumb2).own), arc(d2, d0), 1e-6));
 }
 
 TEST_F(PoseSetup, ThumbTwoUsesOnlyAThumbOneDirectionOfThisCall) {
