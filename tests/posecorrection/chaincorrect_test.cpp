@@ -115,6 +115,13 @@ TEST_F(ChainCorrect, DuplicateFramesInTheMotionFallBackThroughTheStep) {
 }
 
 TEST_F(ChainCorrect, CrossAxisGatesShowThroughTheirLines) {
+    // A target model of the source's own shape, of a type, with or without its arm points.
+    auto target = [](const char* type, bool armpoints) {
+        auto p = modelpoints(limbshape{}, std::string(type) == "VRM");
+        if (!armpoints) p.erase("LUA"), p.erase("LLA");
+        testsupport::TempDir d;
+        loadpose(d, posefile{type, p, ""}, -1);
+    };
     struct row {
         const char* name;
         std::function<void()> change;
@@ -122,35 +129,10 @@ TEST_F(ChainCorrect, CrossAxisGatesShowThroughTheirLines) {
     } rows[] = {
         {"differing arms", [] {}, true},
         {"arm switch off", [] { opt.PoseCorrectionLeftUpperArm = 0; }, false},
-        {"target without arm points",
-         [] {
-             auto p = modelpoints(limbshape{}, false);
-             p.erase("LUA"), p.erase("LLA");
-             testsupport::TempDir d;
-             loadpose(d, posefile{"PMX", p, ""}, -1);
-         },
-         false},
-        {"VRM target without arm points",
-         [] {
-             auto p = modelpoints(limbshape{}, true);
-             p.erase("LUA"), p.erase("LLA");
-             testsupport::TempDir d;
-             loadpose(d, posefile{"VRM", p, ""}, -1);
-         },
-         true},
-        {"alike arms",
-         [] {
-             testsupport::TempDir d;
-             loadpose(d, posefile{"PMX", modelpoints(limbshape{}, false), ""}, -1);
-         },
-         false},
-        {"alike arms, admittance 0",
-         [] {
-             testsupport::TempDir d;
-             loadpose(d, posefile{"PMX", modelpoints(limbshape{}, false), ""}, -1);
-             opt.ErrorAdmittance = 0.0f;
-         },
-         true},
+        {"target without arm points", [&] { target("PMX", false); }, false},
+        {"VRM target without arm points", [&] { target("VRM", false); }, true},
+        {"alike arms", [&] { target("PMX", true); }, false},
+        {"alike arms, admittance 0", [&] { target("PMX", true), opt.ErrorAdmittance = 0.0f; }, true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
