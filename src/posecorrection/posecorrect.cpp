@@ -62,6 +62,19 @@ const leglines kLegLines[2] = {
      {u8"右足を変換しました. \n", u8"右ひざを変換しました. \n", u8"右足首を変換しました. \n"}},
 };
 
+// Every key of bone b becomes parent x R x conj(own), R brought to w >= 0 first.
+int correctbone(int b, const quat& parent) {
+    motion::vmdbonetrack& tr = motion::channel(bonechannel(b));
+    const quat conjown = mathematics::quatconj(pose.bonecorrtable[b].own);
+    for (std::int32_t i = 0; i < tr.maxblock; ++i) {
+        quat& r = tr.block[i].rot;
+        quat t;
+        mathematics::quatmulw(t, mathematics::quatwpos(r), conjown);
+        mathematics::quatmulw(r, parent, t);
+    }
+    return 0;
+}
+
 // A bone of the side's arm (0 shoulder .. 3 wrist) runs when its own switch or its parent's is on.
 void correctarm(int side) {
     const sideswitches sw = switchesof(side);
@@ -80,7 +93,15 @@ void correcthand(int side) {
     const armlines& L = kArmLines[side];
     const int thumb0 = side == 0 ? bLeftThumb0 : bRightThumb0;
     if (sw.thumb != 0) {
-        for (int j = 0; j < 3; ++j) posecnvbone(thumb0 + j);
+        posecnvbone(thumb0);
+        // An inactive thumb 0 that holds keys carries the wrist's compensation itself (its parent
+        // correction), so thumb 1 then takes thumb 0's own, the identity, and the compensation is applied
+        // once along the thumb; without thumb-0 keys thumb 1 takes the wrist's, as set up.
+        if (!thumbzeroactive(side) && motion::channel(bonechannel(thumb0)).maxblock > 0)
+            correctbone(thumb0 + 1, pose.bonecorrtable[thumb0].own);
+        else
+            posecnvbone(thumb0 + 1);
+        posecnvbone(thumb0 + 2);
         line(L.en[4], L.jp[4]);
     } else {
         if (sw.thumbzero != 0 || sw.wrist != 0 || sw.addrotset()) {
@@ -114,19 +135,7 @@ void correctleg(int side) {
 
 }  // namespace
 
-int posecnvbone(int b) {
-    motion::vmdbonetrack& tr = motion::channel(bonechannel(b));
-    const bonecorrection& c = pose.bonecorrtable[b];
-    const quat conjown = mathematics::quatconj(c.own);
-    const quat parent = c.parent;
-    for (std::int32_t i = 0; i < tr.maxblock; ++i) {
-        quat& r = tr.block[i].rot;
-        quat t;
-        mathematics::quatmulw(t, mathematics::quatwpos(r), conjown);
-        mathematics::quatmulw(r, parent, t);
-    }
-    return 0;
-}
+int posecnvbone(int b) { return correctbone(b, pose.bonecorrtable[b].parent); }
 
 void correctposes() {
     // The standard edition has no full-capture mode: its option changes nothing there.

@@ -22,8 +22,8 @@ struct sideswitches {
 sideswitches switchesof(int side);
 
 // Thumb 0 of a side takes part in the correction: its switch is on or an added rotation is set. An
-// inactive thumb 0 keeps its own rotation (it only follows the corrected wrist) and thumb 1 takes the
-// wrist's correction.
+// inactive thumb 0 keeps its own rotation and only follows the corrected wrist; thumb 1 takes the wrist's
+// correction only when thumb 0 has no keys to carry it.
 bool thumbzeroactive(int side);
 
 }  // namespace posecorrection

@@ -2,6 +2,7 @@
 // full-capture paths and the languages.
 #include "posecorrection/posecorrect.h"
 #include "posecorrection/posetest.h"
+#include "posecorrection/switches.h"
 
 #include "foundation/sjlit.h"
 
@@ -164,3 +165,23 @@ TEST_F(CorrectPoses, StandardEditionHasNoFullCaptureMode) {
 }
 
 }  // namespace
+
+// With the thumb corrected and thumb 0 inactive (the defaults), the wrist's compensation reaches the thumb
+// exactly once: through thumb 0 when it holds keys, else through thumb 1.
+TEST_F(CorrectPoses, InactiveThumbZeroPassesTheWristCompensationOnce) {
+    ASSERT_FALSE(thumbzeroactive(0));
+    const dq wrist = axisangle(dv{0, 0, 1}, 0.5), r = axisangle(dv{0, 1, 0}, 0.3);
+    const dq own1 = of(pose.bonecorrtable[bLeftThumb1].own);
+    pose.bonecorrtable[bLeftThumb0].own = quat{};
+    pose.bonecorrtable[bLeftThumb0].parent = tof(wrist);
+    pose.bonecorrtable[bLeftThumb1].parent = tof(wrist);
+    const auto rot = [](int b) { return of(motion::channel(bonechannel(b)).block[0].rot); };
+
+    correctposes();
+    EXPECT_TRUE(samerot(mul(rot(bLeftThumb0), rot(bLeftThumb1)), mul(mul(mul(wrist, r), r), conj(own1)), 1e-6));
+
+    setkeys(bonechannel(bLeftThumb0), {});
+    setkeys(bonechannel(bLeftThumb1), {key{0, r}});
+    correctposes();
+    EXPECT_TRUE(samerot(rot(bLeftThumb1), mul(mul(wrist, r), conj(own1)), 1e-6));
+}
