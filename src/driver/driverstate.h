@@ -39,11 +39,43 @@ struct DriverState {
     char dispname[kMaxPath] = {};  // the last input file's name as found on disk (boxes)
     char16_t dispnameW[kMaxPath] = {};
 
-    // The per-file plan; stays empty while the mixing and separation steps are not built.
+    std::int32_t argindex = 0;    // index of the current argument in the argument lists
+
+    // What the file holds, found by the reports before the plan.
+    // twistkeybits: the twist bones that already carry motion (their channel's moving flag):
+    //   1 LeftArmTwist, 2 RightArmTwist, 4 LeftHandTwist, 8 RightHandTwist.
+    std::uint8_t twistkeybits = 0;
+    // Upper body 2 keys by the digit of their name, as the upper body 2 question left them: "上半身2" (ASCII
+    // digit) and "上半身２" (full-width digit). Keys under the English alias count in neither.
+    std::int32_t ub2normalkeys = 0;
+    std::int32_t ub2extkeys = 0;
+
+    // The per-file plan, made by the mix plan step and read by the reports after it, the mix steps, the arm
+    // remix, the twist separation and the summary. The arm parts' bit layout is one for twistkeybits,
+    // twistmixbits and the separation set opt.Conv_mode (which the plan recomputes for every file):
+    //   1 left upper arm, 2 right upper arm, 4 left forearm (elbow), 8 right forearm (elbow).
+    //
+    // mixbits: auxiliary bones folded into their neighbours, each only when its option is on and the bone
+    // holds keys (also the mixes the automatic mix setup switched on):
+    //   0x1 mother into center          0x2 groove into center      0x4 groove into mother
+    //   0x8 thumb 0 into thumb 1        0x10 leg IK parent into leg IK
+    //   0x20 shoulder P into shoulder and arm                       0x40 waist into center
+    //   0x80 lower body into center (whole or partial)              0x100 neck into head
+    //   0x200 upper body 2 into upper body                          0x400 upper body 3 into upper body 2
     std::uint32_t mixbits = 0;
+    // ikchangebits: IK switches turned off in the show/IK keys: 1 leg IK parent, 2 leg IK, 4 toe IK.
     std::uint32_t ikchangebits = 0;
-    std::uint32_t twistmixbits = 0;
-    float translationscale = 1.0f;
+    // twistmixbits: arm parts whose twist bone carries motion and whose mode is at least 1 (mix): that
+    // twist is folded back into the arm or elbow.
+    std::uint8_t twistmixbits = 0;
+    // Per-part switches, 0xFF or 0, from opt.Conv_mode (the parts whose mode is at least 2: separation):
+    // sep*: the part's twist is separated (Conv_mode bit 1 LeftArm, 2 RightArm, 4 LeftHand, 8 RightHand);
+    // wte*: the forearm is separated and the wrist-to-elbow correction is on (WristToElbow.autocorrect);
+    // ate*: the upper arm is separated and the arm-to-elbow correction is on (ArmToElbow.autocorrect).
+    // Their start values follow from the default Conv_mode 15 with both corrections off.
+    std::uint8_t sepLeftArm = 0xFF, sepRightArm = 0xFF, sepLeftHand = 0xFF, sepRightHand = 0xFF;
+    std::uint8_t wteLeftHand = 0, wteRightHand = 0, ateLeftArm = 0, ateRightArm = 0;
+    float translationscale = 1.0f;  // the leg rescaling's factor (1.0 for every file until it sets one)
     std::uint8_t retried360 = 0;
     std::int32_t nretried360 = 0;
 

@@ -76,6 +76,7 @@ void cannotopenadvice() {
 void takeinput(int i) {
     using foundation::arglistA;
     using foundation::arglistW;
+    drv.argindex = i;
     copynarrow(drv.inpath, kMaxPath, arglistA.argv[i]);
     drv.inpathW[0] = 0;
     if (i < arglistW.count) copywide(drv.inpathW, kMaxPath, arglistW.argv[i]);

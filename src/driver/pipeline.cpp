@@ -5,7 +5,10 @@
 #include "driver/inputsteps.h"
 #include "driver/learnstep.h"
 #include "driver/outnames.h"
+#include "driver/planreports.h"
+#include "driver/plansteps.h"
 #include "driver/posesteps.h"
+#include "driver/reportsteps.h"
 #include "driver/startup.h"
 #include "driver/summary.h"
 #include "foundation/arglist.h"
@@ -40,13 +43,13 @@ constexpr stepfn kSteps[] = {
     distributekeys,     // the bone keys into their channels
     recordlearning,     // learning mode: the learned file, and the file is done
     sortkeys,
-    // (to come) upper body 2
-    // (to come) key reports, IK switches and model-name replacement
-    // (to come) the mix plan
-    // (to come) leg rescaling
-    // (to come) the bone-name check
-    // (to come) the plan reports, with the nothing-to-convert stop
-    // (to come) position keys and arm backups
+    resolveub2,         // upper body 2 keyed two ways: one set goes (Cancel ends the run)
+    reportkeys,         // keys-exist report, IK switches, arm modes, model-name replacement
+    mixplan,            // the plan, with -AS
+    legscalefactor,     // -KA
+    checkbonenames,
+    reportplan,         // twist keys and the plan; a file with nothing to convert ends the run (16)
+    startconversion,    // position keys of rotation bones, the data check
     // (to come) the mix steps: neck into head, upper body 3, 2, 1, thumb 0, the arm-twist premix
     correctposes,       // -PC: pose correction, per bone or, with -FCAP, chain by chain
     // (to come) the trunk mixing into the center, with the other mix steps

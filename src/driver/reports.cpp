@@ -73,7 +73,7 @@ int shownarrowbox(const std::string& text, unsigned flags) {
 int showbox(const msgbox& box, unsigned flags) {
     if (drv.narrowfail != 0 && drv.widefail == 0)
         return platform::messagebox(boxcaption(), platform::utf16_to_utf8(box.wide), flags);
-    if (flags == kBoxYesNoCancel) return platform::messagebox(boxcaption(), platform::sjis_to_utf8(box.narrow), flags);
+    if ((flags & 0xF) == platform::kMbYesNoCancel) return platform::messagebox(boxcaption(), platform::sjis_to_utf8(box.narrow), flags);
     return shownarrowbox(box.narrow, flags);
 }
 

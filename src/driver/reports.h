@@ -33,7 +33,8 @@ void reportlinef(msgbox& box, const char* enfmt, const char* jafmt, ...);
 
 // True when the dialog level (an unsigned byte) is 0 or 1.
 bool dialogallowed();
-// Shows the box the current file's paths call for; the answer is the platform's (IDOK, IDYES, ...).
+// Shows the box the current file's paths call for; the answer is the platform's (IDOK, IDYES, ...). A
+// question (Yes/No/Cancel, any default button) shows its narrow text as built.
 int showbox(const msgbox& box, unsigned flags);
 // Shows the narrow text of a box, whatever the paths (converted to Shift-JIS on a Japanese UTF-8 console).
 int shownarrowbox(const std::string& text, unsigned flags);

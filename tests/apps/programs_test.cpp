@@ -210,7 +210,8 @@ TEST_F(Programs, ConvertsBesideTheInputAndKeepsTheMotion) {
     INSTALL_OR_SKIP("Tandelio");
     const std::string bytes = buildvmd(sampledesc());
     const std::string in = dir.write("dance.vmd", bytes);
-    Result r = run({in});
+    // -Y: the sample plans no conversion step, and the file is to be written all the same.
+    Result r = run({in, "-Y"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     const std::string out = dir.file("dance-ret.vmd");
     ASSERT_TRUE(fs::exists(out)) << r.out;
@@ -234,7 +235,7 @@ TEST_F(Programs, AFailingFileEndsTheRunWithItsCode) {
     const std::string bytes = buildvmd(sampledesc());
     const std::string a = dir.write("a.vmd", bytes);
     const std::string c = dir.write("c.vmd", bytes);
-    Result r = run({a, dir.file("missing.vmd"), c});
+    Result r = run({a, dir.file("missing.vmd"), c, "-Y"});
     EXPECT_EQ(r.code, 255);  // -1
     EXPECT_NE(r.out.find("Re-opening in UTF-16. \n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Failed in re-opening in UTF-16. \nCould not open VMD file: \n  missing.vmd \n"),
@@ -264,7 +265,7 @@ TEST_F(Programs, OutputsThatCannotBeWrittenEndTheRun) {
     const std::string a = dir.write("a.vmd", bytes);
     const std::string b = dir.write("b.vmd", bytes);
     fs::create_directories(prog / "out.vmd");  // the fixed name is taken by a folder
-    Result r = run({"-FNFIX=out", a, b});
+    Result r = run({"-FNFIX=out", a, b, "-Y"});
     EXPECT_EQ(r.code, 255) << r.out;
     EXPECT_NE(r.out.find("Re-opening in UTF-16. \n"), std::string::npos);
     EXPECT_NE(r.out.find("Failed in re-opening in UTF-16. \n"), std::string::npos);
@@ -295,7 +296,7 @@ TEST_F(Programs, FixedOutputNameHoldsForTheFilesAfterIt) {
     EXPECT_NE(r.out.find(" FixedOutputFileName = \"out.vmd\" \n"), std::string::npos);
 
     // One file: the box names the file written under the fixed name.
-    r = run({"-FNFIX=fixed", b});
+    r = run({"-FNFIX=fixed", b, "-Y"});
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.err.find("\nfixed.vmd  was output. "), std::string::npos) << r.err;
 
@@ -412,7 +413,7 @@ TEST_F(Programs, NamesShiftJisCannotHoldGoThroughTheWidePath) {
     INSTALL_OR_SKIP("Tandelio");
     const std::string bytes = buildvmd(sampledesc());
     const std::string in = dir.write("\xF0\x9F\x8E\xB5" "dance.vmd", bytes);  // a musical-note emoji
-    Result r = run({in});
+    Result r = run({"-Y", in});  // (an option argument after the file would start the boxes' paths anew)
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(" -- could not open in ANSI or UTF-8. (***) \n -- correctly opened in UTF-16. \n"),
               std::string::npos)

@@ -73,7 +73,7 @@ protected:
 
 TEST_F(Pipeline, DialogPickRunsAtDisplayLevelZero) {
     const std::string in = motion("picked.vmd");
-    dir.write("angsetup.ini", "-D2\n");
+    dir.write("angsetup.ini", "-D2 -LA3\n");  // a plan with work: the file is converted and written
     platform::scriptdialoganswer(in);
     std::string out;
     EXPECT_EQ(runmain({}, &out), 0);

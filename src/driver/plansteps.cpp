@@ -1,0 +1,360 @@
+#include "driver/plansteps.h"
+
+#include "config/modelpose.h"
+#include "driver/driverstate.h"
+#include "foundation/runstate.h"
+#include "foundation/sjlit.h"
+#include "foundation/vmdoptions.h"
+#include "motion/motionstate.h"
+#include "platform/console.h"
+#include "posecorrection/posestate.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace driver {
+
+using foundation::opt;
+using foundation::run;
+using motion::channel;
+using platform::conprintf;
+using platform::conputs;
+
+namespace {
+
+bool jp() { return run.japanese(); }
+bool haskeys(int ch) { return channel(ch).maxblock >= 1; }
+bool haskeys(int a, int b) { return static_cast<std::int64_t>(channel(a).maxblock) + channel(b).maxblock >= 1; }
+bool moving(int ch) { return channel(ch).moving != 0; }
+bool nonzero(float f) { return f != 0.0f; }
+double sum(float a, float b) { return static_cast<double>(a) + static_cast<double>(b); }
+double sum(float a, float b, float c) { return static_cast<double>(a) + static_cast<double>(b) + static_cast<double>(c); }
+bool groovetocenter() {
+    return nonzero(opt.MixGrooveToCenterX) || nonzero(opt.MixGrooveToCenterY) || nonzero(opt.MixGrooveToCenterZ);
+}
+bool groovetomother() {
+    return nonzero(opt.MixGrooveToMotherX) || nonzero(opt.MixGrooveToMotherY) || nonzero(opt.MixGrooveToMotherZ);
+}
+
+// The mix bits from the options and the keys the channels hold now.
+std::uint32_t mixbitsnow() {
+    using namespace motion;
+    std::uint32_t b = 0;
+    if (nonzero(opt.MixMotherToCenter) && haskeys(MotherCenter)) b |= 0x1;
+    if ((groovetocenter() || opt.MixGrooveToCenterGiven != 0) && haskeys(GrooveBone)) b |= 0x2;
+    if ((groovetomother() || opt.MixGrooveToMotherGiven != 0) && haskeys(GrooveBone)) b |= 0x4;
+    if (nonzero(opt.MixThumbZero) && haskeys(LeftThumb0, RightThumb0)) b |= 0x8;
+    if (nonzero(opt.MixLegIKParentToLegIK) && haskeys(LeftLegIKp, RightLegIKp)) b |= 0x10;
+    if (nonzero(opt.MixShoulderP) && haskeys(LeftShoulderP, RightShoulderP)) b |= 0x20;
+    if (nonzero(opt.MixWaistToCenter) && haskeys(WaistBone)) b |= 0x40;
+    if ((nonzero(opt.MixLowerBodyToCenter) || nonzero(opt.MixPartialLowerBodyToCenter)) && haskeys(LowerBody)) b |= 0x80;
+    if (opt.MixNeckToHead != 0 && haskeys(NeckBone)) b |= 0x100;
+    if (opt.MixUpperBody2ToUpperBody != 0 && haskeys(UpperBody2)) b |= 0x200;
+    if (opt.MixUpperBody3ToUpperBody != 0 && haskeys(UpperBody3)) b |= 0x400;
+    return b;
+}
+
+// The arm parts whose mode (a signed byte) is at least min, in the twist bits' layout.
+std::uint8_t partswithmode(int min) {
+    std::uint8_t b = 0;
+    if (static_cast<std::int8_t>(opt.LeftArm_mode) >= min) b |= 1;
+    if (static_cast<std::int8_t>(opt.RightArm_mode) >= min) b |= 2;
+    if (static_cast<std::int8_t>(opt.LeftHand_mode) >= min) b |= 4;
+    if (static_cast<std::int8_t>(opt.RightHand_mode) >= min) b |= 8;
+    return b;
+}
+
+std::uint8_t onoff(bool on) { return on ? 0xFF : 0; }
+
+void announcemixes() {
+    using namespace motion;
+    const auto line = [](const char8_t* text) { conputs(foundation::sjlit(text)); };
+    if (opt.MixNeckToHead != 0 && haskeys(NeckBone)) line(u8"首 → 頭 への統合を行います. \n");
+    if (opt.MixUpperBody3ToUpperBody != 0 && haskeys(UpperBody3)) line(u8"上半身3 → 上半身2 への統合を行います. \n");
+    if (opt.MixUpperBody2ToUpperBody != 0 && haskeys(UpperBody2)) line(u8"上半身2 → 上半身  への統合を行います. \n");
+    if (sum(opt.MixPartialLowerBodyToCenter, opt.MixLowerBodyToCenter) != 0.0 && haskeys(LowerBody))
+        line(u8"下半身 → センター への統合を行います. \n");
+    if (nonzero(opt.MixWaistToCenter) && haskeys(WaistBone)) line(u8"腰 → センター への統合を行います. \n");
+    if (sum(opt.MixGrooveToCenterX, opt.MixGrooveToCenterY, opt.MixGrooveToCenterZ) != 0.0 && haskeys(GrooveBone))
+        line(u8"グルーブ → センター への統合を行います. \n");
+    if (nonzero(opt.MixMotherToCenter) && haskeys(MotherCenter) && haskeys(CenterBone) && moving(MotherCenter))
+        line(u8"全ての親 → センター への統合を行います. \n");
+    if (nonzero(opt.MixLegIKParentToLegIK) && ((haskeys(LeftLegIKp) && moving(LeftLegIKp) && haskeys(LeftLegIK)) ||
+                                               (haskeys(RightLegIKp) && moving(RightLegIKp) && haskeys(RightLegIK))))
+        line(u8"足IK親 → 足ＩＫ への統合を行います. \n");
+    if (nonzero(opt.MixThumbZero) && (moving(LeftThumb0) || moving(RightThumb0))) {
+        if (moving(LeftThumb0)) line(u8"左親指０→１ ");
+        if (moving(RightThumb0)) line(u8"右親指０→１ ");
+        line(u8" への統合を行います. \n");
+    }
+    if (nonzero(opt.MixShoulderP) && (moving(LeftShoulderP) || moving(RightShoulderP))) {
+        if (moving(LeftShoulderP)) line(u8"左肩P→肩＋腕 ");
+        if (moving(RightShoulderP)) line(u8"右肩P→肩＋腕 ");
+        line(u8" への統合を行います. \n");
+    }
+    if (groovetomother() && moving(GrooveBone)) line(u8"グルーブ→全ての親 への加算を行います. \n");
+    if (groovetocenter() && moving(GrooveBone)) line(u8"グルーブ→センター への統合を行います. \n");
+}
+
+}  // namespace
+
+void planmix() {
+    drv.mixbits = mixbitsnow();
+    drv.ikchangebits = 0;
+    if (opt.IKForceZeroLegParent != 0) drv.ikchangebits |= 1;
+    if (opt.IKForceZeroLeg != 0) drv.ikchangebits |= 2;
+    if (opt.IKForceZeroToe != 0) drv.ikchangebits |= 4;
+    // Only the four part bits are ever set, so the mask keeps the parts whose twist bone moves.
+    drv.twistmixbits = static_cast<std::uint8_t>(partswithmode(1) & (drv.twistkeybits | 0x30));
+    opt.Conv_mode = partswithmode(2);
+    const std::uint8_t c = opt.Conv_mode;
+    drv.sepLeftArm = onoff((c & 1) != 0);
+    drv.sepRightArm = onoff((c & 2) != 0);
+    drv.sepLeftHand = onoff((c & 4) != 0);
+    drv.sepRightHand = onoff((c & 8) != 0);
+    drv.wteLeftHand = onoff((c & 4) != 0 && opt.WristToElbow_autocorrect != 0);
+    drv.wteRightHand = onoff((c & 8) != 0 && opt.WristToElbow_autocorrect != 0);
+    drv.ateLeftArm = onoff((c & 1) != 0 && opt.ArmToElbow_autocorrect != 0);
+    drv.ateRightArm = onoff((c & 2) != 0 && opt.ArmToElbow_autocorrect != 0);
+    if (jp()) announcemixes();
+}
+
+void autosetupmixes() {
+    if (opt.AutoSetup == 0) return;
+    using namespace motion;
+    using config::pose::key;
+    const config::modelpose& trg = config::poses.trgmodelpose;
+    const auto lacks = [&trg](key k) { return !trg.given(k); };
+    const auto say = [](const char8_t* text) {
+        if (jp()) conputs(foundation::sjlit(text));
+    };
+    if (lacks(config::pose::NEK) && haskeys(NeckBone) && opt.MixNeckToHead == 0) {
+        opt.MixNeckToHead = 0xFF;
+        say(u8"Auto-setup: 首 → 頭 への統合を行います. \n");
+    }
+    if (lacks(config::pose::UB3) && haskeys(UpperBody3) && opt.MixUpperBody3ToUpperBody == 0) {
+        opt.MixUpperBody3ToUpperBody = 0xFF;
+        say(u8"Auto-setup: 上半身3 → 上半身2 への統合を行います. \n");
+        if (lacks(config::pose::UB2)) {
+            // No upper body 2 on the target either: both fold into the upper body.
+            opt.MixUpperBody2ToUpperBody = 0xFF;
+            say(u8"Auto-setup: 上半身2 → 上半身  への統合を行います. \n");
+            if (!jp()) {
+                conputs("Auto-setup: mixing UpperBody3 => UpperBody2. \n");
+                conputs("Auto-setup: mixing UpperBody2 => UpperBody. \n");
+            }
+        }
+    }
+    if (lacks(config::pose::UB2) && haskeys(UpperBody2) && opt.MixUpperBody2ToUpperBody == 0) {
+        opt.MixUpperBody2ToUpperBody = 0xFF;
+        say(u8"Auto-setup: 上半身2 → 上半身  への統合を行います. \n");
+    }
+    if (static_cast<std::int64_t>(drv.ub2normalkeys) + drv.ub2extkeys >= 1) {
+        if (posecorrection::pose.trgvrm != 0) opt.RenameUpperBody2 = 1;
+        if (trg.UB2Type == 1) opt.RenameUpperBody2 = 1;
+        if (trg.UB2Type == 2) opt.RenameUpperBody2 = 2;
+        if (opt.RenameUpperBody2 == 1) say(u8"Auto-setup: 上半身2 は 半角2 へ統一します. \n");
+        if (opt.RenameUpperBody2 == 2) say(u8"Auto-setup: 上半身2 は 全角２ へ統一します. \n");
+    }
+    if (lacks(config::pose::LB1) && haskeys(LowerBody) &&
+        sum(opt.MixPartialLowerBodyToCenter, opt.MixLowerBodyToCenter) == 0.0) {
+        opt.MixLowerBodyToCenter = 1.0f;
+        say(u8"Auto-setup: 下半身 → センター への統合を行います. \n");
+    }
+    if (lacks(config::pose::WST) && haskeys(WaistBone) && opt.MixWaistToCenter == 0.0f) {
+        opt.MixWaistToCenter = 1.0f;
+        say(u8"Auto-setup: 腰 → センター への統合を行います. \n");
+    }
+    if (lacks(config::pose::GRV) && haskeys(GrooveBone) &&
+        sum(opt.MixGrooveToCenterX, opt.MixGrooveToCenterY, opt.MixGrooveToCenterZ) == 0.0) {
+        opt.MixGrooveToCenterX = opt.MixGrooveToCenterY = opt.MixGrooveToCenterZ = 1.0f;
+        say(u8"Auto-setup: グルーブ → センター への統合を行います. \n");
+    }
+    if (lacks(config::pose::MTH) && haskeys(MotherCenter) && opt.MixMotherToCenter == 0.0f) {
+        opt.MixMotherToCenter = 1.0f;
+        say(u8"Auto-setup: 全ての親 → センター への統合を行います. \n");
+    }
+    if (((lacks(config::pose::LLKP) && haskeys(LeftLegIKp)) || (lacks(config::pose::RLKP) && haskeys(RightLegIKp))) &&
+        opt.MixLegIKParentToLegIK == 0.0f) {
+        opt.MixLegIKParentToLegIK = 1.0f;
+        say(u8"Auto-setup: 足IK親 → 足ＩＫ への統合を行います. \n");
+    }
+    // Shoulder P only for a target pose file of version 1.155 or later (older ones never list it).
+    if (((lacks(config::pose::LSP) && haskeys(LeftShoulderP)) || (lacks(config::pose::RSP) && haskeys(RightShoulderP))) &&
+        trg.IniVerGiven != 0 && trg.IniVer >= 1.155f && opt.MixShoulderP == 0.0f) {
+        opt.MixShoulderP = 1.0f;
+        say(u8"Auto-setup: 肩P → 肩/腕 への統合を行います. \n");
+    }
+    if (lacks(config::pose::LAT) && haskeys(LeftArmTwist)) {
+        opt.RemixLeftArm = 0xFF;
+        say(u8"Auto-setup: 左腕捩 → 左腕　 への統合を行います. \n");
+    }
+    if (lacks(config::pose::LWT) && haskeys(LeftHandTwist)) {
+        opt.RemixLeftHand = 0xFF;
+        say(u8"Auto-setup: 左手捩 → 左ひじ への統合を行います. \n");
+    }
+    if (lacks(config::pose::RAT) && haskeys(RightArmTwist)) {
+        opt.RemixRightArm = 0xFF;
+        say(u8"Auto-setup: 右腕捩 → 右腕　 への統合を行います. \n");
+    }
+    if (lacks(config::pose::RWT) && haskeys(RightHandTwist)) {
+        opt.RemixRightHand = 0xFF;
+        say(u8"Auto-setup: 右手捩 → 右ひじ への統合を行います. \n");
+    }
+    if (((lacks(config::pose::LTP) && haskeys(LeftThumb0)) || (lacks(config::pose::RTP) && haskeys(RightThumb0))) &&
+        opt.MixThumbZero == 0.0f) {
+        opt.MixThumbZero = 1.0f;
+        say(u8"Auto-setup: 親指０ → 親指１ への統合を行います. \n");
+    }
+}
+
+step mixplan() {
+    planmix();
+    autosetupmixes();
+    drv.mixbits = mixbitsnow();  // the mixes -AS switched on are carried out: they are planned work
+    return step::next;
+}
+
+step legscalefactor() {
+    if (opt.KeepAngle == 0) return step::next;
+    const float trgy = config::poses.trgmodelpose.LegTopY;
+    const float srcy = config::poses.srcmodelpose.LegTopY;
+    float f = 1.0f;
+    // A height that is missing, too small or not a number leaves the motion's scale as it is.
+    if (std::isfinite(trgy) && std::isfinite(srcy) && trgy >= 0.00001f && srcy >= 0.00001f) {
+        const long double us = posecorrection::pose.srcvrm != 0 ? 13.5L : 1.0L;
+        const long double ut = posecorrection::pose.trgvrm != 0 ? 13.5L : 1.0L;
+        f = static_cast<float>((static_cast<long double>(trgy) * ut) / (static_cast<long double>(srcy) * us));
+        if (f >= 20.0f) f = 20.0f;
+        if (f <= 0.05f) f = 0.05f;
+    }
+    if (opt.AllKGiven != 0) {
+        drv.translationscale = 1.0f;
+        return step::next;
+    }
+    opt.AllKX = opt.AllKY = opt.AllKZ = drv.translationscale = f;
+    conprintf(jp() ? SJ("KeepLegAngle: 倍率を %g 倍へ設定しました. \n") : "KeepLegAngle: rescaling translation by %g times. \n",
+              static_cast<double>(f));
+    return step::next;
+}
+
+namespace {
+
+// ---- Bone names ----
+
+// The standard Japanese name of a compared channel (its fixed name; for the IK channels their Japanese
+// default name, never the -name option's) and its standard English name (the default alias text).
+const char* japanesename(int ch) {
+    const char* n = motion::fixedname(ch, 0);
+    return n != nullptr ? n : motion::defaultalias(ch, 0);
+}
+const char* englishname(int ch) {
+    switch (motion::aliascount(ch)) {
+        case 2: return motion::defaultalias(ch, 1);
+        case 1: return motion::defaultalias(ch, 0);
+        default: return motion::fixedname(ch, 1);  // the waist: "waist"
+    }
+}
+
+bool samename(const char* buffer, std::size_t cap, const char* name) {
+    return name != nullptr && std::string(buffer, strnlen(buffer, cap)) == name;
+}
+
+struct nameline {
+    int ch;
+    const char8_t* ja;
+    const char* en;
+};
+
+// The custom-name list: the trunk, the thumbs, the first finger joints, the arms, the IK bones and legs.
+const nameline kNameList[] = {
+    {motion::HeadBone, u8"頭       ボーン名: %s  \n", "name of Head             bone: %s  \n"},
+    {motion::NeckBone, u8"首       ボーン名: %s  \n", "name of Neck             bone: %s  \n"},
+    {motion::CtrlCenter, u8"操作中心 ボーン名: %s  \n", "name of Control Centerr  bone: %s  \n"},
+    {motion::MotherCenter, u8"全ての親 ボーン名: %s  \n", "name of Mother           bone: %s  \n"},
+    {motion::CenterBone, u8"センター ボーン名: %s  \n", "name of Center           bone: %s  \n"},
+    {motion::GrooveBone, u8"グルーブ ボーン名: %s  \n", "name of Groove           bone: %s  \n"},
+    {motion::UpperBody2, u8"上半身2  ボーン名: %s  \n", "name of Upper Body 2     bone: %s  \n"},
+    {motion::UpperBody, u8"上半身   ボーン名: %s  \n", "name of Upper Body       bone: %s  \n"},
+    {motion::LowerBody, u8"下半身   ボーン名: %s  \n", "name of Lower Body       bone: %s  \n"},
+    {motion::WaistBone, u8"腰　　   ボーン名: %s  \n", "name of Waist            bone: %s  \n"},
+    {motion::LeftThumb0, u8"左親指０ ボーン名: %s  \n", "name of Left Thumb 0     bone: %s  \n"},
+    {motion::LeftThumb1, u8"左親指１ ボーン名: %s  \n", "name of Left Thumb 1     bone: %s  \n"},
+    {motion::LeftThumb2, u8"左親指２ ボーン名: %s  \n", "name of Left Thumb 2     bone: %s  \n"},
+    {motion::RightThumb0, u8"右親指０ ボーン名: %s  \n", "name of Right Thumb 0    bone: %s  \n"},
+    {motion::RightThumb1, u8"右親指１ ボーン名: %s  \n", "name of Right Thumb 1    bone: %s  \n"},
+    {motion::RightThumb2, u8"右親指２ ボーン名: %s  \n", "name of Right Thumb 2    bone: %s  \n"},
+    {motion::LeftIndex1, u8"左人指１ ボーン名: %s  \n", "name of Left Index 1     bone: %s  \n"},
+    {motion::LeftMiddle1, u8"左中指１ ボーン名: %s  \n", "name of Left Middle 1    bone: %s  \n"},
+    {motion::LeftRing1, u8"左薬指１ ボーン名: %s  \n", "name of Left Ring 1      bone: %s  \n"},
+    {motion::LeftLittle1, u8"左小指１ ボーン名: %s  \n", "name of Left Little 1    bone: %s  \n"},
+    {motion::RightIndex1, u8"右人指１ ボーン名: %s  \n", "name of Right Index 1    bone: %s  \n"},
+    {motion::RightMiddle1, u8"右中指１ ボーン名: %s  \n", "name of Right Middle 1   bone: %s  \n"},
+    {motion::RightRing1, u8"右薬指１ ボーン名: %s  \n", "name of Right Ring 1     bone: %s  \n"},
+    {motion::RightLittle1, u8"右小指１ ボーン名: %s  \n", "name of Right Little 1   bone: %s  \n"},
+    {motion::LeftShoulder, u8"左肩　ボーン名: %s  \n", "name of Left  Soulder    bone: %s  \n"},
+    {motion::LeftShoulderP, u8"左肩P ボーン名: %s  \n", "name of Left  Soulder P  bone: %s  \n"},
+    {motion::LeftArm, u8"左腕　ボーン名: %s  \n", "name of Left  Arm        bone: %s  \n"},
+    {motion::LeftArmTwist, u8"左腕捩ボーン名: %s  \n", "name of Left  Arm Twist  bone: %s  \n"},
+    {motion::LeftElbow, u8"左ひじボーン名: %s  \n", "name of Left  Elbow      bone: %s  \n"},
+    {motion::LeftHandTwist, u8"左手捩ボーン名: %s  \n", "name of Left  Hand Twist bone: %s  \n"},
+    {motion::LeftWrist, u8"左手首ボーン名: %s  \n", "name of Left  Wrist      bone: %s  \n"},
+    {motion::RightShoulder, u8"右肩　ボーン名: %s  \n", "name of Right Soulder    bone: %s  \n"},
+    {motion::RightShoulderP, u8"右肩P ボーン名: %s  \n", "name of Right Soulder P  bone: %s  \n"},
+    {motion::RightArm, u8"右腕　ボーン名: %s  \n", "name of Right Arm        bone: %s  \n"},
+    {motion::RightArmTwist, u8"右腕捩ボーン名: %s  \n", "name of Right Arm Twist  bone: %s  \n"},
+    {motion::RightElbow, u8"右ひじボーン名: %s  \n", "name of Right Elbow      bone: %s  \n"},
+    {motion::RightHandTwist, u8"右手捩ボーン名: %s  \n", "name of Right Hand Twist bone: %s  \n"},
+    {motion::RightWrist, u8"右手首ボーン名: %s  \n", "name of Right Wrist      bone: %s  \n"},
+    {motion::LeftArmIK, u8"左腕ＩＫボーン名: %s  \n", "name of Left  Arm IK     bone: %s  \n"},
+    {motion::RightArmIK, u8"右腕ＩＫボーン名: %s  \n", "name of Right Arm IK     bone: %s  \n"},
+    {motion::LeftLegIK, u8"左足ＩＫボーン名: %s  \n", "name of Left  Leg IK     bone: %s  \n"},
+    {motion::RightLegIK, u8"右足ＩＫボーン名: %s  \n", "name of Right Leg IK     bone: %s  \n"},
+    {motion::LeftLegIKp, u8"左足IK親ボーン名: %s  \n", "name of Left  Leg IK P   bone: %s  \n"},
+    {motion::RightLegIKp, u8"右足IK親ボーン名: %s  \n", "name of Right Leg IK P   bone: %s  \n"},
+    {motion::LeftUpperLeg, u8"左足　ボーン名: %s  \n", "name of Left Upper Leg   bone: %s  \n"},
+    {motion::LeftLowerLeg, u8"左ひざボーン名: %s  \n", "name of Left Lower Leg   bone: %s  \n"},
+    {motion::LeftFoot, u8"左足首ボーン名: %s  \n", "name of Left Ankle       bone: %s  \n"},
+    {motion::RightUpperLeg, u8"右足　ボーン名: %s  \n", "name of Right Upper Leg  bone: %s  \n"},
+    {motion::RightLowerLeg, u8"右ひざボーン名: %s  \n", "name of Right Lower Leg  bone: %s  \n"},
+    {motion::RightFoot, u8"右足首ボーン名: %s  \n", "name of Right Ankle      bone: %s  \n"},
+};
+
+}  // namespace
+
+step checkbonenames() {
+    bool custom = false;
+    int japanese = 0, english = 0;
+    // Only channels that received keys from this file tell its convention (the leg channels keep the
+    // name of an earlier file's keys until new ones come).
+    for (int ch = 0; ch < motion::kChannelCount; ++ch) {
+        const motion::vmdbonetrack& t = channel(ch);
+        if (ch == motion::UpperBody3 || t.maxblock < 1 || t.name[0] == '\0') continue;
+        if (!samename(t.name, sizeof t.name, japanesename(ch))) custom = true;
+        if (samename(t.name, sizeof t.name, japanesename(ch)) ||
+            (ch == motion::UpperBody2 && samename(t.name, sizeof t.name, motion::fixedname(ch, 1))))
+            ++japanese;
+        if (samename(t.name, sizeof t.name, englishname(ch))) ++english;
+    }
+    const bool usejapanese = japanese >= english;
+    for (int ch = 0; ch < motion::kChannelCount; ++ch) {
+        motion::vmdbonetrack& t = channel(ch);
+        if (ch == motion::UpperBody3 || (t.maxblock >= 1 && t.name[0] != '\0')) continue;
+        const char* n = usejapanese ? japanesename(ch) : englishname(ch);
+        std::memset(t.name, 0, sizeof t.name);
+        std::memcpy(t.name, n, strnlen(n, sizeof t.name - 1));
+    }
+    if (!custom) return step::next;
+    for (const nameline& l : kNameList) {
+        const motion::vmdbonetrack& t = channel(l.ch);
+        char name[sizeof t.name + 1] = {};
+        std::memcpy(name, t.name, sizeof t.name);
+        conprintf(jp() ? foundation::sjlit(l.ja) : l.en, name);
+    }
+    conputs("\n");
+    return step::next;
+}
+
+}  // namespace driver

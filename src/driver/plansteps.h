@@ -1,0 +1,23 @@
+// The plan of a file: which auxiliary bones are mixed away, which IK switches change, which arm parts are
+// mixed or separated (driverstate.h tells the bits), the automatic mix setup of -AS, the leg rescaling of
+// -KA, and the bone names the channels without keys get.
+#pragma once
+
+#include "driver/step.h"
+
+namespace driver {
+
+// The plan from the options and the keys the file has (drv.mixbits, ikchangebits, twistmixbits, the
+// per-part switches and opt.Conv_mode), with the announcements of the Japanese console.
+void planmix();
+// -AS: switches on the mixes of the auxiliary bones the motion keys and the target model lacks.
+void autosetupmixes();
+// planmix, autosetupmixes, then the mix bits again, so that the mixes -AS switched on are planned work.
+step mixplan();
+// -KA: the output's position scales from the two models' leg heights.
+step legscalefactor();
+// Whether the file names its bones in Japanese or in English: the channels without keys get names in that
+// convention; a file that uses other names gets the list of the channels' names.
+step checkbonenames();
+
+}  // namespace driver
