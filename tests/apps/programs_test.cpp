@@ -473,6 +473,73 @@ TEST_F(Programs, TheMacroScriptEditsTheKeysBeforeTheyAreConverted) {
     EXPECT_EQ(r.out.find("Checking : "), std::string::npos);
 }
 
+// A file whose plan holds nothing ends the run with 16 after its notice; the standard edition never plans.
+TEST_F(Programs, NothingToConvertEndsTheRunWith16) {
+    INSTALL_OR_SKIP("Tandelio");
+    const std::string bytes = buildvmd(sampledesc());
+    const std::string a = dir.write("a.vmd", bytes);
+    const std::string b = dir.write("b.vmd", bytes);
+    Result r = run({a, b});
+    EXPECT_EQ(r.code, 16);
+    const std::string tail = "The conversion for this file was skipped (or aborted). \n\nError code 16. \n"
+                             ": twist bone data already exist. \n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+    EXPECT_EQ(r.err, "[Tandelio]\nSetting of conversion: \n mixing    :  (none) \n separating:  (none) \n"
+                     "No bone left for conversion. \n \nThe conversion for this file was skipped (or aborted). \n\n");
+    EXPECT_FALSE(fs::exists(dir.file("a-ret.vmd")));
+    EXPECT_FALSE(fs::exists(dir.file("b-ret.vmd")));
+
+    r = run({a}, {{"VMDCONV_LANGID", "1041"}});
+    EXPECT_EQ(r.code, 16);
+    EXPECT_NE(r.out.find("この VMD ファイルの変換処理をスキップ(中断)します. \n \n更新(変更)されたデータはありません. \n\n"
+                         "Error code 16. \n"),
+              std::string::npos)
+        << r.out;
+
+    // Anything planned, even only a switch of the IK, a scale or a center offset, and the file is written.
+    for (const char* opt : {"-IKFZL", "-ALLK2", "-ADDCX1"}) {
+        r = run({opt, a});
+        EXPECT_EQ(r.code, 0) << opt << r.out;
+    }
+    EXPECT_TRUE(fs::exists(dir.file("a-ret(2).vmd")));
+
+    INSTALL_OR_SKIP("Corvisk");
+    const std::string t = dir.write("t.vmd", buildvmd(twistdesc()));
+    r = run({"-AS", "-KA", "-MNREP", t});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out.find("Setting of conversion"), std::string::npos);
+    EXPECT_EQ(r.out.find("Show-and-IKs"), std::string::npos);
+}
+
+// Nobody can answer the upper body 2 question here: the set that carries the motion stays, at once.
+TEST_F(Programs, UpperBody2QuestionThatNobodyAnswers) {
+    INSTALL_OR_SKIP("Tandelio");
+    vmddesc d = sampledesc();
+    for (int f : {0, 10}) {
+        testsupport::vmdbone n;
+        n.name = SJ("上半身2");
+        n.frame = f;
+        d.bones.push_back(n);
+        testsupport::vmdbone e;
+        e.name = SJ("上半身２");
+        e.frame = f;
+        e.rot[0] = 0.1f * static_cast<float>(f) / 10.0f;
+        e.rot[3] = 1.0f;
+        d.bones.push_back(e);
+    }
+    const std::string a = dir.write("a.vmd", buildvmd(d));
+    const Result r = run({a, "-Y"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("Do you like to delete Upper body 2 (ext.code) data? (Y/N/Cancel) \n => NO \n\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(" => YES \nUpper body 2 (normal) data deleted. \n\n"), std::string::npos) << r.out;
+    const auto keys = keysof(testsupport::readfile(dir.file("a-ret.vmd")));
+    EXPECT_EQ(keys.count(SJ("上半身2")), 0u);
+    EXPECT_EQ(keys.at(SJ("上半身２")).size(), 2u);
+}
+
 TEST_F(Programs, JapaneseConsole) {
     INSTALL_OR_SKIP("Tandelio");
     Result r = run({"-ND2"}, {{"VMDCONV_LANGID", "1041"}});

@@ -1,0 +1,84 @@
+// Whole runs of the professional edition in-process, in English or Japanese, on motions built for the test:
+// the console as UTF-8, the boxes shown and the result.
+#pragma once
+
+#include "driver/pipeline.h"
+#include "foundation/sjlit.h"
+#include "platform/console.h"
+#include "platform/dialog.h"
+#include "platform/host.h"
+#include "support/support.h"
+#include "support/vmdbuilder.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace drivertest {
+
+// A UTF-8 literal as the std::string the console capture gives.
+inline std::string u8s(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+// A bone key: a position and the x, y, z of a unit rotation (w follows).
+inline testsupport::vmdbone key(const char* name, int frame, float px = 0, float py = 0, float pz = 0, float rx = 0,
+                                float ry = 0, float rz = 0) {
+    testsupport::vmdbone b;
+    b.name = name;
+    b.frame = frame;
+    b.pos[0] = px;
+    b.pos[1] = py;
+    b.pos[2] = pz;
+    b.rot[0] = rx;
+    b.rot[1] = ry;
+    b.rot[2] = rz;
+    b.rot[3] = std::sqrt(1.0f - rx * rx - ry * ry - rz * rz);
+    return b;
+}
+
+struct runresult {
+    int code = 0;
+    std::string out;  // the console, UTF-8
+    std::vector<platform::shownbox> boxes;
+};
+
+enum class lang { english, japanese, japaneseutf8 };
+
+class DriverRun : public testsupport::CleanState {
+protected:
+    void TearDown() override {
+        ::unsetenv(platform::kLangIdEnv);
+        ::unsetenv(platform::kConsoleCpEnv);
+        platform::clearscripteddialogs();
+        CleanState::TearDown();
+    }
+    // Runs Tandelio, whose folder is the test's folder, with the arguments.
+    runresult convert(std::vector<std::string> args, lang l = lang::english) {
+        ::setenv(platform::kLangIdEnv, l == lang::english ? "1033" : "1041", 1);
+        ::setenv(platform::kConsoleCpEnv, l == lang::japaneseutf8 ? "65001" : "932", 1);
+        args.insert(args.begin(), dir.file("Tandelio"));
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        runresult r;
+        testsupport::ConsoleCapture cap;
+        r.code = driver::drivermain(static_cast<int>(argv.size()), argv.data());
+        r.out = cap.utf8();
+        r.boxes = platform::takeshownboxes();
+        return r;
+    }
+    std::string motion(const std::string& name, const std::vector<testsupport::vmdbone>& bones,
+                       const std::vector<testsupport::vmdshowik>& showiks = {}) {
+        testsupport::vmddesc d;
+        d.bones = bones;
+        d.showiks = showiks;
+        return dir.write(name, testsupport::buildvmd(d));
+    }
+    // The motion written for an input name ("a.vmd" gives a-ret.vmd); false when there is none.
+    bool output(const std::string& input, testsupport::parsedvmd& p) {
+        const std::string bytes = testsupport::readfile(dir.file(input.substr(0, input.size() - 4) + "-ret.vmd"));
+        return !bytes.empty() && testsupport::parsevmd(bytes, p);
+    }
+    testsupport::TempDir dir;
+};
+
+}  // namespace drivertest
