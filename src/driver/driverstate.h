@@ -1,8 +1,10 @@
 // Run-wide state of the conversion driver: start-up facts, the argument loop's per-file state, the output
-// names of the current file and the run totals. One instance, `driver::drv`; reset() gives a fresh start.
+// names of the current file, its plan and the run totals. One instance, `driver::drv`; reset() gives a
+// fresh start.
 //
 // The driver's files, each using only those before it in this list: driverstate, step, pathbuf, reports,
-// cmdline, startup, outnames, summary, the step groups (inputsteps, posesteps, learnstep, ...), pipeline;
+// cmdline, startup, outnames, summary, the step groups (inputsteps, posesteps, learnstep, reportsteps,
+// plansteps, planreports, ...), pipeline;
 // resetprogram stands apart (it resets every subsystem).
 #pragma once
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace driver {
 
@@ -112,14 +113,13 @@ void reporttwistkeys(msgbox& box) {
     }
 }
 
-// " 統合:  " and " 分離:  " lines: the parts whose mode is at least min, then " (ON) " or "(なし) ".
-void settingline(msgbox& box, const char* label, int min, const char* end) {
+// The " 統合:  " and " 分離:  " lines: the parts whose mode is at least min, then " (ON) " or "(なし) ".
+void settingline(msgbox& box, const char* label, int min) {
     std::string names;
     for (const armpart& p : kParts)
         if (static_cast<std::int8_t>(opt.*p.mode) >= min) names += partname(p);
     const std::string line = std::string(label) + names + (names.empty() ? (jp() ? SJ("(なし) ") : "(none) ") : " (ON) ");
-    conputs((line + "\n").c_str());
-    box.addline((line + end).c_str());
+    reportline(box, line.c_str(), line.c_str());
 }
 
 // The notice of a file whose plan holds nothing; true when its box was shown.
@@ -127,8 +127,8 @@ bool nothingnotice(msgbox& box) {
     const bool last = drv.argindex + 1 == foundation::arglistA.count && drv.filesdone == 0;
     conputs(jp() ? SJ("現在の変換 \n") : "Setting of conversion: \n");
     box.addline(jp() ? SJ("現在の変換 \r\n") : "Setting of conversion: \r\n");
-    settingline(box, jp() ? SJ(" 統合:  ") : " mixing    :  ", 1, "\r\n");
-    settingline(box, jp() ? SJ(" 分離:  ") : " separating:  ", 2, "\r\n");
+    settingline(box, jp() ? SJ(" 統合:  ") : " mixing    :  ", 1);
+    settingline(box, jp() ? SJ(" 分離:  ") : " separating:  ", 2);
     if (jp()) {
         conputs(SJ("となっており、変換すべき腕ボーンがありません. \n"));
         conputs(" \n");
