@@ -32,32 +32,28 @@ struct armpart {
     std::uint8_t bit;  // in the layout of twistkeybits, twistmixbits and Conv.mode
     int twistchannel;
     std::uint8_t foundation::vmdoptions::*mode;
-    const char8_t* twistja;  // the part's twist bone, as the mixing and separation lists name it
-    const char* parten;
-    const char8_t* rangeja;  // console and box lines of the twist keys
-    const char* rangeen;
-    const char8_t* boxrangeja;
+    bilingual name;   // the part as the mixing and separation lists name it
+    bilingual range;  // the console line of its twist keys
+    const char8_t* boxrangeja;  // and the box lines
     const char8_t* boxsingleja;
     const char* boxrangeen;
 };
 
 using O = foundation::vmdoptions;
 const armpart kParts[] = {
-    {1, motion::LeftArmTwist, &O::LeftArm_mode, u8"左腕捩 ", "Left-arm ", u8"   左腕捩  (フレーム %d ～ %d) \n",
-     "   Left arm  twist  (frames %d - %d) \n", u8"   左腕捩  (フレーム %d ～ %d) \r\n", u8"   左腕捩  (フレーム %d) \r\n",
-     "   Left Arm Twist   (frames %d - %d) \r\n"},
-    {4, motion::LeftHandTwist, &O::LeftHand_mode, u8"左手捩 ", "Left-hand ", u8"   左手捩  (フレーム %d ～ %d) \n",
-     "   Left hand twist  (frames %d - %d) \n", u8"   左手捩  (フレーム %d ～ %d) \r\n", u8"   左手捩  (フレーム %d) \r\n",
-     "   Left Hand Twist  (frames %d - %d) \r\n"},
-    {2, motion::RightArmTwist, &O::RightArm_mode, u8"右腕捩 ", "Right-arm ", u8"   右腕捩  (フレーム %d ～ %d) \n",
-     "   Right arm twist  (frames %d - %d) \n", u8"   右腕捩  (フレーム %d ～ %d) \r\n", u8"   右腕捩  (フレーム %d) \r\n",
-     "   Right Arm Twist  (frames %d - %d) \r\n"},
-    {8, motion::RightHandTwist, &O::RightHand_mode, u8"右手捩 ", "Right-hand ", u8"   右手捩  (フレーム %d ～ %d) \n",
-     "   Right hand twist (frames %d - %d) \n", u8"   右手捩  (フレーム %d ～ %d) \r\n", u8"   右手捩  (フレーム %d) \r\n",
-     "   Right Hand Twist (frames %d - %d) \r\n"},
+    {1, motion::LeftArmTwist, &O::LeftArm_mode, {u8"左腕捩 ", "Left-arm "},
+     {u8"   左腕捩  (フレーム %d ～ %d) \n", "   Left arm  twist  (frames %d - %d) \n"},
+     u8"   左腕捩  (フレーム %d ～ %d) \r\n", u8"   左腕捩  (フレーム %d) \r\n", "   Left Arm Twist   (frames %d - %d) \r\n"},
+    {4, motion::LeftHandTwist, &O::LeftHand_mode, {u8"左手捩 ", "Left-hand "},
+     {u8"   左手捩  (フレーム %d ～ %d) \n", "   Left hand twist  (frames %d - %d) \n"},
+     u8"   左手捩  (フレーム %d ～ %d) \r\n", u8"   左手捩  (フレーム %d) \r\n", "   Left Hand Twist  (frames %d - %d) \r\n"},
+    {2, motion::RightArmTwist, &O::RightArm_mode, {u8"右腕捩 ", "Right-arm "},
+     {u8"   右腕捩  (フレーム %d ～ %d) \n", "   Right arm twist  (frames %d - %d) \n"},
+     u8"   右腕捩  (フレーム %d ～ %d) \r\n", u8"   右腕捩  (フレーム %d) \r\n", "   Right Arm Twist  (frames %d - %d) \r\n"},
+    {8, motion::RightHandTwist, &O::RightHand_mode, {u8"右手捩 ", "Right-hand "},
+     {u8"   右手捩  (フレーム %d ～ %d) \n", "   Right hand twist (frames %d - %d) \n"},
+     u8"   右手捩  (フレーム %d ～ %d) \r\n", u8"   右手捩  (フレーム %d) \r\n", "   Right Hand Twist (frames %d - %d) \r\n"},
 };
-
-const char* partname(const armpart& p) { return jp() ? foundation::sjlit(p.twistja) : p.parten; }
 
 void reporttwistkeys(msgbox& box) {
     if (drv.twistkeybits == 0) return;
@@ -65,7 +61,7 @@ void reporttwistkeys(msgbox& box) {
     for (const armpart& p : kParts) {
         if ((drv.twistkeybits & p.bit) == 0) continue;
         const motion::vmdbonetrack& t = channel(p.twistchannel);
-        conprintf(jp() ? foundation::sjlit(p.rangeja) : p.rangeen, static_cast<int>(t.firstmovingframe),
+        conprintf(p.range.text(), static_cast<int>(t.firstmovingframe),
                   static_cast<int>(t.lastmovingframe));
     }
     if (jp())
@@ -117,7 +113,7 @@ void reporttwistkeys(msgbox& box) {
 void settingline(msgbox& box, const char* label, int min) {
     std::string names;
     for (const armpart& p : kParts)
-        if (static_cast<std::int8_t>(opt.*p.mode) >= min) names += partname(p);
+        if (static_cast<std::int8_t>(opt.*p.mode) >= min) names += p.name.text();
     const std::string line = std::string(label) + names + (names.empty() ? (jp() ? SJ("(なし) ") : "(none) ") : " (ON) ");
     reportline(box, line.c_str(), line.c_str());
 }
@@ -183,13 +179,8 @@ void twistkeynotice(msgbox& box) {
     if (opt.forceyes == 0 && !box.narrow.empty()) showbox(box, kBoxInformation);
 }
 
-struct processedline {
-    const char8_t* ja;
-    const char* en;
-};
-
 // Indexed by the processed parts: bit 1 left arm, 2 right arm, 4 left elbow, 8 right elbow.
-const processedline kProcessed[16] = {
+const bilingual kProcessed[16] = {
     {nullptr, nullptr},
     {u8"左腕のみの処理を行っています. \n", "Processing left arm key frames only. \n"},
     {u8"右腕のみの処理を行っています. \n", "Processing right arm key frames only. \n"},
@@ -210,12 +201,12 @@ const processedline kProcessed[16] = {
 
 void processedparts() {
     const unsigned v = (drv.twistmixbits | opt.Conv_mode) & 15u;
-    if (v != 0) conputs(jp() ? foundation::sjlit(kProcessed[v].ja) : kProcessed[v].en);
+    if (v != 0) conputs(kProcessed[v].text());
     const unsigned mixonly = drv.twistmixbits & ~static_cast<unsigned>(opt.Conv_mode) & 15u;
     if (mixonly == 0) return;
     std::string names;
     for (const armpart& p : kParts)
-        if ((mixonly & p.bit) != 0) names += partname(p);
+        if ((mixonly & p.bit) != 0) names += p.name.text();
     if (jp()) {
         conputs(SJ("このうち、 \n"));
         conprintf(" %s \n", names.c_str());

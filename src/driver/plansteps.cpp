@@ -2,6 +2,7 @@
 
 #include "config/modelpose.h"
 #include "driver/driverstate.h"
+#include "driver/reports.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
@@ -262,64 +263,58 @@ bool samename(const char* buffer, std::size_t cap, const char* name) {
     return name != nullptr && std::string(buffer, strnlen(buffer, cap)) == name;
 }
 
-struct nameline {
-    int ch;
-    const char8_t* ja;
-    const char* en;
-};
-
 // The custom-name list: the trunk, the thumbs, the first finger joints, the arms, the IK bones and legs.
-const nameline kNameList[] = {
-    {motion::HeadBone, u8"頭       ボーン名: %s  \n", "name of Head             bone: %s  \n"},
-    {motion::NeckBone, u8"首       ボーン名: %s  \n", "name of Neck             bone: %s  \n"},
-    {motion::CtrlCenter, u8"操作中心 ボーン名: %s  \n", "name of Control Centerr  bone: %s  \n"},
-    {motion::MotherCenter, u8"全ての親 ボーン名: %s  \n", "name of Mother           bone: %s  \n"},
-    {motion::CenterBone, u8"センター ボーン名: %s  \n", "name of Center           bone: %s  \n"},
-    {motion::GrooveBone, u8"グルーブ ボーン名: %s  \n", "name of Groove           bone: %s  \n"},
-    {motion::UpperBody2, u8"上半身2  ボーン名: %s  \n", "name of Upper Body 2     bone: %s  \n"},
-    {motion::UpperBody, u8"上半身   ボーン名: %s  \n", "name of Upper Body       bone: %s  \n"},
-    {motion::LowerBody, u8"下半身   ボーン名: %s  \n", "name of Lower Body       bone: %s  \n"},
-    {motion::WaistBone, u8"腰　　   ボーン名: %s  \n", "name of Waist            bone: %s  \n"},
-    {motion::LeftThumb0, u8"左親指０ ボーン名: %s  \n", "name of Left Thumb 0     bone: %s  \n"},
-    {motion::LeftThumb1, u8"左親指１ ボーン名: %s  \n", "name of Left Thumb 1     bone: %s  \n"},
-    {motion::LeftThumb2, u8"左親指２ ボーン名: %s  \n", "name of Left Thumb 2     bone: %s  \n"},
-    {motion::RightThumb0, u8"右親指０ ボーン名: %s  \n", "name of Right Thumb 0    bone: %s  \n"},
-    {motion::RightThumb1, u8"右親指１ ボーン名: %s  \n", "name of Right Thumb 1    bone: %s  \n"},
-    {motion::RightThumb2, u8"右親指２ ボーン名: %s  \n", "name of Right Thumb 2    bone: %s  \n"},
-    {motion::LeftIndex1, u8"左人指１ ボーン名: %s  \n", "name of Left Index 1     bone: %s  \n"},
-    {motion::LeftMiddle1, u8"左中指１ ボーン名: %s  \n", "name of Left Middle 1    bone: %s  \n"},
-    {motion::LeftRing1, u8"左薬指１ ボーン名: %s  \n", "name of Left Ring 1      bone: %s  \n"},
-    {motion::LeftLittle1, u8"左小指１ ボーン名: %s  \n", "name of Left Little 1    bone: %s  \n"},
-    {motion::RightIndex1, u8"右人指１ ボーン名: %s  \n", "name of Right Index 1    bone: %s  \n"},
-    {motion::RightMiddle1, u8"右中指１ ボーン名: %s  \n", "name of Right Middle 1   bone: %s  \n"},
-    {motion::RightRing1, u8"右薬指１ ボーン名: %s  \n", "name of Right Ring 1     bone: %s  \n"},
-    {motion::RightLittle1, u8"右小指１ ボーン名: %s  \n", "name of Right Little 1   bone: %s  \n"},
-    {motion::LeftShoulder, u8"左肩　ボーン名: %s  \n", "name of Left  Soulder    bone: %s  \n"},
-    {motion::LeftShoulderP, u8"左肩P ボーン名: %s  \n", "name of Left  Soulder P  bone: %s  \n"},
-    {motion::LeftArm, u8"左腕　ボーン名: %s  \n", "name of Left  Arm        bone: %s  \n"},
-    {motion::LeftArmTwist, u8"左腕捩ボーン名: %s  \n", "name of Left  Arm Twist  bone: %s  \n"},
-    {motion::LeftElbow, u8"左ひじボーン名: %s  \n", "name of Left  Elbow      bone: %s  \n"},
-    {motion::LeftHandTwist, u8"左手捩ボーン名: %s  \n", "name of Left  Hand Twist bone: %s  \n"},
-    {motion::LeftWrist, u8"左手首ボーン名: %s  \n", "name of Left  Wrist      bone: %s  \n"},
-    {motion::RightShoulder, u8"右肩　ボーン名: %s  \n", "name of Right Soulder    bone: %s  \n"},
-    {motion::RightShoulderP, u8"右肩P ボーン名: %s  \n", "name of Right Soulder P  bone: %s  \n"},
-    {motion::RightArm, u8"右腕　ボーン名: %s  \n", "name of Right Arm        bone: %s  \n"},
-    {motion::RightArmTwist, u8"右腕捩ボーン名: %s  \n", "name of Right Arm Twist  bone: %s  \n"},
-    {motion::RightElbow, u8"右ひじボーン名: %s  \n", "name of Right Elbow      bone: %s  \n"},
-    {motion::RightHandTwist, u8"右手捩ボーン名: %s  \n", "name of Right Hand Twist bone: %s  \n"},
-    {motion::RightWrist, u8"右手首ボーン名: %s  \n", "name of Right Wrist      bone: %s  \n"},
-    {motion::LeftArmIK, u8"左腕ＩＫボーン名: %s  \n", "name of Left  Arm IK     bone: %s  \n"},
-    {motion::RightArmIK, u8"右腕ＩＫボーン名: %s  \n", "name of Right Arm IK     bone: %s  \n"},
-    {motion::LeftLegIK, u8"左足ＩＫボーン名: %s  \n", "name of Left  Leg IK     bone: %s  \n"},
-    {motion::RightLegIK, u8"右足ＩＫボーン名: %s  \n", "name of Right Leg IK     bone: %s  \n"},
-    {motion::LeftLegIKp, u8"左足IK親ボーン名: %s  \n", "name of Left  Leg IK P   bone: %s  \n"},
-    {motion::RightLegIKp, u8"右足IK親ボーン名: %s  \n", "name of Right Leg IK P   bone: %s  \n"},
-    {motion::LeftUpperLeg, u8"左足　ボーン名: %s  \n", "name of Left Upper Leg   bone: %s  \n"},
-    {motion::LeftLowerLeg, u8"左ひざボーン名: %s  \n", "name of Left Lower Leg   bone: %s  \n"},
-    {motion::LeftFoot, u8"左足首ボーン名: %s  \n", "name of Left Ankle       bone: %s  \n"},
-    {motion::RightUpperLeg, u8"右足　ボーン名: %s  \n", "name of Right Upper Leg  bone: %s  \n"},
-    {motion::RightLowerLeg, u8"右ひざボーン名: %s  \n", "name of Right Lower Leg  bone: %s  \n"},
-    {motion::RightFoot, u8"右足首ボーン名: %s  \n", "name of Right Ankle      bone: %s  \n"},
+const channeltext kNameList[] = {
+    {motion::HeadBone, {u8"頭       ボーン名: %s  \n", "name of Head             bone: %s  \n"}},
+    {motion::NeckBone, {u8"首       ボーン名: %s  \n", "name of Neck             bone: %s  \n"}},
+    {motion::CtrlCenter, {u8"操作中心 ボーン名: %s  \n", "name of Control Centerr  bone: %s  \n"}},
+    {motion::MotherCenter, {u8"全ての親 ボーン名: %s  \n", "name of Mother           bone: %s  \n"}},
+    {motion::CenterBone, {u8"センター ボーン名: %s  \n", "name of Center           bone: %s  \n"}},
+    {motion::GrooveBone, {u8"グルーブ ボーン名: %s  \n", "name of Groove           bone: %s  \n"}},
+    {motion::UpperBody2, {u8"上半身2  ボーン名: %s  \n", "name of Upper Body 2     bone: %s  \n"}},
+    {motion::UpperBody, {u8"上半身   ボーン名: %s  \n", "name of Upper Body       bone: %s  \n"}},
+    {motion::LowerBody, {u8"下半身   ボーン名: %s  \n", "name of Lower Body       bone: %s  \n"}},
+    {motion::WaistBone, {u8"腰　　   ボーン名: %s  \n", "name of Waist            bone: %s  \n"}},
+    {motion::LeftThumb0, {u8"左親指０ ボーン名: %s  \n", "name of Left Thumb 0     bone: %s  \n"}},
+    {motion::LeftThumb1, {u8"左親指１ ボーン名: %s  \n", "name of Left Thumb 1     bone: %s  \n"}},
+    {motion::LeftThumb2, {u8"左親指２ ボーン名: %s  \n", "name of Left Thumb 2     bone: %s  \n"}},
+    {motion::RightThumb0, {u8"右親指０ ボーン名: %s  \n", "name of Right Thumb 0    bone: %s  \n"}},
+    {motion::RightThumb1, {u8"右親指１ ボーン名: %s  \n", "name of Right Thumb 1    bone: %s  \n"}},
+    {motion::RightThumb2, {u8"右親指２ ボーン名: %s  \n", "name of Right Thumb 2    bone: %s  \n"}},
+    {motion::LeftIndex1, {u8"左人指１ ボーン名: %s  \n", "name of Left Index 1     bone: %s  \n"}},
+    {motion::LeftMiddle1, {u8"左中指１ ボーン名: %s  \n", "name of Left Middle 1    bone: %s  \n"}},
+    {motion::LeftRing1, {u8"左薬指１ ボーン名: %s  \n", "name of Left Ring 1      bone: %s  \n"}},
+    {motion::LeftLittle1, {u8"左小指１ ボーン名: %s  \n", "name of Left Little 1    bone: %s  \n"}},
+    {motion::RightIndex1, {u8"右人指１ ボーン名: %s  \n", "name of Right Index 1    bone: %s  \n"}},
+    {motion::RightMiddle1, {u8"右中指１ ボーン名: %s  \n", "name of Right Middle 1   bone: %s  \n"}},
+    {motion::RightRing1, {u8"右薬指１ ボーン名: %s  \n", "name of Right Ring 1     bone: %s  \n"}},
+    {motion::RightLittle1, {u8"右小指１ ボーン名: %s  \n", "name of Right Little 1   bone: %s  \n"}},
+    {motion::LeftShoulder, {u8"左肩　ボーン名: %s  \n", "name of Left  Soulder    bone: %s  \n"}},
+    {motion::LeftShoulderP, {u8"左肩P ボーン名: %s  \n", "name of Left  Soulder P  bone: %s  \n"}},
+    {motion::LeftArm, {u8"左腕　ボーン名: %s  \n", "name of Left  Arm        bone: %s  \n"}},
+    {motion::LeftArmTwist, {u8"左腕捩ボーン名: %s  \n", "name of Left  Arm Twist  bone: %s  \n"}},
+    {motion::LeftElbow, {u8"左ひじボーン名: %s  \n", "name of Left  Elbow      bone: %s  \n"}},
+    {motion::LeftHandTwist, {u8"左手捩ボーン名: %s  \n", "name of Left  Hand Twist bone: %s  \n"}},
+    {motion::LeftWrist, {u8"左手首ボーン名: %s  \n", "name of Left  Wrist      bone: %s  \n"}},
+    {motion::RightShoulder, {u8"右肩　ボーン名: %s  \n", "name of Right Soulder    bone: %s  \n"}},
+    {motion::RightShoulderP, {u8"右肩P ボーン名: %s  \n", "name of Right Soulder P  bone: %s  \n"}},
+    {motion::RightArm, {u8"右腕　ボーン名: %s  \n", "name of Right Arm        bone: %s  \n"}},
+    {motion::RightArmTwist, {u8"右腕捩ボーン名: %s  \n", "name of Right Arm Twist  bone: %s  \n"}},
+    {motion::RightElbow, {u8"右ひじボーン名: %s  \n", "name of Right Elbow      bone: %s  \n"}},
+    {motion::RightHandTwist, {u8"右手捩ボーン名: %s  \n", "name of Right Hand Twist bone: %s  \n"}},
+    {motion::RightWrist, {u8"右手首ボーン名: %s  \n", "name of Right Wrist      bone: %s  \n"}},
+    {motion::LeftArmIK, {u8"左腕ＩＫボーン名: %s  \n", "name of Left  Arm IK     bone: %s  \n"}},
+    {motion::RightArmIK, {u8"右腕ＩＫボーン名: %s  \n", "name of Right Arm IK     bone: %s  \n"}},
+    {motion::LeftLegIK, {u8"左足ＩＫボーン名: %s  \n", "name of Left  Leg IK     bone: %s  \n"}},
+    {motion::RightLegIK, {u8"右足ＩＫボーン名: %s  \n", "name of Right Leg IK     bone: %s  \n"}},
+    {motion::LeftLegIKp, {u8"左足IK親ボーン名: %s  \n", "name of Left  Leg IK P   bone: %s  \n"}},
+    {motion::RightLegIKp, {u8"右足IK親ボーン名: %s  \n", "name of Right Leg IK P   bone: %s  \n"}},
+    {motion::LeftUpperLeg, {u8"左足　ボーン名: %s  \n", "name of Left Upper Leg   bone: %s  \n"}},
+    {motion::LeftLowerLeg, {u8"左ひざボーン名: %s  \n", "name of Left Lower Leg   bone: %s  \n"}},
+    {motion::LeftFoot, {u8"左足首ボーン名: %s  \n", "name of Left Ankle       bone: %s  \n"}},
+    {motion::RightUpperLeg, {u8"右足　ボーン名: %s  \n", "name of Right Upper Leg  bone: %s  \n"}},
+    {motion::RightLowerLeg, {u8"右ひざボーン名: %s  \n", "name of Right Lower Leg  bone: %s  \n"}},
+    {motion::RightFoot, {u8"右足首ボーン名: %s  \n", "name of Right Ankle      bone: %s  \n"}},
 };
 
 }  // namespace
@@ -347,11 +342,11 @@ step checkbonenames() {
         std::memcpy(t.name, n, strnlen(n, sizeof t.name - 1));
     }
     if (!custom) return step::next;
-    for (const nameline& l : kNameList) {
+    for (const channeltext& l : kNameList) {
         const motion::vmdbonetrack& t = channel(l.ch);
         char name[sizeof t.name + 1] = {};
         std::memcpy(name, t.name, sizeof t.name);
-        conprintf(jp() ? foundation::sjlit(l.ja) : l.en, name);
+        conprintf(l.line.text(), name);
     }
     conputs("\n");
     return step::next;

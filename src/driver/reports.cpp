@@ -4,6 +4,7 @@
 #include "driver/pathbuf.h"
 #include "foundation/paths.h"
 #include "foundation/runstate.h"
+#include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
 #include "platform/console.h"
 #include "platform/host.h"
@@ -22,6 +23,8 @@ namespace {
 bool jp() { return run.japanese(); }
 
 }  // namespace
+
+const char* bilingual::text() const { return jp() ? foundation::sjlit(ja) : en; }
 
 void msgbox::addline(const char* sjis) {
     narrow += jp() ? std::string(sjis) : platform::sjis_to_utf8(sjis);

@@ -25,6 +25,20 @@ struct msgbox {
     void addwide(const char16_t* w);
 };
 
+// A text in the two languages of the messages: Japanese (written as UTF-8 here, used as Shift-JIS) and
+// English.
+struct bilingual {
+    const char8_t* ja;
+    const char* en;
+    // The text in the run's language: Shift-JIS where Japanese messages are printed, else the English one.
+    const char* text() const;
+};
+// A report line about one bone channel.
+struct channeltext {
+    int ch;
+    bilingual line;
+};
+
 // One line of a report in the language of the run (Japanese where Japanese messages are printed): printed
 // on the console ended by "\n", and added to the box ended by "\r\n". The texts come without line end.
 void reportline(msgbox& box, const char* en, const char* ja);

@@ -195,39 +195,33 @@ namespace {
 
 // ---- Keys-exist report ----
 
-struct existline {
-    int ch;
-    const char8_t* ja;
-    const char* en;
-};
-
-const existline kExist[] = {
-    {motion::LeftArmTwist, u8"左腕捩   のキーが存在します. \n", "Left Arm Twist    keys exist. \n"},
-    {motion::LeftHandTwist, u8"左手捩   のキーが存在します. \n", "Left Wrist Twist  keys exist. \n"},
-    {motion::RightArmTwist, u8"右腕捩   のキーが存在します. \n", "Right Arm Twist   keys exist. \n"},
-    {motion::RightHandTwist, u8"右手捩   のキーが存在します. \n", "Right Wrist Twist keys exist. \n"},
-    {motion::MotherCenter, u8"全ての親 のキーが存在します. \n", "Mother bone       keys exist. \n"},
-    {motion::CenterBone, u8"センター のキーが存在します. \n", "Center bone       keys exist. \n"},
-    {motion::GrooveBone, u8"グルーブ のキーが存在します. \n", "Groove bone       keys exist. \n"},
-    {motion::NeckBone, u8"首       のキーが存在します. \n", "Neck bone         keys exist. \n"},
-    {motion::UpperBody2, u8"上半身2  のキーが存在します. \n", "Upper Body 2      keys exist. \n"},
-    {motion::UpperBody3, u8"上半身3  のキーが存在します. \n", "Upper Body 3      keys exist. \n"},
-    {motion::LowerBody, u8"下半身　 のキーが存在します. \n", "Lower Body        keys exist. \n"},
-    {motion::WaistBone, u8"腰　　　 のキーが存在します. \n", "Waist bone        keys exist. \n"},
-    {motion::LeftShoulderP, u8"左肩P 　 のキーが存在します. \n", "Left Shoulder-P   keys exist. \n"},
-    {motion::RightShoulderP, u8"右肩P 　 のキーが存在します. \n", "Right Shoulder-P  keys exist. \n"},
-    {motion::LeftThumb0, u8"左親指０ のキーが存在します. \n", "Left Thumb-0      keys exist. \n"},
-    {motion::RightThumb0, u8"右親指０ のキーが存在します. \n", "Right Thumb-0     keys exist. \n"},
+const channeltext kExist[] = {
+    {motion::LeftArmTwist, {u8"左腕捩   のキーが存在します. \n", "Left Arm Twist    keys exist. \n"}},
+    {motion::LeftHandTwist, {u8"左手捩   のキーが存在します. \n", "Left Wrist Twist  keys exist. \n"}},
+    {motion::RightArmTwist, {u8"右腕捩   のキーが存在します. \n", "Right Arm Twist   keys exist. \n"}},
+    {motion::RightHandTwist, {u8"右手捩   のキーが存在します. \n", "Right Wrist Twist keys exist. \n"}},
+    {motion::MotherCenter, {u8"全ての親 のキーが存在します. \n", "Mother bone       keys exist. \n"}},
+    {motion::CenterBone, {u8"センター のキーが存在します. \n", "Center bone       keys exist. \n"}},
+    {motion::GrooveBone, {u8"グルーブ のキーが存在します. \n", "Groove bone       keys exist. \n"}},
+    {motion::NeckBone, {u8"首       のキーが存在します. \n", "Neck bone         keys exist. \n"}},
+    {motion::UpperBody2, {u8"上半身2  のキーが存在します. \n", "Upper Body 2      keys exist. \n"}},
+    {motion::UpperBody3, {u8"上半身3  のキーが存在します. \n", "Upper Body 3      keys exist. \n"}},
+    {motion::LowerBody, {u8"下半身　 のキーが存在します. \n", "Lower Body        keys exist. \n"}},
+    {motion::WaistBone, {u8"腰　　　 のキーが存在します. \n", "Waist bone        keys exist. \n"}},
+    {motion::LeftShoulderP, {u8"左肩P 　 のキーが存在します. \n", "Left Shoulder-P   keys exist. \n"}},
+    {motion::RightShoulderP, {u8"右肩P 　 のキーが存在します. \n", "Right Shoulder-P  keys exist. \n"}},
+    {motion::LeftThumb0, {u8"左親指０ のキーが存在します. \n", "Left Thumb-0      keys exist. \n"}},
+    {motion::RightThumb0, {u8"右親指０ のキーが存在します. \n", "Right Thumb-0     keys exist. \n"}},
 };
 
 // The IK rows: Japanese lines name the bone as the file did; the leg rows add the key count.
-const existline kExistIK[] = {
-    {motion::LeftArmIK, nullptr, "Left Arm-assigned IK  keys exist. \n"},
-    {motion::RightArmIK, nullptr, "Righ Arm-assigned IK  keys exist. \n"},
-    {motion::LeftLegIK, nullptr, "Left Leg-assigned IK  keys exist. \n"},
-    {motion::RightLegIK, nullptr, "Right Leg-assigned IK  keys exist. \n"},
-    {motion::LeftLegIKp, nullptr, "Left Leg Parent-assigned IK  keys exist. \n"},
-    {motion::RightLegIKp, nullptr, "Right Leg Parent-assigned IK  keys exist. \n"},
+const channeltext kExistIK[] = {
+    {motion::LeftArmIK, {nullptr, "Left Arm-assigned IK  keys exist. \n"}},
+    {motion::RightArmIK, {nullptr, "Righ Arm-assigned IK  keys exist. \n"}},
+    {motion::LeftLegIK, {nullptr, "Left Leg-assigned IK  keys exist. \n"}},
+    {motion::RightLegIK, {nullptr, "Right Leg-assigned IK  keys exist. \n"}},
+    {motion::LeftLegIKp, {nullptr, "Left Leg Parent-assigned IK  keys exist. \n"}},
+    {motion::RightLegIKp, {nullptr, "Right Leg Parent-assigned IK  keys exist. \n"}},
 };
 
 // A Shift-JIS bone name in English words (for the English console of a Japanese user interface).
@@ -240,9 +234,9 @@ std::string englishname(const char* sjis) {
 }
 
 void reportexisting() {
-    for (const existline& l : kExist)
-        if (channel(l.ch).moving != 0) conputs(jp() ? foundation::sjlit(l.ja) : l.en);
-    for (const existline& l : kExistIK) {
+    for (const channeltext& l : kExist)
+        if (channel(l.ch).moving != 0) conputs(l.line.text());
+    for (const channeltext& l : kExistIK) {
         const motion::vmdbonetrack& t = channel(l.ch);
         const bool leg = l.ch >= motion::LeftLegIK;
         char name[sizeof t.name + 1] = {};
@@ -260,7 +254,7 @@ void reportexisting() {
             if (run.jpui != 0 && run.utf8con != 0)
                 conprintf("%-17s keys exist. \n", englishname(name).c_str());
             else
-                conputs(l.en);
+                conputs(l.line.en);
         }
     }
 }
