@@ -2,7 +2,7 @@
 
 #include "platform/console.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace foundation {
 
@@ -27,9 +27,25 @@ void rdopened(std::uint8_t mode) {
 void wropened(std::uint8_t mode) {
     chan.wr.mode = mode;
     chan.wr.fill = 0;
+    chan.wr.limit = kFirstWriteBlock;
     chan.wr.count = 0;
     chan.wr.closed = 0;
     g_wrfailed = false;
+}
+
+// Reads the next block. False at the end of the file or on a read error (the caller closes).
+bool rdblock() {
+    ReadChannel& r = chan.rd;
+    std::uint32_t got = 0;
+    if (r.mode != 0) {
+        if (!platform::readfile(r.h, r.block, ReadChannel::kBlock, &got)) return false;
+    } else {
+        got = static_cast<std::uint32_t>(std::fread(r.block, 1, ReadChannel::kBlock, r.stream));
+    }
+    if (got == 0) return false;
+    r.fill = static_cast<std::int32_t>(got);
+    r.position = 0;
+    return true;
 }
 
 // Closes the WR file after a write error without trying to write what waits.
@@ -47,19 +63,27 @@ void wrabandon() {
     g_wrfailed = true;
 }
 
-// Writes the waiting block bytes; false on a failed or short write (the text printed for a failed one).
+// Writes the waiting block bytes; false on a failed or short write. A failed write prints the
+// write-error text; a short write of the handle road prints it only when asked to (the final write).
 bool wrblock(bool reportshort) {
-    std::uint32_t written = 0;
-    const auto len = static_cast<std::uint32_t>(chan.wr.fill);
-    if (!platform::writefile(chan.wr.h, chan.wr.block, len, &written)) {
+    WriteChannel& w = chan.wr;
+    const auto len = static_cast<std::uint32_t>(w.fill);
+    if (w.mode != 0) {
+        std::uint32_t written = 0;
+        if (!platform::writefile(w.h, w.block, len, &written)) {
+            platform::conputs(kWriteError);
+            return false;
+        }
+        if (written != len) {
+            if (reportshort) platform::conputs(kWriteError);
+            return false;
+        }
+    } else if (std::fwrite(w.block, 1, len, w.stream) != len) {
         platform::conputs(kWriteError);
         return false;
     }
-    if (written != len) {
-        if (reportshort) platform::conputs(kWriteError);
-        return false;
-    }
-    chan.wr.fill = 0;
+    w.fill = 0;
+    w.limit = WriteChannel::kBlock;
     return true;
 }
 
@@ -88,14 +112,11 @@ void ChannelState::reset() {
     wr.h = platform::kInvalidHandle;
     wr.stream = nullptr;
     wr.fill = wr.count = 0;
+    wr.limit = kFirstWriteBlock;
     g_wrfailed = false;
 }
 
 // ---- RD channel ----
-
-int rfisclosed() { return static_cast<std::int8_t>(chan.rd.closed); }
-
-std::int32_t rfcount() { return chan.rd.count; }
 
 void rfclose() {
     if (chan.rd.closed != 0) return;
@@ -106,6 +127,8 @@ void rfclose() {
         std::fclose(chan.rd.stream);
         chan.rd.stream = nullptr;
     }
+    chan.rd.fill = 0;
+    chan.rd.position = 0;
     chan.rd.closed = 0xFF;
 }
 
@@ -156,62 +179,113 @@ int rfopenA(const char* path) {
     return 0;
 }
 
-int rfgetc() {
+namespace detail {
+
+int rfgetcblock() {
     if (chan.rd.closed != 0) return -1;
-    int c;
-    if (chan.rd.mode != 0) {
-        if (chan.rd.position >= chan.rd.fill) {
-            std::uint32_t got = 0;
-            if (!platform::readfile(chan.rd.h, chan.rd.block, ReadChannel::kBlock, &got) || got == 0) {
-                rfclose();
-                return -1;
-            }
-            chan.rd.fill = static_cast<std::int32_t>(got);
-            chan.rd.position = 0;
-        }
-        c = chan.rd.block[chan.rd.position++];
-    } else {
-        c = std::fgetc(chan.rd.stream);
-        if (c == EOF) {
-            rfclose();
-            return -1;
-        }
+    if (chan.rd.position >= chan.rd.fill && !rdblock()) {
+        rfclose();
+        return -1;
     }
-    ++chan.rd.count;
-    return c;
+    chan.rd.count = addcount(chan.rd.count, 1);
+    return chan.rd.block[chan.rd.position++];
 }
 
-std::int32_t rfgetlong() {
+std::int32_t rfgetlongbytes() {
     std::uint32_t v = 0;
     for (int i = 0; i < 4; ++i) v |= (static_cast<std::uint32_t>(rfgetc()) & 0xFFu) << (8 * i);
     return static_cast<std::int32_t>(v);
 }
 
-float rfgetfloat() {
-    const auto bits = static_cast<std::uint32_t>(rfgetlong());
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
+int rfgetbytesblock(void* dst, int n) {
+    auto* out = static_cast<unsigned char*>(dst);
+    ReadChannel& r = chan.rd;
+    int got = 0;
+    while (got < n) {
+        if (r.position >= r.fill) {
+            if (r.closed != 0 || !rdblock()) {
+                rfclose();
+                std::memset(out + got, 0xFF, static_cast<std::size_t>(n - got));
+                return got;
+            }
+        }
+        const int take = std::min(r.fill - r.position, n - got);
+        std::memcpy(out + got, r.block + r.position, static_cast<std::size_t>(take));
+        r.position += take;
+        r.count = addcount(r.count, take);
+        got += take;
+    }
+    return got;
+}
+
+int wfputcblock(int c) {
+    WriteChannel& w = chan.wr;
+    if (w.closed != 0) return -1;
+    w.block[w.fill++] = static_cast<unsigned char>(c);
+    if (w.fill < w.limit || wrblock(false)) {
+        w.count = addcount(w.count, 1);
+        return 0;
+    }
+    wrabandon();
+    return -1;
+}
+
+int wfputbytesblock(const void* src, int n) {
+    WriteChannel& w = chan.wr;
+    if (w.closed != 0) return -1;
+    const auto* in = static_cast<const unsigned char*>(src);
+    while (n > 0) {
+        const int take = std::min(w.limit - w.fill, n);
+        std::memcpy(w.block + w.fill, in, static_cast<std::size_t>(take));
+        w.fill += take;
+        if (w.fill == w.limit && !wrblock(false)) {
+            // The byte that filled the block is the one that failed; those before it were accepted.
+            w.count = addcount(w.count, take - 1);
+            wrabandon();
+            return -1;
+        }
+        w.count = addcount(w.count, take);
+        in += take;
+        n -= take;
+    }
+    return 0;
+}
+
+}  // namespace detail
+
+std::int64_t rfskip(std::int64_t n, int* last) {
+    ReadChannel& r = chan.rd;
+    std::int64_t done = 0;
+    while (done < n) {
+        if (r.position >= r.fill) {
+            if (r.closed != 0 || !rdblock()) {
+                rfclose();
+                break;
+            }
+        }
+        const int take = static_cast<int>(std::min<std::int64_t>(r.fill - r.position, n - done));
+        r.position += take;
+        r.count = detail::addcount(r.count, take);
+        done += take;
+        if (last != nullptr) *last = r.block[r.position - 1];
+    }
+    return done;
 }
 
 // ---- WR channel ----
 
-int wfisclosed() { return static_cast<std::int8_t>(chan.wr.closed); }
-
-std::int32_t wfcount() { return chan.wr.count; }
-
 int wfclose() {
     if (chan.wr.closed != 0) return g_wrfailed ? -1 : 0;
     bool ok = true;
+    if (chan.wr.fill > 0 && !wrblock(true)) ok = false;
     if (chan.wr.mode != 0) {
-        if (chan.wr.fill > 0 && !wrblock(true)) ok = false;
         if (!platform::closehandle(chan.wr.h) && ok) {
             platform::conputs(kWriteError);
             ok = false;
         }
         chan.wr.h = platform::kInvalidHandle;
     } else {
-        if (std::fclose(chan.wr.stream) != 0) {
+        if (std::fclose(chan.wr.stream) != 0 && ok) {
             platform::conputs(kWriteError);
             ok = false;
         }
@@ -253,43 +327,18 @@ int wfopenA(const char* path) {
     return 0;
 }
 
-int wfputc(int c) {
-    if (chan.wr.closed != 0) return -1;
-    if (chan.wr.mode != 0) {
-        chan.wr.block[chan.wr.fill++] = static_cast<unsigned char>(c);
-        if (chan.wr.fill < WriteChannel::kBlock || wrblock(false)) {
-            ++chan.wr.count;
-            return 0;
-        }
-    } else {
-        if (std::fputc(c & 0xFF, chan.wr.stream) != EOF) {
-            ++chan.wr.count;
-            return 0;
-        }
-        platform::conputs(kWriteError);
-    }
-    wrabandon();
-    return -1;
-}
-
 int wfflush() {
     if (chan.wr.closed != 0) return g_wrfailed ? -1 : 0;
-    if (chan.wr.mode == 0 || chan.wr.fill == 0) return 0;
-    if (wrblock(false)) return 0;
-    wrabandon();
-    return -1;
-}
-
-int wfputlong(std::int32_t v) {
-    const auto u = static_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i) wfputc(static_cast<int>((u >> (8 * i)) & 0xFFu));
-    return wfisclosed();
-}
-
-int wfputfloat(float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return wfputlong(static_cast<std::int32_t>(bits));
+    if (chan.wr.fill > 0 && !wrblock(false)) {
+        wrabandon();
+        return -1;
+    }
+    if (chan.wr.mode == 0 && std::fflush(chan.wr.stream) != 0) {
+        platform::conputs(kWriteError);
+        wrabandon();
+        return -1;
+    }
+    return 0;
 }
 
 int wfputs(const char* s) {

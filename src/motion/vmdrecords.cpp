@@ -10,9 +10,12 @@
 
 namespace motion {
 
-using foundation::rfisclosed;
-
 namespace {
+
+using foundation::getle32;
+using foundation::getlefloat;
+using foundation::putle32;
+using foundation::putlefloat;
 
 int lastbyte = -1;
 
@@ -23,7 +26,7 @@ int rfgetc() {
     return c;
 }
 
-// The channel's own field readers, remembering the last byte they delivered.
+// The channel's own field reader, remembering the last byte it delivered.
 std::int32_t rfgetlong() {
     const std::int32_t before = foundation::rfcount();
     const std::int32_t v = foundation::rfgetlong();
@@ -32,80 +35,99 @@ std::int32_t rfgetlong() {
     return v;
 }
 
-float rfgetfloat() { return std::bit_cast<float>(rfgetlong()); }
-
-bool ended() { return rfisclosed() != 0; }
-
-void readbytes(char* dst, int n) {
-    for (int i = 0; i < n; ++i) dst[i] = static_cast<char>(rfgetc());
-}
-
-void readbytes(std::uint8_t* dst, int n) {
-    for (int i = 0; i < n; ++i) dst[i] = static_cast<std::uint8_t>(rfgetc());
+// A whole record: true when all n bytes were there (the channel is then still open).
+bool readspan(std::uint8_t* dst, int n) {
+    const int got = foundation::rfgetbytes(dst, n);
+    if (got > 0) lastbyte = dst[got - 1];
+    return got == n;
 }
 
 bool open() { return foundation::wfisclosed() == 0; }
 
-void putbytes(const std::uint8_t* p, int n) {
-    for (int i = 0; i < n; ++i) foundation::wfputc(p[i]);
+// A name field of n bytes; with zeropad the bytes after the terminator are zeros.
+void putname(std::uint8_t* dst, const char* name, int n, bool zeropad) {
+    std::memcpy(dst, name, static_cast<std::size_t>(n));
+    if (!zeropad) return;
+    const void* z = std::memchr(dst, 0, static_cast<std::size_t>(n));
+    if (z != nullptr) {
+        auto* after = static_cast<std::uint8_t*>(const_cast<void*>(z));
+        std::memset(after, 0, static_cast<std::size_t>(dst + n - after));
+    }
 }
 
-void putname(const char* name, int n, bool zeropad) {
-    bool after = false;
-    for (int i = 0; i < n; ++i) {
-        const char c = after ? 0 : name[i];
-        if (zeropad && name[i] == 0) after = true;
-        foundation::wfputc(static_cast<unsigned char>(c));
-    }
+void getname(char* dst, const std::uint8_t* src, int n) {
+    std::memcpy(dst, src, static_cast<std::size_t>(n));
+    dst[n] = 0;
+}
+
+void getfloats(float* dst, const std::uint8_t* src, int n) {
+    for (int i = 0; i < n; ++i) dst[i] = getlefloat(src + 4 * i);
+}
+
+void putfloats(std::uint8_t* dst, const float* src, int n) {
+    for (int i = 0; i < n; ++i) putlefloat(dst + 4 * i, src[i]);
+}
+
+bool putrecord(const std::uint8_t* b, int n) {
+    foundation::wfputbytes(b, n);
+    return open();
 }
 
 int level() { return displaylevel(); }
 
+// Record layouts (byte offsets in the file).
+namespace bone {
+constexpr int kFrame = 15, kPos = 19, kRot = 31, kBz = 47;
+}
+namespace camera {
+constexpr int kFrame = 0, kDistance = 4, kPos = 8, kRot = 20, kBz = 32, kViewAngle = 56, kPerspective = 60;
+}
+
 }  // namespace
 
 bool readbonerecord(vmdbonekey& k) {
-    readbytes(k.name, 15);
-    k.name[15] = 0;
-    if (ended()) return false;
-    k.frame = rfgetlong();
-    for (float& p : k.pos) p = rfgetfloat();
-    k.rot.x = rfgetfloat();
-    k.rot.y = rfgetfloat();
-    k.rot.z = rfgetfloat();
-    k.rot.w = rfgetfloat();
-    if (ended()) return false;
-    readbytes(k.bz, 64);
-    return !ended();
+    std::uint8_t b[kBoneRecordBytes];
+    if (!readspan(b, kBoneRecordBytes)) return false;
+    getname(k.name, b, 15);
+    k.frame = static_cast<std::int32_t>(getle32(b + bone::kFrame));
+    getfloats(k.pos, b + bone::kPos, 3);
+    k.rot.x = getlefloat(b + bone::kRot);
+    k.rot.y = getlefloat(b + bone::kRot + 4);
+    k.rot.z = getlefloat(b + bone::kRot + 8);
+    k.rot.w = getlefloat(b + bone::kRot + 12);
+    std::memcpy(k.bz, b + bone::kBz, 64);
+    return true;
 }
 
 bool readmorphrecord(vmdmorphkey& k) {
-    readbytes(k.name, 15);
-    k.name[15] = 0;
-    if (ended()) return false;
-    k.frame = rfgetlong();
-    k.value = rfgetfloat();
-    return !ended();
+    std::uint8_t b[kMorphRecordBytes];
+    if (!readspan(b, kMorphRecordBytes)) return false;
+    getname(k.name, b, 15);
+    k.frame = static_cast<std::int32_t>(getle32(b + 15));
+    k.value = getlefloat(b + 19);
+    return true;
 }
 
 bool readcamerarecord(vmdcamerakey& k) {
-    k.frame = rfgetlong();
-    k.distance = rfgetfloat();
-    for (float& p : k.pos) p = rfgetfloat();
-    for (float& r : k.rot) r = rfgetfloat();
-    if (ended()) return false;
-    readbytes(k.bz, 24);
-    if (ended()) return false;
-    k.viewangle = rfgetlong();
-    k.perspective = static_cast<std::uint8_t>(rfgetc());
-    return !ended();
+    std::uint8_t b[kCameraRecordBytes];
+    if (!readspan(b, kCameraRecordBytes)) return false;
+    k.frame = static_cast<std::int32_t>(getle32(b + camera::kFrame));
+    k.distance = getlefloat(b + camera::kDistance);
+    getfloats(k.pos, b + camera::kPos, 3);
+    getfloats(k.rot, b + camera::kRot, 3);
+    std::memcpy(k.bz, b + camera::kBz, 24);
+    k.viewangle = static_cast<std::int32_t>(getle32(b + camera::kViewAngle));
+    k.perspective = b[camera::kPerspective];
+    return true;
 }
 
 bool readlightrecord(vmdlightkey& k) {
-    k.frame = rfgetlong();
-    for (float& c : k.colour) c = rfgetfloat();
-    if (ended()) return false;
-    for (float& p : k.pos) p = rfgetfloat();
-    return !ended();
+    std::uint8_t b[kLightRecordBytes];
+    if (!readspan(b, kLightRecordBytes)) return false;
+    k.frame = static_cast<std::int32_t>(getle32(b));
+    getfloats(k.colour, b + 4, 3);
+    getfloats(k.pos, b + 16, 3);
+    return true;
 }
 
 bool readlightrecordshown(vmdlightkey& k, std::int32_t i) {
@@ -117,19 +139,20 @@ bool readlightrecordshown(vmdlightkey& k, std::int32_t i) {
 }
 
 bool readshadowrecord(vmdshadowkey& k) {
-    k.frame = rfgetlong();
-    if (ended()) return false;
-    k.mode = static_cast<std::uint8_t>(rfgetc());
-    k.distance = rfgetfloat();
-    return !ended();
+    std::uint8_t b[kShadowRecordBytes];
+    if (!readspan(b, kShadowRecordBytes)) return false;
+    k.frame = static_cast<std::int32_t>(getle32(b));
+    k.mode = b[4];
+    k.distance = getlefloat(b + 5);
+    return true;
 }
 
 int readshowikrecord(vmdshowikkey& k) {
-    k.frame = rfgetlong();
-    k.show = static_cast<std::uint8_t>(rfgetc());
-    if (ended()) return 2;
-    const std::int32_t n = rfgetlong();
-    if (ended()) return 2;
+    std::uint8_t head[kShowIKHeadBytes];
+    if (!readspan(head, kShowIKHeadBytes)) return 2;
+    k.frame = static_cast<std::int32_t>(getle32(head));
+    k.show = head[4];
+    const auto n = static_cast<std::int32_t>(getle32(head + 5));
     if (n >= kMaxIKSwitches) {
         platform::conprintf("Err: Simultaneous IK-on-off of more than %d. \n", kMaxIKSwitches);
         return 1;
@@ -138,13 +161,14 @@ int readshowikrecord(vmdshowikkey& k) {
         platform::conprintf("Illegal number of IK switches (%ld). \n", static_cast<long>(n));
         return 2;
     }
+    std::uint8_t b[kMaxIKSwitches * kIKSwitchBytes];
+    if (!readspan(b, n * kIKSwitchBytes)) return 2;
     for (std::int32_t s = 0; s < n; ++s) {
+        const std::uint8_t* p = b + s * kIKSwitchBytes;
         vmdikentry& e = k.ik[s];
-        readbytes(e.name, 20);
+        std::memcpy(e.name, p, 20);
         if (std::memchr(e.name, 0, 20) == nullptr) e.name[19] = 0;
-        if (ended()) return 2;
-        e.on = static_cast<std::uint8_t>(rfgetc());
-        if (ended()) return 2;
+        e.on = p[20];
     }
     k.ikcount = n;
     return 0;
@@ -163,80 +187,76 @@ void reportbonekey(const vmdbonekey& k, long recno) {
 }
 
 bool writebonerecord(const vmdbonekey& k, const float pos[3], bool zeropad) {
-    writebonename(k, zeropad);
-    return writebonebody(k, pos);
-}
-
-bool writebonename(const vmdbonekey& k, bool zeropad) {
-    putname(k.name, 15, zeropad);
-    return open();
-}
-
-bool writebonebody(const vmdbonekey& k, const float pos[3]) {
-    foundation::wfputlong(k.frame);
-    for (int a = 0; a < 3; ++a) foundation::wfputfloat(pos[a]);
-    foundation::wfputfloat(k.rot.x);
-    foundation::wfputfloat(k.rot.y);
-    foundation::wfputfloat(k.rot.z);
-    foundation::wfputfloat(k.rot.w);
-    putbytes(k.bz, 64);
-    return open();
+    std::uint8_t b[kBoneRecordBytes];
+    putname(b, k.name, 15, zeropad);
+    putle32(b + bone::kFrame, static_cast<std::uint32_t>(k.frame));
+    putfloats(b + bone::kPos, pos, 3);
+    putlefloat(b + bone::kRot, k.rot.x);
+    putlefloat(b + bone::kRot + 4, k.rot.y);
+    putlefloat(b + bone::kRot + 8, k.rot.z);
+    putlefloat(b + bone::kRot + 12, k.rot.w);
+    std::memcpy(b + bone::kBz, k.bz, 64);
+    return putrecord(b, kBoneRecordBytes);
 }
 
 bool writemorphrecord(const vmdmorphkey& k, bool zeropad) {
-    putname(k.name, 15, zeropad);
-    foundation::wfputlong(k.frame);
-    foundation::wfputfloat(k.value);
-    return open();
+    std::uint8_t b[kMorphRecordBytes];
+    putname(b, k.name, 15, zeropad);
+    putle32(b + 15, static_cast<std::uint32_t>(k.frame));
+    putlefloat(b + 19, k.value);
+    return putrecord(b, kMorphRecordBytes);
 }
 
 bool writecamerarecord(const vmdcamerakey& k) {
-    foundation::wfputlong(k.frame);
-    foundation::wfputfloat(k.distance);
-    for (float p : k.pos) foundation::wfputfloat(p);
-    for (float r : k.rot) foundation::wfputfloat(r);
-    putbytes(k.bz, 24);
-    foundation::wfputlong(k.viewangle);
-    foundation::wfputc(k.perspective);
-    return open();
+    std::uint8_t b[kCameraRecordBytes];
+    putle32(b + camera::kFrame, static_cast<std::uint32_t>(k.frame));
+    putlefloat(b + camera::kDistance, k.distance);
+    putfloats(b + camera::kPos, k.pos, 3);
+    putfloats(b + camera::kRot, k.rot, 3);
+    std::memcpy(b + camera::kBz, k.bz, 24);
+    putle32(b + camera::kViewAngle, static_cast<std::uint32_t>(k.viewangle));
+    b[camera::kPerspective] = k.perspective;
+    return putrecord(b, kCameraRecordBytes);
 }
 
 bool writelightrecord(const vmdlightkey& k) {
-    foundation::wfputlong(k.frame);
-    for (float c : k.colour) foundation::wfputfloat(c);
-    for (float p : k.pos) foundation::wfputfloat(p);
-    return open();
+    std::uint8_t b[kLightRecordBytes];
+    putle32(b, static_cast<std::uint32_t>(k.frame));
+    putfloats(b + 4, k.colour, 3);
+    putfloats(b + 16, k.pos, 3);
+    return putrecord(b, kLightRecordBytes);
 }
 
 bool writeshadowrecord(const vmdshadowkey& k) {
-    foundation::wfputlong(k.frame);
-    foundation::wfputc(k.mode);
-    foundation::wfputfloat(k.distance);
-    return open();
+    std::uint8_t b[kShadowRecordBytes];
+    putle32(b, static_cast<std::uint32_t>(k.frame));
+    b[4] = k.mode;
+    putlefloat(b + 5, k.distance);
+    return putrecord(b, kShadowRecordBytes);
 }
 
 bool writeshowikrecord(const vmdshowikkey& k, bool zeropad) {
-    foundation::wfputlong(k.frame);
-    foundation::wfputc(k.show);
+    std::uint8_t b[kShowIKHeadBytes + kMaxIKSwitches * kIKSwitchBytes];
     const std::int32_t n = (k.ikcount < 0) ? 0 : (k.ikcount > kMaxIKSwitches ? kMaxIKSwitches : k.ikcount);
-    foundation::wfputlong(n);
-    for (std::int32_t s = 0; s < n && open(); ++s) {
-        putname(k.ik[s].name, 20, zeropad);
-        foundation::wfputc(k.ik[s].on);
+    putle32(b, static_cast<std::uint32_t>(k.frame));
+    b[4] = k.show;
+    putle32(b + 5, static_cast<std::uint32_t>(n));
+    std::uint8_t* p = b + kShowIKHeadBytes;
+    for (std::int32_t s = 0; s < n; ++s, p += kIKSwitchBytes) {
+        putname(p, k.ik[s].name, 20, zeropad);
+        p[20] = k.ik[s].on;
     }
-    return open();
+    return putrecord(b, static_cast<int>(p - b));
 }
 
 int lastinputbyte() { return lastbyte; }
 
 std::int32_t readcount() { return rfgetlong(); }
 
-void skipbytes(std::int64_t n) {
-    for (std::int64_t i = 0; i < n && !ended(); ++i) rfgetc();
-}
+void skipbytes(std::int64_t n) { foundation::rfskip(n, &lastbyte); }
 
 long trailingbytes(bool copy) {
-    if (ended()) return 0;
+    if (inputended()) return 0;
     int c = rfgetc();
     if (c < 0) return 0;
     const int lv = level();

@@ -1,5 +1,6 @@
-// Field-by-field reading and writing of VMD records through the RD and WR channels, shared by the
-// reader, the converted-file writer and the sorted copy. Records are never read as whole structs.
+// Reading and writing of VMD records through the RD and WR channels, shared by the reader, the
+// converted-file writer and the sorted copy. A record moves through the channel as one span of bytes and
+// is decoded from it (or encoded into it) field by field, little-endian; never as a whole struct.
 #pragma once
 
 #include "motion/vmdtypes.h"
@@ -18,6 +19,8 @@ inline constexpr int kMorphRecordBytes = 23;
 inline constexpr int kCameraRecordBytes = 61;
 inline constexpr int kLightRecordBytes = 28;
 inline constexpr int kShadowRecordBytes = 9;
+inline constexpr int kShowIKHeadBytes = 9;  // frame, show byte, switch count; then the switches
+inline constexpr int kIKSwitchBytes = 21;   // IK bone name (20), on byte
 inline constexpr int kMaxIKSwitches = 128;
 
 // Each reader returns false when the file ended inside the record (the record is then incomplete and
@@ -41,9 +44,6 @@ void reportbonekey(const vmdbonekey& k, long recno);
 // Writers; each returns false once the WR channel is closed (a write error).
 // zeropad: name bytes after the terminator are written as zeros; else the 15 bytes as they stand.
 bool writebonerecord(const vmdbonekey& k, const float pos[3], bool zeropad);
-// The two halves of a bone record, for writers that test the channel after the name.
-bool writebonename(const vmdbonekey& k, bool zeropad);
-bool writebonebody(const vmdbonekey& k, const float pos[3]);
 bool writemorphrecord(const vmdmorphkey& k, bool zeropad);
 bool writecamerarecord(const vmdcamerakey& k);
 bool writelightrecord(const vmdlightkey& k);

@@ -42,7 +42,7 @@ void skipshowik(std::int32_t n) {
 }
 
 int writekey(const vmdbonekey& k, const float pos[3]) {
-    if (!writebonename(k, true) || !writebonebody(k, pos)) {
+    if (!writebonerecord(k, pos, true)) {
         conprintf("Cannot write to file at %06X \n", static_cast<unsigned>(foundation::wfcount()));
         return 4;
     }
@@ -201,10 +201,8 @@ int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* in
     {
         std::int32_t n = readcount();
         if (inputended()) n = 0;
-        for (std::int32_t i = 0; i < n && !inputended(); ++i) {
-            vmdbonekey k;
-            if (!readbonerecord(k)) break;
-        }
+        // A record cut by the end of the input ends the section, as the reader found.
+        if (n > 0) skipbytes(static_cast<std::int64_t>(n) * kBoneRecordBytes);
         // The count written is the number of records really written.
         const channelnamemap names;
         std::vector<std::uint8_t> skip(static_cast<std::size_t>(all > 0 ? all : 0));
