@@ -2,6 +2,8 @@
 
 #include "platform/console.h"
 
+#include <cstring>
+
 namespace motion {
 
 namespace {
@@ -77,7 +79,14 @@ void bzrebuild(std::uint8_t* bz) {
                     p[14], p[15]);
 }
 
+bool bzrowsagree(const std::uint8_t* bz) {
+    return bz[16] == bz[1] && bz[17] == bz[32] && bz[18] == bz[33] && bz[48] == bz[33] &&
+           std::memcmp(bz + 19, bz + 4, 12) == 0 && std::memcmp(bz + 34, bz + 4, 12) == 0 &&
+           std::memcmp(bz + 49, bz + 4, 12) == 0;
+}
+
 int bzcheckrows(const std::uint8_t* bz) {
+    if (bzrowsagree(bz)) return 0;
     int bad = 0;
     // Row 1: bytes 16..18 are reported with both values, 19..30 by name.
     for (int b = 16; b <= 18; ++b) {

@@ -46,6 +46,10 @@ int vmdsetbezierall(std::uint8_t* bz, int Xax, int Yax, int Zax, int Rax, int Xa
 // 33), as the converted-file writer writes copied keys; the six unused tail bytes stay.
 void bzrebuild(std::uint8_t* bz);
 
+// Whether rows 1 to 3 agree with the parameters in every byte that bzcheckrows compares (then bzrebuild
+// changes nothing but bytes 2 and 3, which it sets to Zax and Rax).
+bool bzrowsagree(const std::uint8_t* bz);
+
 // Compares rows 1 to 3 with the parameters and prints one line for each byte that differs (any display
 // level). The block is not changed. Returns the number of differing bytes.
 int bzcheckrows(const std::uint8_t* bz);

@@ -7,8 +7,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace motion {
@@ -120,8 +118,10 @@ std::int32_t vmdreadfromMEM() {
 channelnamemap::channelnamemap() {
     for (int ch = 0; ch < kChannelCount; ++ch) {
         auto add = [&](const char* s, std::size_t max) {
-            if (!s || !s[0]) return;
-            std::vector<int>& v = map[std::string(s, strnlen(s, max))];
+            namekey k;
+            // A name of more than 15 bytes can equal no key's name.
+            if (!s || !s[0] || !namekey::of(s, max, k)) return;
+            std::vector<int>& v = map.insert(k);
             if (v.empty() || v.back() != ch) v.push_back(ch);
         };
         add(fixedname(ch, 0), 32);
@@ -131,8 +131,7 @@ channelnamemap::channelnamemap() {
 }
 
 const std::vector<int>* channelnamemap::find(const char* name) const {
-    const auto it = map.find(std::string(name, strnlen(name, 15)));
-    return it == map.end() ? nullptr : &it->second;
+    return map.find(namekey::of(name));
 }
 
 bool inconvrange(std::int32_t frame) {

@@ -1,9 +1,9 @@
 // Distribution of the in-memory bone keys (AllVmdBones) into the 67 bone channels.
 #pragma once
 
+#include "motion/namekey.h"
+
 #include <cstdint>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace motion {
@@ -15,9 +15,9 @@ std::int32_t vmdreadfromMEM();
 // The channels each bone name selects, in test order: every fixed name and every alias as they stand
 // when the map is built. A channel is listed once for a name, even when it answers to it twice.
 struct channelnamemap {
-    std::unordered_map<std::string, std::vector<int>> map;
+    namekeymap<std::vector<int>> map;
     channelnamemap();
-    // The channels of a key's name (its bytes up to a NUL, at most 15); nullptr for no channel.
+    // The channels of a key's 16-byte name field (its bytes up to a NUL, at most 15); nullptr for none.
     const std::vector<int>* find(const char* name) const;
 };
 

@@ -275,10 +275,10 @@ long trailingbytes(bool copy) {
 }
 
 int nametable::add(const char* name) {
-    std::string s(name, strnlen(name, 16));
-    if (names.count(s)) return 0;
-    if (names.size() >= static_cast<std::size_t>(511)) return -1;
-    names.insert(std::move(s));
+    const namekey k = namekey::of(name);
+    if (names.find(k) != nullptr) return 0;
+    if (names.size() >= static_cast<std::size_t>(kMaxBoneNames)) return -1;
+    names.insert(k);
     return 1;
 }
 

@@ -3,12 +3,11 @@
 // is decoded from it (or encoded into it) field by field, little-endian; never as a whole struct.
 #pragma once
 
+#include "motion/namekey.h"
 #include "motion/vmdtypes.h"
 
 #include <cstdint>
 #include <new>
-#include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace motion {
@@ -63,9 +62,9 @@ long trailingbytes(bool copy);
 
 // A table of distinct names (at most kMaxBoneNames), for the readers' "mem over" messages.
 struct nametable {
-    std::unordered_set<std::string> names;
+    namekeymap<std::uint8_t> names;
     void clear() { names.clear(); }
-    // 1: newly added; 0: already there; -1: not there and the table is full.
+    // Of a key's 16-byte name field: 1 newly added; 0 already there; -1 not there and the table is full.
     int add(const char* name);
     std::size_t size() const { return names.size(); }
 };

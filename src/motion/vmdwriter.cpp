@@ -229,7 +229,7 @@ int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* in
         for (std::int32_t i = 0; i < all; ++i) {
             const vmdbonekey& k = mot.AllVmdBones[i];
             reportbonekey(k, static_cast<long>(i));
-            bzcheckrows(k.bz);
+            const bool rowsagree = bzcheckrows(k.bz) == 0;
             if (displaylevel() == 1 && names.find(k.name)) {
                 conprintf("Block %ld \n", static_cast<long>(i));
                 conprintf("  bone name = %s \n", k.name);
@@ -237,15 +237,21 @@ int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* in
                 conprintf("  rot (X,Y,Z,W) = %g %g %g %g \n", k.rot.x, k.rot.y, k.rot.z, k.rot.w);
             }
             if (skip[static_cast<std::size_t>(i)]) continue;
-            vmdbonekey out = k;
-            bzrebuild(out.bz);
-            // Bytes 2 and 3 are read by nothing here, but the editors that made the file keep per-key
-            // switches in them (0x63 0x0F turns physics off for the key): pass them on as they came.
-            out.bz[2] = k.bz[2];
-            out.bz[3] = k.bz[3];
             const float pos[3] = {foundation::opt.AllKX * k.pos[0], foundation::opt.AllKY * k.pos[1],
                                   foundation::opt.AllKZ * k.pos[2]};
-            if (!writebonerecord(out, pos, true)) {
+            bool ok;
+            if (rowsagree) {
+                ok = writebonerecord(k, pos, true);  // the rebuilt rows would be the rows it has
+            } else {
+                vmdbonekey out = k;
+                bzrebuild(out.bz);
+                // Bytes 2 and 3 are read by nothing here, but the editors that made the file keep per-key
+                // switches in them (0x63 0x0F turns physics off for the key): pass them on as they came.
+                out.bz[2] = k.bz[2];
+                out.bz[3] = k.bz[3];
+                ok = writebonerecord(out, pos, true);
+            }
+            if (!ok) {
                 printwriteerror();
                 closeboth();
                 return 4;
