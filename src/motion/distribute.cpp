@@ -33,7 +33,9 @@ void showinrange(const vmdbonekey& k, const vmdbonetrack& c) {
         conprintf("  %s %ld counted. \n", k.name, static_cast<long>(c.reccnt));
 }
 
-void hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, long* lost) {
+// Hands a key to a channel. False when the channel is full and could not hold it (the rest is done
+// all the same).
+bool hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, long* lost) {
     vmdbonetrack& c = mot.channels[ch];
     const channelinfo& info = channeltable(ch);
     const int lv = foundation::opt.Info_displayLevel;
@@ -41,7 +43,8 @@ void hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, l
         std::memset(c.name, 0, sizeof c.name);
         std::memcpy(c.name, name, strnlen(name, 15));
     }
-    if (c.maxblock < kTrackMaxKeys) {
+    const bool held = c.maxblock < kTrackMaxKeys;
+    if (held) {
         c.block[c.maxblock] = src;
         c.blockflag[c.maxblock] = 255;
         ++c.maxblock;
@@ -76,7 +79,7 @@ void hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, l
             ++c.reccnt;
             showinrange(src, c);
         }
-        return;
+        return held;
     }
 
     const bool counted = inconvrange(src.frame);
@@ -89,6 +92,7 @@ void hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, l
         conprintf("  rot(X,Y,Z,W)= %g %g %g %g \n", src.rot.x, src.rot.y, src.rot.z, src.rot.w);
     }
     if (info.extra == channelextra::inrangeshown && counted) showinrange(src, c);
+    return held;
 }
 
 }  // namespace
@@ -99,17 +103,22 @@ std::int32_t vmdreadfromMEM() {
 
     const channelnamemap names;
     long lost[kChannelCount] = {};
+    mot.unheldbones.clear();
     for (std::int32_t i = 0; i < count; ++i) {
         const vmdbonekey& k = mot.AllVmdBones[i];
         const std::vector<int>* chs = names.find(k.name);
         if (!chs) continue;
         char name[16] = {};
         std::memcpy(name, k.name, strnlen(k.name, 15));
-        for (int ch : *chs) hand(ch, k, name, i, lost);
+        bool unheld = false;
+        for (int ch : *chs)
+            if (!hand(ch, k, name, i, lost)) unheld = true;
+        if (unheld) mot.unheldbones.push_back(i);
     }
+    // A key a full channel could not hold is not lost: the writer puts it out as it stands in memory.
     for (int ch = 0; ch < kChannelCount; ++ch)
         if (lost[ch] > 0)
-            conprintf("  warning: %ld keys of %s beyond %ld dropped. \n", lost[ch], channeltable(ch).id,
+            conprintf("  warning: %ld keys of %s beyond %ld written unconverted. \n", lost[ch], channeltable(ch).id,
                       static_cast<long>(kTrackMaxKeys));
     conputs("reloading done. \n");
     return 0;

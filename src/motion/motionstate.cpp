@@ -2,6 +2,7 @@
 
 #include "foundation/sjlit.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace motion {
@@ -132,11 +133,50 @@ bool istwistchannel(int ch) {
 
 bool islegchannel(int ch) { return ch >= LeftUpperLeg && ch <= RightFoot; }
 
+namespace {
+
+// A store back at the room it starts a file with. Plain records: only the slots below the count are ever
+// read, so the pages stay untouched until keys arrive.
+template <typename T>
+void basestore(rawarray<T>& store, std::int32_t& capacity, std::int32_t base) {
+    if (store && capacity == base) return;
+    store = makerawarray<T>(static_cast<std::size_t>(base));
+    capacity = base;
+}
+
+// Twice the room (at most what a count can hold), the keys kept.
+template <typename T>
+bool growstore(rawarray<T>& store, std::int32_t count, std::int32_t& capacity) {
+    constexpr std::int64_t kMost = 0x7FFFFFFF;
+    if (capacity >= kMost) return false;
+    const std::int64_t want = std::min<std::int64_t>(std::max<std::int64_t>(2 * static_cast<std::int64_t>(capacity), 16), kMost);
+    rawarray<T> bigger = makerawarraynothrow<T>(static_cast<std::size_t>(want));
+    if (!bigger) return false;
+    if (count > 0) std::memcpy(static_cast<void*>(bigger.get()), store.get(), static_cast<std::size_t>(count) * sizeof(T));
+    store = std::move(bigger);
+    capacity = static_cast<std::int32_t>(want);
+    return true;
+}
+
+void basestores(MotionState& m) {
+    basestore(m.AllVmdMorphs, m.morphcapacity, kMaxMorphKeys);
+    basestore(m.AllVmdShowIKs, m.showikcapacity, kMaxShowIKKeys);
+}
+
+}  // namespace
+
+std::int32_t morphstorecapacity() { return mot.morphcapacity; }
+
+bool growmorphstore() { return growstore(mot.AllVmdMorphs, mot.maxmorphframes, mot.morphcapacity); }
+
+bool growshowikstore() { return growstore(mot.AllVmdShowIKs, mot.maxshowikdata, mot.showikcapacity); }
+
 MotionState::MotionState() {
     for (auto& c : channels) c.allocate();
-    // Plain records: only the slots below the counts are ever read, so the pages stay untouched.
-    AllVmdMorphs = std::make_unique_for_overwrite<vmdmorphkey[]>(kMaxMorphKeys);
-    AllVmdShowIKs = std::make_unique_for_overwrite<vmdshowikkey[]>(kMaxShowIKKeys);
+    AllVmdMorphs = makerawarray<vmdmorphkey>(kMaxMorphKeys);
+    morphcapacity = kMaxMorphKeys;
+    AllVmdShowIKs = makerawarray<vmdshowikkey>(kMaxShowIKKeys);
+    showikcapacity = kMaxShowIKKeys;
 }
 
 void MotionState::reset() {
@@ -157,6 +197,8 @@ void MotionState::reset() {
     actualnumdat = 0;
     maxmorphframes = 0;
     maxshowikdata = 0;
+    basestores(*this);
+    unheldbones.clear();
     std::memset(vmdmodelname, 0, sizeof vmdmodelname);
 }
 
@@ -177,6 +219,8 @@ void resetforfile() {
     }
     mot.maxmorphframes = 0;
     mot.maxshowikdata = 0;
+    basestores(mot);
+    mot.unheldbones.clear();
     std::memset(mot.vmdmodelname, 0, sizeof mot.vmdmodelname);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace motion {
 
@@ -49,6 +50,8 @@ int channelatwrite(int pos);
 bool istwistchannel(int ch);
 bool islegchannel(int ch);
 
+// The room the morph and show/IK stores start each file with; they grow beyond it as records arrive, so
+// every key of a file is kept (morphstorecapacity() tells the room they have now).
 inline constexpr std::int32_t kMaxMorphKeys = 32767;
 inline constexpr std::int32_t kMaxShowIKKeys = 8193;
 inline constexpr std::int32_t kMaxBoneNames = 511;
@@ -61,10 +64,16 @@ struct MotionState {
     std::int32_t maxalloc = 0;
     std::int32_t actualnumdat = 0;
 
-    std::unique_ptr<vmdmorphkey[]> AllVmdMorphs;  // kMaxMorphKeys slots
+    rawarray<vmdmorphkey> AllVmdMorphs;  // morphcapacity slots; 0 .. maxmorphframes-1 in use
     std::int32_t maxmorphframes = 0;
-    std::unique_ptr<vmdshowikkey[]> AllVmdShowIKs;  // kMaxShowIKKeys slots
+    std::int32_t morphcapacity = 0;
+    rawarray<vmdshowikkey> AllVmdShowIKs;  // showikcapacity slots; 0 .. maxshowikdata-1 in use
     std::int32_t maxshowikdata = 0;
+    std::int32_t showikcapacity = 0;
+
+    // Indexes (ascending) of the AllVmdBones keys that a channel could not hold: the distribution notes
+    // them and the converted-file writer writes them from AllVmdBones, unconverted, so none is lost.
+    std::vector<std::int32_t> unheldbones;
 
     char vmdmodelname[22] = {};
 
@@ -74,6 +83,15 @@ struct MotionState {
 };
 
 extern MotionState mot;
+
+// The number of morph keys AllVmdMorphs has room for now (kMaxMorphKeys, or more when the file held more
+// keys): an edit that would bring maxmorphframes to it is over the limit.
+std::int32_t morphstorecapacity();
+
+// Makes room in AllVmdMorphs (AllVmdShowIKs) for one more key when it is full. False when the memory
+// cannot be had (the store is then as it was).
+bool growmorphstore();
+bool growshowikstore();
 
 inline vmdbonetrack& channel(int ch) { return mot.channels[ch]; }
 

@@ -51,13 +51,21 @@ bool append(std::vector<T>& v, const T& k) {
     return true;
 }
 
-void ensurestores() {
-    if (!mot.AllVmdMorphs) mot.AllVmdMorphs = std::make_unique_for_overwrite<vmdmorphkey[]>(kMaxMorphKeys);
-    if (!mot.AllVmdShowIKs) mot.AllVmdShowIKs = std::make_unique_for_overwrite<vmdshowikkey[]>(kMaxShowIKKeys);
-}
-
 void dropped(long n, const char* what, long limit) {
     if (n > 0) conprintf("  warning: %ld %s beyond %ld dropped. \n", n, what, limit);
+}
+
+// A record cut by the end of the file: which section, and where the file ended.
+int cutrecord(const char* section) {
+    conprintf("VMD ended inside a %s record at %06X \n", section, static_cast<unsigned>(foundation::rfcount()));
+    return 2;
+}
+
+// Room for one more key in a store that is full; false (after the allocation message) when there is none.
+bool room(std::int32_t count, std::int32_t capacity, bool (*grow)(), std::size_t keybytes) {
+    if (count < capacity || grow()) return true;
+    allocationfailed((static_cast<std::int64_t>(capacity) * 2) * static_cast<std::int64_t>(keybytes));
+    return false;
 }
 
 // Reads a section count. True to go on with the section; false when the read finishes with *result:
@@ -82,7 +90,7 @@ bool sectioncount(std::int32_t& n, const char* endinfo, const char* countname, i
 // when the records cannot be held).
 template <typename T, typename Read, typename Sort>
 bool readdroppedsection(const char* endinfo, const char* countname, const char* title, const char* what,
-                        const char* line, Read read, Sort sort, int* result) {
+                        const char* line, const char* section, Read read, Sort sort, int* result) {
     std::int32_t n;
     if (!sectioncount(n, endinfo, countname, result)) return false;
     sectionheading(title, what, n, what);
@@ -93,7 +101,7 @@ bool readdroppedsection(const char* endinfo, const char* countname, const char* 
     for (std::int32_t i = 0; i < n && !ended(); ++i) {
         T k;
         if (!read(k, i)) {
-            *result = 2;
+            *result = cutrecord(section);
             return false;
         }
         if (!append(v, k)) return false;
@@ -112,34 +120,28 @@ int readsections() {
     if (!sectioncount(n, "  info: VMD ended with only bone motion(s). \n", "morph keys", &result)) return result;
     sectionheading("\nMorph exist. \n", "morph frames", n, "morph frames");
     conprintf(" %d morphs ... ", n);
-    {
-        long lost = 0;
-        for (std::int32_t i = 0; i < n && !ended(); ++i) {
-            vmdmorphkey k;
-            if (!readmorphrecord(k)) return 2;
-            if (mot.maxmorphframes < kMaxMorphKeys)
-                mot.AllVmdMorphs[mot.maxmorphframes++] = k;
-            else
-                ++lost;
-        }
-        conputs("OK. \n");
-        dropped(lost, "morph keys", kMaxMorphKeys);
+    for (std::int32_t i = 0; i < n && !ended(); ++i) {
+        vmdmorphkey k;
+        if (!readmorphrecord(k)) return cutrecord("morph");
+        if (!room(mot.maxmorphframes, mot.morphcapacity, growmorphstore, sizeof k)) return -1;
+        mot.AllVmdMorphs[mot.maxmorphframes++] = k;
     }
+    conputs("OK. \n");
 
     if (!readdroppedsection<vmdcamerakey>("  info: VMD ended with morph data. \n", "camera keys",
-                                          "\nCamera exist. \n", "camera data", " %d cameras ... ",
+                                          "\nCamera exist. \n", "camera data", " %d cameras ... ", "camera",
                                           [](vmdcamerakey& k, std::int32_t) { return readcamerarecord(k); },
                                           vmdsortcamera, &result))
         return result;
     if (!readdroppedsection<vmdlightkey>(
             "  info: VMD ended with camera data. \n", "light keys", "\nLight exist. \n", "light data",
-            " %d light data ... ",
+            " %d light data ... ", "light",
             readlightrecordshown,
             vmdsortlight, &result))
         return result;
     if (!readdroppedsection<vmdshadowkey>("  info: VMD ended with light data. \n", "self-shadow keys",
                                           "\nLight exist. \n", "self-shadow data", " %d self-shadow data ... ",
-                                          [](vmdshadowkey& k, std::int32_t) { return readshadowrecord(k); },
+                                          "self-shadow", [](vmdshadowkey& k, std::int32_t) { return readshadowrecord(k); },
                                           vmdsortshadow, &result))
         return result;
 
@@ -147,22 +149,14 @@ int readsections() {
     if (!sectioncount(n, "  info: VMD ended with self-shadow data. \n", "show-and-IK keys", &result)) return result;
     sectionheading("\nLight exist. \n", "show-and-IK data", n, "shoe-and-IK data");
     conprintf(" %d show-and-IK data ... ", n);
-    {
-        long lost = 0;
-        for (std::int32_t i = 0; i < n && !ended(); ++i) {
-            const bool room = mot.maxshowikdata < kMaxShowIKKeys;
-            vmdshowikkey scratch;
-            vmdshowikkey& k = room ? mot.AllVmdShowIKs[mot.maxshowikdata] : scratch;
-            const int r = readshowikrecord(k);
-            if (r != 0) return r;
-            if (room)
-                ++mot.maxshowikdata;
-            else
-                ++lost;
-        }
-        conputs("OK. \n");
-        dropped(lost, "show-and-IK keys", kMaxShowIKKeys);
+    for (std::int32_t i = 0; i < n && !ended(); ++i) {
+        if (!room(mot.maxshowikdata, mot.showikcapacity, growshowikstore, sizeof(vmdshowikkey))) return -1;
+        const int r = readshowikrecord(mot.AllVmdShowIKs[mot.maxshowikdata]);
+        if (r == 2 && ended()) return cutrecord("show-and-IK");
+        if (r != 0) return r;
+        ++mot.maxshowikdata;
     }
+    conputs("OK. \n");
 
     trailingbytes(false);
     return 0;
@@ -210,7 +204,6 @@ int vmdfreeallbones() {
 
 int vmdreadtoMEM(const char* path, const char16_t* wpath, std::uint8_t wide) {
     resetforfile();
-    ensurestores();
     nametable bonenames;
 
     conprintf("Reading from: %s \n", path ? path : "");

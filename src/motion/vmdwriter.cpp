@@ -203,16 +203,20 @@ int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* in
         if (inputended()) n = 0;
         // A record cut by the end of the input ends the section, as the reader found.
         if (n > 0) skipbytes(static_cast<std::int64_t>(n) * kBoneRecordBytes);
-        // The count written is the number of records really written.
+        // The count written is the number of records really written. A channel bone's key in the range
+        // is written by its channel, unless a full channel could not hold it: then it goes out from here.
         const channelnamemap names;
-        std::vector<std::uint8_t> skip(static_cast<std::size_t>(all > 0 ? all : 0));
+        std::vector<bool> skip(static_cast<std::size_t>(all > 0 ? all : 0));
         std::int64_t total = 0;
         long droppedfor[kChannelCount] = {};
+        std::size_t nextunheld = 0;
         for (std::int32_t i = 0; i < all; ++i) {
             const vmdbonekey& k = mot.AllVmdBones[i];
             const std::vector<int>* chs = names.find(k.name);
-            if (chs && inconvrange(k.frame)) {
-                skip[static_cast<std::size_t>(i)] = 1;
+            while (nextunheld < mot.unheldbones.size() && mot.unheldbones[nextunheld] < i) ++nextunheld;
+            const bool unheld = nextunheld < mot.unheldbones.size() && mot.unheldbones[nextunheld] == i;
+            if (chs && inconvrange(k.frame) && !unheld) {
+                skip[static_cast<std::size_t>(i)] = true;
                 for (int ch : *chs) ++droppedfor[ch];
             } else {
                 ++total;

@@ -122,16 +122,23 @@ TEST_F(Distribute, TwistLearnedRotation) {
     }
 }
 
-TEST_F(Distribute, ChannelLimitDropsWithOneWarning) {
+// A full channel holds no more keys; the ones it could not hold are noted for the writer, which puts
+// them out unconverted, and one warning line says so.
+TEST_F(Distribute, KeysAFullChannelCannotHoldAreNotedWithOneWarning) {
     std::vector<vmdbonekey> keys;
     for (int f = 0; f < 32769; ++f) keys.push_back(key(SJ("右ひじ"), f));
+    keys.push_back(key("hair", 1));
     testsupport::ConsoleCapture cap;
     ASSERT_EQ(run(keys), 0);
     const auto& c = motion::channel(motion::RightElbow);
     EXPECT_EQ(c.maxblock, 32767);
     EXPECT_EQ(c.reccnt, 32769);
     EXPECT_EQ(c.block[32766].frame, 32766);
-    EXPECT_NE(cap.text().find("  warning: 2 keys of RightElbow beyond 32767 dropped. \n"), std::string::npos);
+    EXPECT_EQ(motion::mot.unheldbones, (std::vector<std::int32_t>{32767, 32768}));
+    EXPECT_NE(cap.text().find("  warning: 2 keys of RightElbow beyond 32767 written unconverted. \n"),
+              std::string::npos);
+    ASSERT_EQ(run({key(SJ("右ひじ"), 0)}), 0);  // the next distribution starts afresh
+    EXPECT_TRUE(motion::mot.unheldbones.empty());
 }
 
 TEST_F(Distribute, UnusableCopiesFailAndEmptyOnesAreNoted) {

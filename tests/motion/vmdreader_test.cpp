@@ -6,6 +6,7 @@
 #include "support/support.h"
 #include "support/vmdbuilder.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -211,16 +212,53 @@ TEST_F(Reader, BadCounts) {
     }
 }
 
-TEST_F(Reader, StoreLimitsDropWithAWarning) {
+// The morph and show/IK stores grow to hold every key of a file, and start the next file at their
+// first size again.
+TEST_F(Reader, StoresHoldEveryKey) {
     vmddesc d = sample();
-    d.morphs.assign(32768, {"m", 1, 0.5f});
+    d.morphs.clear();
+    for (int i = 0; i < 32770; ++i) d.morphs.push_back({"m", i, 0.5f});
     d.showiks.assign(8195, {});
+    d.showiks.back().frame = 77;
     testsupport::ConsoleCapture cap;
     ASSERT_EQ(read(testsupport::buildvmd(d)), 0);
-    EXPECT_EQ(mot.maxmorphframes, 32767);
-    EXPECT_EQ(mot.maxshowikdata, 8193);
-    EXPECT_NE(cap.text().find("  warning: 1 morph keys beyond 32767 dropped. \n"), std::string::npos);
-    EXPECT_NE(cap.text().find("  warning: 2 show-and-IK keys beyond 8193 dropped. \n"), std::string::npos);
+    ASSERT_EQ(mot.maxmorphframes, 32770);
+    EXPECT_EQ(mot.AllVmdMorphs[32769].frame, 32769);
+    EXPECT_GE(motion::morphstorecapacity(), 32770);
+    ASSERT_EQ(mot.maxshowikdata, 8195);
+    EXPECT_EQ(mot.AllVmdShowIKs[8194].frame, 77);
+    EXPECT_EQ(cap.text().find("warning"), std::string::npos);
+
+    ASSERT_EQ(read(testsupport::buildvmd(sample())), 0);
+    EXPECT_EQ(mot.maxmorphframes, 2);
+    EXPECT_EQ(motion::morphstorecapacity(), motion::kMaxMorphKeys);
+}
+
+// A record cut inside a section after the bones ends the read with 2 and one line naming the section
+// and the offset where the file ended.
+TEST_F(Reader, ACutRecordNamesItsSectionAndWhereTheFileEnded) {
+    const vmddesc d = sample();
+    const std::string full = testsupport::buildvmd(d);
+    const auto l = testsupport::layoutof(d);
+    const struct {
+        std::size_t count;
+        const char* section;
+    } cases[] = {{l.morphcount, "morph"},
+                 {l.cameracount, "camera"},
+                 {l.lightcount, "light"},
+                 {l.shadowcount, "self-shadow"},
+                 {l.showikcount, "show-and-IK"}};
+    for (const auto& c : cases) {
+        for (std::size_t into : {std::size_t{1}, std::size_t{8}}) {
+            const std::size_t cut = c.count + 4 + into;
+            testsupport::ConsoleCapture cap;
+            EXPECT_EQ(read(full.substr(0, cut)), 2) << c.section;
+            char line[80];
+            std::snprintf(line, sizeof line, "VMD ended inside a %s record at %06X \n", c.section,
+                          static_cast<unsigned>(cut));
+            EXPECT_NE(cap.text().find(line), std::string::npos) << cap.text();
+        }
+    }
 }
 
 TEST_F(Reader, DistinctBoneNamesBeyondTheTableAreReportedAndKept) {

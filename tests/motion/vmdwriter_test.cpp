@@ -305,6 +305,32 @@ TEST_F(Writer, MissingSectionsOfTheInput) {
     }
 }
 
+// Past every store limit: a full channel's keys go out unconverted from memory, and the morph and
+// show/IK stores hold all their keys; every key reaches the written file.
+TEST_F(Writer, NoKeyIsLostToAStoreLimit) {
+    vmddesc d = sample();
+    d.bones.clear();
+    for (int f = 0; f < 32770; ++f) d.bones.push_back(bone(SJ("左腕"), f, 0, 0.001f * static_cast<float>(f % 500)));
+    d.bones.push_back(bone("hair", 12, 1.0f));
+    d.morphs.clear();
+    for (int f = 0; f < 32770; ++f) d.morphs.push_back({f % 2 ? "a" : "b", f, static_cast<float>(f % 7)});
+    d.showiks.assign(8195, {});
+    for (int i = 0; i < 8195; ++i) d.showiks[static_cast<std::size_t>(i)].frame = i;
+    testsupport::parsedvmd out;
+    testsupport::ConsoleCapture cap;
+    ASSERT_EQ(convertbytes(testsupport::buildvmd(d), out), 0);
+    EXPECT_NE(cap.text().find("  warning: 3 keys of LeftArm beyond 32767 written unconverted. \n"), std::string::npos);
+    EXPECT_EQ(keysof(out.bones), keysof(d.bones));
+    auto morphs = [](const std::vector<testsupport::vmdmorph>& v) {
+        std::multiset<std::tuple<std::string, int, float>> m;
+        for (const auto& k : v) m.emplace(k.name.substr(0, k.name.find('\0')), k.frame, k.value);
+        return m;
+    };
+    EXPECT_EQ(morphs(out.morphs), morphs(d.morphs));
+    ASSERT_EQ(out.showiks.size(), 8195u);
+    EXPECT_EQ(out.showiks.back().frame, 8194);
+}
+
 TEST_F(Writer, TrailingBytesAreCopied) {
     vmddesc d = sample();
     d.trailing = "\x01\x02\x03";
