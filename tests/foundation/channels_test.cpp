@@ -6,10 +6,12 @@
 #include "support/support.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -183,6 +185,118 @@ TEST_P(Channels, RealMotionCopiesByteForByte) {
     ASSERT_EQ(wfclose(), 0);
     EXPECT_TRUE(testsupport::readfile(dir.file("copy.vmd")) == original);
     EXPECT_TRUE(testsupport::readfile(in) == original);
+}
+
+// Spans and skips across the 64 KB block boundary read exactly what single bytes would: the bytes, the
+// count, and the end of the file seen only by the read that finds no byte.
+TEST_P(Channels, SpansAcrossTheBlockBoundary) {
+    constexpr int kBlock = foundation::kChannelBlock;
+    std::string bytes(2 * kBlock + 100, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    const std::string path = dir.write("spans.bin", bytes);
+    ASSERT_EQ(openrd(GetParam(), path), 0);
+    std::string got;
+    unsigned char rec[111];
+    while (got.size() + 111 <= bytes.size()) {  // records of 111 bytes: some are split between two blocks
+        ASSERT_EQ(foundation::rfgetbytes(rec, 111), 111);
+        got.append(reinterpret_cast<const char*>(rec), 111);
+        ASSERT_EQ(rfcount(), static_cast<std::int32_t>(got.size()));
+    }
+    EXPECT_EQ(got, bytes.substr(0, got.size()));
+    const std::size_t left = bytes.size() - got.size();
+    EXPECT_EQ(rfisclosed(), 0);
+    std::memset(rec, 0, sizeof rec);
+    EXPECT_EQ(foundation::rfgetbytes(rec, 111), static_cast<int>(left));  // cut by the end of the file
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec), left), bytes.substr(got.size()));
+    EXPECT_EQ(rec[left], 0xFF);  // what single reads give past the end
+    EXPECT_EQ(rec[110], 0xFF);
+    EXPECT_EQ(rfisclosed(), -1);
+    EXPECT_EQ(rfcount(), static_cast<std::int32_t>(bytes.size()));
+
+    // A skip that crosses the boundary lands where single reads would, with the last byte it passed.
+    ASSERT_EQ(openrd(GetParam(), path), 0);
+    ASSERT_EQ(rfgetlong(), static_cast<std::int32_t>(foundation::getle32(reinterpret_cast<const std::uint8_t*>(bytes.data()))));
+    int last = -1;
+    EXPECT_EQ(foundation::rfskip(kBlock, &last), kBlock);
+    EXPECT_EQ(last, static_cast<unsigned char>(bytes[kBlock + 3]));
+    EXPECT_EQ(rfgetc(), static_cast<unsigned char>(bytes[kBlock + 4]));
+    EXPECT_EQ(foundation::rfskip(1000000, &last), static_cast<std::int64_t>(bytes.size()) - kBlock - 5);
+    EXPECT_EQ(last, static_cast<unsigned char>(bytes.back()));
+    EXPECT_EQ(rfisclosed(), -1);
+    EXPECT_EQ(rfcount(), static_cast<std::int32_t>(bytes.size()));
+}
+
+TEST_P(Channels, AFileOfExactlyOneBlock) {
+    constexpr int kBlock = foundation::kChannelBlock;
+    const std::string bytes(kBlock, 'b');
+    const std::string path = dir.write("block.bin", bytes);
+    std::string got(kBlock, '\0');
+    ASSERT_EQ(openrd(GetParam(), path), 0);
+    ASSERT_EQ(foundation::rfgetbytes(got.data(), kBlock), kBlock);
+    EXPECT_EQ(got, bytes);
+    EXPECT_EQ(rfisclosed(), 0);  // the last byte leaves the channel open
+    EXPECT_EQ(rfgetlong(), -1);  // four bytes past the end
+    EXPECT_EQ(rfisclosed(), -1);
+    EXPECT_EQ(rfcount(), kBlock);
+
+    ASSERT_EQ(openrd(GetParam(), path), 0);
+    EXPECT_EQ(foundation::rfskip(kBlock), kBlock);
+    EXPECT_EQ(rfisclosed(), 0);
+    EXPECT_EQ(rfgetc(), -1);
+    EXPECT_EQ(rfisclosed(), -1);
+
+    // Written as one span, it reaches the file whole.
+    const std::string out = dir.file("out.bin");
+    ASSERT_EQ(openwr(GetParam(), out), 0);
+    EXPECT_EQ(foundation::wfputbytes(bytes.data(), kBlock), 0);
+    EXPECT_EQ(wfcount(), kBlock);
+    EXPECT_EQ(wfclose(), 0);
+    EXPECT_EQ(testsupport::readfile(out), bytes);
+}
+
+// A record whose write fails part-way: the bytes before the failing one count, the rest is not written,
+// and the error text is printed once.
+TEST_P(Channels, ARecordSplitByAWriteError) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "/dev/full is absent";
+    testsupport::ConsoleCapture cap;
+    ASSERT_EQ(openwr(GetParam(), "/dev/full"), 0);
+    const std::string rec(111, 'r');
+    int failed = -1;
+    for (int i = 0; i < 100 && failed < 0; ++i)
+        if (foundation::wfputbytes(rec.data(), 111) != 0) failed = i;
+    EXPECT_EQ(failed, foundation::kFirstWriteBlock / 111);  // the record that holds byte 4096
+    EXPECT_EQ(wfcount(), foundation::kFirstWriteBlock - 1);
+    EXPECT_EQ(wfisclosed(), -1);
+    EXPECT_EQ(foundation::wfputbytes(rec.data(), 111), -1);
+    EXPECT_EQ(wfclose(), -1);
+    EXPECT_EQ(cap.text(), "File writing error.(or Disk full)\n");
+}
+
+// A write that fails in the middle of a 64 KB block (the file may grow no further): seen at the byte
+// that filled the block, with the bytes before it counted, as on a disk that fills up.
+TEST_P(Channels, AWriteErrorInTheMiddleOfABlock) {
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const rlim_t cap = 10000;
+    if (old.rlim_max != RLIM_INFINITY && old.rlim_max < cap) GTEST_SKIP() << "file size limit too low";
+    const auto oldsig = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim = old;
+    lim.rlim_cur = cap;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    const std::string path = dir.file("limited.bin");
+    testsupport::ConsoleCapture con;
+    int failedat = -1;
+    if (openwr(GetParam(), path) == 0)
+        for (int i = 0; i < 200000 && failedat < 0; ++i)
+            if (wfputc('x') != 0) failedat = i;
+    const int closed = wfclose();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldsig);
+    EXPECT_EQ(failedat, foundation::kFirstWriteBlock + foundation::kChannelBlock - 1);
+    EXPECT_EQ(wfcount(), foundation::kFirstWriteBlock + foundation::kChannelBlock - 1);
+    EXPECT_EQ(closed, -1);
+    EXPECT_EQ(con.text(), "File writing error.(or Disk full)\n");
+    EXPECT_EQ(std::filesystem::file_size(path), cap);  // the part of the block the file took
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, Channels, ::testing::Values(Road::Narrow, Road::Wide), roadname);
