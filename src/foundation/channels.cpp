@@ -17,6 +17,7 @@ bool g_wrfailed = false;
 constexpr const char* kWriteError = "File writing error.(or Disk full)\n";
 
 void rdopened(std::uint8_t mode) {
+    chan.rd.size = mode != 0 ? platform::filesize(chan.rd.h) : platform::filesize(chan.rd.stream);
     chan.rd.mode = mode;
     chan.rd.fill = 0;
     chan.rd.position = 0;
@@ -107,6 +108,7 @@ void ChannelState::reset() {
     rd.h = platform::kInvalidHandle;
     rd.stream = nullptr;
     rd.fill = rd.position = rd.count = 0;
+    rd.size = -1;
     wr.closed = 0xFF;
     wr.mode = 0;
     wr.h = platform::kInvalidHandle;
@@ -252,6 +254,13 @@ int wfputbytesblock(const void* src, int n) {
 }
 
 }  // namespace detail
+
+std::int64_t rfremaining() {
+    const ReadChannel& r = chan.rd;
+    if (r.closed != 0 || r.size < 0 || r.size > 0x7FFFFFFF) return -1;
+    const std::int64_t left = r.size - r.count;
+    return left < 0 ? 0 : left;
+}
 
 std::int64_t rfskip(std::int64_t n, int* last) {
     ReadChannel& r = chan.rd;

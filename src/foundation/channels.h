@@ -49,6 +49,7 @@ struct ReadChannel {
     std::int32_t fill = 0;       // bytes of the block still to deliver end here; 0 while closed
     std::int32_t position = 0;   // the next byte to deliver
     std::int32_t count = 0;
+    std::int64_t size = -1;      // of the open file, -1 when unknown
     unsigned char block[kBlock] = {};
     char streambuf[kStreamBuffer] = {};
 };
@@ -131,6 +132,10 @@ inline int rfgetbytes(void* dst, int n) {
     }
     return detail::rfgetbytesblock(dst, n);
 }
+
+// The bytes of the open file not yet delivered, or -1 when that is unknown (no regular file, a file of
+// 2 GB or more, or a closed channel). For sizing what is read, never for deciding where the file ends.
+std::int64_t rfremaining();
 
 // Passes over up to n bytes as n reads would (the read that finds no byte closes the channel). Returns
 // the number passed over; *last gets the last of them, when there was one.

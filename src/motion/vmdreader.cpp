@@ -26,31 +26,6 @@ namespace {
 int level() { return foundation::opt.Info_displayLevel; }
 bool ended() { return rfisclosed() != 0; }
 
-// Room for the records of a section: starts at what the count announces (bounded, so that an absurd
-// count costs nothing until records really arrive) and grows with the records read.
-template <typename T>
-bool reserve(std::vector<T>& v, std::int32_t n) {
-    const std::int64_t want = std::min<std::int64_t>(static_cast<std::int64_t>(n) + 16, 1024);
-    try {
-        v.reserve(static_cast<std::size_t>(want));
-    } catch (const std::bad_alloc&) {
-        allocationfailed(want * static_cast<std::int64_t>(sizeof(T)));
-        return false;
-    }
-    return true;
-}
-
-template <typename T>
-bool append(std::vector<T>& v, const T& k) {
-    try {
-        v.push_back(k);
-    } catch (const std::bad_alloc&) {
-        allocationfailed(static_cast<std::int64_t>(v.size() + 1) * static_cast<std::int64_t>(sizeof(T)));
-        return false;
-    }
-    return true;
-}
-
 void dropped(long n, const char* what, long limit) {
     if (n > 0) conprintf("  warning: %ld %s beyond %ld dropped. \n", n, what, limit);
 }
@@ -96,15 +71,13 @@ bool readdroppedsection(const char* endinfo, const char* countname, const char* 
     sectionheading(title, what, n, what);
     conprintf(line, n);
     std::vector<T> v;
-    *result = -1;
-    if (!reserve(v, n)) return false;
-    for (std::int32_t i = 0; i < n && !ended(); ++i) {
-        T k;
-        if (!read(k, i)) {
-            *result = cutrecord(section);
-            return false;
-        }
-        if (!append(v, k)) return false;
+    if (!readrecords(v, n, read)) {
+        *result = -1;
+        return false;
+    }
+    if (v.size() < static_cast<std::size_t>(n)) {  // a record cut by the end of the file
+        *result = cutrecord(section);
+        return false;
     }
     sort(v.data(), 0, static_cast<std::int32_t>(v.size()) - 1);
     conputs("OK. \n");

@@ -5,6 +5,7 @@
 #include "motion/motionstate.h"
 #include "platform/console.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -40,6 +41,14 @@ bool readspan(std::uint8_t* dst, int n) {
     const int got = foundation::rfgetbytes(dst, n);
     if (got > 0) lastbyte = dst[got - 1];
     return got == n;
+}
+
+// The same for a record of fixed size (inlined, so the copy is made with moves of that size).
+template <int N>
+inline bool readspan(std::uint8_t (&dst)[N]) {
+    const int got = foundation::rfgetbytes(dst, N);
+    if (got > 0) lastbyte = dst[got - 1];
+    return got == N;
 }
 
 bool open() { return foundation::wfisclosed() == 0; }
@@ -87,7 +96,7 @@ constexpr int kFrame = 0, kDistance = 4, kPos = 8, kRot = 20, kBz = 32, kViewAng
 
 bool readbonerecord(vmdbonekey& k) {
     std::uint8_t b[kBoneRecordBytes];
-    if (!readspan(b, kBoneRecordBytes)) return false;
+    if (!readspan(b)) return false;
     getname(k.name, b, 15);
     k.frame = static_cast<std::int32_t>(getle32(b + bone::kFrame));
     getfloats(k.pos, b + bone::kPos, 3);
@@ -101,7 +110,7 @@ bool readbonerecord(vmdbonekey& k) {
 
 bool readmorphrecord(vmdmorphkey& k) {
     std::uint8_t b[kMorphRecordBytes];
-    if (!readspan(b, kMorphRecordBytes)) return false;
+    if (!readspan(b)) return false;
     getname(k.name, b, 15);
     k.frame = static_cast<std::int32_t>(getle32(b + 15));
     k.value = getlefloat(b + 19);
@@ -110,7 +119,7 @@ bool readmorphrecord(vmdmorphkey& k) {
 
 bool readcamerarecord(vmdcamerakey& k) {
     std::uint8_t b[kCameraRecordBytes];
-    if (!readspan(b, kCameraRecordBytes)) return false;
+    if (!readspan(b)) return false;
     k.frame = static_cast<std::int32_t>(getle32(b + camera::kFrame));
     k.distance = getlefloat(b + camera::kDistance);
     getfloats(k.pos, b + camera::kPos, 3);
@@ -123,7 +132,7 @@ bool readcamerarecord(vmdcamerakey& k) {
 
 bool readlightrecord(vmdlightkey& k) {
     std::uint8_t b[kLightRecordBytes];
-    if (!readspan(b, kLightRecordBytes)) return false;
+    if (!readspan(b)) return false;
     k.frame = static_cast<std::int32_t>(getle32(b));
     getfloats(k.colour, b + 4, 3);
     getfloats(k.pos, b + 16, 3);
@@ -140,7 +149,7 @@ bool readlightrecordshown(vmdlightkey& k, std::int32_t i) {
 
 bool readshadowrecord(vmdshadowkey& k) {
     std::uint8_t b[kShadowRecordBytes];
-    if (!readspan(b, kShadowRecordBytes)) return false;
+    if (!readspan(b)) return false;
     k.frame = static_cast<std::int32_t>(getle32(b));
     k.mode = b[4];
     k.distance = getlefloat(b + 5);
@@ -149,7 +158,7 @@ bool readshadowrecord(vmdshadowkey& k) {
 
 int readshowikrecord(vmdshowikkey& k) {
     std::uint8_t head[kShowIKHeadBytes];
-    if (!readspan(head, kShowIKHeadBytes)) return 2;
+    if (!readspan(head)) return 2;
     k.frame = static_cast<std::int32_t>(getle32(head));
     k.show = head[4];
     const auto n = static_cast<std::int32_t>(getle32(head + 5));
@@ -280,6 +289,13 @@ int nametable::add(const char* name) {
     if (names.size() >= static_cast<std::size_t>(kMaxBoneNames)) return -1;
     names.insert(k);
     return 1;
+}
+
+std::size_t plausiblerecords(std::int32_t n, int bytes) {
+    if (n <= 0) return 0;
+    const std::int64_t left = foundation::rfremaining();
+    const std::int64_t most = left < 0 ? 1024 : left / bytes;
+    return static_cast<std::size_t>(std::min<std::int64_t>(n, most));
 }
 
 void allocationfailed(std::int64_t bytes) {

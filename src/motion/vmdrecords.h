@@ -74,14 +74,34 @@ void allocationfailed(std::int64_t bytes);
 
 bool inputended();
 
+// The bytes a record takes in the file (at least, for a show/IK record).
+template <typename T>
+constexpr int recordbytes();
+template <>
+constexpr int recordbytes<vmdbonekey>() { return kBoneRecordBytes; }
+template <>
+constexpr int recordbytes<vmdmorphkey>() { return kMorphRecordBytes; }
+template <>
+constexpr int recordbytes<vmdcamerakey>() { return kCameraRecordBytes; }
+template <>
+constexpr int recordbytes<vmdlightkey>() { return kLightRecordBytes; }
+template <>
+constexpr int recordbytes<vmdshadowkey>() { return kShadowRecordBytes; }
+template <>
+constexpr int recordbytes<vmdshowikkey>() { return kShowIKHeadBytes; }
+
+// The records of a section that announces n of them that the rest of the input can hold: room for them
+// is taken at once, and an absurd count costs nothing (1024 when the input's size is unknown).
+std::size_t plausiblerecords(std::int32_t n, int bytes);
+
 // Reads up to n records of a section into v while the input lasts: read(record, index from 0) returns
-// false for a record cut by the end of the input, which is dropped and ends the section. Room grows with
-// the records really read, so an absurd count costs nothing. False (after the allocation message) when
-// the records cannot be held.
+// false for a record cut by the end of the input, which is dropped and ends the section (v then holds
+// fewer than n records). Room is taken for the records the input can hold and grows with the records
+// really read. False (after the allocation message) when the records cannot be held.
 template <typename T, typename Read>
 bool readrecords(std::vector<T>& v, std::int32_t n, Read read) {
     try {
-        v.reserve(static_cast<std::size_t>(n < 0 ? 0 : (n > 1024 ? 1024 : n)) + 16);
+        v.reserve(plausiblerecords(n, recordbytes<T>()) + 16);
         for (std::int32_t i = 0; i < n && !inputended(); ++i) {
             T k;
             if (!read(k, i)) break;

@@ -2,7 +2,9 @@
 
 #include "motion/motionstate.h"
 
+#include <new>
 #include <utility>
+#include <vector>
 
 namespace motion {
 
@@ -65,9 +67,55 @@ void quicksort(std::int32_t lo, std::int32_t hi, const FrameOf& frame, const Swa
     }
 }
 
+// Sorts records as the quicksort does, but moves each record once: the quicksort runs over (frame,
+// place) pairs, where it takes exactly the steps it takes over the records themselves (it looks at
+// nothing but frames and places), and the records then follow the pairs to their places, cycle by cycle.
+// move(to, from) moves one record (and what goes with it); keep(at) and put(to) hold one aside.
+// False when the pairs cannot be had (the caller then sorts the records in place).
+struct frameref {
+    std::int32_t frame;
+    std::int32_t from;
+};
+
+template <typename T, typename Extra>
+bool sortbyrefs(T* keys, std::int32_t first, std::int32_t last, Extra* extra) {
+    std::vector<frameref> refs;
+    try {
+        refs.resize(static_cast<std::size_t>(last - first) + 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    frameref* r = refs.data() - first;  // indexed by place
+    for (std::int32_t i = first; i <= last; ++i) r[i] = {keys[i].frame, i};
+    quicksort(
+        first, last, [r](std::int32_t k) { return r[k].frame; },
+        [r](std::int32_t a, std::int32_t b) { std::swap(r[a], r[b]); });
+    for (std::int32_t p = first; p <= last; ++p) {
+        if (r[p].from == p || r[p].from < 0) continue;
+        const T held = keys[p];
+        Extra heldextra{};
+        if (extra) heldextra = extra[p];
+        std::int32_t q = p;
+        for (;;) {
+            const std::int32_t from = r[q].from;
+            r[q].from = -1;
+            if (from == p) {
+                keys[q] = held;
+                if (extra) extra[q] = heldextra;
+                break;
+            }
+            keys[q] = keys[from];
+            if (extra) extra[q] = extra[from];
+            q = from;
+        }
+    }
+    return true;
+}
+
 template <typename T>
 int sortrecords(T* keys, std::int32_t first, std::int32_t last) {
     if (!keys || last <= first) return 0;
+    if (sortbyrefs(keys, first, last, static_cast<std::uint8_t*>(nullptr))) return 0;
     quicksort(
         first, last, [keys](std::int32_t k) { return keys[k].frame; },
         [keys](std::int32_t a, std::int32_t b) { std::swap(keys[a], keys[b]); });
@@ -79,6 +127,7 @@ int sortrecords(T* keys, std::int32_t first, std::int32_t last) {
 int vmdsortbone(vmdbonekey* keys, std::int32_t first, std::int32_t last, std::uint8_t* flags) {
     if (!keys || last <= first) return 0;
     if (!flags) return sortrecords(keys, first, last);
+    if (sortbyrefs(keys, first, last, flags)) return 0;
     quicksort(
         first, last, [keys](std::int32_t k) { return keys[k].frame; },
         [keys, flags](std::int32_t a, std::int32_t b) {

@@ -163,7 +163,7 @@ struct copier {
         conprintf(" %d show-and-IK data. ************* \n", n);
         std::vector<vmdshowikkey> v;
         try {
-            v.reserve(static_cast<std::size_t>(n > 1024 ? 1024 : n));
+            v.reserve(plausiblerecords(n, recordbytes<vmdshowikkey>()));
             for (std::int32_t i = 0; i < n && !inputended(); ++i) {
                 vmdshowikkey k;
                 const int r = readshowikrecord(k);

@@ -162,6 +162,14 @@ bool closehandle(handle h) {
 
 int getlasterror() { return g_lasterror; }
 
+std::int64_t filesize(handle h) {
+    struct stat st {};
+    if (h < 0 || ::fstat(h, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+std::int64_t filesize(std::FILE* stream) { return stream != nullptr ? filesize(::fileno(stream)) : -1; }
+
 std::FILE* fopen_narrow(const char* path, const char* mode) {
     char host[4096];
     if (!narrowpath_to_host(path, host, sizeof host) || host[0] == '\0') return nullptr;

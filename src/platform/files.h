@@ -22,6 +22,9 @@ handle createfile_write(const char16_t* wpath);
 bool readfile(handle h, void* buf, std::uint32_t len, std::uint32_t* got);
 bool writefile(handle h, const void* buf, std::uint32_t len, std::uint32_t* written);
 bool closehandle(handle h);  // false when the close (the final write-back) failed
+// The size in bytes of an open file (GetFileSizeEx), or -1 when it has none (not a regular file).
+std::int64_t filesize(handle h);
+std::int64_t filesize(std::FILE* stream);
 int getlasterror();          // of the last failed call above, as a Windows code
 
 // fopen on a narrow (Shift-JIS) path, converted to UTF-8 first; a '?' in the path (a character the
