@@ -373,12 +373,7 @@ bool readdistributewrite(const motionfile& m) {
     platform::capture_begin();
     int r = motion::vmdreadtoMEMA(m.in.c_str());
     if (r == 0) r = motion::vmdreadfromMEM();
-    for (int ch = 0; ch < motion::kChannelCount && r == 0; ++ch) {
-        auto& c = motion::channel(ch);
-        motion::vmdsortbone(c.block.get(), 0, c.maxblock - 1, c.blockflag.get());
-    }
-    if (r == 0 && motion::mot.maxmorphframes > 1)
-        motion::vmdsortmorph(motion::mot.AllVmdMorphs.get(), 0, motion::mot.maxmorphframes - 1);
+    if (r == 0) motion::sortchannels();
     if (r == 0) r = motion::vmdmixcopyA(m.out.c_str(), m.in.c_str());
     motion::vmdfreeallbones();
     (void)platform::capture_end();

@@ -899,7 +899,7 @@ void runstream(macroencoding enc) {
 
 }  // namespace
 
-std::int32_t macromorphcapacity() { return mot.AllVmdMorphs ? motion::kMaxMorphKeys : 0; }
+std::int32_t macromorphcapacity() { return mot.AllVmdMorphs ? motion::morphstorecapacity() : 0; }
 
 int macrorun(const char* path, const char16_t* wpath, std::uint8_t wide) {
     if (path == nullptr) path = "";

@@ -146,6 +146,18 @@ TEST_F(Macro, CopyAndInsertStopBeforeTheStoresCapacity) {
     EXPECT_EQ(mot.maxmorphframes, cap - 1);
 }
 
+// A file with more morph keys than the store's first size grows the store; the macro keeps every key and
+// its limit follows the store's room.
+TEST_F(Macro, AStoreGrownByItsFileKeepsEveryKey) {
+    while (motion::morphstorecapacity() <= 32770) ASSERT_TRUE(motion::growmorphstore());
+    std::vector<morph> many(32770, morph{"f", 0, 0});
+    many[32769].name = "A";
+    setmorphs(many);
+    EXPECT_NE(run("ren m A m B\n").find("    => 1 morphs \"A\" renamed to \"B\". (=> 32770) \n"), std::string::npos);
+    EXPECT_EQ(mot.maxmorphframes, 32770);
+    EXPECT_EQ(editing::macromorphcapacity(), motion::morphstorecapacity());
+}
+
 TEST_F(Macro, DeleteClosesTheGapInOrder) {
     testsupport::ConsoleCapture quiet;
     setbones({{"A", 0, 3}, {"B", 0}, {"A", 10}, {"C", 0}, {"A", 20}, {"A", 1000000}});
