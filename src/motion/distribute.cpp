@@ -140,7 +140,7 @@ channelnamemap::channelnamemap() {
 }
 
 const std::vector<int>* channelnamemap::find(const char* name) const {
-    return map.find(namekey::of(name));
+    return map.find(namekey::offield(name));
 }
 
 bool inconvrange(std::int32_t frame) {

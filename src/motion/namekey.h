@@ -32,7 +32,7 @@ struct namekey {
         return true;
     }
     // The key of a key record's 16-byte name field (its bytes up to a NUL, at most 15).
-    static namekey of(const char* field) {
+    static namekey offield(const char* field) {
         namekey k;
         unsigned char b[16];
         std::memcpy(b, field, 16);

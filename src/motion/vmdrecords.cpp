@@ -284,7 +284,7 @@ long trailingbytes(bool copy) {
 }
 
 int nametable::add(const char* name) {
-    const namekey k = namekey::of(name);
+    const namekey k = namekey::offield(name);
     if (names.find(k) != nullptr) return 0;
     if (names.size() >= static_cast<std::size_t>(kMaxBoneNames)) return -1;
     names.insert(k);
