@@ -1,13 +1,11 @@
 #include "platform/console.h"
 
-#include "platform/textconv.h"
+#include "platform/system.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -16,65 +14,17 @@ namespace {
 struct ConsoleState {
     bool capturing = false;
     std::string captured;
-    std::string pending;  // a lead byte waiting for its trail byte across two writes
 };
 ConsoleState g_console;
 
-const char* first_set(const char* const* names) {
-    for (const char* const* n = names; *n != nullptr; ++n) {
-        const char* v = std::getenv(*n);
-        if (v != nullptr && *v != '\0') return v;
-    }
-    return nullptr;
-}
-
-bool locale_is_sjis() {
-    static const char* const names[] = {"LC_ALL", "LC_CTYPE", "LANG", nullptr};
-    const char* v = first_set(names);
-    if (v == nullptr) return false;
-    return strcasestr(v, "sjis") != nullptr || strcasestr(v, "shift_jis") != nullptr ||
-           strcasestr(v, "shiftjis") != nullptr || strcasestr(v, "932") != nullptr;
-}
-
-void terminal_write(const char* data, std::size_t len) {
-    if (consoleoutputcp() != 932 || locale_is_sjis()) {
-        std::fwrite(data, 1, len, stdout);
-        return;
-    }
-    std::string bytes = std::move(g_console.pending);
-    g_console.pending.clear();
-    bytes.append(data, len);
-    // Keep a trailing lead byte for the next write so a character split across writes shows whole.
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (isdbcslead(static_cast<unsigned char>(bytes[i]))) {
-            if (i + 1 >= bytes.size()) break;
-            ++i;
-        }
-        end = i + 1;
-    }
-    g_console.pending = bytes.substr(end);
-    const std::string utf8 = sjis_to_utf8(std::string_view(bytes).substr(0, end));
-    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-}
-
 }  // namespace
 
-int userlangid() {
-    if (const char* v = std::getenv(kLangIdEnv); v != nullptr && *v != '\0') return std::atoi(v);
-    static const char* const names[] = {"LC_ALL", "LC_MESSAGES", "LANG", nullptr};
-    const char* v = first_set(names);
-    return (v != nullptr && std::strncmp(v, "ja", 2) == 0) ? 1041 : 1033;
+bool sys::envnumber(const char* name, int& value) {
+    const char* v = std::getenv(name);
+    if (v == nullptr || *v == '\0') return false;
+    value = std::atoi(v);
+    return true;
 }
-
-int consoleoutputcp() {
-    if (const char* v = std::getenv(kConsoleCpEnv); v != nullptr && *v != '\0') return std::atoi(v);
-    return 932;
-}
-
-int consoleinputcp() { return consoleoutputcp(); }
-
-bool isdbcslead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 void conwrite(const char* data, std::size_t len) {
     if (len == 0) return;
@@ -82,7 +32,7 @@ void conwrite(const char* data, std::size_t len) {
         g_console.captured.append(data, len);
         return;
     }
-    terminal_write(data, len);
+    sys::consolewrite(data, len);
 }
 
 void conputs(const char* text) { conwrite(text, std::strlen(text)); }

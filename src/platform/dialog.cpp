@@ -1,11 +1,9 @@
 #include "platform/dialog.h"
 
+#include "platform/system.h"
 #include "platform/terminal.h"
 
-#include <cstdio>
 #include <deque>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -24,91 +22,41 @@ struct DialogState {
 };
 DialogState g_dialog;
 
-std::string slashes(std::string p) {
-    for (char& c : p)
-        if (c == '\\') c = '/';
-    return p;
-}
+}  // namespace
 
-bool isregularfile(const std::string& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string currentfolder() {
-    char buf[4096];
-    return ::getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string(".");
-}
-
-// The typed name as a full path: relative names are taken in the dialog's folder; a name without an
-// extension gets the default one when that file exists.
-std::string resolve(const openfilerequest& req, std::string typed) {
-    typed = slashes(typed);
-    std::string full;
-    if (!typed.empty() && typed[0] == '/') {
-        full = typed;
-    } else {
-        std::string dir = req.initialdir.empty() ? currentfolder() : slashes(req.initialdir);
-        if (!dir.empty() && dir[0] != '/') dir = currentfolder() + "/" + dir;
-        if (!dir.empty() && dir.back() != '/') dir.push_back('/');
-        full = dir + typed;
-    }
-    const std::size_t name = full.rfind('/') + 1;
+std::string sys::dialogchoice(const openfilerequest& req, const std::string& typedutf8) {
+    std::string full = dialogpath(req, typedutf8);
+    const std::size_t name = full.find_last_of("/\\") + 1;
     if (!req.defext.empty() && full.find('.', name) == std::string::npos && !isregularfile(full) &&
         isregularfile(full + "." + req.defext))
         full += "." + req.defext;
     return full;
 }
 
-void showdialog(const openfilerequest& req) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "[%s]\n", req.title.c_str());
-    std::fprintf(stderr, "Folder: %s\n", req.initialdir.empty() ? currentfolder().c_str() : req.initialdir.c_str());
-    const std::size_t sel = req.filterindex > 0 ? static_cast<std::size_t>(req.filterindex - 1) : 0;
-    for (std::size_t i = 0; i < req.filters.size(); ++i)
-        std::fprintf(stderr, "%s %s\n", i == sel ? "*" : " ", req.filters[i].first.c_str());
-    std::fflush(stderr);
-}
-
-// The next answer: from the script, else from the terminal. False: nothing more to take (a cancel).
-bool nextanswer(const openfilerequest& req, bool scripted, std::string& typed) {
-    if (scripted) {
-        if (g_dialog.script.empty() || g_dialog.script.front().failure) return false;
-        typed = g_dialog.script.front().typed;
-        g_dialog.script.pop_front();
-        return true;
-    }
-    if (!req.initialname.empty()) std::fprintf(stderr, "(suggested: %s)\n", req.initialname.c_str());
-    std::fprintf(stderr, "File name (empty line: cancel): ");
-    std::fflush(stderr);
-    return readterminalline(typed);
-}
-
-}  // namespace
-
 bool getopenfilename(const openfilerequest& req, std::string& chosenutf8) {
     chosenutf8.clear();
     g_dialog.lasterror = 0;
     g_dialog.shown.push_back(req);
-    const bool scripted = !g_dialog.script.empty();
-    if (scripted && g_dialog.script.front().failure) {
+    if (!g_dialog.script.empty() && g_dialog.script.front().failure) {
         g_dialog.lasterror = g_dialog.script.front().code;
         g_dialog.script.pop_front();
         return false;
     }
-    if (!scripted && !interactive()) return false;
-    if (!scripted) showdialog(req);
+    if (g_dialog.script.empty()) {
+        if (!interactive()) return false;
+        return sys::opendialog(req, chosenutf8, g_dialog.lasterror);
+    }
+    // Scripted answers: what a person would type, through the checks the dialog makes; the dialog is
+    // cancelled when they run out.
     for (;;) {
-        std::string typed;
-        if (!nextanswer(req, scripted, typed) || typed.empty()) return false;
-        const std::string full = resolve(req, typed);
-        if ((req.flags & 0x1000) == 0 || isregularfile(full)) {  // OFN_FILEMUSTEXIST
+        if (g_dialog.script.empty() || g_dialog.script.front().failure) return false;
+        const std::string typed = g_dialog.script.front().typed;
+        g_dialog.script.pop_front();
+        if (typed.empty()) return false;
+        const std::string full = sys::dialogchoice(req, typed);
+        if ((req.flags & 0x1000) == 0 || sys::isregularfile(full)) {  // OFN_FILEMUSTEXIST
             chosenutf8 = full;
             return true;
-        }
-        if (!scripted) {
-            std::fprintf(stderr, "%s\nFile not found.\n", full.c_str());
-            std::fflush(stderr);
         }
     }
 }

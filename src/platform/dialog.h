@@ -1,11 +1,12 @@
-// The open-file dialog (GetOpenFileName and CommDlgExtendedError) on the emulated system.
+// The open-file dialog (GetOpenFileNameW and CommDlgExtendedError).
 //
-// On a terminal the dialog's title, folder and filters are written to stderr and a path is read from the
-// terminal: an empty line or the end of input cancels; a relative name is taken in the dialog's folder;
-// a name without an extension gets the default extension when a file of that name exists; a file that
-// does not exist (or a folder) is refused with a line and the question is asked again. When stdin is not
-// a terminal the dialog is cancelled at once. Tests queue typed answers (taken before the terminal and
-// going through the same checks; when the queue runs dry the dialog is cancelled) or a failure code.
+// When nobody can answer (see interactive() in terminal.h) the dialog is cancelled at once. Otherwise
+// Windows shows its own dialog. The emulated system writes the dialog's title, folder and filters to
+// stderr and reads a path from the terminal: an empty line or the end of input cancels; a relative name
+// is taken in the dialog's folder; a name without an extension gets the default extension when a file of
+// that name exists; a file that does not exist (or a folder) is refused with a line and the question is
+// asked again. Tests queue typed answers (taken first, on both systems, and going through the same
+// checks; when the queue runs dry the dialog is cancelled) or a failure code.
 #pragma once
 
 #include <string>

@@ -1,24 +1,16 @@
 #include "platform/dirsearch.h"
 
-#include "platform/textconv.h"
+#include "platform/system.h"
 
-#include <algorithm>
-#include <dirent.h>
 #include <map>
-#include <sys/stat.h>
 #include <vector>
 
 namespace platform {
 
 namespace {
 
-struct Entry {
-    std::string utf8;
-    bool isdir;
-};
-
 struct Search {
-    std::vector<Entry> entries;
+    std::vector<sys::direntry> entries;
     std::size_t next = 0;
 };
 
@@ -56,49 +48,15 @@ bool matchat(std::u16string_view n, std::u16string_view p) {
     return j == p.size();
 }
 
-findhandle startsearch(const std::string& patternutf8) {
-    std::string pat = patternutf8;
-    for (char& c : pat)
-        if (c == '\\') c = '/';
-    const std::size_t cut = pat.rfind('/');
-    std::string dir = cut == std::string::npos ? std::string(".") : pat.substr(0, cut + 1);
-    const std::string last = cut == std::string::npos ? pat : pat.substr(cut + 1);
-    if (last.empty()) return kInvalidFind;
-    const std::u16string wlast = utf8_to_utf16(last);
-
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return kInvalidFind;
-    std::vector<Entry> dots, exact, rest;
-    const bool root = dir == "/";
-    while (const struct dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (!wildcardmatch(utf8_to_utf16(name), wlast)) continue;
-        const bool dot = name == "." || name == "..";
-        if (dot && root) continue;
-        std::string full = dir;
-        if (full.back() != '/') full.push_back('/');
-        full += name;
-        struct stat st {};
-        const bool isdir = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        if (dot)
-            dots.push_back({name, true});
-        else if (name == last)
-            exact.push_back({name, isdir});
-        else
-            rest.push_back({name, isdir});
-    }
-    ::closedir(d);
-    std::sort(dots.begin(), dots.end(), [](const Entry& a, const Entry& b) { return a.utf8.size() < b.utf8.size(); });
-    std::sort(rest.begin(), rest.end(), [](const Entry& a, const Entry& b) { return a.utf8 < b.utf8; });
+findhandle startsearch(const std::u16string& pattern) {
     Search s;
-    for (auto* part : {&dots, &exact, &rest}) s.entries.insert(s.entries.end(), part->begin(), part->end());
-    if (s.entries.empty()) return kInvalidFind;
+    if (!sys::findentries(pattern, s.entries) || s.entries.empty()) return kInvalidFind;
     const findhandle h = ++g_search.serial;
     g_search.open[h] = std::move(s);
     return h;
 }
 
-const Entry* takenext(findhandle h) {
+const sys::direntry* takenext(findhandle h) {
     const auto it = g_search.open.find(h);
     if (it == g_search.open.end() || it->second.next >= it->second.entries.size()) return nullptr;
     return &it->second.entries[it->second.next++];
@@ -116,10 +74,7 @@ bool wildcardmatch(std::u16string_view name, std::u16string_view pattern) {
 
 findhandle findfirstfileW(const char16_t* pattern, finddataW* fd) {
     if (pattern == nullptr) return kInvalidFind;
-    bool whole = true;  // a lone surrogate matches no name
-    const std::string utf8 = utf16_to_utf8(pattern, &whole);
-    if (!whole) return kInvalidFind;
-    const findhandle h = startsearch(utf8);
+    const findhandle h = startsearch(pattern);
     if (h != kInvalidFind && !findnextfileW(h, fd)) {
         findclose(h);
         return kInvalidFind;
@@ -128,11 +83,9 @@ findhandle findfirstfileW(const char16_t* pattern, finddataW* fd) {
 }
 
 findhandle findfirstfileA(const char* pattern, finddataA* fd) {
-    if (pattern == nullptr) return kInvalidFind;
-    bool whole = true;  // a byte without a mapping would drop out and search for another name
-    const std::string utf8 = sjis_to_utf8(pattern, &whole);
-    if (!whole) return kInvalidFind;
-    const findhandle h = startsearch(utf8);
+    std::u16string wide;
+    if (pattern == nullptr || !sys::widefromnarrow(pattern, wide)) return kInvalidFind;
+    const findhandle h = startsearch(wide);
     if (h != kInvalidFind && !findnextfileA(h, fd)) {
         findclose(h);
         return kInvalidFind;
@@ -141,20 +94,20 @@ findhandle findfirstfileA(const char* pattern, finddataA* fd) {
 }
 
 bool findnextfileW(findhandle h, finddataW* fd) {
-    const Entry* e = takenext(h);
+    const sys::direntry* e = takenext(h);
     if (e == nullptr) return false;
     if (fd != nullptr) {
-        fd->name = utf8_to_utf16(e->utf8);
+        fd->name = e->name;
         fd->isdir = e->isdir;
     }
     return true;
 }
 
 bool findnextfileA(findhandle h, finddataA* fd) {
-    const Entry* e = takenext(h);
+    const sys::direntry* e = takenext(h);
     if (e == nullptr) return false;
     if (fd != nullptr) {
-        fd->name = utf8_to_sjispath(e->utf8);
+        fd->name = sys::narrowform(e->name);
         fd->isdir = e->isdir;
     }
     return true;

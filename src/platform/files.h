@@ -1,5 +1,6 @@
-// Files as the emulated Windows offers them: handles opened by UTF-16 paths (CreateFileW, ReadFile,
-// WriteFile, CloseHandle, GetLastError) and C streams opened by narrow Shift-JIS paths (fopen).
+// Files as Windows offers them: handles opened by UTF-16 paths (CreateFileW, ReadFile, WriteFile,
+// CloseHandle, GetLastError) and C streams opened by narrow paths (fopen; the ANSI code page on Windows,
+// Shift-JIS on the emulated system).
 #pragma once
 
 #include <cstdint>
@@ -27,14 +28,9 @@ std::int64_t filesize(handle h);
 std::int64_t filesize(std::FILE* stream);
 int getlasterror();          // of the last failed call above, as a Windows code
 
-// fopen on a narrow (Shift-JIS) path, converted to UTF-8 first; a '?' in the path (a character the
-// narrow code page could not hold) or a byte without a mapping simply fails, and a directory never opens
-// as a file.
+// fopen on a narrow path; a '?' in the path (a character the narrow code page could not hold) simply
+// fails, and a directory never opens as a file. The emulated system converts the Shift-JIS path to
+// UTF-8 first, and a byte without a mapping fails too.
 std::FILE* fopen_narrow(const char* path, const char* mode);
-
-// Path conversions between the program's forms and the host's UTF-8 paths.
-// A path longer than max_units is refused (empty result, ok = false).
-bool widepath_to_host(const char16_t* wpath, char* out, std::size_t outsize);
-bool narrowpath_to_host(const char* path, char* out, std::size_t outsize);
 
 }  // namespace platform

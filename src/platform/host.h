@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// "Linux 6.1.0-13-amd64 x86_64" from uname; "unknown system" when it fails.
+// The system the banner names: "Windows 10.1904" (the true version, as RtlGetVersion reports it), or
+// on the emulated system "Linux 6.1.0-13-amd64 x86_64" from uname ("unknown system" when it fails).
 std::string systemname();
 void sleepms(int ms);
 
@@ -29,10 +30,12 @@ inline constexpr unsigned kMbRetryCancel = 0x5;
 inline constexpr unsigned kMbDefButton2 = 0x100;
 inline constexpr unsigned kMbDefButton3 = 0x200;
 
-// MessageBoxA/W stand-in: caption and text (UTF-8 here; "\r\n" shown as "\n") are written to stderr.
-// A scripted answer, when one is queued, is taken first; else, on a terminal, the answer is read from it
-// (an empty line takes the default button, an answer the box does not offer asks again); otherwise the
-// box's default button (its first unless a default-button flag says otherwise) is taken at once.
+// MessageBoxW (caption and text in UTF-8 here). A scripted answer, when one is queued, is taken first.
+// Otherwise, when nobody can answer (see interactive() in terminal.h), caption and text are written to
+// stderr (UTF-8, "\r\n" as "\n") and the box's default button (its first unless a default-button flag
+// says otherwise) is taken at once. Else Windows shows the real box; the emulated system writes the box
+// to stderr and reads the answer from the terminal (an empty line takes the default button, an answer
+// the box does not offer asks again).
 int messagebox(const std::string& captionutf8, const std::string& textutf8, unsigned flags);
 
 // For tests: every box shown since the last call (caption, text in UTF-8), and answers to give.

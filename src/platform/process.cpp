@@ -1,29 +1,20 @@
 #include "platform/process.h"
 
+#include "platform/system.h"
 #include "platform/textconv.h"
-
-#include <climits>
-#include <cstring>
-#include <unistd.h>
 
 namespace platform {
 
 namespace {
 
 struct ProcessArgs {
-    std::vector<std::string> utf8;  // as main() received them, entry 0 resolved
+    std::vector<std::u16string> wide;  // the arguments, entry 0 resolved
     bool overridden = false;
     std::u16string line;
 };
 ProcessArgs g_proc;
 
-std::string programpath(const char* argv0) {
-    if (argv0 != nullptr && std::strchr(argv0, '/') != nullptr) return argv0;
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
-    return argv0 != nullptr ? argv0 : "";
-}
+bool namesfolder(const std::u16string& path) { return path.find_first_of(u"/\\") != std::u16string::npos; }
 
 }  // namespace
 
@@ -34,20 +25,22 @@ void overridecommandlineW(const std::u16string& line) {
 
 void setargv(int argc, const char* const* argv) {
     g_proc.overridden = false;
-    g_proc.utf8.clear();
-    for (int i = 0; i < argc && argv != nullptr; ++i) {
-        if (argv[i] == nullptr) break;
-        g_proc.utf8.emplace_back(i == 0 ? programpath(argv[0]) : std::string(argv[i]));
+    g_proc.wide.clear();
+    if (argv == nullptr || argc <= 0) return;
+    if (!sys::processarguments(argc, argv, g_proc.wide)) {
+        for (int i = 0; i < argc && argv[i] != nullptr; ++i) g_proc.wide.push_back(utf8_to_utf16(argv[i]));
+    }
+    if (!g_proc.wide.empty() && !namesfolder(g_proc.wide[0])) {
+        if (std::u16string real = sys::programpath(); !real.empty()) g_proc.wide[0] = std::move(real);
     }
 }
 
 std::vector<std::u16string> wideargv() {
     std::vector<std::u16string> v;
-    v.reserve(g_proc.utf8.size());
-    for (const std::string& a : g_proc.utf8) {
+    v.reserve(g_proc.wide.size());
+    for (std::u16string w : g_proc.wide) {
         // A double quote cannot be carried through the split (every quote only toggles the quoted state),
         // so it is left out; an odd one would otherwise join the following arguments.
-        std::u16string w = utf8_to_utf16(a);
         std::erase(w, u'"');
         v.push_back(std::move(w));
     }
@@ -71,21 +64,9 @@ std::u16string commandlineW() {
 
 std::vector<std::string> narrowargv() {
     std::vector<std::string> v;
-    v.reserve(g_proc.utf8.size());
-    for (const std::string& a : g_proc.utf8) v.push_back(utf8_to_sjispath(a));
+    v.reserve(g_proc.wide.size());
+    for (const std::u16string& a : g_proc.wide) v.push_back(sys::narrowform(a));
     return v;
-}
-
-std::u16string currentdirectoryW() {
-    char buf[PATH_MAX];
-    if (::getcwd(buf, sizeof buf) == nullptr) return {};
-    return utf8_to_utf16(buf);
-}
-
-std::string currentdirectoryA() {
-    char buf[PATH_MAX];
-    if (::getcwd(buf, sizeof buf) == nullptr) return {};
-    return utf8_to_sjispath(buf);
 }
 
 }  // namespace platform

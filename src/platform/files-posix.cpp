@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include "platform/system.h"
 #include "platform/textconv.h"
 
 #include <cerrno>
@@ -74,7 +75,7 @@ handle open_host(const std::string& path, int flags) {
 
 }  // namespace
 
-bool widepath_to_host(const char16_t* wpath, char* out, std::size_t outsize) {
+bool sys::widepath_to_host(const char16_t* wpath, char* out, std::size_t outsize) {
     if (wpath == nullptr || outsize == 0) return false;
     bool whole = true;  // a lone surrogate names no file
     const std::string p = host_path(utf16_to_utf8(std::u16string_view(wpath, wlen(wpath)), &whole));
@@ -86,7 +87,7 @@ bool widepath_to_host(const char16_t* wpath, char* out, std::size_t outsize) {
     return true;
 }
 
-bool narrowpath_to_host(const char* path, char* out, std::size_t outsize) {
+bool sys::narrowpath_to_host(const char* path, char* out, std::size_t outsize) {
     if (path == nullptr || outsize == 0) return false;
     if (std::strchr(path, '?') != nullptr) {  // a character the code page could not hold
         out[0] = '\0';
@@ -106,7 +107,7 @@ bool narrowpath_to_host(const char* path, char* out, std::size_t outsize) {
 
 handle createfile_read(const char16_t* wpath) {
     char host[4096];
-    if (!widepath_to_host(wpath, host, sizeof host)) {
+    if (!sys::widepath_to_host(wpath, host, sizeof host)) {
         g_lasterror = kErrorPathNotFound;
         return kInvalidHandle;
     }
@@ -115,7 +116,7 @@ handle createfile_read(const char16_t* wpath) {
 
 handle createfile_write(const char16_t* wpath) {
     char host[4096];
-    if (!widepath_to_host(wpath, host, sizeof host)) {
+    if (!sys::widepath_to_host(wpath, host, sizeof host)) {
         g_lasterror = kErrorPathNotFound;
         return kInvalidHandle;
     }
@@ -172,7 +173,7 @@ std::int64_t filesize(std::FILE* stream) { return stream != nullptr ? filesize(:
 
 std::FILE* fopen_narrow(const char* path, const char* mode) {
     char host[4096];
-    if (!narrowpath_to_host(path, host, sizeof host) || host[0] == '\0') return nullptr;
+    if (!sys::narrowpath_to_host(path, host, sizeof host) || host[0] == '\0') return nullptr;
     struct stat st {};
     if (::stat(host, &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
     return std::fopen(host, mode);

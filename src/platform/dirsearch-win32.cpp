@@ -1,0 +1,33 @@
+#include "platform/dirsearch.h"
+
+#include "platform/system.h"
+
+#include <windows.h>
+
+namespace platform {
+
+bool sys::widefromnarrow(const char* narrow, std::u16string& wide) {
+    wide.clear();
+    if (*narrow == '\0') return true;
+    const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, narrow, -1, nullptr, 0);
+    if (n <= 0) return false;
+    std::wstring buf(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, narrow, -1, buf.data(), n);
+    wide.assign(buf.begin(), buf.end() - 1);
+    return true;
+}
+
+// FindFirstFileW and FindNextFileW, in the order the system gives.
+bool sys::findentries(const std::u16string& pattern, std::vector<direntry>& out) {
+    WIN32_FIND_DATAW fd;
+    const HANDLE h = FindFirstFileW(reinterpret_cast<LPCWSTR>(pattern.c_str()), &fd);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    do {
+        out.push_back({std::u16string(reinterpret_cast<const char16_t*>(fd.cFileName)),
+                       (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,68 @@
+#include "platform/files.h"
+
+#include <cstring>
+#include <windows.h>
+
+namespace platform {
+
+namespace {
+
+int g_lasterror = 0;
+
+// Kernel handles keep their meaning in 32 bits (Windows says so for 32- and 64-bit processes sharing
+// them), and INVALID_HANDLE_VALUE is -1 in both widths.
+handle fromwin(HANDLE h) { return static_cast<handle>(HandleToLong(h)); }
+HANDLE towin(handle h) { return LongToHandle(h); }
+
+LPCWSTR w(const char16_t* p) { return reinterpret_cast<LPCWSTR>(p); }
+
+handle open(const char16_t* wpath, DWORD access, DWORD disposition) {
+    const HANDLE h = CreateFileW(w(wpath), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        g_lasterror = static_cast<int>(GetLastError());
+        return kInvalidHandle;
+    }
+    return fromwin(h);
+}
+
+}  // namespace
+
+handle createfile_read(const char16_t* wpath) { return open(wpath, GENERIC_READ, OPEN_EXISTING); }
+
+handle createfile_write(const char16_t* wpath) { return open(wpath, GENERIC_WRITE, CREATE_ALWAYS); }
+
+bool readfile(handle h, void* buf, std::uint32_t len, std::uint32_t* got) {
+    DWORD n = 0;
+    const BOOL ok = ReadFile(towin(h), buf, len, &n, nullptr);
+    *got = n;
+    if (!ok) g_lasterror = static_cast<int>(GetLastError());
+    return ok != 0;
+}
+
+bool writefile(handle h, const void* buf, std::uint32_t len, std::uint32_t* written) {
+    DWORD n = 0;
+    const BOOL ok = WriteFile(towin(h), buf, len, &n, nullptr);
+    *written = n;
+    if (!ok) g_lasterror = static_cast<int>(GetLastError());
+    return ok != 0;
+}
+
+bool closehandle(handle h) {
+    if (!CloseHandle(towin(h))) {
+        g_lasterror = static_cast<int>(GetLastError());
+        return false;
+    }
+    return true;
+}
+
+int getlasterror() { return g_lasterror; }
+
+// The C runtime opens the narrow path in the ANSI code page.
+std::FILE* fopen_narrow(const char* path, const char* mode) {
+    if (path == nullptr || *path == '\0' || std::strchr(path, '?') != nullptr) return nullptr;
+    const DWORD a = GetFileAttributesA(path);
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0) return nullptr;
+    return std::fopen(path, mode);
+}
+
+}  // namespace platform
