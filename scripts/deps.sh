@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests, the benchmarks and the fuzz targets need (Debian packages).
+# Installs what the build, the tests, the benchmarks and the fuzz targets need (Debian packages), and
+# what the Windows build needs: the cross compiler, wine and a Japanese locale.
 set -euo pipefail
 need=()
 command -v cmake >/dev/null || need+=(cmake)
@@ -11,9 +12,27 @@ command -v clang++ >/dev/null || need+=(clang)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}"
-  if [ "$(id -u)" = 0 ]; then SUDO=""; else SUDO="sudo"; fi
+[ -d /usr/src/googletest/googletest ] || need+=(googletest)
+# The Windows build: the MinGW-w64 cross compiler, and wine to run its tests (without the desktop
+# packages wine recommends).
+lean=()
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || lean+=(g++-mingw-w64-x86-64-posix)
+command -v wine >/dev/null || lean+=(wine wine64)
+command -v localedef >/dev/null || lean+=(locales)
+if [ "$(id -u)" = 0 ]; then SUDO=""; else SUDO="sudo"; fi
+if [ $((${#need[@]} + ${#lean[@]})) -gt 0 ]; then
+  echo "installing: ${need[*]} ${lean[*]}"
   $SUDO apt-get update -qq
+fi
+if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}"
+fi
+if [ ${#lean[@]} -gt 0 ]; then
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${lean[@]}"
+fi
+# Wine takes the Japanese system (code page 932, language 1041) from a Japanese locale, and names files
+# in the locale's charset: the locale must exist.
+if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+  echo "generating the ja_JP.UTF-8 locale"
+  $SUDO localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 fi

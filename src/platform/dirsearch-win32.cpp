@@ -6,17 +6,6 @@
 
 namespace platform {
 
-bool sys::widefromnarrow(const char* narrow, std::u16string& wide) {
-    wide.clear();
-    if (*narrow == '\0') return true;
-    const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, narrow, -1, nullptr, 0);
-    if (n <= 0) return false;
-    std::wstring buf(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, narrow, -1, buf.data(), n);
-    wide.assign(buf.begin(), buf.end() - 1);
-    return true;
-}
-
 // FindFirstFileW and FindNextFileW, in the order the system gives.
 bool sys::findentries(const std::u16string& pattern, std::vector<direntry>& out) {
     WIN32_FIND_DATAW fd;

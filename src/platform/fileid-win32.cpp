@@ -1,5 +1,8 @@
 #include "platform/fileid.h"
 
+#include "platform/system.h"
+
+#include <string>
 #include <windows.h>
 
 namespace platform {
@@ -8,13 +11,23 @@ namespace {
 
 LPCWSTR w(const char16_t* p) { return reinterpret_cast<LPCWSTR>(p); }
 
+// A narrow path converted exactly from the ANSI code page; an empty result names no file.
+std::u16string fromnarrow(const char* path) {
+    std::u16string wide;
+    if (path == nullptr || !sys::widefromnarrow(path, wide)) return {};
+    return wide;
+}
+
 // The volume and the file index name one file, whatever path or link led to it.
 struct fileidentity {
     DWORD volume = 0, high = 0, low = 0;
     bool operator==(const fileidentity&) const = default;
 };
 
-bool identity(HANDLE h, fileidentity& id) {
+bool identity(const char16_t* path, fileidentity& id) {
+    if (path == nullptr || *path == 0) return false;
+    const HANDLE h = CreateFileW(w(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
     const bool ok = GetFileInformationByHandle(h, &info) != 0;
@@ -24,44 +37,33 @@ bool identity(HANDLE h, fileidentity& id) {
     return true;
 }
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-bool identityA(const char* path, fileidentity& id) {
-    return identity(CreateFileA(path, 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr), id);
-}
-
-bool identityW(const char16_t* path, fileidentity& id) {
-    return identity(CreateFileW(w(path), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr), id);
-}
-
 }  // namespace
-
-bool samefileA(const char* a, const char* b) {
-    fileidentity ia, ib;
-    return identityA(a, ia) && identityA(b, ib) && ia == ib;
-}
 
 bool samefileW(const char16_t* a, const char16_t* b) {
     fileidentity ia, ib;
-    return identityW(a, ia) && identityW(b, ib) && ia == ib;
+    return identity(a, ia) && identity(b, ib) && ia == ib;
 }
 
-bool replacefileA(const char* from, const char* to) { return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0; }
+bool samefileA(const char* a, const char* b) { return samefileW(fromnarrow(a).c_str(), fromnarrow(b).c_str()); }
 
 bool replacefileW(const char16_t* from, const char16_t* to) {
-    return MoveFileExW(w(from), w(to), MOVEFILE_REPLACE_EXISTING) != 0;
+    return *from != 0 && *to != 0 && MoveFileExW(w(from), w(to), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-bool deletefileA(const char* path) { return DeleteFileA(path) != 0; }
+bool replacefileA(const char* from, const char* to) {
+    return replacefileW(fromnarrow(from).c_str(), fromnarrow(to).c_str());
+}
 
-bool deletefileW(const char16_t* path) { return DeleteFileW(w(path)) != 0; }
+bool deletefileW(const char16_t* path) { return *path != 0 && DeleteFileW(w(path)) != 0; }
 
-bool pathexistsA(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+bool deletefileA(const char* path) { return deletefileW(fromnarrow(path).c_str()); }
 
-bool pathexistsW(const char16_t* path) { return GetFileAttributesW(w(path)) != INVALID_FILE_ATTRIBUTES; }
+bool pathexistsW(const char16_t* path) { return *path != 0 && GetFileAttributesW(w(path)) != INVALID_FILE_ATTRIBUTES; }
+
+bool pathexistsA(const char* path) { return pathexistsW(fromnarrow(path).c_str()); }
 
 bool isdirectoryW(const char16_t* path) {
-    const DWORD a = GetFileAttributesW(w(path));
+    const DWORD a = *path != 0 ? GetFileAttributesW(w(path)) : INVALID_FILE_ATTRIBUTES;
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/system.h"
+
 #include <cstring>
 #include <windows.h>
 
@@ -26,6 +28,19 @@ handle open(const char16_t* wpath, DWORD access, DWORD disposition) {
 }
 
 }  // namespace
+
+// Narrow paths are converted exactly or not at all: a byte the ANSI code page does not map, or a lead
+// byte cut off at the end, would otherwise drop out and leave the name of another file.
+bool sys::widefromnarrow(const char* narrow, std::u16string& wide) {
+    wide.clear();
+    if (*narrow == '\0') return true;
+    const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, narrow, -1, nullptr, 0);
+    if (n <= 0) return false;
+    std::wstring buf(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, narrow, -1, buf.data(), n);
+    wide.assign(buf.begin(), buf.end() - 1);
+    return true;
+}
 
 handle createfile_read(const char16_t* wpath) { return open(wpath, GENERIC_READ, OPEN_EXISTING); }
 
@@ -57,12 +72,17 @@ bool closehandle(handle h) {
 
 int getlasterror() { return g_lasterror; }
 
-// The C runtime opens the narrow path in the ANSI code page.
+// The narrow path in the ANSI code page, converted exactly; a '?' (a character the code page could not
+// hold) names no file.
 std::FILE* fopen_narrow(const char* path, const char* mode) {
-    if (path == nullptr || *path == '\0' || std::strchr(path, '?') != nullptr) return nullptr;
-    const DWORD a = GetFileAttributesA(path);
+    std::u16string wpath;
+    if (path == nullptr || *path == '\0' || std::strchr(path, '?') != nullptr || !sys::widefromnarrow(path, wpath))
+        return nullptr;
+    const DWORD a = GetFileAttributesW(w(wpath.c_str()));
     if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0) return nullptr;
-    return std::fopen(path, mode);
+    std::wstring wmode;
+    for (const char* m = mode; *m != '\0'; ++m) wmode.push_back(static_cast<wchar_t>(*m));
+    return _wfopen(w(wpath.c_str()), wmode.c_str());
 }
 
 }  // namespace platform

@@ -6,17 +6,15 @@
 #include "motion/bzblock.h"
 #include "motion/trackeval.h"
 #include "motion/vmdtypes.h"
+#include "platform/textconv.h"
 
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <sys/wait.h>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -25,11 +23,7 @@ namespace fs = std::filesystem;
 using testsupport::buildvmd;
 using testsupport::vmddesc;
 
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using Result = testsupport::processresult;
 
 class Programs : public ::testing::Test {
 protected:
@@ -38,45 +32,21 @@ protected:
 
     // Copies the program into its own folder; false when the build has not made it.
     bool install(const std::string& name) {
-        const fs::path built = fs::path(VMDCONV_BINARY_DIR) / "apps" / name;
+        const fs::path built = fs::path(VMDCONV_BINARY_DIR) / "apps" / testsupport::programfile(name);
         if (!fs::exists(built)) return false;
         prog = dir.path() / "prog";
         fs::create_directories(prog);
-        fs::copy_file(built, prog / name, fs::copy_options::overwrite_existing);
-        exe = (prog / name).string();
+        fs::copy_file(built, prog / testsupport::programfile(name), fs::copy_options::overwrite_existing);
+        exe = dir.file("prog/" + testsupport::programfile(name));
         return true;
     }
 
+    // Runs the program in the test's folder, in English with the console on code page 932.
     Result run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
-        const std::string outp = dir.file("stdout.txt"), errp = dir.file("stderr.txt");
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int in = ::open("/dev/null", O_RDONLY);
-            const int o = ::open(outp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int e = ::open(errp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(in, 0);
-            ::dup2(o, 1);
-            ::dup2(e, 2);
-            ::setenv("VMDCONV_LANGID", "1033", 1);
-            ::setenv("VMDCONV_CONSOLE_CP", "932", 1);
-            ::setenv("LANG", "C.UTF-8", 1);
-            for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-            if (::chdir(dir.path().c_str()) != 0) ::_exit(120);
-            std::vector<char*> argv;
-            argv.push_back(exe.data());
-            std::vector<std::string> copy = args;
-            for (auto& a : copy) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(exe.c_str(), argv.data());
-            ::_exit(121);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        Result r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = testsupport::readfile(outp);
-        r.err = testsupport::readfile(errp);
-        return r;
+        std::map<std::string, std::string> all = {
+            {"VMDCONV_LANGID", "1033"}, {"VMDCONV_CONSOLE_CP", "932"}, {"LANG", "C.UTF-8"}};
+        for (const auto& [k, v] : env) all[k] = v;
+        return testsupport::runprogram(exe, args, dir.file("."), all);
     }
 
     std::string exe;
@@ -236,7 +206,7 @@ TEST_F(Programs, AFailingFileEndsTheRunWithItsCode) {
     const std::string a = dir.write("a.vmd", bytes);
     const std::string c = dir.write("c.vmd", bytes);
     Result r = run({a, dir.file("missing.vmd"), c, "-Y"});
-    EXPECT_EQ(r.code, 255);  // -1
+    EXPECT_EQ(r.code, testsupport::exitcode(-1));
     EXPECT_NE(r.out.find("Re-opening in UTF-16. \n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Failed in re-opening in UTF-16. \nCould not open VMD file: \n  missing.vmd \n"),
               std::string::npos)
@@ -256,7 +226,7 @@ TEST_F(Programs, AFailingFileEndsTheRunWithItsCode) {
 
     fs::create_directories(dir.path() / "folder.vmd");
     r = run({dir.file("folder.vmd"), "-ND2"});
-    EXPECT_EQ(r.code, 255);
+    EXPECT_EQ(r.code, testsupport::exitcode(-1));
 }
 
 TEST_F(Programs, OutputsThatCannotBeWrittenEndTheRun) {
@@ -266,7 +236,7 @@ TEST_F(Programs, OutputsThatCannotBeWrittenEndTheRun) {
     const std::string b = dir.write("b.vmd", bytes);
     fs::create_directories(prog / "out.vmd");  // the fixed name is taken by a folder
     Result r = run({"-FNFIX=out", a, b, "-Y"});
-    EXPECT_EQ(r.code, 255) << r.out;
+    EXPECT_EQ(r.code, testsupport::exitcode(-1)) << r.out;
     EXPECT_NE(r.out.find("Re-opening in UTF-16. \n"), std::string::npos);
     EXPECT_NE(r.out.find("Failed in re-opening in UTF-16. \n"), std::string::npos);
     EXPECT_NE(r.out.find("Error code -1. \n: cannot open file. \n No file was output. \n"), std::string::npos) << r.out;
@@ -544,6 +514,31 @@ TEST_F(Programs, JapaneseConsole) {
     INSTALL_OR_SKIP("Tandelio");
     Result r = run({"-ND2"}, {{"VMDCONV_LANGID", "1041"}});
     EXPECT_NE(r.out.find("(日本語環境) \n"), std::string::npos) << r.out;
+}
+
+// A Japanese name neither code page 932 nor its emulation can hold (𠮷 lies beyond the basic plane): the
+// narrow path fails and the motion is read and written through the wide path, and the summary names the
+// file as it is.
+TEST_F(Programs, JapaneseNameBeyondTheNarrowCodePageConvertsThroughTheWidePath) {
+    INSTALL_OR_SKIP("Tandelio");
+    const std::string bytes = buildvmd(sampledesc());
+    const std::string name = "\xF0\xA0\xAE\xB7\xE9\x87\x8E\xE3\x81\xAE\xE8\xB8\x8A\xE3\x82\x8A";  // 𠮷野の踊り
+    const std::string in = dir.write(name + ".vmd", bytes);
+    const Result r = run({in});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Re-opening in UTF-16. \n"), std::string::npos) << r.out;
+    const std::string out = testsupport::readfile(dir.file(name + "-ret.vmd"));
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(keysof(out), keysof(bytes));
+    const auto before = sampled(bytes), after = sampled(out);
+    ASSERT_EQ(before.size(), after.size());
+    for (const auto& [bone, frames] : before) {
+        ASSERT_EQ(frames.size(), after.at(bone).size());
+        for (std::size_t f = 0; f < frames.size(); ++f)
+            EXPECT_TRUE(std::memcmp(&frames[f], &after.at(bone)[f], sizeof frames[f]) == 0) << bone << " frame " << f;
+    }
+    EXPECT_EQ(testsupport::readfile(in), bytes);
+    EXPECT_NE(r.err.find(name + "-ret.vmd  was output. "), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
+#include "platform/console.h"
 #include "platform/dialog.h"
 #include "platform/host.h"
 #include "support/support.h"
@@ -26,7 +27,13 @@ using foundation::run;
 
 class Pipeline : public testsupport::CleanState {
 protected:
+    // The runs speak English, whatever the language of the system the tests run on.
+    void SetUp() override {
+        CleanState::SetUp();
+        testsupport::setenv(platform::kLangIdEnv, "1033");
+    }
     void TearDown() override {
+        testsupport::unsetenv(platform::kLangIdEnv);
         platform::clearscripteddialogs();
         CleanState::TearDown();
     }
@@ -161,7 +168,7 @@ TEST_F(Pipeline, LearningModeWritesTheTwistAxesForEveryFileAndNoMotion) {
 TEST_F(Pipeline, OutputsOverTheirOwnInputThroughTheWidePathKeepTheInputWhole) {
     // A program folder Shift-JIS cannot name: every file goes through the wide path. The fixed name and
     // the input are one file.
-    const fs::path sub = dir.path() / "\xF0\x9F\x8E\xB5";
+    const fs::path sub = testsupport::u8path(dir.file("\xF0\x9F\x8E\xB5"));
     fs::create_directory(sub);
     testsupport::vmddesc d;
     for (int f : {9, 2, 5}) {
@@ -173,7 +180,7 @@ TEST_F(Pipeline, OutputsOverTheirOwnInputThroughTheWidePathKeepTheInputWhole) {
     }
     const std::string bytes = testsupport::buildvmd(d);
     const std::string same = dir.write("\xF0\x9F\x8E\xB5/same.vmd", bytes);
-    std::vector<std::string> args = {(sub / "Tandelio").string(), "-FNFIX=same", same, "-ND"};
+    std::vector<std::string> args = {dir.file("\xF0\x9F\x8E\xB5/Tandelio"), "-FNFIX=same", same, "-ND"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     std::string out;

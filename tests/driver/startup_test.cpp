@@ -24,13 +24,13 @@ using foundation::run;
 class Startup : public testsupport::CleanState {
 protected:
     void TearDown() override {
-        ::unsetenv(platform::kLangIdEnv);
-        ::unsetenv(platform::kConsoleCpEnv);
+        testsupport::unsetenv(platform::kLangIdEnv);
+        testsupport::unsetenv(platform::kConsoleCpEnv);
         CleanState::TearDown();
     }
     static void system(const char* langid, const char* cp) {
-        ::setenv(platform::kLangIdEnv, langid, 1);
-        ::setenv(platform::kConsoleCpEnv, cp, 1);
+        testsupport::setenv(platform::kLangIdEnv, langid);
+        testsupport::setenv(platform::kConsoleCpEnv, cp);
         driver::getconsolelang();
     }
     static std::string banner() {
@@ -154,12 +154,15 @@ TEST_F(Startup, NarrowArgumentsAreShiftJisAndWideOnesUtf16) {
     for (auto& a : args) argv.push_back(a.data());
     driver::makearglists(3, argv.data());
     EXPECT_STREQ(foundation::arglistA.argv[1], "\x98\x72.vmd");
-    EXPECT_STREQ(foundation::arglistA.argv[2], "?.vmd");  // no Shift-JIS code: the narrow path cannot open it
+    // No Shift-JIS code: the narrow path cannot open it ('?' for the character, or for each half of it).
+    const std::string noname = foundation::arglistA.argv[2];
+    EXPECT_EQ(noname.find_first_not_of('?'), noname.find(".vmd"));
+    EXPECT_EQ(noname.rfind("?.vmd"), noname.size() - 5);
     EXPECT_EQ(driver::widestring(foundation::arglistW.argv[2]), u"\U0001F600.vmd");
     // A program path without a folder: the program's real folder.
     const std::string dir = drv.programdir;
     ASSERT_FALSE(dir.empty());
-    EXPECT_EQ(dir.back(), '/');
+    EXPECT_TRUE(dir.back() == '/' || dir.back() == '\\') << dir;
     // A folder whose Shift-JIS name ends in a trail byte 0x5C (a backslash) is kept whole.
     std::string prog = "/opt/\xE8\xA1\xA8/Tandelio";  // 表
     char* one[] = {prog.data()};

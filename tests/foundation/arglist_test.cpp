@@ -82,7 +82,8 @@ TEST_F(ArgLists, ArgumentVectorGivesAlignedWideAndNarrowLists) {
     ASSERT_EQ(arglistA.count, 5);  // the narrow list takes no empty argument
     EXPECT_EQ(std::string(arglistA.argv[0]), "/opt/t/Tandelio");
     EXPECT_EQ(platform::sjis_to_utf8(arglistA.argv[1]), "ダンス 1.vmd");
-    EXPECT_EQ(std::string(arglistA.argv[3]), "?.vmd");
+    EXPECT_EQ(std::string(arglistA.argv[3]).find_first_not_of('?'), std::string(arglistA.argv[3]).find(".vmd"));
+    EXPECT_NE(std::string(arglistA.argv[3]).find("?.vmd"), std::string::npos);  // a '?' (or two: one per half)
 }
 
 TEST_F(ArgLists, ProgramFoundOnTheSearchPathIsNamedByItsRealPath) {
@@ -90,7 +91,7 @@ TEST_F(ArgLists, ProgramFoundOnTheSearchPathIsNamedByItsRealPath) {
     platform::setargv(2, argv);
     const auto n = platform::narrowargv();
     ASSERT_EQ(n.size(), 2u);
-    EXPECT_EQ(n[0].front(), '/');
+    EXPECT_NE(n[0].find_first_of("/\\"), std::string::npos) << n[0];
     EXPECT_EQ(n[1], "x.vmd");
 }
 

@@ -53,8 +53,8 @@ protected:
 // Whatever is written on one road reads back the same on both, across several block boundaries, in a
 // folder with a Japanese name (the narrow road goes through Shift-JIS).
 TEST_P(Channels, RoundTripOverBothRoadsAcrossBlocks) {
-    std::filesystem::create_directory(dir.path() / "モーション");
-    const std::string path = (dir.path() / "モーション" / "out.bin").string();
+    std::filesystem::create_directory(testsupport::u8path(dir.file("モーション")));
+    const std::string path = dir.file("モーション/out.bin");
     ASSERT_EQ(openwr(GetParam(), path), 0);
     const float floats[] = {0.0f, -0.0f, 1.5f, -123.456f, 3.4028235e38f, 1e-45f};
     for (int i = 0; i < 3000; ++i) {
@@ -66,7 +66,7 @@ TEST_P(Channels, RoundTripOverBothRoadsAcrossBlocks) {
     EXPECT_EQ(wfcount(), 3000 * 8 + 1 + 4);
     ASSERT_EQ(wfclose(), 0);
     EXPECT_EQ(wfisclosed(), -1);
-    EXPECT_EQ(std::filesystem::file_size(path), 3000u * 8 + 5);
+    EXPECT_EQ(std::filesystem::file_size(testsupport::u8path(path)), 3000u * 8 + 5);
 
     for (Road rd : {Road::Narrow, Road::Wide}) {
         ASSERT_EQ(openrd(rd, path), 0);

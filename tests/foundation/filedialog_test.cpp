@@ -87,7 +87,7 @@ TEST_F(FileDialog, InitialPathSplitsIntoFolderAndName) {
 }
 
 TEST_F(FileDialog, MissingFilesAreAskedAgainAndTheNarrowPathIsShiftJis) {
-    std::filesystem::create_directory(dir.path() / "モーション");
+    std::filesystem::create_directory(testsupport::u8path(dir.file("モーション")));
     const std::string motion = dir.write("モーション/踊り.vmd", "x");
     platform::scriptdialoganswer("none.vmd");
     platform::scriptdialoganswer("モーション");        // a folder is no file

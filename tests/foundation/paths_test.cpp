@@ -147,7 +147,7 @@ TEST(Paths, PrefixTestsFoldAsciiLettersOnly) {
 class FindFile : public testsupport::CleanState {
 protected:
     testsupport::TempDir dir;
-    std::string pat(const std::string& p) const { return (dir.path() / p).string(); }
+    std::string pat(const std::string& p) const { return dir.file(p); }
     int findA(const std::string& pattern, std::string& name) {
         char out[kMaxPath] = "junk";
         const int r = findfileA(out, platform::utf8_to_sjis(pattern).c_str());

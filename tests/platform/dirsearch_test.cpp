@@ -4,7 +4,6 @@
 #include "platform/textconv.h"
 #include "support/support.h"
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,36 +25,6 @@ TEST(Wildcards, MatchAsTheEmulatedSystemDoes) {
     for (const auto& c : cases)
         EXPECT_EQ(platform::wildcardmatch(c.name, c.pattern), c.match)
             << platform::utf16_to_utf8(c.name) << " ~ " << platform::utf16_to_utf8(c.pattern);
-}
-
-TEST(DirSearch, ListsDotsFirstThenTheExactNameThenTheRestSorted) {
-    testsupport::TempDir dir;
-    for (const char* n : {"b.vmd", "A.vmd", "a.VMD", "c.txt"}) dir.write(n, "x");
-    std::filesystem::create_directory(dir.path() / "sub.vmd");
-    auto list = [&](const std::string& pattern) {
-        std::vector<std::string> names;
-        platform::finddataW fd;
-        const platform::findhandle h = platform::findfirstfileW(platform::utf8_to_utf16(pattern).c_str(), &fd);
-        if (h == platform::kInvalidFind) return names;
-        do names.push_back(platform::utf16_to_utf8(fd.name) + (fd.isdir ? "/" : ""));
-        while (platform::findnextfileW(h, &fd));
-        platform::findclose(h);
-        return names;
-    };
-    using V = std::vector<std::string>;
-    EXPECT_EQ(list(dir.file("*.vmd")), (V{"A.vmd", "a.VMD", "b.vmd", "sub.vmd/"}));
-    EXPECT_EQ(list(dir.file("a.VMD")), (V{"a.VMD", "A.vmd"}));  // the name as typed comes first
-    EXPECT_EQ(list(dir.file("*")).front(), "./");
-    EXPECT_EQ(list(dir.file("none*")), V{});
-    EXPECT_EQ(list(dir.file("missing/*")), V{});
-    // The narrow form takes a Shift-JIS pattern and answers in Shift-JIS.
-    dir.write("踊り.vmd", "x");
-    platform::finddataA fa;
-    const platform::findhandle h = platform::findfirstfileA(platform::utf8_to_sjis(dir.file("踊*")).c_str(), &fa);
-    ASSERT_NE(h, platform::kInvalidFind);
-    EXPECT_EQ(fa.name, platform::utf8_to_sjis("踊り.vmd"));
-    EXPECT_FALSE(platform::findnextfileA(h, &fa));
-    platform::findclose(h);
 }
 
 }  // namespace

@@ -11,8 +11,7 @@
 #include "platform/textconv.h"
 
 #include <atomic>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 #include <unistd.h>
 
 namespace testsupport {
@@ -49,6 +48,10 @@ const std::string& ConsoleCapture::text() {
 
 std::string ConsoleCapture::utf8() { return platform::sjis_to_utf8(text()); }
 
+std::filesystem::path u8path(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 TempDir::TempDir() {
     static std::atomic<int> serial{0};
     const auto base = std::filesystem::temp_directory_path();
@@ -58,6 +61,12 @@ TempDir::TempDir() {
     }
 }
 
+// The name is taken byte for byte (a test may name a file by bytes that are no UTF-8).
+std::string TempDir::file(const std::string& name) const {
+    const std::u8string p = path_.u8string();
+    return std::string(p.begin(), p.end()) + static_cast<char>(std::filesystem::path::preferred_separator) + name;
+}
+
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
@@ -65,22 +74,36 @@ TempDir::~TempDir() {
 
 std::string TempDir::write(const std::string& name, const std::string& bytes) const {
     const std::string p = file(name);
-    std::ofstream out(p, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (std::FILE* f = openfile(p, "wb"); f != nullptr) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
     return p;
 }
 
 std::string readfile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string bytes;
+    std::FILE* f = openfile(path, "rb");
+    if (f == nullptr) return bytes;
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+    std::fclose(f);
+    return bytes;
 }
 
+// A copy of its own for each test program: a file opened without sharing (as the wide road opens it)
+// never keeps another test program running at the same time from reading it.
 std::string testdata_vmd(const std::string& name) {
     const auto p = std::filesystem::path(VMDCONV_SOURCE_DIR) / ".." / "shared" / "testdata" / "vmd" / name;
     std::error_code ec;
-    return std::filesystem::exists(p, ec) ? p.lexically_normal().string() : std::string();
+    if (!std::filesystem::exists(p, ec)) return {};
+    static const TempDir copies;
+    const std::string copy = copies.file(name);
+    if (!std::filesystem::exists(u8path(copy), ec)) {
+        const std::u8string n = p.lexically_normal().u8string();
+        copies.write(name, readfile(std::string(n.begin(), n.end())));
+    }
+    return copy;
 }
 
 }  // namespace testsupport

@@ -1,10 +1,21 @@
 // Shared test fixtures: console capture, a clean run-wide state, temporary folders, real test motions.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace testsupport {
+
+// The system the tests run on: Windows, or the emulated system (POSIX). A test whose expectation differs
+// by system says so in its name.
+#if defined(_WIN32)
+inline constexpr bool kOnWindows = true;
+#else
+inline constexpr bool kOnWindows = false;
+#endif
 
 // Resets the run-wide state of every subsystem (what a fresh program start has: driver::resetprogram) and
 // what the tests script on the platform.
@@ -37,7 +48,7 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string file(const std::string& name) const;
     // Writes bytes to a file in the folder and returns its path.
     std::string write(const std::string& name, const std::string& bytes) const;
 
@@ -45,9 +56,32 @@ private:
     std::filesystem::path path_;
 };
 
+// Paths in tests are UTF-8 on every system (TempDir::file, write, readfile).
 std::string readfile(const std::string& path);
+std::filesystem::path u8path(const std::string& utf8);
+// fopen with a UTF-8 path.
+std::FILE* openfile(const std::string& utf8path, const char* mode);
 
-// Path of a real motion of ../shared/testdata/vmd/, or "" when the folder is absent (skip then).
+// Sets or removes an environment variable of this process.
+void setenv(const char* name, const char* value);
+void unsetenv(const char* name);
+
+// Runs a program (a path in UTF-8, arguments in UTF-8) in a folder, stdin empty, with variables added to
+// the environment; its console text as the C runtime reads it back in text mode ("\n" line ends).
+struct processresult {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
+                         const std::map<std::string, std::string>& env);
+// The file name of a program built here ("Tandelio.exe" on Windows).
+std::string programfile(const std::string& name);
+// The exit code a value returned by main becomes (the low 8 bits on POSIX, all 32 on Windows).
+constexpr int exitcode(int returned) { return kOnWindows ? returned : (returned & 0xFF); }
+
+// Path of a private copy of a real motion of ../shared/testdata/vmd/, or "" when the folder is absent
+// (skip then).
 std::string testdata_vmd(const std::string& name);
 
 // A test fixture that resets every subsystem before and after each test.

@@ -1,0 +1,106 @@
+// What the tests need of Windows: the environment and child processes.
+#include "support/support.h"
+
+#include "platform/textconv.h"
+
+#include <cstdlib>
+#include <windows.h>
+
+namespace testsupport {
+
+namespace {
+
+std::wstring wide(const std::string& utf8) {
+    const std::u16string w = platform::utf8_to_utf16(utf8);
+    return std::wstring(w.begin(), w.end());
+}
+
+// One argument as the C runtime's split (CommandLineToArgvW) gives it back.
+std::wstring quoted(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
+    std::wstring q = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        q.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        q.push_back(c);
+    }
+    q.append(backslashes * 2, L'\\');
+    q.push_back(L'"');
+    return q;
+}
+
+std::string textmode(std::string s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out.push_back(s[i]);
+    return out;
+}
+
+HANDLE inheritable(const std::wstring& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+std::FILE* openfile(const std::string& utf8path, const char* mode) {
+    return _wfopen(wide(utf8path).c_str(), wide(mode).c_str());
+}
+
+void setenv(const char* name, const char* value) { _putenv_s(name, value); }
+
+// An empty value removes the variable.
+void unsetenv(const char* name) { _putenv_s(name, ""); }
+
+std::string programfile(const std::string& name) { return name + ".exe"; }
+
+processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
+                         const std::map<std::string, std::string>& env) {
+    TempDir io;
+    const std::string outp = io.file("stdout.txt"), errp = io.file("stderr.txt");
+    std::wstring line = quoted(wide(exe));
+    for (const std::string& a : args) line += L" " + quoted(wide(a));
+
+    // The child inherits this process's environment with the variables set for its time.
+    std::map<std::string, std::pair<bool, std::wstring>> saved;
+    for (const auto& [k, v] : env) {
+        wchar_t buf[32768];
+        const DWORD n = GetEnvironmentVariableW(wide(k).c_str(), buf, 32768);
+        saved[k] = {n > 0 && n < 32768, std::wstring(buf, n > 0 && n < 32768 ? n : 0)};
+        SetEnvironmentVariableW(wide(k).c_str(), wide(v).c_str());
+    }
+    const HANDLE in = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    const HANDLE out = inheritable(wide(outp), GENERIC_WRITE, CREATE_ALWAYS);
+    const HANDLE err = inheritable(wide(errp), GENERIC_WRITE, CREATE_ALWAYS);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = in;
+    si.hStdOutput = out;
+    si.hStdError = err;
+    PROCESS_INFORMATION pi{};
+    const std::wstring dir = wide(folder);
+    processresult r;
+    if (CreateProcessW(wide(exe).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &si, &pi)) {
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        r.code = static_cast<int>(code);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    for (const HANDLE h : {in, out, err}) CloseHandle(h);
+    for (const auto& [k, v] : saved) SetEnvironmentVariableW(wide(k).c_str(), v.first ? v.second.c_str() : nullptr);
+    r.out = textmode(readfile(outp));
+    r.err = textmode(readfile(errp));
+    return r;
+}
+
+}  // namespace testsupport
