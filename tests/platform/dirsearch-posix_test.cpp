@@ -2,6 +2,7 @@
 #include "platform/dirsearch.h"
 
 #include "platform/textconv.h"
+#include "findlist.h"
 #include "support/support.h"
 
 #include <filesystem>
@@ -14,16 +15,7 @@ TEST(EmulatedDirSearch, ListsDotsFirstThenTheExactNameThenTheRestSorted) {
     testsupport::TempDir dir;
     for (const char* n : {"b.vmd", "A.vmd", "a.VMD", "c.txt"}) dir.write(n, "x");
     std::filesystem::create_directory(dir.path() / "sub.vmd");
-    auto list = [&](const std::string& pattern) {
-        std::vector<std::string> names;
-        platform::finddataW fd;
-        const platform::findhandle h = platform::findfirstfileW(platform::utf8_to_utf16(pattern).c_str(), &fd);
-        if (h == platform::kInvalidFind) return names;
-        do names.push_back(platform::utf16_to_utf8(fd.name) + (fd.isdir ? "/" : ""));
-        while (platform::findnextfileW(h, &fd));
-        platform::findclose(h);
-        return names;
-    };
+    const auto list = testsupport::findall;
     using V = std::vector<std::string>;
     EXPECT_EQ(list(dir.file("*.vmd")), (V{"A.vmd", "a.VMD", "b.vmd", "sub.vmd/"}));
     EXPECT_EQ(list(dir.file("a.VMD")), (V{"a.VMD", "A.vmd"}));  // the name as typed comes first

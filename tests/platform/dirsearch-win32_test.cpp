@@ -3,6 +3,7 @@
 #include "platform/dirsearch.h"
 
 #include "platform/textconv.h"
+#include "findlist.h"
 #include "support/support.h"
 
 #include <algorithm>
@@ -13,14 +14,9 @@
 
 namespace {
 
+// The entries in name order (the system's own order is not fixed).
 std::vector<std::string> listW(const std::string& pattern) {
-    std::vector<std::string> names;
-    platform::finddataW fd;
-    const platform::findhandle h = platform::findfirstfileW(platform::utf8_to_utf16(pattern).c_str(), &fd);
-    if (h == platform::kInvalidFind) return names;
-    do names.push_back(platform::utf16_to_utf8(fd.name) + (fd.isdir ? "/" : ""));
-    while (platform::findnextfileW(h, &fd));
-    platform::findclose(h);
+    std::vector<std::string> names = testsupport::findall(pattern);
     std::sort(names.begin(), names.end());
     return names;
 }

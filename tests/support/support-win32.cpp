@@ -1,6 +1,7 @@
 // What the tests need of Windows: the environment and child processes.
 #include "support/support.h"
 
+#include "platform/console.h"
 #include "platform/textconv.h"
 
 #include <cstdlib>
@@ -98,7 +99,11 @@ processresult runprogram(const std::string& exe, const std::vector<std::string>&
     }
     for (const HANDLE h : {in, out, err}) CloseHandle(h);
     for (const auto& [k, v] : saved) SetEnvironmentVariableW(wide(k).c_str(), v.first ? v.second.c_str() : nullptr);
+    // What the console shows: its code page's text (the one the program was told, else the system's).
+    const auto cp = env.find(platform::kConsoleCpEnv);
+    const int shown = cp != env.end() ? std::atoi(cp->second.c_str()) : platform::consoleoutputcp();
     r.out = textmode(readfile(outp));
+    if (shown == 932) r.out = platform::sjis_to_utf8(r.out);
     r.err = textmode(readfile(errp));
     return r;
 }

@@ -67,7 +67,8 @@ void setenv(const char* name, const char* value);
 void unsetenv(const char* name);
 
 // Runs a program (a path in UTF-8, arguments in UTF-8) in a folder, stdin empty, with variables added to
-// the environment; its console text as the C runtime reads it back in text mode ("\n" line ends).
+// the environment. Its console text comes back as a person reads it, in UTF-8 with "\n" line ends (on
+// Windows the bytes the program wrote are read in the console's code page); stderr as written.
 struct processresult {
     int code = -1;
     std::string out;
