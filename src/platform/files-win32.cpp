@@ -18,7 +18,7 @@ HANDLE towin(handle h) { return LongToHandle(h); }
 
 LPCWSTR w(const char16_t* p) { return reinterpret_cast<LPCWSTR>(p); }
 
-handle open(const char16_t* wpath, DWORD access, DWORD disposition) {
+handle openwide(const char16_t* wpath, DWORD access, DWORD disposition) {
     const HANDLE h = CreateFileW(w(wpath), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         g_lasterror = static_cast<int>(GetLastError());
@@ -42,9 +42,9 @@ bool sys::widefromnarrow(const char* narrow, std::u16string& wide) {
     return true;
 }
 
-handle createfile_read(const char16_t* wpath) { return open(wpath, GENERIC_READ, OPEN_EXISTING); }
+handle createfile_read(const char16_t* wpath) { return openwide(wpath, GENERIC_READ, OPEN_EXISTING); }
 
-handle createfile_write(const char16_t* wpath) { return open(wpath, GENERIC_WRITE, CREATE_ALWAYS); }
+handle createfile_write(const char16_t* wpath) { return openwide(wpath, GENERIC_WRITE, CREATE_ALWAYS); }
 
 bool readfile(handle h, void* buf, std::uint32_t len, std::uint32_t* got) {
     DWORD n = 0;
