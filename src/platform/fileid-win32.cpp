@@ -67,9 +67,6 @@ bool isdirectoryW(const char16_t* path) {
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool isdirectoryA(const char* path) {
-    const DWORD a = GetFileAttributesA(path);
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
+bool isdirectoryA(const char* path) { return isdirectoryW(fromnarrow(path).c_str()); }
 
 }  // namespace platform

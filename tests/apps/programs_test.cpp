@@ -289,7 +289,7 @@ TEST_F(Programs, OptionsAreEchoedAndErrorsReported) {
     std::vector<std::string> many(600, "-D1");
     Result r = run(many);
     // The 90 arguments past the 511-entry limit are left out, and the run says so and fails.
-    EXPECT_EQ(r.code, 255);
+    EXPECT_EQ(r.code, testsupport::exitcode(-1));
     EXPECT_NE(r.out.find("Too many command line parameters.\n"), std::string::npos);
     EXPECT_NE(r.out.find("90 command line parameters were left out.\n"), std::string::npos);
     // 510 option arguments after the program: each echoed once.

@@ -13,9 +13,7 @@
 #include "support/support.h"
 #include "support/vmdbuilder.h"
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -262,28 +260,6 @@ TEST_F(Pipeline, ASlashOrADashAloneDoesNothing) {
 
 namespace {
 
-// Limits the size of the files this process writes, as a full disk would, while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        oldhandler_ = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
-        rlimit l = saved_;
-        l.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldhandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*oldhandler_)(int) = nullptr;
-};
-
 // A write that fails keeps the file it was to replace, whether -FNFIX named it or every numbered name was
 // taken, and leaves no temporary file.
 TEST_F(Pipeline, AFailedOverwriteKeepsTheOldFile) {
@@ -305,7 +281,8 @@ TEST_F(Pipeline, AFailedOverwriteKeepsTheOldFile) {
         std::string out;
         int r = 0;
         {
-            FileSizeLimit limit(8192);
+            testsupport::FileSizeLimit limit(8192);
+            if (!limit.active()) GTEST_SKIP() << "no file size limit on this system";
             r = runmain(args, &out);
         }
         EXPECT_EQ(r, 4) << out;

@@ -1,8 +1,10 @@
 // What the tests need of the emulated system (POSIX): the environment and child processes.
 #include "support/support.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,27 @@ std::FILE* openfile(const std::string& utf8path, const char* mode) { return std:
 void setenv(const char* name, const char* value) { ::setenv(name, value, 1); }
 
 void unsetenv(const char* name) { ::unsetenv(name); }
+
+FileSizeLimit::FileSizeLimit(std::uint64_t bytes) {
+    rlimit saved{};
+    if (::getrlimit(RLIMIT_FSIZE, &saved) != 0) return;
+    saved_[0] = saved.rlim_cur;
+    saved_[1] = saved.rlim_max;
+    restore_ = true;
+    oldhandler_ = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
+    rlimit l = saved;
+    l.rlim_cur = static_cast<rlim_t>(bytes);
+    active_ = ::setrlimit(RLIMIT_FSIZE, &l) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    if (!restore_) return;
+    rlimit saved{};
+    saved.rlim_cur = static_cast<rlim_t>(saved_[0]);
+    saved.rlim_max = static_cast<rlim_t>(saved_[1]);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldhandler_);
+}
 
 std::string programfile(const std::string& name) { return name; }
 

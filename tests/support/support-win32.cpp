@@ -60,6 +60,9 @@ void setenv(const char* name, const char* value) { _putenv_s(name, value); }
 // An empty value removes the variable.
 void unsetenv(const char* name) { _putenv_s(name, ""); }
 
+FileSizeLimit::FileSizeLimit(std::uint64_t) {}
+FileSizeLimit::~FileSizeLimit() = default;
+
 std::string programfile(const std::string& name) { return name + ".exe"; }
 
 processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,

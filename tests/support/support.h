@@ -1,6 +1,7 @@
 // Shared test fixtures: console capture, a clean run-wide state, temporary folders, real test motions.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -78,6 +79,23 @@ processresult runprogram(const std::string& exe, const std::vector<std::string>&
                          const std::map<std::string, std::string>& env);
 // The file name of a program built here ("Tandelio.exe" on Windows).
 std::string programfile(const std::string& name);
+// Limits the size of the files this process writes, as a full disk would, while it lives (POSIX only:
+// Windows has no such limit, and active() says so).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool active() const { return active_; }
+
+private:
+    bool active_ = false;
+    bool restore_ = false;
+    std::uint64_t saved_[2] = {};
+    void (*oldhandler_)(int) = nullptr;
+};
+
 // The exit code a value returned by main becomes (the low 8 bits on POSIX, all 32 on Windows).
 constexpr int exitcode(int returned) { return kOnWindows ? returned : (returned & 0xFF); }
 
