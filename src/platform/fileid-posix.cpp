@@ -67,7 +67,7 @@ bool pathexistsW(const char16_t* path) {
 bool isdirectoryA(const char* path) {
     char h[4096];
     struct stat st {};
-    return narrowpath_to_host(path, h, sizeof h) && ::stat(h, &st) == 0 && S_ISDIR(st.st_mode);
+    return sys::narrowpath_to_host(path, h, sizeof h) && ::stat(h, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool isdirectoryW(const char16_t* path) {
