@@ -13,18 +13,18 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(PoseCorrectionRun, TheWrittenArmKeyIsCorrected) {
-    const fs::path built = fs::path(VMDCONV_BINARY_DIR) / "apps" / "Tandelio";
+    const fs::path built = fs::path(VMDCONV_BINARY_DIR) / "apps" / testsupport::programfile("Tandelio");
     if (!fs::exists(built)) GTEST_SKIP() << "Tandelio is not built";
     testsupport::TempDir dir;
     const fs::path prog = dir.path() / "prog";
     fs::create_directories(prog);
-    fs::copy_file(built, prog / "Tandelio");
+    fs::copy_file(built, prog / testsupport::programfile("Tandelio"));
     // The source model's left arm hangs 30 degrees lower than the target model's.
-    std::FILE* f = std::fopen((prog / "srcpose.ini").c_str(), "wb");
+    std::FILE* f = testsupport::openfile(dir.file("prog/srcpose.ini"), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("Type=PMX\r\nLUA= 1 10 0\r\nLLA= 3.598076 8.5 0\r\n", f);
     std::fclose(f);
-    f = std::fopen((prog / "trgpose.ini").c_str(), "wb");
+    f = testsupport::openfile(dir.file("prog/trgpose.ini"), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("Type=PMX\r\nLUA= 1 10 0\r\nLLA= 4 10 0\r\nLAT= -0.9 0.1 0.5\r\nRWT= 0.8 0 0.1\r\n", f);
     std::fclose(f);
@@ -38,10 +38,11 @@ TEST(PoseCorrectionRun, TheWrittenArmKeyIsCorrected) {
     d.bones.push_back(arm);
     dir.write("in.vmd", testsupport::buildvmd(d));
 
-    const std::string cmd = "cd '" + dir.path().string() + "' && VMDCONV_LANGID=1033 VMDCONV_NONINTERACTIVE=1 '" +
-                            (prog / "Tandelio").string() + "' -PC in.vmd > out.txt 2> err.txt < /dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << testsupport::readfile(dir.file("out.txt"));
-    const std::string out = testsupport::readfile(dir.file("out.txt"));
+    const testsupport::processresult r =
+        testsupport::runprogram(dir.file("prog/" + testsupport::programfile("Tandelio")), {"-PC", "in.vmd"},
+                                dir.file("."), {{"VMDCONV_LANGID", "1033"}, {"VMDCONV_NONINTERACTIVE", "1"}});
+    ASSERT_EQ(r.code, 0) << r.out;
+    const std::string& out = r.out;
     EXPECT_NE(out.find("trgpose.ini -- correctly read-in. OK. \n"), std::string::npos) << out;
     EXPECT_NE(out.find("Corrected Left Arm bone angles. \n"), std::string::npos) << out;
     // Without vmdsetup.ini the target model's twist axes replace the built-in ones it gives.

@@ -47,15 +47,15 @@ enum class lang { english, japanese, japaneseutf8 };
 class DriverRun : public testsupport::CleanState {
 protected:
     void TearDown() override {
-        ::unsetenv(platform::kLangIdEnv);
-        ::unsetenv(platform::kConsoleCpEnv);
+        testsupport::unsetenv(platform::kLangIdEnv);
+        testsupport::unsetenv(platform::kConsoleCpEnv);
         platform::clearscripteddialogs();
         CleanState::TearDown();
     }
     // Runs Tandelio, whose folder is the test's folder, with the arguments.
     runresult convert(std::vector<std::string> args, lang l = lang::english) {
-        ::setenv(platform::kLangIdEnv, l == lang::english ? "1033" : "1041", 1);
-        ::setenv(platform::kConsoleCpEnv, l == lang::japaneseutf8 ? "65001" : "932", 1);
+        testsupport::setenv(platform::kLangIdEnv, l == lang::english ? "1033" : "1041");
+        testsupport::setenv(platform::kConsoleCpEnv, l == lang::japaneseutf8 ? "65001" : "932");
         args.insert(args.begin(), dir.file("Tandelio"));
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
