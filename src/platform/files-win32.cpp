@@ -3,6 +3,7 @@
 #include "platform/system.h"
 
 #include <cstring>
+#include <io.h>
 #include <windows.h>
 
 namespace platform {
@@ -71,6 +72,19 @@ bool closehandle(handle h) {
 }
 
 int getlasterror() { return g_lasterror; }
+
+std::int64_t filesize(handle h) {
+    const HANDLE wh = towin(h);
+    LARGE_INTEGER size;
+    if (h == kInvalidHandle || GetFileType(wh) != FILE_TYPE_DISK || !GetFileSizeEx(wh, &size)) return -1;
+    return size.QuadPart;
+}
+
+std::int64_t filesize(std::FILE* stream) {
+    if (stream == nullptr) return -1;
+    const intptr_t os = _get_osfhandle(_fileno(stream));
+    return os == -1 ? -1 : filesize(fromwin(reinterpret_cast<HANDLE>(os)));
+}
 
 // The narrow path in the ANSI code page, converted exactly; a '?' (a character the code page could not
 // hold) names no file.

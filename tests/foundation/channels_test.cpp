@@ -6,12 +6,11 @@
 #include "support/support.h"
 
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 
@@ -275,14 +274,9 @@ TEST_P(Channels, ARecordSplitByAWriteError) {
 // A write that fails in the middle of a 64 KB block (the file may grow no further): seen at the byte
 // that filled the block, with the bytes before it counted, as on a disk that fills up.
 TEST_P(Channels, AWriteErrorInTheMiddleOfABlock) {
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const rlim_t cap = 10000;
-    if (old.rlim_max != RLIM_INFINITY && old.rlim_max < cap) GTEST_SKIP() << "file size limit too low";
-    const auto oldsig = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lim = old;
-    lim.rlim_cur = cap;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    const std::uint64_t cap = 10000;
+    std::optional<testsupport::FileSizeLimit> limit(std::in_place, cap);
+    if (!limit->active()) GTEST_SKIP() << "no file size limit of " << cap << " bytes on this system";
     const std::string path = dir.file("limited.bin");
     testsupport::ConsoleCapture con;
     int failedat = -1;
@@ -290,8 +284,7 @@ TEST_P(Channels, AWriteErrorInTheMiddleOfABlock) {
         for (int i = 0; i < 200000 && failedat < 0; ++i)
             if (wfputc('x') != 0) failedat = i;
     const int closed = wfclose();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldsig);
+    limit.reset();
     EXPECT_EQ(failedat, foundation::kFirstWriteBlock + foundation::kChannelBlock - 1);
     EXPECT_EQ(wfcount(), foundation::kFirstWriteBlock + foundation::kChannelBlock - 1);
     EXPECT_EQ(closed, -1);

@@ -36,6 +36,20 @@ TEST(Files, FailedOpensGiveTheWindowsCodes) {
     EXPECT_EQ(platform::fopen_narrow(dir.path().string().c_str(), "rb"), nullptr);
 }
 
+TEST(Files, SizeOfAnOpenFileByHandleAndByStream) {
+    testsupport::TempDir dir;
+    const std::string path = dir.write("sized.bin", std::string(5000, 'x'));
+    const platform::handle h = platform::createfile_read(wide(path).c_str());
+    ASSERT_NE(h, platform::kInvalidHandle);
+    EXPECT_EQ(platform::filesize(h), 5000);
+    platform::closehandle(h);
+    std::FILE* f = platform::fopen_narrow(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(platform::filesize(f), 5000);
+    std::fclose(f);
+    EXPECT_EQ(platform::filesize(static_cast<std::FILE*>(nullptr)), -1);
+}
+
 TEST(Files, NarrowPathsOpenOnlyWhatTheyNameExactly) {
     testsupport::TempDir dir;
     // A name the narrow code page cannot hold: its narrow form carries '?', which fails, so that callers
