@@ -1,6 +1,6 @@
-// A synthetic motion written through the WR channel: arms, forearms and wrists turning about their
-// own axes (twist), fingers curling, centre and groove moving, morphs, a camera and IK switches. Used by
-// tools/makesample and the benchmarks.
+// A synthetic motion written through the WR channel: upper arms lifting and turning about their own axes
+// (swing and twist), forearms and wrists turning about their own axes (twist), fingers curling, centre
+// and groove moving, morphs, a camera and IK switches. Used by tools/makesample and the benchmarks.
 #pragma once
 
 #include "foundation/channels.h"
@@ -74,8 +74,8 @@ inline std::int64_t write(const char* path, const options& o) {
     std::vector<bone> bones = {
         {SJ("センター"), 0, 1, 0, 0.3, true},       {SJ("グルーブ"), 0, 1, 0, 0.0, true},
         {SJ("上半身"), 1, 0, 0, 0.2, false},        {SJ("首"), 0, 1, 0, 0.3, false},
-        {SJ("頭"), 1, 0, 0, 0.2, false},            {SJ("左腕"), 0, 0, 1, 0.8, false},
-        {SJ("右腕"), 0, 0, 1, -0.8, false},         {SJ("左ひじ"), s, -s, 0, 1.2, false},
+        {SJ("頭"), 1, 0, 0, 0.2, false},            {SJ("左腕"), 0.6f, -0.4f, 0.6928203f, 0.8, false},
+        {SJ("右腕"), 0.6f, 0.4f, 0.6928203f, -0.8, false}, {SJ("左ひじ"), s, -s, 0, 1.2, false},
         {SJ("右ひじ"), s, s, 0, 1.2, false},        {SJ("左手首"), s, -s, 0, 0.6, false},
         {SJ("右手首"), s, s, 0, 0.6, false},        {SJ("左人指１"), 0, 0, 1, 0.5, false},
         {SJ("左中指１"), 0, 0, 1, 0.5, false},      {SJ("右人指１"), 0, 0, 1, -0.5, false},

@@ -4,11 +4,13 @@
 //
 // The driver's files, each using only those before it in this list: driverstate, step, pathbuf, reports,
 // cmdline, startup, outnames, summary, the step groups (inputsteps, posesteps, learnstep, reportsteps,
-// plansteps, planreports, ...), pipeline;
+// plansteps, planreports, ..., armsteps, twiststeps), pipeline;
 // resetprogram stands apart (it resets every subsystem).
 #pragma once
 
 #include "foundation/paths.h"
+#include "mathematics/types.h"
+#include "motion/vmdtypes.h"
 
 #include <cstdint>
 
@@ -80,6 +82,19 @@ struct DriverState {
     float translationscale = 1.0f;  // the leg rescaling's factor (1.0 for every file until it sets one)
     std::uint8_t retried360 = 0;
     std::int32_t nretried360 = 0;
+
+    // The arm conversion's tracks (never written to a file; their key arrays are allocated when first
+    // used). armbackups: the ten arm channels (LeftArm, LeftArmTwist, LeftElbow, LeftHandTwist,
+    // LeftWrist, then the right ones) as they were before the arm remix, with twistkeybits and
+    // twistmixbits of that moment: the 360-degree retry starts again from them. remixtracks: the left
+    // and the right wrist's twist on its way into the hand twist.
+    motion::vmdbonetrack armbackups[10];
+    std::uint8_t backuptwistkeybits = 0;
+    std::uint8_t backuptwistmixbits = 0;
+    motion::vmdbonetrack remixtracks[2];
+    // The upper arms' rotation at every frame (frames 0 to 131071), filled for the elbow separation.
+    motion::rawarray<mathematics::quat> leftarmqattab, rightarmqattab;
+    std::int32_t leftarmlastframe = 0, rightarmlastframe = 0;
 
     // Run totals and result.
     std::int32_t runresult = 0;

@@ -1,5 +1,6 @@
 #include "driver/pipeline.h"
 
+#include "driver/armsteps.h"
 #include "driver/cmdline.h"
 #include "driver/driverstate.h"
 #include "driver/inputsteps.h"
@@ -11,6 +12,7 @@
 #include "driver/reportsteps.h"
 #include "driver/startup.h"
 #include "driver/summary.h"
+#include "driver/twiststeps.h"
 #include "foundation/arglist.h"
 #include "foundation/runstate.h"
 #include "foundation/vmdoptions.h"
@@ -53,9 +55,10 @@ constexpr stepfn kSteps[] = {
     // (to come) the mix steps: neck into head, upper body 3, 2, 1, thumb 0, the arm-twist premix
     correctposes,       // -PC: pose correction, per bone or, with -FCAP, chain by chain
     // (to come) the trunk mixing into the center, with the other mix steps
-    // (to come) arm remix
-    // (to come) twist separation, with the 360-degree retry
-    // (to come) the renaming reports: upper body 2, per-arm counts, the detected maxima
+    backuparmtracks,    // the ten arm channels as the retry starts again from them
+    remixarms,          // the twist bones' and (-WTE) the wrists' twist back into the arm bones
+    separatetwist,      // the arm twist into the twist bones, with the 360-degree retry
+    renamekeys,         // key names, the detected maxima, the per-arm counts
     writeoutput,        // the converted file
     finishfile,         // the 360-degree notice; the file is done
 };

@@ -407,7 +407,11 @@ TEST_F(Plan, PositionKeysOfRotationBonesAndTheConversionStart) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("frame time = 9"), std::string::npos);
-    EXPECT_EQ(foundation::run.proccnt, 0);
+    // The step counter starts again at the data check.
+    EXPECT_NE(r.out.find("Checking data structure ... \n\nCorrecting all LEFT arms (upper arm and forearm). \n\n \n"
+                         "Processing twist motion ... \nProcessing ... (1) \n"),
+              std::string::npos)
+        << r.out;
 
     struct Case {
         std::vector<std::string> args;
@@ -415,7 +419,7 @@ TEST_F(Plan, PositionKeysOfRotationBonesAndTheConversionStart) {
     } cases[] = {
         {{"-LA3", "-LH3", "-RA2", "-RH2", "-WTE", "-ATE"}, u8s(u8"\n全腕補正を行います. \n\n")},
         {{"-RA3", "-RH3", "-WTE", "-ATE"}, u8s(u8"\n(右腕のみ)全腕補正を行います. \n\n")},
-        {{"-LA3", "-LH3", "-WTE"}, u8s(u8"データ構成を確認しています ... \nWriting to")},
+        {{"-LA3", "-LH3", "-WTE"}, u8s(u8"データ構成を確認しています ... \n \n捩り分離処理を行っています ... \n")},
     };
     for (const Case& c : cases) {
         testsupport::resetallstate();

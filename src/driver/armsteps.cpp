@@ -1,0 +1,156 @@
+#include "driver/armsteps.h"
+
+#include "config/twistaxes.h"
+#include "driver/driverstate.h"
+#include "driver/reports.h"
+#include "editing/mix.h"
+#include "editing/twistsep.h"
+#include "foundation/encoding.h"
+#include "foundation/runstate.h"
+#include "foundation/sjlit.h"
+#include "foundation/vmdoptions.h"
+#include "motion/motionstate.h"
+#include "motion/trackops.h"
+#include "platform/console.h"
+
+#include <cstring>
+
+namespace driver {
+
+using foundation::opt;
+using motion::channel;
+using motion::vmdbonetrack;
+
+const int kArmChannels[10] = {motion::LeftArm,  motion::LeftArmTwist,  motion::LeftElbow,  motion::LeftHandTwist,
+                              motion::LeftWrist, motion::RightArm,     motion::RightArmTwist, motion::RightElbow,
+                              motion::RightHandTwist, motion::RightWrist};
+
+keyname::keyname(const vmdbonetrack& t) {
+    std::memcpy(text, t.name, strnlen(t.name, 15));
+    foundation::sjiscutlastlead(text);
+}
+
+namespace {
+
+int mix(vmdbonetrack& d, vmdbonetrack& p, vmdbonetrack& c, bool fwd) {
+    for (vmdbonetrack* t : {&d, &p, &c}) t->allocate();
+    const int r = (fwd ? editing::vmdmixbonesFWD : editing::vmdmixbones)(
+        d.block.get(), &d.maxblock, d.blockflag.get(), p.block.get(), &p.maxblock, p.blockflag.get(), c.block.get(),
+        &c.maxblock, c.blockflag.get(), opt.ErrorAdmittance);
+    if (r < 0) platform::conprintf(fwd ? "err: vmdmixbonesFWD( ) (%d) \n" : "err: vmdmixbones( ) (%d) \n", r);
+    return r;
+}
+
+void copytrack(vmdbonetrack& dst, const vmdbonetrack& src) {
+    motion::vmdcopyall(dst.block.get(), &dst.maxblock, dst.blockflag.get(), src.block.get(), src.maxblock,
+                       src.blockflag.get());
+}
+
+// One side of the wrist remix.
+struct wristside {
+    int wrist, handtwist;
+    int wristbackup;  // the wrist's place in the backups (the hand twist's is the one before)
+    std::uint8_t bit;
+    std::uint8_t DriverState::*sep;
+    std::uint8_t foundation::vmdoptions::*mode;
+    float foundation::vmdoptions::*ratio;
+    const mathematics::quat config::TwistAxes::*axis;
+    const char8_t* emptied;  // the name of the emptied remix track's one key
+};
+
+const wristside kWristSides[2] = {
+    {motion::LeftWrist, motion::LeftHandTwist, 4, 4, &DriverState::sepLeftHand, &foundation::vmdoptions::LeftHand_mode,
+     &foundation::vmdoptions::kLW, &config::TwistAxes::LHT, u8"左腕混"},
+    {motion::RightWrist, motion::RightHandTwist, 9, 8, &DriverState::sepRightHand,
+     &foundation::vmdoptions::RightHand_mode, &foundation::vmdoptions::kRW, &config::TwistAxes::RHT, u8"右腕混"},
+};
+
+}  // namespace
+
+int mixtracks(vmdbonetrack& d, vmdbonetrack& p, vmdbonetrack& c) { return mix(d, p, c, false); }
+int mixtracksFWD(vmdbonetrack& d, vmdbonetrack& p, vmdbonetrack& c) { return mix(d, p, c, true); }
+
+void mixtwistback(std::uint8_t bits) {
+    static const struct {
+        std::uint8_t bit;
+        int arm, twist;
+        std::uint8_t DriverState::*sep;
+    } parts[] = {{1, motion::LeftArm, motion::LeftArmTwist, &DriverState::sepLeftArm},
+                 {4, motion::LeftElbow, motion::LeftHandTwist, &DriverState::sepLeftHand},
+                 {2, motion::RightArm, motion::RightArmTwist, &DriverState::sepRightArm},
+                 {8, motion::RightElbow, motion::RightHandTwist, &DriverState::sepRightHand}};
+    for (const auto& p : parts) {
+        if ((bits & p.bit) == 0) continue;
+        progressline();
+        // A refused mix leaves the twist in the twist bone: separating the arm bone would rebuild that
+        // track from the arm bone alone and lose it, so the part stays as it is.
+        if (mixtracks(channel(p.arm), channel(p.arm), channel(p.twist)) < 0) drv.*p.sep = 0;
+    }
+}
+
+step backuparmtracks() {
+    for (int i = 0; i < 10; ++i) {
+        drv.armbackups[i].allocate();
+        copytrack(drv.armbackups[i], channel(kArmChannels[i]));
+    }
+    drv.backuptwistkeybits = drv.twistkeybits;
+    drv.backuptwistmixbits = drv.twistmixbits;
+    return step::next;
+}
+
+step remixarms() {
+    if ((drv.twistmixbits & 15) != 0) {
+        platform::conputs(" \n");
+        platform::conputs(foundation::run.japanese() ? SJ("統合処理を行っています ... \n") : "Mixing motion ... \n");
+    }
+
+    // The wrists' twist out into the remix tracks. A wrist without keys has no twist to give.
+    bool wristremix[2] = {};
+    for (int s = 0; s < 2; ++s) {
+        const wristside& w = kWristSides[s];
+        const vmdbonetrack& wrist = channel(w.wrist);
+        wristremix[s] = drv.*w.sep != 0 && opt.*w.mode >= 2 && opt.WristToElbow_autocorrect != 0 && wrist.maxblock > 0;
+        if (!wristremix[s]) continue;
+        vmdbonetrack& remix = drv.remixtracks[s];
+        remix.allocate();
+        remix.maxblock = 0;  // a separation folds a twist track's old first key into its new one
+        progressline();
+        editing::vmdaxistuneFWD(wrist.block.get(), wrist.maxblock, wrist.blockflag.get(), config::twist.*w.axis,
+                                keyname(wrist).text, opt.*w.ratio, remix.block.get(), &remix.maxblock,
+                                remix.blockflag.get());
+    }
+
+    // Into the hand twist: composed with the hand twist where that carries motion (both sides first), else
+    // copied into it, which makes it a twist bone with motion to be mixed.
+    const std::uint8_t keyed = drv.twistkeybits;
+    for (int s = 0; s < 2; ++s) {
+        const wristside& w = kWristSides[s];
+        if (!wristremix[s] || (keyed & w.bit) == 0) continue;
+        progressline();
+        if (mixtracks(channel(w.handtwist), channel(w.handtwist), drv.remixtracks[s]) < 0) {
+            // The wrist's twist would stay behind in the remix track: the side's wrist and hand twist go
+            // back to what they were.
+            copytrack(channel(w.wrist), drv.armbackups[w.wristbackup]);
+            copytrack(channel(w.handtwist), drv.armbackups[w.wristbackup - 1]);
+        }
+    }
+    for (int s = 0; s < 2; ++s) {
+        const wristside& w = kWristSides[s];
+        if (!wristremix[s] || (keyed & w.bit) != 0) continue;
+        progressline();
+        vmdbonetrack& handtwist = channel(w.handtwist);
+        vmdbonetrack& remix = drv.remixtracks[s];
+        motion::vmdcopyrenamed(handtwist.block.get(), &handtwist.maxblock, handtwist.blockflag.get(), remix.block.get(),
+                               remix.maxblock, remix.blockflag.get(), keyname(handtwist).text);
+        drv.twistkeybits |= w.bit;
+        drv.twistmixbits |= w.bit;
+        motion::vmdinitbone(remix.block.get(), &remix.maxblock, remix.blockflag.get(), foundation::sjlit(w.emptied));
+        remix.maxblock = 0;
+    }
+
+    // Every twist bone that carries motion of a part to be mixed, into its arm bone.
+    mixtwistback(drv.twistmixbits & drv.twistkeybits);
+    return step::next;
+}
+
+}  // namespace driver

@@ -1,0 +1,346 @@
+#include "driver/twiststeps.h"
+
+#include "config/twistaxes.h"
+#include "driver/armsteps.h"
+#include "driver/driverstate.h"
+#include "driver/reports.h"
+#include "editing/autoinsert.h"
+#include "editing/twistsep.h"
+#include "foundation/runstate.h"
+#include "foundation/sjlit.h"
+#include "foundation/vmdoptions.h"
+#include "mathematics/armtwist.h"
+#include "motion/motionstate.h"
+#include "motion/trackeval.h"
+#include "motion/trackops.h"
+#include "platform/console.h"
+
+#include <cstring>
+
+namespace driver {
+
+using foundation::opt;
+using foundation::run;
+using foundation::vmdoptions;
+using mathematics::quat;
+using motion::channel;
+using motion::vmdbonetrack;
+using platform::conprintf;
+using platform::conputs;
+
+namespace {
+
+bool jp() { return run.japanese(); }
+
+// What the separation needs of one side.
+struct armside {
+    bool left;
+    int arm, armtwist, elbow, handtwist;
+    std::uint8_t upperbit, forebit;  // the parts' bits in Conv.mode, twistkeybits and twistmixbits
+    std::uint8_t DriverState::*separm;
+    std::uint8_t DriverState::*sephand;
+    std::uint8_t vmdoptions::*armmode;
+    std::uint8_t vmdoptions::*handmode;
+    float vmdoptions::*karm;
+    float vmdoptions::*khand;
+    quat config::TwistAxes::*at;
+    quat config::TwistAxes::*ht;
+    std::uint8_t vmdoptions::*unlimit;
+    std::uint8_t vmdoptions::*remixarm;
+    std::uint8_t vmdoptions::*remixhand;
+    motion::rawarray<quat> DriverState::*table;
+    std::int32_t DriverState::*lastframe;
+    const char8_t* armadded;    // always Japanese
+    const char8_t* elbowadded;  // the forearm's: always Japanese; the elbow branch's where Japanese is printed
+    const char* elbowaddeden;   // the elbow branch's elsewhere
+};
+
+using O = vmdoptions;
+using D = DriverState;
+using A = config::TwistAxes;
+
+const armside kSides[2] = {
+    {true, motion::LeftArm, motion::LeftArmTwist, motion::LeftElbow, motion::LeftHandTwist, 1, 4, &D::sepLeftArm,
+     &D::sepLeftHand, &O::LeftArm_mode, &O::LeftHand_mode, &O::kLA, &O::kLH, &A::LAT, &A::LHT, &O::UnlimitLeftArm,
+     &O::RemixLeftArm, &O::RemixLeftHand, &D::leftarmqattab, &D::leftarmlastframe, u8"  左腕　 追加 %d frames.\n",
+     u8"  左ひじ 追加 %d frames.\n", "  Left-Elbow  added %d frames.\n"},
+    {false, motion::RightArm, motion::RightArmTwist, motion::RightElbow, motion::RightHandTwist, 2, 8, &D::sepRightArm,
+     &D::sepRightHand, &O::RightArm_mode, &O::RightHand_mode, &O::kRA, &O::kRH, &A::RAT, &A::RHT, &O::UnlimitRightArm,
+     &O::RemixRightArm, &O::RemixRightHand, &D::rightarmqattab, &D::rightarmlastframe, u8"  右腕　 追加 %d frames.\n",
+     u8"  右ひじ 追加 %d frames.\n", "  Right-Elbow added %d frames.\n"},
+};
+
+bool anypart() { return (opt.Conv_mode & 15) != 0; }
+bool detailed() { return opt.Info_displayLevel >= 1; }
+float ea() { return opt.ErrorAdmittance; }
+
+// A track as the operations take it.
+struct trackref {
+    motion::vmdbonekey* keys;
+    std::int32_t* count;
+    std::uint8_t* flags;
+};
+trackref ref(vmdbonetrack& t) {
+    t.allocate();
+    return trackref{t.block.get(), &t.maxblock, t.blockflag.get()};
+}
+
+// ---- Upper arms and forearms: the exact twist about the part's axis ----
+
+void insertupper(const armside& s) {
+    if (opt.Keyframe_autoinsert == 0 || (opt.Conv_mode & s.upperbit) == 0) return;
+    progressline();
+    const trackref a = ref(channel(s.arm));
+    const int n = editing::vmdautoinskeyframe00(a.keys, a.count, ea(), a.flags, config::twist.*s.at);
+    if (detailed()) conprintf(foundation::sjlit(s.armadded), n);
+}
+
+void separateupper(const armside& s) {
+    if (!anypart() || drv.*s.separm == 0) return;
+    if (opt.*s.armmode >= 3) opt.*s.karm = 1.0f;
+    progressline();
+    const trackref a = ref(channel(s.arm));
+    const trackref t = ref(channel(s.armtwist));
+    editing::vmdaxistune00(a.keys, *a.count, a.flags, config::twist.*s.at, keyname(channel(s.armtwist)).text,
+                           opt.*s.karm, t.keys, t.count, t.flags);
+}
+
+void insertforearm(const armside& s) {
+    if (opt.Keyframe_autoinsert == 0 || (opt.Conv_mode & s.forebit) == 0) return;
+    progressline();
+    const trackref e = ref(channel(s.elbow));
+    const int n = editing::vmdautoinskeyframe00(e.keys, e.count, ea(), e.flags, config::twist.*s.ht);
+    if (detailed()) conprintf(foundation::sjlit(s.elbowadded), n);
+}
+
+void separateforearm(const armside& s) {
+    if (!anypart() || drv.*s.sephand == 0) return;
+    if (opt.*s.handmode >= 3) opt.*s.khand = 1.0f;
+    progressline();
+    const trackref e = ref(channel(s.elbow));
+    const trackref t = ref(channel(s.handtwist));
+    editing::vmdaxistune00(e.keys, *e.count, e.flags, config::twist.*s.ht, keyname(channel(s.handtwist)).text,
+                           opt.*s.khand, t.keys, t.count, t.flags);
+}
+
+// Both forearms, unless remixed: both key insertions before both separations.
+void forearms() {
+    for (const armside& s : kSides)
+        if (opt.*s.remixhand == 0) insertforearm(s);
+    for (const armside& s : kSides)
+        if (opt.*s.remixhand == 0) separateforearm(s);
+}
+
+// ---- The elbow branch ----
+
+// The upper arm's rotation at every frame from 0 to 131071: the track's own up to its last key (or the
+// cap), its last pose after that; an arm without keys is the identity throughout.
+void filltable(const armside& s) {
+    motion::rawarray<quat>& table = drv.*s.table;
+    if (!table) table = motion::makerawarray<quat>(motion::kQatTableSize);
+    const vmdbonetrack& a = channel(s.arm);
+    drv.*s.lastframe = motion::vmdlastframe(a.block.get(), a.maxblock);
+    const std::int32_t n = motion::calqattable(table.get(), a.block.get(), a.maxblock);
+    for (std::int32_t f = n; f < motion::kQatTableSize; ++f) table[f] = table[n - 1];
+}
+
+// The last entry of the side's table that the elbow operations read; later frames read it too.
+std::int32_t lastentry(const armside& s) {
+    const std::int32_t last = drv.*s.lastframe;
+    return last < 0 ? 0 : (last >= motion::kQatTableSize ? motion::kQatTableSize - 1 : last);
+}
+
+bool armtoelbow(const armside& s) {
+    return drv.*s.separm != 0 && opt.*s.armmode >= 2 && opt.ArmToElbow_autocorrect != 0;
+}
+
+int elbowinsert(const armside& s) {
+    const trackref e = ref(channel(s.elbow));
+    const quat& at = config::twist.*s.at;
+    const quat* table = (drv.*s.table).get();
+    const std::int32_t last = lastentry(s);
+    if (opt.Sleeve_mode != 0)
+        return (s.left ? editing::vmdautoinskeyframeEFL : editing::vmdautoinskeyframeEFR)(
+            e.keys, e.count, ea(), e.flags, at, config::twist.*s.ht, opt.ElbowHingeAngle, table, last);
+    if (opt.*s.unlimit != 0)
+        return (s.left ? editing::vmdautoinskeyframeECNL : editing::vmdautoinskeyframeECNR)(e.keys, e.count, ea(),
+                                                                                              e.flags, at);
+    return (s.left ? editing::vmdautoinskeyframeECL : editing::vmdautoinskeyframeECR)(e.keys, e.count, ea(), e.flags,
+                                                                                      at, opt.ElbowHingeAngle, table,
+                                                                                      last);
+}
+
+void elbowseparate(const armside& s) {
+    const trackref e = ref(channel(s.elbow));
+    const trackref t = ref(channel(s.armtwist));
+    const keyname name(channel(s.armtwist));
+    const quat& at = config::twist.*s.at;
+    const quat* table = (drv.*s.table).get();
+    const std::int32_t last = lastentry(s);
+    const float hinge = opt.ElbowHingeAngle;
+    if (opt.Sleeve_mode != 0)
+        (s.left ? editing::vmdaxistuneEFL : editing::vmdaxistuneEFR)(e.keys, *e.count, e.flags, at,
+                                                                     config::twist.*s.ht, name.text, 1.0f, hinge,
+                                                                     t.keys, t.count, t.flags, table, last);
+    else if (opt.*s.unlimit != 0)
+        (s.left ? editing::vmdaxistuneECNL : editing::vmdaxistuneECNR)(e.keys, *e.count, e.flags, at, name.text,
+                                                                       1.0f, hinge, t.keys, t.count, t.flags);
+    else
+        (s.left ? editing::vmdaxistuneECL : editing::vmdaxistuneECR)(e.keys, *e.count, e.flags, at, name.text, 1.0f,
+                                                                     hinge, t.keys, t.count, t.flags, table, last);
+}
+
+// The arm twist handed to the elbow and separated from there with the elbow-aware split. A side whose
+// hand-over the mixing refused keeps its arm twist where the plain separation put it.
+void elbowbranch() {
+    bool handed[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const armside& s = kSides[i];
+        if (!armtoelbow(s)) continue;
+        progressline();
+        vmdbonetrack& elbow = channel(s.elbow);
+        handed[i] = mixtracksFWD(elbow, elbow, channel(s.armtwist)) >= 0;
+    }
+    for (int i = 0; i < 2; ++i) {
+        const armside& s = kSides[i];
+        if (!handed[i] || opt.Keyframe_autoinsert == 0) continue;
+        progressline();
+        run.unsureoff = 0xFF;
+        const int n = elbowinsert(s);
+        if (detailed()) conprintf(jp() ? foundation::sjlit(s.elbowadded) : s.elbowaddeden, n);
+        run.unsureoff = 0;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (!handed[i]) continue;
+        progressline();
+        elbowseparate(kSides[i]);
+    }
+}
+
+// ---- The 360-degree retry ----
+
+void restorearms() {
+    for (int i = 0; i < 10; ++i) {
+        vmdbonetrack& c = channel(kArmChannels[i]);
+        const vmdbonetrack& b = drv.armbackups[i];
+        motion::vmdcopyall(c.block.get(), &c.maxblock, c.blockflag.get(), b.block.get(), b.maxblock,
+                           b.blockflag.get());
+    }
+    drv.twistkeybits = drv.backuptwistkeybits;
+    drv.twistmixbits = drv.backuptwistmixbits;
+}
+
+std::uint8_t remixbits() {
+    return static_cast<std::uint8_t>((opt.RemixLeftArm != 0 ? 1 : 0) | (opt.RemixLeftHand != 0 ? 4 : 0) |
+                                     (opt.RemixRightArm != 0 ? 2 : 0) | (opt.RemixRightHand != 0 ? 8 : 0));
+}
+
+}  // namespace
+
+step separatetwist() {
+    if (anypart()) {
+        conputs(" \n");
+        conputs(jp() ? SJ("捩り分離処理を行っています ... \n") : "Processing twist motion ... \n");
+    }
+
+    // Upper arms: key insertion and the exact split about the arm's axis.
+    for (const armside& s : kSides) insertupper(s);
+    for (const armside& s : kSides) separateupper(s);
+
+    // With the arm-to-elbow correction the upper arm's twist goes on to the elbow, which reads the upper
+    // arm's rotation per frame.
+    for (const armside& s : kSides) filltable(s);
+    elbowbranch();
+
+    forearms();
+
+    // A remixed upper arm takes its separated twist back.
+    for (const armside& s : kSides) {
+        vmdbonetrack& arm = channel(s.arm);
+        vmdbonetrack& twist = channel(s.armtwist);
+        if (opt.*s.remixarm == 0 || opt.*s.armmode == 0 || twist.maxblock <= 0) continue;
+        progressline();
+        mixtracks(arm, arm, twist);
+    }
+
+    // A twist jump of more than half a turn met on the way: once more from the backups, keeping the twist
+    // the estimate could not follow in the separated bones' plain split.
+    drv.retried360 = 0;
+    if (run.unsureframes.count >= 1 && opt.EnableRetry360 != 0) {
+        drv.retried360 = 0xFF;
+        ++drv.nretried360;
+        restorearms();
+        mixtwistback((drv.twistmixbits | remixbits()) & drv.twistkeybits);
+        if (anypart()) {
+            for (const armside& s : kSides) {
+                if (opt.*s.remixarm != 0) continue;
+                insertupper(s);
+                separateupper(s);
+            }
+            forearms();
+        }
+        conputs(" (360-degree retrying done.) \n");
+    }
+    return step::next;
+}
+
+namespace {
+
+// The 22 channels whose keys all carry their channel's name in the output.
+const int kRenamed[] = {
+    motion::LeftArm,       motion::LeftArmTwist,  motion::LeftElbow,     motion::LeftHandTwist, motion::LeftWrist,
+    motion::RightArm,      motion::RightArmTwist, motion::RightElbow,    motion::RightHandTwist, motion::RightWrist,
+    motion::LeftUpperLeg,  motion::LeftLowerLeg,  motion::LeftFoot,      motion::RightUpperLeg, motion::RightLowerLeg,
+    motion::RightFoot,     motion::LeftArmIK,     motion::RightArmIK,    motion::LeftLegIK,     motion::RightLegIK,
+    motion::LeftLegIKp,    motion::RightLegIKp,
+};
+
+void namekeys(vmdbonetrack& t) {
+    if (t.maxblock > 0) motion::vmdsetbonename(t.block.get(), t.maxblock, keyname(t).text);
+}
+
+}  // namespace
+
+step renamekeys() {
+    if (opt.RenameUpperBody2 != 0) {
+        vmdbonetrack& ub2 = channel(motion::UpperBody2);
+        const char* name = opt.RenameUpperBody2 == 1 ? motion::fixedname(motion::UpperBody2, 0)
+                           : opt.RenameUpperBody2 == 2 ? motion::fixedname(motion::UpperBody2, 1)
+                                                       : nullptr;
+        if (name != nullptr) {
+            std::memset(ub2.name, 0, sizeof ub2.name);
+            std::memcpy(ub2.name, name, strnlen(name, sizeof ub2.name - 1));
+        }
+        namekeys(ub2);
+    }
+    for (const int ch : kRenamed) namekeys(channel(ch));
+
+    conputs("\n");
+    if (anypart()) {
+        conprintf(" (max TA%6.1f detected) \n", static_cast<double>(run.maxTA));
+        conprintf(" (max SR %5.2f detected) \n", static_cast<double>(run.maxSR));
+        conprintf(" (max SA%6.1f detected) \n", static_cast<double>(run.maxSA));
+        conputs("\n");
+    }
+
+    if (detailed()) {
+        conprintf("  => between start(%ld) and end(%ld) frame time, \n", static_cast<long>(opt.conv_from_Frame),
+                  static_cast<long>(opt.conv_to_Frame));
+        auto count = [](const char* fmt, std::uint8_t sep, int ch) {
+            if (sep != 0) conprintf(fmt, static_cast<long>(channel(ch).reccnt));
+        };
+        count("     Left  arm   count = %ld \n", drv.sepLeftArm, motion::LeftArm);
+        count("     Left  elbow count = %ld \n", drv.sepLeftHand, motion::LeftElbow);
+        count("     Right arm   count = %ld \n", drv.sepRightArm, motion::RightArm);
+        count("     Right elbow count = %ld \n", drv.sepRightHand, motion::RightElbow);
+        conputs("\n");
+        count("     Left  arm  twist count = %ld \n", drv.sepLeftArm, motion::LeftArmTwist);
+        count("     Left  hand twist count = %ld \n", drv.sepLeftHand, motion::LeftHandTwist);
+        count("     Right arm  twist count = %ld \n", drv.sepRightArm, motion::RightArmTwist);
+        count("     Right hand twist count = %ld \n", drv.sepRightHand, motion::RightHandTwist);
+        conputs("\n");
+    }
+    return step::next;
+}
+
+}  // namespace driver

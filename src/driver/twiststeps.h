@@ -1,0 +1,17 @@
+// The twist separation of every converted file: key insertion where the twist would not interpolate
+// cleanly, the upper arms' and forearms' twist split into the twist bones about the learned axes, with the
+// wrist-to-elbow and arm-to-elbow corrections the elbow branch, and the 360-degree retry from the arm
+// backups; then the uniform key names and the separation reports.
+#pragma once
+
+#include "driver/step.h"
+
+namespace driver {
+
+// The separation with its retry.
+step separatetwist();
+// Upper body 2 renamed (-RNUB2), every key of the arm, leg and IK channels named as its channel, the
+// detected maxima and the per-arm key counts.
+step renamekeys();
+
+}  // namespace driver
