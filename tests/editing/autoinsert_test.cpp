@@ -1,6 +1,6 @@
 // Automatic key insertion: where it puts keys, what the keys it makes hold, the criteria and their notes,
 // and bad tracks (empty, full, duplicate and negative frames, broken rotations).
-#include "armplay.h"
+#include "support/armplay.h"
 
 #include "editing/autoinsert.h"
 #include "foundation/runstate.h"

@@ -1,7 +1,7 @@
 // Twist separation keeps the motion: the whole arm (upper arm * arm twist * elbow * hand twist * wrist)
 // played frame by frame before and after the key insertion and separation of both arm parts, on synthetic
-// arms of known twist and on real motions. The arm is played by the tests' own evaluator (armplay.h).
-#include "armplay.h"
+// arms of known twist and on real motions. The arm is played by the tests' own evaluator (support/armplay.h).
+#include "support/armplay.h"
 
 #include "editing/autoinsert.h"
 #include "editing/twistsep.h"

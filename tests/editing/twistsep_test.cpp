@@ -1,6 +1,6 @@
 // Twist separation: what the twist track and the input track hold afterwards, the curves of spans that
 // do not turn, the old twist keys, the middle frame of a span, the state's restarts, and bad input.
-#include "armplay.h"
+#include "support/armplay.h"
 
 #include "editing/twistsep.h"
 #include "foundation/runstate.h"

@@ -1,10 +1,12 @@
 // An arm played as a player plays it, written for the tests on their own (it shares nothing with the
 // program's track evaluation): the rotation curve of each span read from the key's bytes, its parameter
 // found by bisection, slerp along the shorter arc in double precision, and the bones of an arm composed
-// parent first. Also the synthetic arms the separation tests use.
+// parent first. Also the synthetic arms the separation tests use, and whole motions played by bone name
+// with the world rotations of an arm chain.
 #pragma once
 
 #include "motion/vmdtypes.h"
+#include "support/vmdbuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -176,6 +179,112 @@ inline deviation compare(const arm& before, const arm& after, std::int32_t last)
         if (e > d.anywhere) {
             d.anywhere = e;
             d.worstframe = f;
+        }
+    }
+    return d;
+}
+
+// ---- Whole motions ----
+
+// The vector v turned by the rotation r.
+inline rot turn(const rot& r, double x, double y, double z) {
+    const rot n = normalised(r);
+    const rot v = mul(mul(n, rot{x, y, z, 0}), rot{-n.x, -n.y, -n.z, n.w});
+    return rot{v.x, v.y, v.z, 0};
+}
+
+// The angle (degrees) between two directions.
+inline double directionangle(const rot& a, const rot& b) {
+    const double la = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z), lb = std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
+    const double c = (a.x * b.x + a.y * b.y + a.z * b.z) / (la * lb);
+    return std::acos(std::max(-1.0, std::min(1.0, c))) * kDeg;
+}
+
+// The bone keys of a parsed motion by name (raw name bytes), each track in frame order (keys of one frame
+// in file order).
+struct motionplay {
+    std::map<std::string, std::vector<vmdbonekey>> tracks;
+
+    explicit motionplay(const testsupport::parsedvmd& p) {
+        for (const testsupport::vmdbone& b : p.bones) {
+            vmdbonekey k{};
+            std::memcpy(k.name, b.name.data(), std::min<std::size_t>(b.name.size(), 15));
+            k.frame = b.frame;
+            for (int i = 0; i < 3; ++i) k.pos[i] = b.pos[i];
+            k.rot = mathematics::quat{b.rot[0], b.rot[1], b.rot[2], b.rot[3]};
+            std::memcpy(k.bz, b.bz.data(), 64);
+            tracks[b.name].push_back(k);
+        }
+        for (auto& [name, keys] : tracks)
+            std::stable_sort(keys.begin(), keys.end(),
+                             [](const vmdbonekey& a, const vmdbonekey& b) { return a.frame < b.frame; });
+    }
+    const std::vector<vmdbonekey>* find(const std::string& name) const {
+        const auto it = tracks.find(name);
+        return it == tracks.end() || it->second.empty() ? nullptr : &it->second;
+    }
+    rot at(const std::string& name, double frame) const {
+        const std::vector<vmdbonekey>* t = find(name);
+        return t ? play(t->data(), static_cast<std::int32_t>(t->size()), frame) : rot{};
+    }
+    std::int32_t lastframe() const {
+        std::int32_t f = 0;
+        for (const auto& [name, keys] : tracks)
+            if (!keys.empty()) f = std::max(f, keys.back().frame);
+        return f;
+    }
+};
+
+// One arm chain, parent first: shoulder P, shoulder, upper arm, arm twist, elbow, hand twist, wrist and
+// the thumb's three joints (raw bone names), with the twist axes of the upper arm and the forearm.
+inline constexpr int kChainBones = 10;
+inline constexpr const char* kChainLabels[kChainBones] = {"shoulder P", "shoulder", "arm",   "arm twist", "elbow",
+                                                          "hand twist", "wrist",    "thumb0", "thumb1",   "thumb2"};
+struct armchain {
+    std::string names[kChainBones];
+    rot upperaxis, foreaxis;  // directions
+};
+
+// How far each bone of a chain strays between two plays of a motion, at every frame from the first key
+// of the chain's bones up to it (in the first play) to the last frame of either: the whole world
+// rotation, or, for the bones whose own turn about their twist axis a conversion moves into a bone below
+// them (the upper arm and the elbow always; the arm twist where the elbow's estimated twist moves into
+// it; the hand twist where the wrist's twist does), the direction of that axis, which such a turn leaves
+// alone.
+inline constexpr unsigned kDirectionArm = 1u << 2, kDirectionArmTwist = 1u << 3, kDirectionElbow = 1u << 4,
+                          kDirectionHandTwist = 1u << 5;
+struct chaindeviation {
+    double worst[kChainBones] = {};
+    std::int32_t worstframe[kChainBones] = {};
+    std::int32_t from[kChainBones] = {};
+};
+
+inline chaindeviation comparechain(const motionplay& before, const motionplay& after, const armchain& c,
+                                   unsigned directions = kDirectionArm | kDirectionElbow) {
+    chaindeviation d;
+    std::int32_t from = 0;
+    for (int b = 0; b < kChainBones; ++b) {
+        if (const std::vector<vmdbonekey>* t = before.find(c.names[b])) from = std::max(from, t->front().frame);
+        d.from[b] = from;
+    }
+    const std::int32_t last = std::max(before.lastframe(), after.lastframe()) + 2;
+    for (std::int32_t f = d.from[0]; f <= last; ++f) {
+        rot w0, w1;
+        for (int b = 0; b < kChainBones; ++b) {
+            w0 = mul(w0, before.at(c.names[b], f));
+            w1 = mul(w1, after.at(c.names[b], f));
+            if (f < d.from[b]) continue;
+            double e;
+            if ((directions >> b & 1u) != 0) {
+                const rot& a = b <= 3 ? c.upperaxis : c.foreaxis;
+                e = directionangle(turn(w0, a.x, a.y, a.z), turn(w1, a.x, a.y, a.z));
+            } else {
+                e = angle(w0, w1);
+            }
+            if (e > d.worst[b]) {
+                d.worst[b] = e;
+                d.worstframe[b] = f;
+            }
         }
     }
     return d;
