@@ -224,3 +224,129 @@ TEST_F(Conversion, BothArmChainsKeepTheirMotion) {
         std::printf("%s\n", figures.c_str());
     }
 }
+
+namespace {
+
+// A left elbow whose fold turns about the upper arm's axis through more than a whole turn, 45 degrees a
+// key: the elbow branch's twist estimate jumps by more than half a turn; with a wrist twisting too. The
+// right arm dances as in the other tests.
+std::vector<testsupport::vmdbone> fullturn() {
+    std::vector<testsupport::vmdbone> v;
+    for (int i = 0; i < 14; ++i) {
+        v.push_back(turned(SJ("左腕"), 5 * i, armplay::mul(about(rot{0, 0, 1, 0}, 20 + i), about(kLAT, 3.0 * i))));
+        v.push_back(turned(SJ("左ひじ"), 5 * i, armplay::mul(about(kLAT, 45.0 * i), about(rot{0, 0, 1, 0}, 90))));
+    }
+    for (int i = 0; i < 4; ++i) v.push_back(turned(SJ("左手首"), 20 * i, about(kLHT, 30.0 * i)));
+    danceside(v, false, false);
+    return v;
+}
+
+}  // namespace
+
+// A twist jump of more than half a turn met by the elbow branch: with -RETRY360 the arms start again from
+// the backups and are separated the plain way (the wrist keeps its twist, the chains their motion), the
+// doubtful frames are listed with the re-conversion; without it they are listed for checking (-C).
+TEST_F(Conversion, TheRetryStartsAgainFromTheBackups) {
+    const std::string in = motion("r.vmd", fullturn());
+    drivertest::runresult r = convert({"-LA3", "-LH3", "-RA3", "-RH3", "-AI", "-ATE", "-WTE", "-RETRY360", in});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(driver::drv.retried360, 0xFF);
+    EXPECT_EQ(driver::drv.nretried360, 1);
+    // The remix: both wrists' twist out (1, 2) and copied into the hand twists (3, 4), which go into the
+    // elbows (5 to 12); the upper arms (13 to 16), the elbow branch (17 to 28), the forearms (29 to 32);
+    // the retry without the remix bits of the first pass: the upper arms (33 to 36), the forearms.
+    const std::size_t retry = r.out.find("Processing ... (40) \n (360-degree retrying done.) \n\n (max TA");
+    const std::size_t notice = r.out.find("Conversion OK. \n\n r.vmd \n The converted VMD may have the motion \n"
+                                          " rotating the hand(s) by 360 degrees. \n"
+                                          "  Left arm (between shoulder and wrist): frame ");
+    const std::size_t keep = r.out.find(" (and before) \n Re-converted in keep-twist mode. \n\n");
+    EXPECT_NE(retry, std::string::npos) << r.out;
+    EXPECT_NE(notice, std::string::npos) << r.out;
+    EXPECT_LT(notice, keep) << r.out;
+    testsupport::parsedvmd out;
+    ASSERT_TRUE(output("r.vmd", out));
+    expectchainskept("retried", parsed(in), out, runkind{});
+    // The wrist went back to its own keys: its twist stays in it.
+    const armplay::motionplay before(parsed(in)), after(out);
+    const auto* wrist = after.find(SJ("左手首"));
+    ASSERT_NE(wrist, nullptr);
+    ASSERT_EQ(wrist->size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_LT(armplay::angle(armplay::of((*wrist)[i].rot), about(kLHT, 30.0 * i)), 1e-3) << i;
+
+    testsupport::resetallstate();
+    fs::remove(dir.file("r-ret.vmd"));
+    r = convert({"-LA3", "-LH3", "-RA3", "-RH3", "-AI", "-ATE", "-C", in});
+    EXPECT_EQ(driver::drv.retried360, 0);
+    EXPECT_EQ(r.out.find("retrying"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" r.vmd \n The converted VMD may have motion \n rotating hand(s) by 360 degrees. \n"
+                         "  Left arm (between shoulder and wrist): frame "),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(" (and before) \n Please confirm and adjust it manually. \n\n"), std::string::npos) << r.out;
+}
+
+// The backups are taken after the pose correction: a retried run keeps the correction the plain run
+// makes. With equal source and target poses the correction turns nothing and the motion is kept.
+TEST_F(Conversion, PoseCorrectionAndTheRetry) {
+    const std::string in = motion("r.vmd", fullturn());
+    const std::string modes[] = {"-PC", "-LA3", "-LH3", "-RA3", "-RH3", "-AI"};
+    auto run = [&](std::vector<std::string> extra) {
+        testsupport::resetallstate();
+        fs::remove(dir.file("r-ret.vmd"));
+        std::vector<std::string> args(std::begin(modes), std::end(modes));
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(in);
+        const drivertest::runresult r = convert(args);
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_NE(r.out.find("trgpose.ini -- correctly read-in. OK. \n"), std::string::npos) << r.out;
+        testsupport::parsedvmd out;
+        EXPECT_TRUE(output("r.vmd", out));
+        return out;
+    };
+    const char* pose = "Type=PMX\r\nLUA= 1 10 0\r\nLLA= 4 10 0\r\nLW= 7 10 0\r\nRUA= -1 10 0\r\nRLA= -4 10 0\r\n"
+                       "RW= -7 10 0\r\n";
+    dir.write("srcpose.ini", pose);
+    dir.write("trgpose.ini", pose);
+    expectchainskept("equal poses", parsed(in), run({}), runkind{});
+
+    // The source model's left arm hangs 30 degrees lower than the target model's.
+    dir.write("srcpose.ini", "Type=PMX\r\nLUA= 1 10 0\r\nLLA= 3.598076 8.5 0\r\n");
+    dir.write("trgpose.ini", "Type=PMX\r\nLUA= 1 10 0\r\nLLA= 4 10 0\r\n");
+    const testsupport::parsedvmd plain = run({});
+    const testsupport::parsedvmd retried = run({"-ATE", "-RETRY360"});
+    EXPECT_EQ(driver::drv.retried360, 0xFF);
+    expectchainskept("corrected, retried", plain, retried, runkind{});
+    const armplay::chaindeviation d =
+        comparechain(armplay::motionplay(parsed(in)), armplay::motionplay(plain), chainof(true));
+    EXPECT_GT(d.worst[2], 20.0) << "the left arm was corrected";
+}
+
+// The per-key switch bytes (row 0, bytes 2 and 3) of every arm, elbow and wrist key stay through the
+// remix, the wrist's hand-over, the separation and the renaming.
+TEST_F(Conversion, KeysKeepTheirSwitchBytes) {
+    std::vector<testsupport::vmdbone> v = dance(true);
+    for (testsupport::vmdbone& b : v) {
+        b.bz[2] = 0x63;
+        b.bz[3] = 0x0F;
+    }
+    const std::string in = motion("s.vmd", v);
+    const drivertest::runresult r = convert({"-LA3", "-LH3", "-RA3", "-RH3", "-AI", "-WTE", "-ND", in});
+    ASSERT_EQ(r.code, 0) << r.out;
+    testsupport::parsedvmd out;
+    ASSERT_TRUE(output("s.vmd", out));
+    int checked = 0;
+    for (const testsupport::vmdbone& k : v) {
+        for (const bool left : {true, false})
+            for (const int b : {2, 4, 6}) {
+                if (k.name != chainof(left).names[b]) continue;
+                for (const testsupport::vmdbone& o : out.bones) {
+                    if (o.name != k.name || o.frame != k.frame) continue;
+                    EXPECT_EQ(o.bz[2], 0x63) << armplay::kChainLabels[b] << " frame " << k.frame;
+                    EXPECT_EQ(o.bz[3], 0x0F) << armplay::kChainLabels[b] << " frame " << k.frame;
+                    ++checked;
+                }
+            }
+    }
+    EXPECT_GT(checked, 40);
+}
