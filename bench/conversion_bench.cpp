@@ -1,0 +1,85 @@
+// What a whole conversion costs: Tandelio run in-process (start-up, reading, the plan, the arm remix, the
+// twist separation of both arms with key insertion, writing) on a synthetic dance keyed every 2 frames on
+// 16 bones whose upper arms, forearms and wrists swing and twist, 10,000 frames long and 2x and 4x that.
+// The cost per 1,000 frames should stay about the same.
+//
+// The wall time holds the specified 500 ms pause before the banner; the CPU time does not. Counters:
+// cpu_ms_per_1k_frames (CPU time per 1,000 frames), keys_in and keys_out (bone keys of the input and the
+// converted file), peak_rss_mb (the process's peak resident memory so far).
+#include "driver/pipeline.h"
+#include "driver/resetprogram.h"
+#include "platform/console.h"
+#include "platform/host.h"
+#include "samplegen.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double peakrssmb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// The bone-key count of a VMD file (the count after the 50-byte header).
+long bonekeys(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return -1;
+    unsigned char b[54] = {};
+    const std::size_t n = std::fread(b, 1, sizeof b, f);
+    std::fclose(f);
+    if (n != sizeof b) return -1;
+    return static_cast<long>(b[50] | b[51] << 8 | b[52] << 16 | static_cast<unsigned long>(b[53]) << 24);
+}
+
+void BM_WholeConversionBothArmsMode3(benchmark::State& state) {
+    const std::int32_t frames = static_cast<std::int32_t>(10000 * state.range(0));
+    const fs::path dir = fs::temp_directory_path() / ("vmdconv-bench-conv-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string in = (dir / "dance.vmd").string(), out = (dir / "dance-ret.vmd").string();
+    samplegen::options o;
+    o.frames = frames / 2 + 1;
+    o.step = 2;
+    if (samplegen::write(in.c_str(), o) <= 0) {
+        state.SkipWithError("cannot write the synthetic dance");
+        return;
+    }
+    ::setenv("VMDCONV_NONINTERACTIVE", "1", 1);
+    std::vector<std::string> args = {(dir / "Tandelio").string(), "-LA3", "-LH3", "-RA3", "-RH3", "-AI", "-ND", in};
+    int result = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(out);
+        driver::resetprogram();
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        state.ResumeTiming();
+        platform::capture_begin();
+        result = driver::drivermain(static_cast<int>(argv.size()), argv.data());
+        platform::capture_end();
+    }
+    if (result != 0) state.SkipWithError("the conversion failed");
+    state.counters["frames"] = frames;
+    state.counters["cpu_ms_per_1k_frames"] =
+        benchmark::Counter(frames / 1000.0 / 1000.0,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["keys_in"] = static_cast<double>(bonekeys(in));
+    state.counters["keys_out"] = static_cast<double>(bonekeys(out));
+    state.counters["peak_rss_mb"] = peakrssmb();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_WholeConversionBothArmsMode3)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
