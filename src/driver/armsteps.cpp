@@ -25,7 +25,7 @@ const int kArmChannels[10] = {motion::LeftArm,  motion::LeftArmTwist,  motion::L
                               motion::LeftWrist, motion::RightArm,     motion::RightArmTwist, motion::RightElbow,
                               motion::RightHandTwist, motion::RightWrist};
 
-keyname::keyname(const vmdbonetrack& t) {
+cutname::cutname(const vmdbonetrack& t) {
     std::memcpy(text, t.name, strnlen(t.name, 15));
     foundation::sjiscutlastlead(text);
 }
@@ -116,7 +116,7 @@ step remixarms() {
         remix.maxblock = 0;  // a separation folds a twist track's old first key into its new one
         progressline();
         editing::vmdaxistuneFWD(wrist.block.get(), wrist.maxblock, wrist.blockflag.get(), config::twist.*w.axis,
-                                keyname(wrist).text, opt.*w.ratio, remix.block.get(), &remix.maxblock,
+                                cutname(wrist).text, opt.*w.ratio, remix.block.get(), &remix.maxblock,
                                 remix.blockflag.get());
     }
 
@@ -141,7 +141,7 @@ step remixarms() {
         vmdbonetrack& handtwist = channel(w.handtwist);
         vmdbonetrack& remix = drv.remixtracks[s];
         motion::vmdcopyrenamed(handtwist.block.get(), &handtwist.maxblock, handtwist.blockflag.get(), remix.block.get(),
-                               remix.maxblock, remix.blockflag.get(), keyname(handtwist).text);
+                               remix.maxblock, remix.blockflag.get(), cutname(handtwist).text);
         drv.twistkeybits |= w.bit;
         drv.twistmixbits |= w.bit;
         motion::vmdinitbone(remix.block.get(), &remix.maxblock, remix.blockflag.get(), foundation::sjlit(w.emptied));

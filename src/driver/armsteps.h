@@ -17,9 +17,9 @@ extern const int kArmChannels[10];
 
 // A channel's name as the keys the conversion writes into it carry it: at most 15 bytes, never ending in
 // the lead byte of a cut character, NUL-padded to 16.
-struct keyname {
+struct cutname {
     char text[16] = {};
-    explicit keyname(const motion::vmdbonetrack& t);
+    explicit cutname(const motion::vmdbonetrack& t);
 };
 
 // Mix d from p and c at the error admittance: d receives p composed with c, p acting as the parent (FWD:

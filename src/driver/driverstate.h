@@ -9,7 +9,6 @@
 #pragma once
 
 #include "foundation/paths.h"
-#include "mathematics/types.h"
 #include "motion/vmdtypes.h"
 
 #include <cstdint>
@@ -83,6 +82,11 @@ struct DriverState {
     std::uint8_t retried360 = 0;
     std::int32_t nretried360 = 0;
 
+    // Run totals and result.
+    std::int32_t runresult = 0;
+    std::int32_t filesdone = 0;
+    std::int32_t nsorted = 0;
+
     // The arm conversion's tracks (never written to a file; their key arrays are allocated when first
     // used). armbackups: the ten arm channels (LeftArm, LeftArmTwist, LeftElbow, LeftHandTwist,
     // LeftWrist, then the right ones) as they were before the arm remix, with twistkeybits and
@@ -95,11 +99,6 @@ struct DriverState {
     // The upper arms' rotation at every frame (frames 0 to 131071), filled for the elbow separation.
     motion::rawarray<mathematics::quat> leftarmqattab, rightarmqattab;
     std::int32_t leftarmlastframe = 0, rightarmlastframe = 0;
-
-    // Run totals and result.
-    std::int32_t runresult = 0;
-    std::int32_t filesdone = 0;
-    std::int32_t nsorted = 0;
 
     void reset() { *this = DriverState{}; }
 };

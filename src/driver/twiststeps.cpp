@@ -101,7 +101,7 @@ void separateupper(const armside& s) {
     progressline();
     const trackref a = ref(channel(s.arm));
     const trackref t = ref(channel(s.armtwist));
-    editing::vmdaxistune00(a.keys, *a.count, a.flags, config::twist.*s.at, keyname(channel(s.armtwist)).text,
+    editing::vmdaxistune00(a.keys, *a.count, a.flags, config::twist.*s.at, cutname(channel(s.armtwist)).text,
                            opt.*s.karm, t.keys, t.count, t.flags);
 }
 
@@ -119,7 +119,7 @@ void separateforearm(const armside& s) {
     progressline();
     const trackref e = ref(channel(s.elbow));
     const trackref t = ref(channel(s.handtwist));
-    editing::vmdaxistune00(e.keys, *e.count, e.flags, config::twist.*s.ht, keyname(channel(s.handtwist)).text,
+    editing::vmdaxistune00(e.keys, *e.count, e.flags, config::twist.*s.ht, cutname(channel(s.handtwist)).text,
                            opt.*s.khand, t.keys, t.count, t.flags);
 }
 
@@ -173,7 +173,7 @@ int elbowinsert(const armside& s) {
 void elbowseparate(const armside& s) {
     const trackref e = ref(channel(s.elbow));
     const trackref t = ref(channel(s.armtwist));
-    const keyname name(channel(s.armtwist));
+    const cutname name(channel(s.armtwist));
     const quat& at = config::twist.*s.at;
     const quat* table = (drv.*s.table).get();
     const std::int32_t last = lastentry(s);
@@ -296,7 +296,7 @@ const int kRenamed[] = {
 };
 
 void namekeys(vmdbonetrack& t) {
-    if (t.maxblock > 0) motion::vmdsetbonename(t.block.get(), t.maxblock, keyname(t).text);
+    if (t.maxblock > 0) motion::vmdsetbonename(t.block.get(), t.maxblock, cutname(t).text);
 }
 
 }  // namespace

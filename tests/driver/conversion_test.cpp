@@ -323,15 +323,19 @@ TEST_F(Conversion, PoseCorrectionAndTheRetry) {
 }
 
 // The per-key switch bytes (row 0, bytes 2 and 3) of every arm, elbow and wrist key stay through the
-// remix, the wrist's hand-over, the separation and the renaming.
+// remix, the wrist's hand-over, the elbow branch, the separation and the renaming.
 TEST_F(Conversion, KeysKeepTheirSwitchBytes) {
     std::vector<testsupport::vmdbone> v = dance(true);
     for (testsupport::vmdbone& b : v) {
-        b.bz[2] = 0x63;
-        b.bz[3] = 0x0F;
+        for (const bool left : {true, false})
+            for (const int c : {2, 4, 6})
+                if (b.name == chainof(left).names[c]) {
+                    b.bz[2] = 0x63;
+                    b.bz[3] = 0x0F;
+                }
     }
     const std::string in = motion("s.vmd", v);
-    const drivertest::runresult r = convert({"-LA3", "-LH3", "-RA3", "-RH3", "-AI", "-WTE", "-ND", in});
+    const drivertest::runresult r = convert({"-LA3", "-LH3", "-RA3", "-RH3", "-AI", "-WTE", "-ATE", "-ND", in});
     ASSERT_EQ(r.code, 0) << r.out;
     testsupport::parsedvmd out;
     ASSERT_TRUE(output("s.vmd", out));
