@@ -1,5 +1,6 @@
 // Both programs run as processes, each from a folder of its own (its setup files are its own): files
 // written, exit codes, console text and message boxes (on stderr; stdin is not a terminal here).
+#include "support/armplay.h"
 #include "support/support.h"
 #include "support/vmdbuilder.h"
 #include "foundation/sjlit.h"
@@ -156,6 +157,37 @@ TEST_F(Programs, RealMotionsKeepEveryKeyAndTheirMotionAtEveryFrame) {
                             frames[f].w == other[f].w)
                     << bone << " frame " << f;
         }
+    }
+}
+
+// The README's run: the shipped sample's upper arms and forearms give their twist to the twist bones, and
+// both arms play as before (the upper arm and the elbow by the direction of their twist axis, the rest
+// whole; each fitted bone within twice the error admittance, its children within the sum).
+TEST_F(Programs, TheShippedSampleIsConvertedAsTheReadmeSays) {
+    INSTALL_OR_SKIP("Tandelio");
+    const std::string bytes = testsupport::readfile(std::string(VMDCONV_SOURCE_DIR) + "/samples/sample.vmd");
+    const std::string in = dir.write("sample.vmd", bytes);
+    const Result r = run({"-LA3", "-LH3", "-RA3", "-RH3", in});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Processing all arm and elbow key frames. \n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" \nProcessing twist motion ... \n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("sample-ret.vmd  was output. "), std::string::npos) << r.err;
+    testsupport::parsedvmd before, after;
+    ASSERT_TRUE(testsupport::parsevmd(bytes, before));
+    ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(dir.file("sample-ret.vmd")), after));
+    for (const bool left : {true, false}) {
+        const armplay::armchain c = armplay::standardchain(left);
+        for (const int twistbone : {3, 5}) {
+            double most = 0;
+            for (const auto& b : after.bones)
+                if (b.name == c.names[twistbone])
+                    most = std::max(most, armplay::angle(armplay::rot{b.rot[0], b.rot[1], b.rot[2], b.rot[3]}, {}));
+            EXPECT_GT(most, 20.0) << armplay::kChainLabels[twistbone];
+        }
+        const armplay::chaindeviation d =
+            armplay::comparechain(armplay::motionplay(before), armplay::motionplay(after), c);
+        for (int b = 0; b < armplay::kChainBones; ++b)
+            EXPECT_LE(d.worst[b], b < 2 ? 1e-3 : b < 4 ? 3.0 : 6.0) << armplay::kChainLabels[b];
     }
 }
 

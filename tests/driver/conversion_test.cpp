@@ -23,10 +23,8 @@ using drivertest::u8s;
 using foundation::opt;
 
 // The built-in twist axes (directions) of the left and right upper arm and forearm.
-const rot kLAT{0.22654, -0.158278, 0, 0};
-const rot kLHT{0.288649, -0.247435, -0.000899802, 0};
-const rot kRAT{0.311656, 0.217746, 0, 0};
-const rot kRHT{0.154554, 0.132486, 0.000481796, 0};
+const rot kLAT = armplay::standardchain(true).upperaxis, kLHT = armplay::standardchain(true).foreaxis;
+const rot kRAT = armplay::standardchain(false).upperaxis, kRHT = armplay::standardchain(false).foreaxis;
 
 constexpr double kAdmittance = 1.5;  // the default ErrorAdmittance
 
@@ -87,15 +85,7 @@ std::vector<testsupport::vmdbone> dance(bool twistbones) {
     return v;
 }
 
-armplay::armchain chainof(bool left) {
-    armplay::armchain c;
-    const char8_t* l[] = {u8"左肩P", u8"左肩", u8"左腕", u8"左腕捩", u8"左ひじ", u8"左手捩", u8"左手首", u8"左親指０", u8"左親指１", u8"左親指２"};
-    const char8_t* r[] = {u8"右肩P", u8"右肩", u8"右腕", u8"右腕捩", u8"右ひじ", u8"右手捩", u8"右手首", u8"右親指０", u8"右親指１", u8"右親指２"};
-    for (int b = 0; b < armplay::kChainBones; ++b) c.names[b] = foundation::sjlit(left ? l[b] : r[b]);
-    c.upperaxis = left ? kLAT : kRAT;
-    c.foreaxis = left ? kLHT : kRHT;
-    return c;
-}
+armplay::armchain chainof(bool left) { return armplay::standardchain(left); }
 
 class Conversion : public drivertest::DriverRun {
 protected:

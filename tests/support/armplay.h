@@ -5,6 +5,7 @@
 // with the world rotations of an arm chain.
 #pragma once
 
+#include "foundation/sjlit.h"
 #include "motion/vmdtypes.h"
 #include "support/vmdbuilder.h"
 
@@ -244,6 +245,19 @@ struct armchain {
     std::string names[kChainBones];
     rot upperaxis, foreaxis;  // directions
 };
+
+// The chain of a motion named in Japanese, with the built-in twist axes.
+inline armchain standardchain(bool left) {
+    static const char8_t* const l[kChainBones] = {u8"左肩P", u8"左肩",   u8"左腕",     u8"左腕捩",   u8"左ひじ",
+                                                  u8"左手捩", u8"左手首", u8"左親指０", u8"左親指１", u8"左親指２"};
+    static const char8_t* const r[kChainBones] = {u8"右肩P", u8"右肩",   u8"右腕",     u8"右腕捩",   u8"右ひじ",
+                                                  u8"右手捩", u8"右手首", u8"右親指０", u8"右親指１", u8"右親指２"};
+    armchain c;
+    for (int b = 0; b < kChainBones; ++b) c.names[b] = foundation::sjlit(left ? l[b] : r[b]);
+    c.upperaxis = left ? rot{0.22654, -0.158278, 0, 0} : rot{0.311656, 0.217746, 0, 0};
+    c.foreaxis = left ? rot{0.288649, -0.247435, -0.000899802, 0} : rot{0.154554, 0.132486, 0.000481796, 0};
+    return c;
+}
 
 // How far each bone of a chain strays between two plays of a motion, at every frame from the first key
 // of the chain's bones up to it (in the first play) to the last frame of either: the whole world
