@@ -32,27 +32,27 @@ namespace {
 
 bool jp() { return run.japanese(); }
 
+// One arm part: the bone whose twist is separated into its twist bone, about the part's axis.
+struct armpart {
+    int bone, twist;
+    std::uint8_t bit;  // the part's bit in Conv.mode, twistkeybits and twistmixbits
+    std::uint8_t DriverState::*sep;
+    std::uint8_t vmdoptions::*mode;
+    float vmdoptions::*ratio;
+    quat config::TwistAxes::*axis;
+    const char8_t* added;  // the key insertion's line, Japanese in every language mode
+};
+
 // What the separation needs of one side.
 struct armside {
     bool left;
-    int arm, armtwist, elbow, handtwist;
-    std::uint8_t upperbit, forebit;  // the parts' bits in Conv.mode, twistkeybits and twistmixbits
-    std::uint8_t DriverState::*separm;
-    std::uint8_t DriverState::*sephand;
-    std::uint8_t vmdoptions::*armmode;
-    std::uint8_t vmdoptions::*handmode;
-    float vmdoptions::*karm;
-    float vmdoptions::*khand;
-    quat config::TwistAxes::*at;
-    quat config::TwistAxes::*ht;
+    armpart upper, fore;  // the upper arm into the arm twist, the elbow into the hand twist
     std::uint8_t vmdoptions::*unlimit;
     std::uint8_t vmdoptions::*remixarm;
     std::uint8_t vmdoptions::*remixhand;
     motion::rawarray<quat> DriverState::*table;
     std::int32_t DriverState::*lastframe;
-    const char8_t* armadded;    // always Japanese
-    const char8_t* elbowadded;  // the forearm's: always Japanese; the elbow branch's where Japanese is printed
-    const char* elbowaddeden;   // the elbow branch's elsewhere
+    const char* elbowaddeden;  // the elbow branch's insertion line where Japanese is not printed
 };
 
 using O = vmdoptions;
@@ -60,14 +60,20 @@ using D = DriverState;
 using A = config::TwistAxes;
 
 const armside kSides[2] = {
-    {true, motion::LeftArm, motion::LeftArmTwist, motion::LeftElbow, motion::LeftHandTwist, 1, 4, &D::sepLeftArm,
-     &D::sepLeftHand, &O::LeftArm_mode, &O::LeftHand_mode, &O::kLA, &O::kLH, &A::LAT, &A::LHT, &O::UnlimitLeftArm,
-     &O::RemixLeftArm, &O::RemixLeftHand, &D::leftarmqattab, &D::leftarmlastframe, u8"  左腕　 追加 %d frames.\n",
-     u8"  左ひじ 追加 %d frames.\n", "  Left-Elbow  added %d frames.\n"},
-    {false, motion::RightArm, motion::RightArmTwist, motion::RightElbow, motion::RightHandTwist, 2, 8, &D::sepRightArm,
-     &D::sepRightHand, &O::RightArm_mode, &O::RightHand_mode, &O::kRA, &O::kRH, &A::RAT, &A::RHT, &O::UnlimitRightArm,
-     &O::RemixRightArm, &O::RemixRightHand, &D::rightarmqattab, &D::rightarmlastframe, u8"  右腕　 追加 %d frames.\n",
-     u8"  右ひじ 追加 %d frames.\n", "  Right-Elbow added %d frames.\n"},
+    {true,
+     {motion::LeftArm, motion::LeftArmTwist, 1, &D::sepLeftArm, &O::LeftArm_mode, &O::kLA, &A::LAT,
+      u8"  左腕　 追加 %d frames.\n"},
+     {motion::LeftElbow, motion::LeftHandTwist, 4, &D::sepLeftHand, &O::LeftHand_mode, &O::kLH, &A::LHT,
+      u8"  左ひじ 追加 %d frames.\n"},
+     &O::UnlimitLeftArm, &O::RemixLeftArm, &O::RemixLeftHand, &D::leftarmqattab, &D::leftarmlastframe,
+     "  Left-Elbow  added %d frames.\n"},
+    {false,
+     {motion::RightArm, motion::RightArmTwist, 2, &D::sepRightArm, &O::RightArm_mode, &O::kRA, &A::RAT,
+      u8"  右腕　 追加 %d frames.\n"},
+     {motion::RightElbow, motion::RightHandTwist, 8, &D::sepRightHand, &O::RightHand_mode, &O::kRH, &A::RHT,
+      u8"  右ひじ 追加 %d frames.\n"},
+     &O::UnlimitRightArm, &O::RemixRightArm, &O::RemixRightHand, &D::rightarmqattab, &D::rightarmlastframe,
+     "  Right-Elbow added %d frames.\n"},
 };
 
 bool anypart() { return (opt.Conv_mode & 15) != 0; }
@@ -87,48 +93,30 @@ trackref ref(vmdbonetrack& t) {
 
 // ---- Upper arms and forearms: the exact twist about the part's axis ----
 
-void insertupper(const armside& s) {
-    if (opt.Keyframe_autoinsert == 0 || (opt.Conv_mode & s.upperbit) == 0) return;
+void insertkeys(const armpart& p) {
+    if (opt.Keyframe_autoinsert == 0 || (opt.Conv_mode & p.bit) == 0) return;
     progressline();
-    const trackref a = ref(channel(s.arm));
-    const int n = editing::vmdautoinskeyframe00(a.keys, a.count, ea(), a.flags, config::twist.*s.at);
-    if (detailed()) conprintf(foundation::sjlit(s.armadded), n);
+    const trackref b = ref(channel(p.bone));
+    const int n = editing::vmdautoinskeyframe00(b.keys, b.count, ea(), b.flags, config::twist.*p.axis);
+    if (detailed()) conprintf(foundation::sjlit(p.added), n);
 }
 
-void separateupper(const armside& s) {
-    if (!anypart() || drv.*s.separm == 0) return;
-    if (opt.*s.armmode >= 3) opt.*s.karm = 1.0f;
+void separate(const armpart& p) {
+    if (!anypart() || drv.*p.sep == 0) return;
+    if (opt.*p.mode >= 3) opt.*p.ratio = 1.0f;
     progressline();
-    const trackref a = ref(channel(s.arm));
-    const trackref t = ref(channel(s.armtwist));
-    editing::vmdaxistune00(a.keys, *a.count, a.flags, config::twist.*s.at, cutname(channel(s.armtwist)).text,
-                           opt.*s.karm, t.keys, t.count, t.flags);
-}
-
-void insertforearm(const armside& s) {
-    if (opt.Keyframe_autoinsert == 0 || (opt.Conv_mode & s.forebit) == 0) return;
-    progressline();
-    const trackref e = ref(channel(s.elbow));
-    const int n = editing::vmdautoinskeyframe00(e.keys, e.count, ea(), e.flags, config::twist.*s.ht);
-    if (detailed()) conprintf(foundation::sjlit(s.elbowadded), n);
-}
-
-void separateforearm(const armside& s) {
-    if (!anypart() || drv.*s.sephand == 0) return;
-    if (opt.*s.handmode >= 3) opt.*s.khand = 1.0f;
-    progressline();
-    const trackref e = ref(channel(s.elbow));
-    const trackref t = ref(channel(s.handtwist));
-    editing::vmdaxistune00(e.keys, *e.count, e.flags, config::twist.*s.ht, cutname(channel(s.handtwist)).text,
-                           opt.*s.khand, t.keys, t.count, t.flags);
+    const trackref b = ref(channel(p.bone));
+    const trackref t = ref(channel(p.twist));
+    editing::vmdaxistune00(b.keys, *b.count, b.flags, config::twist.*p.axis, cutname(channel(p.twist)).text,
+                           opt.*p.ratio, t.keys, t.count, t.flags);
 }
 
 // Both forearms, unless remixed: both key insertions before both separations.
 void forearms() {
     for (const armside& s : kSides)
-        if (opt.*s.remixhand == 0) insertforearm(s);
+        if (opt.*s.remixhand == 0) insertkeys(s.fore);
     for (const armside& s : kSides)
-        if (opt.*s.remixhand == 0) separateforearm(s);
+        if (opt.*s.remixhand == 0) separate(s.fore);
 }
 
 // ---- The elbow branch ----
@@ -138,7 +126,7 @@ void forearms() {
 void filltable(const armside& s) {
     motion::rawarray<quat>& table = drv.*s.table;
     if (!table) table = motion::makerawarray<quat>(motion::kQatTableSize);
-    const vmdbonetrack& a = channel(s.arm);
+    const vmdbonetrack& a = channel(s.upper.bone);
     drv.*s.lastframe = motion::vmdlastframe(a.block.get(), a.maxblock);
     const std::int32_t n = motion::calqattable(table.get(), a.block.get(), a.maxblock);
     for (std::int32_t f = n; f < motion::kQatTableSize; ++f) table[f] = table[n - 1];
@@ -151,17 +139,17 @@ std::int32_t lastentry(const armside& s) {
 }
 
 bool armtoelbow(const armside& s) {
-    return drv.*s.separm != 0 && opt.*s.armmode >= 2 && opt.ArmToElbow_autocorrect != 0;
+    return drv.*s.upper.sep != 0 && opt.*s.upper.mode >= 2 && opt.ArmToElbow_autocorrect != 0;
 }
 
 int elbowinsert(const armside& s) {
-    const trackref e = ref(channel(s.elbow));
-    const quat& at = config::twist.*s.at;
+    const trackref e = ref(channel(s.fore.bone));
+    const quat& at = config::twist.*s.upper.axis;
     const quat* table = (drv.*s.table).get();
     const std::int32_t last = lastentry(s);
     if (opt.Sleeve_mode != 0)
         return (s.left ? editing::vmdautoinskeyframeEFL : editing::vmdautoinskeyframeEFR)(
-            e.keys, e.count, ea(), e.flags, at, config::twist.*s.ht, opt.ElbowHingeAngle, table, last);
+            e.keys, e.count, ea(), e.flags, at, config::twist.*s.fore.axis, opt.ElbowHingeAngle, table, last);
     if (opt.*s.unlimit != 0)
         return (s.left ? editing::vmdautoinskeyframeECNL : editing::vmdautoinskeyframeECNR)(e.keys, e.count, ea(),
                                                                                               e.flags, at);
@@ -171,16 +159,16 @@ int elbowinsert(const armside& s) {
 }
 
 void elbowseparate(const armside& s) {
-    const trackref e = ref(channel(s.elbow));
-    const trackref t = ref(channel(s.armtwist));
-    const cutname name(channel(s.armtwist));
-    const quat& at = config::twist.*s.at;
+    const trackref e = ref(channel(s.fore.bone));
+    const trackref t = ref(channel(s.upper.twist));
+    const cutname name(channel(s.upper.twist));
+    const quat& at = config::twist.*s.upper.axis;
     const quat* table = (drv.*s.table).get();
     const std::int32_t last = lastentry(s);
     const float hinge = opt.ElbowHingeAngle;
     if (opt.Sleeve_mode != 0)
         (s.left ? editing::vmdaxistuneEFL : editing::vmdaxistuneEFR)(e.keys, *e.count, e.flags, at,
-                                                                     config::twist.*s.ht, name.text, 1.0f, hinge,
+                                                                     config::twist.*s.fore.axis, name.text, 1.0f, hinge,
                                                                      t.keys, t.count, t.flags, table, last);
     else if (opt.*s.unlimit != 0)
         (s.left ? editing::vmdaxistuneECNL : editing::vmdaxistuneECNR)(e.keys, *e.count, e.flags, at, name.text,
@@ -198,8 +186,8 @@ void elbowbranch() {
         const armside& s = kSides[i];
         if (!armtoelbow(s)) continue;
         progressline();
-        vmdbonetrack& elbow = channel(s.elbow);
-        handed[i] = mixtracksFWD(elbow, elbow, channel(s.armtwist)) >= 0;
+        vmdbonetrack& elbow = channel(s.fore.bone);
+        handed[i] = mixtracksFWD(elbow, elbow, channel(s.upper.twist)) >= 0;
     }
     for (int i = 0; i < 2; ++i) {
         const armside& s = kSides[i];
@@ -207,7 +195,7 @@ void elbowbranch() {
         progressline();
         run.unsureoff = 0xFF;
         const int n = elbowinsert(s);
-        if (detailed()) conprintf(jp() ? foundation::sjlit(s.elbowadded) : s.elbowaddeden, n);
+        if (detailed()) conprintf(jp() ? foundation::sjlit(s.fore.added) : s.elbowaddeden, n);
         run.unsureoff = 0;
     }
     for (int i = 0; i < 2; ++i) {
@@ -244,8 +232,8 @@ step separatetwist() {
     }
 
     // Upper arms: key insertion and the exact split about the arm's axis.
-    for (const armside& s : kSides) insertupper(s);
-    for (const armside& s : kSides) separateupper(s);
+    for (const armside& s : kSides) insertkeys(s.upper);
+    for (const armside& s : kSides) separate(s.upper);
 
     // With the arm-to-elbow correction the upper arm's twist goes on to the elbow, which reads the upper
     // arm's rotation per frame.
@@ -256,9 +244,9 @@ step separatetwist() {
 
     // A remixed upper arm takes its separated twist back.
     for (const armside& s : kSides) {
-        vmdbonetrack& arm = channel(s.arm);
-        vmdbonetrack& twist = channel(s.armtwist);
-        if (opt.*s.remixarm == 0 || opt.*s.armmode == 0 || twist.maxblock <= 0) continue;
+        vmdbonetrack& arm = channel(s.upper.bone);
+        vmdbonetrack& twist = channel(s.upper.twist);
+        if (opt.*s.remixarm == 0 || opt.*s.upper.mode == 0 || twist.maxblock <= 0) continue;
         progressline();
         mixtracks(arm, arm, twist);
     }
@@ -274,8 +262,8 @@ step separatetwist() {
         if (anypart()) {
             for (const armside& s : kSides) {
                 if (opt.*s.remixarm != 0) continue;
-                insertupper(s);
-                separateupper(s);
+                insertkeys(s.upper);
+                separate(s.upper);
             }
             forearms();
         }
