@@ -192,8 +192,8 @@ TEST_F(ArmSteps, SeparationLines) {
 // entry, also for an arm keyed past it (read at that entry then) and for an arm without keys (the
 // identity); the arm plays as before at the elbow's keys, within the admittance of its two fitted bones.
 TEST_F(ArmSteps, RotationTablesCoverEveryFrame) {
-    put(motion::LeftArm, {{0, about(0, 0, 1, 10)}, {140000, about(0.2, 0, 1, 50)}}, SJ("左腕"));
-    const std::vector<int> frames = {0, 70000, 131071, 135000, 140000};
+    put(motion::LeftArm, {{0, about(0, 0, 1, 10)}, {2000000, about(0.2, 0, 1, 50)}}, SJ("左腕"));
+    const std::vector<int> frames = {0, 70000, 131071, 1000000, 2000000};
     std::vector<std::pair<int, rot>> elbow;
     for (std::size_t i = 0; i < frames.size(); ++i)
         elbow.push_back({frames[i], armplay::mul(about(kLAT.x, kLAT.y, kLAT.z, 40.0 * i), about(0, 0, 1, 60))});
@@ -210,7 +210,7 @@ TEST_F(ArmSteps, RotationTablesCoverEveryFrame) {
         testsupport::ConsoleCapture quiet;
         driver::separatetwist();
     }
-    EXPECT_EQ(drv.leftarmlastframe, 140000);
+    EXPECT_EQ(drv.leftarmlastframe, 2000000);
     const motion::vmdbonetrack& arm = channel(motion::LeftArm);
     for (int f : {0, 65536, 131071}) {
         const mathematics::quat& q = drv.leftarmqattab[f];
