@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -343,4 +344,40 @@ TEST_F(Conversion, KeysKeepTheirSwitchBytes) {
             }
     }
     EXPECT_GT(checked, 40);
+}
+
+// A motion that names its bones in English gets its twist keys named in English, and plays as before.
+TEST_F(Conversion, EnglishNamesStayEnglish) {
+    const char* english[2][armplay::kChainBones] = {
+        {"shoulder P_L", "shoulder_L", "arm_L", "arm twist_L", "elbow_L", "wrist twist_L", "wrist_L", "thumb0_L",
+         "thumb1_L", "thumb2_L"},
+        {"shoulder P_R", "shoulder_R", "arm_R", "arm twist_R", "elbow_R", "wrist twist_R", "wrist_R", "thumb0_R",
+         "thumb1_R", "thumb2_R"}};
+    std::vector<testsupport::vmdbone> v = dance(false);
+    for (testsupport::vmdbone& b : v)
+        for (int s = 0; s < 2; ++s)
+            for (int i = 0; i < armplay::kChainBones; ++i)
+                if (b.name == chainof(s == 0).names[i]) b.name = english[s][i];
+    const std::string in = motion("en.vmd", v);
+    const drivertest::runresult r = convert({"-LA3", "-LH3", "-RA3", "-RH3", "-AI", "-WTE", "-ND", in});
+    ASSERT_EQ(r.code, 0) << r.out;
+    testsupport::parsedvmd out;
+    ASSERT_TRUE(output("en.vmd", out));
+    std::set<std::string> names;
+    for (const testsupport::vmdbone& b : out.bones) names.insert(b.name);
+    EXPECT_EQ(names, (std::set<std::string>{"shoulder_L", "arm_L", "arm twist_L", "elbow_L", "wrist twist_L",
+                                            "wrist_L", "thumb0_L", "thumb1_L", "thumb2_L", "shoulder_R", "arm_R",
+                                            "arm twist_R", "elbow_R", "wrist twist_R", "wrist_R", "thumb0_R",
+                                            "thumb1_R", "thumb2_R"}));
+    runkind k;
+    k.directions |= armplay::kDirectionHandTwist;
+    k.wristfitted = true;
+    const armplay::motionplay before(parsed(in)), after(out);
+    for (int s = 0; s < 2; ++s) {
+        armplay::armchain c = chainof(s == 0);
+        for (int i = 0; i < armplay::kChainBones; ++i) c.names[i] = english[s][i];
+        const armplay::chaindeviation d = comparechain(before, after, c, k.directions);
+        for (int b = 0; b < armplay::kChainBones; ++b)
+            EXPECT_LE(d.worst[b], bound(k, b)) << armplay::kChainLabels[b] << " " << describe(d);
+    }
 }
