@@ -71,9 +71,8 @@ void BM_WholeConversionBothArmsMode3(benchmark::State& state) {
     }
     if (result != 0) state.SkipWithError("the conversion failed");
     state.counters["frames"] = frames;
-    state.counters["cpu_ms_per_1k_frames"] =
-        benchmark::Counter(frames / 1000.0 / 1000.0,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["cpu_ms_per_1k_frames"] = benchmark::Counter(
+        frames / 1000.0 / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["keys_in"] = static_cast<double>(bonekeys(in));
     state.counters["keys_out"] = static_cast<double>(bonekeys(out));
     state.counters["peak_rss_mb"] = peakrssmb();

@@ -21,9 +21,9 @@ using foundation::opt;
 using motion::channel;
 using motion::vmdbonetrack;
 
-const int kArmChannels[10] = {motion::LeftArm,  motion::LeftArmTwist,  motion::LeftElbow,  motion::LeftHandTwist,
-                              motion::LeftWrist, motion::RightArm,     motion::RightArmTwist, motion::RightElbow,
-                              motion::RightHandTwist, motion::RightWrist};
+const int kArmChannels[10] = {
+    motion::LeftArm,  motion::LeftArmTwist,  motion::LeftElbow,  motion::LeftHandTwist,  motion::LeftWrist,
+    motion::RightArm, motion::RightArmTwist, motion::RightElbow, motion::RightHandTwist, motion::RightWrist};
 
 cutname::cutname(const vmdbonetrack& t) {
     std::memcpy(text, t.name, strnlen(t.name, 15));

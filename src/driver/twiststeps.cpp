@@ -65,14 +65,22 @@ const armside kSides[2] = {
       u8"  左腕　 追加 %d frames.\n"},
      {motion::LeftElbow, motion::LeftHandTwist, 4, &D::sepLeftHand, &O::LeftHand_mode, &O::kLH, &A::LHT,
       u8"  左ひじ 追加 %d frames.\n"},
-     &O::UnlimitLeftArm, &O::RemixLeftArm, &O::RemixLeftHand, &D::leftarmqattab, &D::leftarmlastframe,
+     &O::UnlimitLeftArm,
+     &O::RemixLeftArm,
+     &O::RemixLeftHand,
+     &D::leftarmqattab,
+     &D::leftarmlastframe,
      "  Left-Elbow  added %d frames.\n"},
     {false,
      {motion::RightArm, motion::RightArmTwist, 2, &D::sepRightArm, &O::RightArm_mode, &O::kRA, &A::RAT,
       u8"  右腕　 追加 %d frames.\n"},
      {motion::RightElbow, motion::RightHandTwist, 8, &D::sepRightHand, &O::RightHand_mode, &O::kRH, &A::RHT,
       u8"  右ひじ 追加 %d frames.\n"},
-     &O::UnlimitRightArm, &O::RemixRightArm, &O::RemixRightHand, &D::rightarmqattab, &D::rightarmlastframe,
+     &O::UnlimitRightArm,
+     &O::RemixRightArm,
+     &O::RemixRightHand,
+     &D::rightarmqattab,
+     &D::rightarmlastframe,
      "  Right-Elbow added %d frames.\n"},
 };
 
@@ -152,10 +160,9 @@ int elbowinsert(const armside& s) {
             e.keys, e.count, ea(), e.flags, at, config::twist.*s.fore.axis, opt.ElbowHingeAngle, table, last);
     if (opt.*s.unlimit != 0)
         return (s.left ? editing::vmdautoinskeyframeECNL : editing::vmdautoinskeyframeECNR)(e.keys, e.count, ea(),
-                                                                                              e.flags, at);
-    return (s.left ? editing::vmdautoinskeyframeECL : editing::vmdautoinskeyframeECR)(e.keys, e.count, ea(), e.flags,
-                                                                                      at, opt.ElbowHingeAngle, table,
-                                                                                      last);
+                                                                                            e.flags, at);
+    return (s.left ? editing::vmdautoinskeyframeECL : editing::vmdautoinskeyframeECR)(
+        e.keys, e.count, ea(), e.flags, at, opt.ElbowHingeAngle, table, last);
 }
 
 void elbowseparate(const armside& s) {
@@ -171,8 +178,8 @@ void elbowseparate(const armside& s) {
                                                                      config::twist.*s.fore.axis, name.text, 1.0f, hinge,
                                                                      t.keys, t.count, t.flags, table, last);
     else if (opt.*s.unlimit != 0)
-        (s.left ? editing::vmdaxistuneECNL : editing::vmdaxistuneECNR)(e.keys, *e.count, e.flags, at, name.text,
-                                                                       1.0f, hinge, t.keys, t.count, t.flags);
+        (s.left ? editing::vmdaxistuneECNL : editing::vmdaxistuneECNR)(e.keys, *e.count, e.flags, at, name.text, 1.0f,
+                                                                       hinge, t.keys, t.count, t.flags);
     else
         (s.left ? editing::vmdaxistuneECL : editing::vmdaxistuneECR)(e.keys, *e.count, e.flags, at, name.text, 1.0f,
                                                                      hinge, t.keys, t.count, t.flags, table, last);
@@ -211,8 +218,7 @@ void restorearms() {
     for (int i = 0; i < 10; ++i) {
         vmdbonetrack& c = channel(kArmChannels[i]);
         const vmdbonetrack& b = drv.armbackups[i];
-        motion::vmdcopyall(c.block.get(), &c.maxblock, c.blockflag.get(), b.block.get(), b.maxblock,
-                           b.blockflag.get());
+        motion::vmdcopyall(c.block.get(), &c.maxblock, c.blockflag.get(), b.block.get(), b.maxblock, b.blockflag.get());
     }
     drv.twistkeybits = drv.backuptwistkeybits;
     drv.twistmixbits = drv.backuptwistmixbits;
@@ -276,11 +282,11 @@ namespace {
 
 // The 22 channels whose keys all carry their channel's name in the output.
 const int kRenamed[] = {
-    motion::LeftArm,       motion::LeftArmTwist,  motion::LeftElbow,     motion::LeftHandTwist, motion::LeftWrist,
-    motion::RightArm,      motion::RightArmTwist, motion::RightElbow,    motion::RightHandTwist, motion::RightWrist,
-    motion::LeftUpperLeg,  motion::LeftLowerLeg,  motion::LeftFoot,      motion::RightUpperLeg, motion::RightLowerLeg,
-    motion::RightFoot,     motion::LeftArmIK,     motion::RightArmIK,    motion::LeftLegIK,     motion::RightLegIK,
-    motion::LeftLegIKp,    motion::RightLegIKp,
+    motion::LeftArm,      motion::LeftArmTwist,  motion::LeftElbow,  motion::LeftHandTwist,  motion::LeftWrist,
+    motion::RightArm,     motion::RightArmTwist, motion::RightElbow, motion::RightHandTwist, motion::RightWrist,
+    motion::LeftUpperLeg, motion::LeftLowerLeg,  motion::LeftFoot,   motion::RightUpperLeg,  motion::RightLowerLeg,
+    motion::RightFoot,    motion::LeftArmIK,     motion::RightArmIK, motion::LeftLegIK,      motion::RightLegIK,
+    motion::LeftLegIKp,   motion::RightLegIKp,
 };
 
 void namekeys(vmdbonetrack& t) {
@@ -292,7 +298,7 @@ void namekeys(vmdbonetrack& t) {
 step renamekeys() {
     if (opt.RenameUpperBody2 != 0) {
         vmdbonetrack& ub2 = channel(motion::UpperBody2);
-        const char* name = opt.RenameUpperBody2 == 1 ? motion::fixedname(motion::UpperBody2, 0)
+        const char* name = opt.RenameUpperBody2 == 1   ? motion::fixedname(motion::UpperBody2, 0)
                            : opt.RenameUpperBody2 == 2 ? motion::fixedname(motion::UpperBody2, 1)
                                                        : nullptr;
         if (name != nullptr) {

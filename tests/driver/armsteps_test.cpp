@@ -64,7 +64,8 @@ protected:
     // The whole left arm (upper arm to wrist) at a frame, played from the channels.
     static rot leftarm(double frame) {
         rot r;
-        for (int ch : {motion::LeftArm, motion::LeftArmTwist, motion::LeftElbow, motion::LeftHandTwist, motion::LeftWrist})
+        for (int ch :
+             {motion::LeftArm, motion::LeftArmTwist, motion::LeftElbow, motion::LeftHandTwist, motion::LeftWrist})
             r = armplay::mul(r, armplay::play(channel(ch).block.get(), channel(ch).maxblock, frame));
         return r;
     }
@@ -117,7 +118,8 @@ TEST_F(ArmSteps, RemixGathersTheTwistIntoTheArmBones) {
         const char* p = japanese ? SJ("処理中 ... ") : "Processing ... ";
         // The wrist (1), its twist into the hand twist (2, and the mix's own 3 to 5), the arm twist into the
         // arm (6 to 9), the hand twist into the elbow (10 to 13).
-        EXPECT_EQ(cap.text(), std::string(" \n") + (japanese ? SJ("統合処理を行っています ... \n") : "Mixing motion ... \n") +
+        EXPECT_EQ(cap.text(), std::string(" \n") +
+                                  (japanese ? SJ("統合処理を行っています ... \n") : "Mixing motion ... \n") +
                                   lines(p, 1, 13));
         EXPECT_EQ(drv.twistkeybits, 5);
         EXPECT_EQ(drv.twistmixbits, 5);
@@ -174,12 +176,13 @@ TEST_F(ArmSteps, SeparationLines) {
         testsupport::ConsoleCapture cap;
         driver::separatetwist();
         const std::string out = cap.utf8();
-        const std::string heading = japanese ? u8s(u8"捩り分離処理を行っています ... \n") : "Processing twist motion ... \n";
+        const std::string heading =
+            japanese ? u8s(u8"捩り分離処理を行っています ... \n") : "Processing twist motion ... \n";
         EXPECT_EQ(out.find(" \n" + heading), 0u) << out;
         std::size_t at = 0;
-        for (const std::string& line : {heading, u8s(u8"  左腕　 追加 "),
-                                        japanese ? u8s(u8"  左ひじ 追加 ") : std::string("  Left-Elbow  added "),
-                                        u8s(u8"  左ひじ 追加 ")}) {
+        for (const std::string& line :
+             {heading, u8s(u8"  左腕　 追加 "),
+              japanese ? u8s(u8"  左ひじ 追加 ") : std::string("  Left-Elbow  added "), u8s(u8"  左ひじ 追加 ")}) {
             const std::size_t p = out.find(line, at);
             EXPECT_NE(p, std::string::npos) << line << "\n" << out;
             if (p != std::string::npos) at = p + line.size();
@@ -247,7 +250,8 @@ TEST_F(ArmSteps, KeyNamesAndReports) {
         testsupport::ConsoleCapture cap;
         driver::renamekeys();
         EXPECT_EQ(cap.text(), "\n");
-        EXPECT_EQ(std::string(channel(motion::UpperBody2).block[0].name, 16), std::string(c.ub2) + std::string(16 - std::strlen(c.ub2), '\0'))
+        EXPECT_EQ(std::string(channel(motion::UpperBody2).block[0].name, 16),
+                  std::string(c.ub2) + std::string(16 - std::strlen(c.ub2), '\0'))
             << int(c.rename);
     }
     for (int i = 0; i < 2; ++i)
@@ -263,19 +267,21 @@ TEST_F(ArmSteps, KeyNamesAndReports) {
     channel(motion::RightElbow).reccnt = 7;
     testsupport::ConsoleCapture cap;
     driver::renamekeys();
-    EXPECT_EQ(cap.text(), "\n (max TA 188.0 detected) \n (max SR 19.00 detected) \n (max SA 342.0 detected) \n\n"
-                          "  => between start(3) and end(9999999) frame time, \n"
-                          "     Left  arm   count = 2 \n     Right elbow count = 7 \n\n"
-                          "     Left  arm  twist count = 0 \n     Right hand twist count = 0 \n\n");
+    EXPECT_EQ(cap.text(),
+              "\n (max TA 188.0 detected) \n (max SR 19.00 detected) \n (max SA 342.0 detected) \n\n"
+              "  => between start(3) and end(9999999) frame time, \n"
+              "     Left  arm   count = 2 \n     Right elbow count = 7 \n\n"
+              "     Left  arm  twist count = 0 \n     Right hand twist count = 0 \n\n");
 }
 
 // A twist bone the mixing cannot pair with its arm bone (two arm keys on one frame) stays where it is, and
 // its part is not separated, which would rebuild the twist bone from the arm bone alone.
 TEST_F(ArmSteps, ARefusedRemixLeavesThePartWhole) {
-    put(motion::LeftArm, {{0, about(0, 0, 1, 10)}, {10, about(0, 0, 1, 20)}, {10, about(0, 0, 1, 25)}, {20, about(0, 0, 1, 40)}},
+    put(motion::LeftArm,
+        {{0, about(0, 0, 1, 10)}, {10, about(0, 0, 1, 20)}, {10, about(0, 0, 1, 25)}, {20, about(0, 0, 1, 40)}},
         SJ("左腕"));
-    put(motion::LeftArmTwist, {{0, about(kLAT.x, kLAT.y, kLAT.z, 30)}, {10, about(kLAT.x, kLAT.y, kLAT.z, 60)}, {20, rot{}}},
-        SJ("左腕捩"));
+    put(motion::LeftArmTwist,
+        {{0, about(kLAT.x, kLAT.y, kLAT.z, 30)}, {10, about(kLAT.x, kLAT.y, kLAT.z, 60)}, {20, rot{}}}, SJ("左腕捩"));
     drv.twistkeybits = drv.twistmixbits = 1;
     opt.Conv_mode = 1;
     drv.sepLeftArm = 0xFF;

@@ -115,7 +115,6 @@ std::string describe(const armplay::chaindeviation& d) {
     return s;
 }
 
-
 // What a run asks for, for the bounds of the comparison.
 struct runkind {
     unsigned directions = armplay::kDirectionArm | armplay::kDirectionElbow;
@@ -153,7 +152,6 @@ std::vector<double> expectchainskept(const std::string& what, const testsupport:
 
 }  // namespace
 
-
 // Both arms of built and real dances through the twist modes 3 and 2 (the whole twist, half of it) with
 // key insertion, with the wrist-to-elbow correction, through the elbow branch, and with the twist bones
 // remixed: every bone of both chains plays as before, and no key of a remix track reaches a file.
@@ -171,7 +169,9 @@ TEST_F(Conversion, BothArmChainsKeepTheirMotion) {
         bool folded;  // the twist bones end without keys that turn
     } runs[] = {
         {"mode 3", {"-LA3", "-LH3", "-RA3", "-RH3", "-AI"}, {}, false},
-        {"mode 2, half", {"-LA2", "-LH2", "-RA2", "-RH2", "-kLA=0.5", "-kLH=0.5", "-kRA=0.5", "-kRH=0.5", "-AI"}, {},
+        {"mode 2, half",
+         {"-LA2", "-LH2", "-RA2", "-RH2", "-kLA=0.5", "-kLH=0.5", "-kRA=0.5", "-kRH=0.5", "-AI"},
+         {},
          false},
         {"mode 3, wrist to elbow",
          {"-LA3", "-LH3", "-RA3", "-RH3", "-AI", "-WTE", "-kLW=0.7", "-kRW=0.7"},
@@ -195,8 +195,8 @@ TEST_F(Conversion, BothArmChainsKeepTheirMotion) {
         std::vector<double> worst(kChainBones);
         for (const std::string& in : inputs) {
             const testsupport::parsedvmd out = parsed(in.substr(0, in.size() - 4) + "-ret.vmd");
-            const std::vector<double> w =
-                expectchainskept(std::string(run.what) + ", " + fs::path(in).filename().string(), parsed(in), out, run.kind);
+            const std::vector<double> w = expectchainskept(
+                std::string(run.what) + ", " + fs::path(in).filename().string(), parsed(in), out, run.kind);
             for (int b = 0; b < kChainBones; ++b) worst[b] = std::max(worst[b], w[b]);
             for (const testsupport::vmdbone& b : out.bones) {
                 EXPECT_NE(b.name, SJ("左腕混"));
@@ -247,9 +247,10 @@ TEST_F(Conversion, TheRetryStartsAgainFromTheBackups) {
     // elbows (5 to 12); the upper arms (13 to 16), the elbow branch (17 to 28), the forearms (29 to 32);
     // the retry without the remix bits of the first pass: the upper arms (33 to 36), the forearms.
     const std::size_t retry = r.out.find("Processing ... (40) \n (360-degree retrying done.) \n\n (max TA");
-    const std::size_t notice = r.out.find("Conversion OK. \n\n r.vmd \n The converted VMD may have the motion \n"
-                                          " rotating the hand(s) by 360 degrees. \n"
-                                          "  Left arm (between shoulder and wrist): frame ");
+    const std::size_t notice = r.out.find(
+        "Conversion OK. \n\n r.vmd \n The converted VMD may have the motion \n"
+        " rotating the hand(s) by 360 degrees. \n"
+        "  Left arm (between shoulder and wrist): frame ");
     const std::size_t keep = r.out.find(" (and before) \n Re-converted in keep-twist mode. \n\n");
     EXPECT_NE(retry, std::string::npos) << r.out;
     EXPECT_NE(notice, std::string::npos) << r.out;
@@ -295,8 +296,9 @@ TEST_F(Conversion, PoseCorrectionAndTheRetry) {
         EXPECT_TRUE(output("r.vmd", out));
         return out;
     };
-    const char* pose = "Type=PMX\r\nLUA= 1 10 0\r\nLLA= 4 10 0\r\nLW= 7 10 0\r\nRUA= -1 10 0\r\nRLA= -4 10 0\r\n"
-                       "RW= -7 10 0\r\n";
+    const char* pose =
+        "Type=PMX\r\nLUA= 1 10 0\r\nLLA= 4 10 0\r\nLW= 7 10 0\r\nRUA= -1 10 0\r\nRLA= -4 10 0\r\n"
+        "RW= -7 10 0\r\n";
     dir.write("srcpose.ini", pose);
     dir.write("trgpose.ini", pose);
     expectchainskept("equal poses", parsed(in), run({}), runkind{});
@@ -348,11 +350,10 @@ TEST_F(Conversion, KeysKeepTheirSwitchBytes) {
 
 // A motion that names its bones in English gets its twist keys named in English, and plays as before.
 TEST_F(Conversion, EnglishNamesStayEnglish) {
-    const char* english[2][armplay::kChainBones] = {
-        {"shoulder P_L", "shoulder_L", "arm_L", "arm twist_L", "elbow_L", "wrist twist_L", "wrist_L", "thumb0_L",
-         "thumb1_L", "thumb2_L"},
-        {"shoulder P_R", "shoulder_R", "arm_R", "arm twist_R", "elbow_R", "wrist twist_R", "wrist_R", "thumb0_R",
-         "thumb1_R", "thumb2_R"}};
+    const char* english[2][armplay::kChainBones] = {{"shoulder P_L", "shoulder_L", "arm_L", "arm twist_L", "elbow_L",
+                                                     "wrist twist_L", "wrist_L", "thumb0_L", "thumb1_L", "thumb2_L"},
+                                                    {"shoulder P_R", "shoulder_R", "arm_R", "arm twist_R", "elbow_R",
+                                                     "wrist twist_R", "wrist_R", "thumb0_R", "thumb1_R", "thumb2_R"}};
     std::vector<testsupport::vmdbone> v = dance(false);
     for (testsupport::vmdbone& b : v)
         for (int s = 0; s < 2; ++s)
@@ -365,10 +366,10 @@ TEST_F(Conversion, EnglishNamesStayEnglish) {
     ASSERT_TRUE(output("en.vmd", out));
     std::set<std::string> names;
     for (const testsupport::vmdbone& b : out.bones) names.insert(b.name);
-    EXPECT_EQ(names, (std::set<std::string>{"shoulder_L", "arm_L", "arm twist_L", "elbow_L", "wrist twist_L",
-                                            "wrist_L", "thumb0_L", "thumb1_L", "thumb2_L", "shoulder_R", "arm_R",
-                                            "arm twist_R", "elbow_R", "wrist twist_R", "wrist_R", "thumb0_R",
-                                            "thumb1_R", "thumb2_R"}));
+    EXPECT_EQ(names,
+              (std::set<std::string>{"shoulder_L", "arm_L", "arm twist_L", "elbow_L", "wrist twist_L", "wrist_L",
+                                     "thumb0_L", "thumb1_L", "thumb2_L", "shoulder_R", "arm_R", "arm twist_R",
+                                     "elbow_R", "wrist twist_R", "wrist_R", "thumb0_R", "thumb1_R", "thumb2_R"}));
     runkind k;
     k.directions |= armplay::kDirectionHandTwist;
     k.wristfitted = true;
