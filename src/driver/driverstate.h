@@ -3,8 +3,8 @@
 // fresh start.
 //
 // The driver's files, each using only those before it in this list: driverstate, step, pathbuf, reports,
-// cmdline, startup, outnames, summary, the step groups (inputsteps, posesteps, learnstep, reportsteps,
-// plansteps, planreports, ..., armsteps, twiststeps), pipeline;
+// cmdline, startup, outnames, summary, mixtracks, the step groups (inputsteps, posesteps, learnstep,
+// reportsteps, plansteps, planreports, mixsteps, trunksteps, armsteps, twiststeps), pipeline;
 // resetprogram stands apart (it resets every subsystem).
 #pragma once
 
@@ -81,6 +81,11 @@ struct DriverState {
     float translationscale = 1.0f;  // the leg rescaling's factor (1.0 for every file until it sets one)
     std::uint8_t retried360 = 0;
     std::int32_t nretried360 = 0;
+
+    // The mix steps' four work tracks (work track n is worktracks[n - 1]): scratch tracks of a channel's
+    // shape, never written out. Work track 4 carries the lower body's own turn through the trunk mixing
+    // (emptied there); the others hold whatever the last step left in them.
+    motion::vmdbonetrack worktracks[4];
 
     // Run totals and result.
     std::int32_t runresult = 0;

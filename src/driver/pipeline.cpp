@@ -5,6 +5,7 @@
 #include "driver/driverstate.h"
 #include "driver/inputsteps.h"
 #include "driver/learnstep.h"
+#include "driver/mixsteps.h"
 #include "driver/outnames.h"
 #include "driver/planreports.h"
 #include "driver/plansteps.h"
@@ -12,6 +13,7 @@
 #include "driver/reportsteps.h"
 #include "driver/startup.h"
 #include "driver/summary.h"
+#include "driver/trunksteps.h"
 #include "driver/twiststeps.h"
 #include "foundation/arglist.h"
 #include "foundation/runstate.h"
@@ -36,7 +38,7 @@ constexpr stepfn kSteps[] = {
     readposefiles,      // -PC: the source and target model poses
     posesetup,          // the pose-correction setup, with its dump (professional edition)
     targettwistaxes,    // the target model's twist axes where vmdsetup.ini gave none
-    // (to come) the target model's name
+    targetmodelname,    // without vmdsetup.ini: the target model's name
     showtwistaxes,      // -PC: the four twist axes
     fullcapturenotice,  // standard edition, -FCAP with -PC
     loadmotion,         // the motion into memory
@@ -52,9 +54,17 @@ constexpr stepfn kSteps[] = {
     checkbonenames,
     reportplan,         // twist keys and the plan; a file with nothing to convert ends the run (16)
     startconversion,    // position keys of rotation bones, the data check
-    // (to come) the mix steps: neck into head, upper body 3, 2, 1, thumb 0, the arm-twist premix
+    neckintohead,       // the mixes before the pose correction
+    upperbody3mix,
+    upperbody2mix,
+    forcethumb0,        // -PC with -FPCTZ
+    armtwistpremix,     // -PC: twist keys folded into the arms first
     correctposes,       // -PC: pose correction, per bone or, with -FCAP, chain by chain
-    // (to come) the trunk mixing into the center, with the other mix steps
+    mothermix,          // the mixes after it: mother into the IK bones and the center
+    legikparentmix,
+    trunkmix,           // groove, waist and lower body into the center; the groove's vertical share
+    shoulderpmix,
+    thumb0mix,
     backuparmtracks,    // the ten arm channels as the retry starts again from them
     remixarms,          // the twist bones' and (-WTE) the wrists' twist back into the arm bones
     separatetwist,      // the arm twist into the twist bones, with the 360-degree retry

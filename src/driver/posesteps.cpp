@@ -5,6 +5,7 @@
 #include "driver/driverstate.h"
 #include "driver/pathbuf.h"
 #include "driver/reports.h"
+#include "foundation/encoding.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
@@ -12,6 +13,8 @@
 #include "posecorrection/posecorrect.h"
 #include "posecorrection/posesetup.h"
 #include "posecorrection/posestate.h"
+
+#include <cstdio>
 
 namespace driver {
 
@@ -73,6 +76,22 @@ step targettwistaxes() {
         s.axis = mathematics::quat{a.x, a.y, a.z, 0.0f};
         s.learned = 0xFF;
     }
+    return step::next;
+}
+
+// Without vmdsetup.ini the target model's pose file names the model the run is optimised for: a VRM model
+// without a name yet gets the preset model's name.
+step targetmodelname() {
+    if (drv.setupread != 0 || drv.targetposeread == 0) return step::next;
+    config::TwistAxes& t = config::twist;
+    const char* name = nullptr;
+    if (posecorrection::pose.trgvrm != 0 && t.setupmodelname[0] == '\0')
+        name = "VRMQuillsight3.3";
+    else if (config::poses.trgmodelpose.ModelSJ[0] != '\0')
+        name = config::poses.trgmodelpose.ModelSJ;
+    if (name == nullptr) return step::next;
+    std::snprintf(t.setupmodelname, sizeof t.setupmodelname, "%s", name);
+    foundation::sjis2unistr(t.setupmodelnameW, t.setupmodelname);
     return step::next;
 }
 

@@ -1,5 +1,5 @@
 // The steps of the pose correction: before the motion is read the model pose files, the correction setup,
-// the target model's twist axes, the twist axes shown and the standard edition's notice on the
+// the target model's twist axes and name, the twist axes shown and the standard edition's notice on the
 // full-capture mode; after the first mix steps the correction itself.
 #pragma once
 
@@ -10,6 +10,8 @@ namespace driver {
 step readposefiles();
 step posesetup();
 step targettwistaxes();
+// The model name vmdsetup.ini would give, from the target model's pose file when vmdsetup.ini was not read.
+step targetmodelname();
 step showtwistaxes();
 step fullcapturenotice();
 step correctposes();

@@ -1,0 +1,283 @@
+#include "driver/mixsteps.h"
+
+#include "config/modelpose.h"
+#include "driver/driverstate.h"
+#include "driver/mixtracks.h"
+#include "foundation/vmdoptions.h"
+#include "motion/motionstate.h"
+#include "motion/trackops.h"
+#include "platform/console.h"
+
+#include <cstdint>
+
+namespace driver {
+
+using foundation::opt;
+using motion::channel;
+namespace pk = config::pose;
+
+namespace {
+
+float ea() { return opt.ErrorAdmittance; }
+float halfea() { return opt.ErrorAdmittance / 2.0f; }
+
+const editing::mixfactors kUnit{};
+
+// The moving flag of a folded bone goes to the bone that took its motion.
+void movemoving(int to, int from) {
+    channel(to).moving |= channel(from).moving;
+    channel(from).moving = 0;
+}
+
+// A child folded into its parent, the parent taking the result: the child turns about its own rest point
+// o (relative to the parent's), so the parent's keys lose o turned by their rotation. When the mix is
+// refused the child gets its own positions back and nothing else changes. True when mixed.
+bool childintoparent(int parent, int child, const offset3& o, float admittance) {
+    const trackref p = chtrack(parent);
+    const trackref c = chtrack(child);
+    addoffset(c, o);
+    if (mixinto(p, p, c, admittance) < 0) {
+        addoffset(c, o, -1.0f);
+        return false;
+    }
+    subtractturnedoffset(p, o, admittance);
+    movemoving(parent, child);
+    return true;
+}
+
+// A parent folded into its child, the child taking the result: the child's keys carry the offset through
+// the mix, which turns it about the parent's rest point, and lose it again. The child keeps its name.
+int parentintochild(const trackref& parent, int child, const offset3& o) {
+    const std::array<char, 17> name = savedname(child);
+    const trackref c = chtrack(child);
+    addoffset(c, o);
+    const int r = mixinto(c, parent, c, halfea());
+    setname(c, name.data());
+    addoffset(c, o, -1.0f);
+    return r;
+}
+
+// The mother's motion into one IK bone, which turns about its rest point relative to the mother's.
+void mothertoik(int ik, pk::key ikpoint) {
+    if (!holdskeys(motion::MotherCenter)) return;
+    progressline();
+    const offset3 o = restoffset(ikpoint, pk::MTH, 0.0f, true, nullptr);
+    const trackref work = worktrack(1);
+    copytrack(work, chtrack(motion::MotherCenter));
+    parentintochild(work, ik, o);
+}
+
+// Work track 1 into one side's shoulder or arm: copied into an empty track, else composed in front of its
+// keys. False when the mix was refused.
+bool shoulderpinto(int ch) {
+    const std::array<char, 17> name = savedname(ch);
+    const trackref t = chtrack(ch);
+    const trackref work = worktrack(1);
+    if (!holdskeys(t))
+        motion::vmdcopyrenamed(t.keys, t.count, t.flags, work.keys, *work.count, work.flags, name.data());
+    else if (keepmixinto(t, work, kUnit, t, kUnit, halfea()) < 0)
+        return false;
+    setname(t, name.data());
+    return true;
+}
+
+// What stays in a shoulder P or thumb 0 track once the share k of it moved on.
+void keeprest(int ch, float k) {
+    if (k == 1.0f) {
+        emptychannel(ch);
+        return;
+    }
+    const trackref t = chtrack(ch);
+    motion::vmdscaleposition(t.keys, *t.count, 1.0f - k, 1.0f - k, 1.0f - k);
+    motion::vmdscalerotangle(t.keys, *t.count, 1.0f - k);
+}
+
+}  // namespace
+
+step neckintohead() {
+    using namespace motion;
+    if (opt.MixNeckToHead == 0 || !holdskeys(NeckBone)) return step::next;
+    progressline();
+    makeifempty(HeadBone);
+    const offset3 o = restoffset(pk::HED, pk::NEK, opt.HeadNeckDH, false, &opt.HeadNeckDHGiven);
+    const std::array<char, 17> name = savedname(HeadBone);
+    const trackref head = chtrack(HeadBone);
+    addoffset(head, o);
+    const int r = mixinto(head, chtrack(NeckBone), head, ea());
+    setname(head, name.data());
+    addoffset(head, o, -1.0f);
+    if (r >= 0) movemoving(HeadBone, NeckBone);
+    return step::next;
+}
+
+step upperbody3mix() {
+    using namespace motion;
+    if (opt.MixUpperBody3ToUpperBody == 0 || !holdskeys(UpperBody3)) return step::next;
+    progressline();
+    makeifempty(UpperBody2);
+    // Upper body 3 turns about its own rest point when the model poses give it.
+    childintoparent(UpperBody2, UpperBody3, restoffset(pk::UB3, pk::UB2, 0.0f, false, nullptr), ea());
+    return step::next;
+}
+
+step upperbody2mix() {
+    using namespace motion;
+    if (opt.MixUpperBody2ToUpperBody == 0 || !holdskeys(UpperBody2)) return step::next;
+    progressline();
+    makeifempty(UpperBody);
+    childintoparent(UpperBody, UpperBody2,
+                    restoffset(pk::UB2, pk::UB1, opt.UpperBodyDH, false, &opt.UpperBodyDHGiven), ea());
+    return step::next;
+}
+
+step forcethumb0() {
+    if (opt.PoseCorrection == 0 || opt.ForceThumbZeroCnv == 0) return step::next;
+    const struct {
+        int ch;
+        const char* line;
+    } sides[2] = {{motion::LeftThumb0, "Force-LeftThumb0-added. \n"}, {motion::RightThumb0, "Force-RightThumb0-added. \n"}};
+    for (const auto& s : sides) {
+        if (channel(s.ch).moving != 0) continue;
+        const trackref t = chtrack(s.ch);
+        motion::vmdinitbone(t.keys, t.count, t.flags, keyname(s.ch));
+        t.flags[0] = 0xFF;
+        channel(s.ch).moving = 0xFF;
+        platform::conputs(s.line);
+    }
+    return step::next;
+}
+
+step armtwistpremix() {
+    if (opt.PoseCorrection == 0) return step::next;
+    using namespace motion;
+    const struct {
+        std::uint8_t on;
+        int arm, twist;
+        std::uint8_t bit;
+    } parts[4] = {{opt.PoseCorrectionLeftUpperArm, LeftArm, LeftArmTwist, 1},
+                  {opt.PoseCorrectionLeftLowerArm, LeftElbow, LeftHandTwist, 4},
+                  {opt.PoseCorrectionRightUpperArm, RightArm, RightArmTwist, 2},
+                  {opt.PoseCorrectionRightLowerArm, RightElbow, RightHandTwist, 8}};
+    for (const auto& p : parts) {
+        if (p.on == 0 || (drv.twistkeybits & p.bit) == 0) continue;
+        progressline();
+        const trackref arm = chtrack(p.arm);
+        // A refused mix leaves the twist keys where they are: the bit stays, so the arm remix takes them.
+        if (mixinto(arm, arm, chtrack(p.twist), ea()) >= 0)
+            drv.twistkeybits = static_cast<std::uint8_t>(drv.twistkeybits & ~p.bit);
+    }
+    return step::next;
+}
+
+step mothermix() {
+    using namespace motion;
+    if (opt.MixMotherToCenter == 0.0f) return step::next;
+    const std::array<char, 17> mothername = savedname(MotherCenter);
+    if (holdskeys(LeftArmIK)) mothertoik(LeftArmIK, pk::LAK);
+    if (holdskeys(RightArmIK)) mothertoik(RightArmIK, pk::RAK);
+    // Per leg one track takes the mother's motion: its leg-IK parent when that is keyed, else the leg IK,
+    // made when empty so that the legs follow a moving mother.
+    const struct {
+        int parent, ik;
+        pk::key parentpoint, ikpoint;
+    } legs[2] = {{LeftLegIKp, LeftLegIK, pk::LLKP, pk::LLK}, {RightLegIKp, RightLegIK, pk::RLKP, pk::RLK}};
+    for (const auto& l : legs) {
+        if (holdskeys(l.parent)) {
+            mothertoik(l.parent, l.parentpoint);
+            continue;
+        }
+        if (holdskeys(MotherCenter)) makeifempty(l.ik);
+        if (holdskeys(l.ik)) mothertoik(l.ik, l.ikpoint);
+    }
+
+    const offset3 o = restoffset(pk::CTR, pk::MTH, opt.CenterHeight, true, &opt.CenterHeightGiven);
+    const std::array<char, 17> centername = savedname(CenterBone);
+    if (!holdskeys(MotherCenter)) return step::next;
+    progressline();
+    const trackref center = chtrack(CenterBone);
+    if (!holdskeys(center)) motion::vmdinitbone(center.keys, center.count, center.flags, centername.data());
+    if (parentintochild(chtrack(MotherCenter), CenterBone, o) >= 0) emptytrack(chtrack(MotherCenter), mothername.data());
+    return step::next;
+}
+
+step legikparentmix() {
+    using namespace motion;
+    if (opt.MixLegIKParentToLegIK == 0.0f) return step::next;
+    const struct {
+        int parent, ik;
+        pk::key parentpoint, ikpoint;
+    } legs[2] = {{LeftLegIKp, LeftLegIK, pk::LLKP, pk::LLK}, {RightLegIKp, RightLegIK, pk::RLKP, pk::RLK}};
+    for (const auto& l : legs) {
+        const std::array<char, 17> parentname = savedname(l.parent);
+        if (!holdskeys(l.parent)) continue;
+        makeifempty(l.ik);
+        progressline();
+        const offset3 o = restoffset(l.ikpoint, l.parentpoint, opt.HeelHeight, true, &opt.HeelHeightGiven);
+        if (parentintochild(chtrack(l.parent), l.ik, o) >= 0) emptytrack(chtrack(l.parent), parentname.data());
+    }
+    return step::next;
+}
+
+step shoulderpmix() {
+    using namespace motion;
+    const float k = opt.MixShoulderP;
+    if (k == 0.0f) return step::next;
+    const struct {
+        int p, shoulder, arm;
+    } sides[2] = {{LeftShoulderP, LeftShoulder, LeftArm}, {RightShoulderP, RightShoulder, RightArm}};
+    for (const auto& s : sides) {
+        if (!holdskeys(s.p)) continue;
+        progressline();
+        // The shoulder takes the share k of the shoulder P's turn, the arm its inverse (the shoulder
+        // cancel); both or neither.
+        channelsnapshot before;
+        before.take({s.shoulder, s.arm});
+        const trackref work = worktrack(1);
+        copytrack(work, chtrack(s.p));
+        motion::vmdscalerotangle(work.keys, *work.count, k);
+        motion::vmdscaleposition(work.keys, *work.count, k, k, k);
+        bool done = shoulderpinto(s.shoulder);
+        if (done) {
+            copytrack(work, chtrack(s.p));
+            motion::vmdscalerotangle(work.keys, *work.count, k);
+            motion::vmdnegaterotationaxis(work.keys, *work.count);
+            motion::vmdscaleposition(work.keys, *work.count, -k, -k, -k);
+            done = shoulderpinto(s.arm);
+        }
+        if (!done) {
+            before.giveback();
+            continue;
+        }
+        keeprest(s.p, k);
+    }
+    return step::next;
+}
+
+step thumb0mix() {
+    using namespace motion;
+    const float k = opt.MixThumbZero;
+    if (k == 0.0f) return step::next;
+    const struct {
+        int t0, t1;
+    } sides[2] = {{LeftThumb0, LeftThumb1}, {RightThumb0, RightThumb1}};
+    for (const auto& s : sides) {
+        if (!holdskeys(s.t0)) continue;
+        progressline();
+        const std::array<char, 17> name = savedname(s.t1);
+        const trackref t1 = chtrack(s.t1);
+        if (!holdskeys(t1)) {
+            const trackref work = worktrack(1);
+            copytrack(work, chtrack(s.t0));
+            motion::vmdscaleposition(work.keys, *work.count, k, k, k);
+            motion::vmdscalerotangle(work.keys, *work.count, k);
+            motion::vmdcopyrenamed(t1.keys, t1.count, t1.flags, work.keys, *work.count, work.flags, name.data());
+        } else if (keepmixinto(t1, chtrack(s.t0), editing::mixfactors{k, k, k, k}, t1, kUnit, halfea()) < 0) {
+            continue;  // thumb 0 keeps its motion
+        }
+        setname(t1, name.data());
+        keeprest(s.t0, k);
+    }
+    return step::next;
+}
+
+}  // namespace driver

@@ -1,0 +1,200 @@
+#include "driver/mixtracks.h"
+
+#include "config/modelpose.h"
+#include "driver/driverstate.h"
+#include "foundation/runstate.h"
+#include "foundation/sjlit.h"
+#include "mathematics/quaternion.h"
+#include "motion/motionstate.h"
+#include "motion/trackops.h"
+#include "platform/console.h"
+#include "posecorrection/posestate.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace driver {
+
+using platform::conprintf;
+
+namespace {
+
+trackref refof(motion::vmdbonetrack& t) {
+    t.allocate();
+    return trackref{t.block.get(), &t.maxblock, t.blockflag.get()};
+}
+
+// The switch bytes of a track's keys by frame, given back to the keys a mix leaves in the track.
+class switchbytes {
+public:
+    explicit switchbytes(const trackref& t) {
+        for (std::int32_t i = 0; i < *t.count; ++i)
+            saved_.push_back({t.keys[i].frame, {t.keys[i].bz[2], t.keys[i].bz[3]}});
+    }
+    void giveback(const trackref& t) const {
+        if (saved_.empty()) return;
+        std::size_t j = 0;
+        for (std::int32_t i = 0; i < *t.count; ++i) {
+            const std::int32_t f = t.keys[i].frame;
+            while (j + 1 < saved_.size() && saved_[j + 1].first <= f) ++j;
+            t.keys[i].bz[2] = saved_[j].second[0];
+            t.keys[i].bz[3] = saved_[j].second[1];
+        }
+    }
+
+private:
+    std::vector<std::pair<std::int32_t, std::array<std::uint8_t, 2>>> saved_;
+};
+
+void printfailure(failline fl, int r) {
+    if (r >= 0) return;
+    if (fl == failline::mixbones) conprintf("err: vmdmixbones( ) (%d) \n", r);
+    if (fl == failline::noreset) conprintf("err: vmdmixbonesNoRESET( ) (%d) \n", r);
+}
+
+}  // namespace
+
+trackref chtrack(int ch) { return refof(motion::channel(ch)); }
+trackref worktrack(int n) { return refof(drv.worktracks[n - 1]); }
+bool holdskeys(const trackref& t) { return *t.count >= 1; }
+bool holdskeys(int ch) { return motion::channel(ch).maxblock >= 1; }
+
+void progressline() {
+    ++foundation::run.proccnt;
+    conprintf(foundation::run.japanese() ? SJ("処理中 ... (%d) \n") : "Processing ... (%d) \n",
+              static_cast<int>(foundation::run.proccnt));
+}
+
+int mixinto(const trackref& d, const trackref& p, const trackref& c, float admittance, failline fl) {
+    const switchbytes sw(d);
+    const int r = editing::vmdmixbones(d.keys, d.count, d.flags, p.keys, p.count, p.flags, c.keys, c.count, c.flags,
+                                       admittance);
+    sw.giveback(d);
+    printfailure(fl, r);
+    return r;
+}
+
+int keepmixinto(const trackref& d, const trackref& p, const editing::mixfactors& fp, const trackref& c,
+                const editing::mixfactors& fc, float admittance, failline fl) {
+    const switchbytes sw(d);
+    const int r = editing::vmdmixbonesNoRESET(d.keys, d.count, d.flags, p.keys, p.count, p.flags, c.keys, c.count,
+                                              c.flags, fp.x, fp.y, fp.z, fp.angle, fc.x, fc.y, fc.z, fc.angle,
+                                              admittance);
+    sw.giveback(d);
+    printfailure(fl, r);
+    return r;
+}
+
+offset3 restoffset(config::pose::key child, config::pose::key parent, float defaulty, bool singlepoint,
+                   const std::uint8_t* given) {
+    const posecorrection::PoseState& pc = posecorrection::pose;
+    offset3 o{0.0f, defaulty, 0.0f};
+    const auto between = [&](const config::modelpose& m, float k) {
+        const mathematics::vec3& c = m.point[child];
+        const mathematics::vec3& p = m.point[parent];
+        return offset3{(c.x - p.x) * k, (c.y - p.y) * k, (c.z - p.z) * k};
+    };
+    const config::modelpose& trg = config::poses.trgmodelpose;
+    const config::modelpose& src = config::poses.srcmodelpose;
+    const float kt = pc.trgvrm != 0 ? 13.5f : 1.0f;
+    const float ks = pc.srcvrm != 0 ? 13.5f : 1.0f;
+    if (trg.given(child) && trg.given(parent))
+        o = between(trg, kt);
+    else if (singlepoint && trg.given(child))
+        o = offset3{0.0f, trg.point[child].y * kt, 0.0f};
+    else if (src.given(child) && src.given(parent))
+        o = between(src, ks);
+    else if (singlepoint && src.given(child))
+        o = offset3{0.0f, src.point[child].y * ks, 0.0f};
+    if (given != nullptr && *given != 0) o = offset3{0.0f, defaulty, 0.0f};
+    return o;
+}
+
+void addoffset(const trackref& t, const offset3& o, float sign) {
+    motion::vmdaddposition(t.keys, *t.count, sign * o.x, sign * o.y, sign * o.z);
+}
+
+void subtractturnedoffset(const trackref& t, const offset3& o, float admittance) {
+    if (o.zero() || *t.count < 1) return;
+    // The track composed with a child that stands still at -o: the mixing samples the exact composition
+    // (rotation kept, position minus the rotation applied to o) and refits every span.
+    const trackref still = worktrack(2);
+    const trackref mix = worktrack(3);
+    copytrack(still, t);
+    motion::vmdsetrotation(still.keys, *still.count, 0.0f, 0.0f, 0.0f, 1.0f);
+    motion::vmdsetposition(still.keys, *still.count, -o.x, -o.y, -o.z);
+    const int r = editing::vmdmixkeyframes(mix.keys, mix.count, mix.flags, t.keys, t.count, t.flags, still.keys,
+                                           still.count, still.flags, admittance);
+    if (r >= 0 && *mix.count == *t.count) {
+        for (std::int32_t i = 0; i < *t.count; ++i) motion::vmdcopykeydata(t.keys, i, mix.keys, i);
+    } else {
+        // Exact at the keys at least.
+        for (std::int32_t i = 0; i < *t.count; ++i) {
+            const mathematics::vec3 d =
+                mathematics::quatrotate(mathematics::quatwpos(t.keys[i].rot), mathematics::vec3{o.x, o.y, o.z, 0.0f});
+            t.keys[i].pos[0] -= d.x;
+            t.keys[i].pos[1] -= d.y;
+            t.keys[i].pos[2] -= d.z;
+        }
+    }
+    emptytrack(mix, SJ("不使用"));
+    emptytrack(still, SJ("不使用"));
+}
+
+const char* keyname(int ch) {
+    const motion::vmdbonetrack& t = motion::channel(ch);
+    if (t.name[0] != '\0') return t.name;
+    const char* fixed = motion::fixedname(ch, 0);
+    return fixed != nullptr ? fixed : SJ("不使用");
+}
+
+std::array<char, 17> savedname(int ch) {
+    std::array<char, 17> n{};
+    const trackref t = chtrack(ch);
+    motion::vmdgetbonename(t.keys, *t.count, n.data());
+    if (n[0] == '\0') {
+        const char* k = keyname(ch);
+        std::memcpy(n.data(), k, strnlen(k, 16));
+    }
+    return n;
+}
+
+void setname(const trackref& t, const char* name) { motion::vmdsetbonename(t.keys, *t.count, name); }
+
+void makeifempty(int ch) {
+    const trackref t = chtrack(ch);
+    if (*t.count < 1) motion::vmdinitbone(t.keys, t.count, t.flags, keyname(ch));
+}
+
+void emptytrack(const trackref& t, const char* name) {
+    motion::vmdinitbone(t.keys, t.count, t.flags, name);
+    *t.count = 0;
+}
+
+void emptychannel(int ch) { emptytrack(chtrack(ch), keyname(ch)); }
+
+void copytrack(const trackref& dst, const trackref& src) {
+    motion::vmdcopyall(dst.keys, dst.count, dst.flags, src.keys, *src.count, src.flags);
+}
+
+void channelsnapshot::take(std::initializer_list<int> channels) {
+    for (const int ch : channels) {
+        const trackref t = chtrack(ch);
+        const std::size_t n = static_cast<std::size_t>(std::max<std::int32_t>(*t.count, 0));
+        saved_.push_back(saved{ch, std::vector<vmdbonekey>(t.keys, t.keys + n),
+                               std::vector<std::uint8_t>(t.flags, t.flags + n), motion::channel(ch).moving});
+    }
+}
+
+void channelsnapshot::giveback() {
+    for (const saved& s : saved_) {
+        const trackref t = chtrack(s.ch);
+        if (!s.keys.empty()) std::memcpy(t.keys, s.keys.data(), s.keys.size() * sizeof(vmdbonekey));
+        if (!s.flags.empty()) std::memcpy(t.flags, s.flags.data(), s.flags.size());
+        *t.count = static_cast<std::int32_t>(s.keys.size());
+        motion::channel(s.ch).moving = s.moving;
+    }
+}
+
+}  // namespace driver

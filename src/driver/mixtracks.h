@@ -1,0 +1,96 @@
+// What the mix steps share: tracks as the mixing takes them (channels and the four work tracks), the
+// mixes with their failure lines, the progress line, rest offsets from the model poses, the names keys
+// get, and the snapshot that gives a step's channels back when one of its mixes is refused.
+#pragma once
+
+#include "config/modelpose.h"
+#include "editing/mix.h"
+#include "motion/vmdtypes.h"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+namespace driver {
+
+using motion::vmdbonekey;
+
+// A track as the track operations take it.
+struct trackref {
+    vmdbonekey* keys;
+    std::int32_t* count;
+    std::uint8_t* flags;
+};
+
+// A channel, or work track n (1 to 4); both allocated on first use.
+trackref chtrack(int ch);
+trackref worktrack(int n);
+bool holdskeys(const trackref& t);
+bool holdskeys(int ch);
+
+// "Processing ... (%d) \n" (Japanese "処理中 ... (%d) \n") with the step counter advanced.
+void progressline();
+
+// What a refused mix prints.
+enum class failline { mixbones, noreset, none };
+
+// Mix d from p and c (p the parent; the sources that are not d are emptied), with the mixing's own rules
+// for an empty source and for frames that cannot be paired. The destination's keys keep their switch bytes
+// (bytes 2 and 3 of the interpolation block): a key on a frame the destination had keeps that key's, a new
+// key takes those of the destination's key before it. Negative when the mix was refused (the line printed).
+int mixinto(const trackref& d, const trackref& p, const trackref& c, float admittance,
+            failline fl = failline::mixbones);
+// The same keeping both sources, each scaled by its factors first.
+int keepmixinto(const trackref& d, const trackref& p, const editing::mixfactors& fp, const trackref& c,
+                const editing::mixfactors& fc, float admittance, failline fl = failline::mixbones);
+
+// A child bone's rest point relative to its parent's, from the target pose, else the source pose (each
+// point scaled by 13.5 for a VRM model), else (0, defaulty, 0); with the single-point fallback a pose that
+// holds only the child gives (0, child y, 0). An option that was given (given non-null and set) makes it
+// (0, defaulty, 0) whatever the poses say.
+struct offset3 {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    bool zero() const { return x == 0.0f && y == 0.0f && z == 0.0f; }
+};
+offset3 restoffset(config::pose::key child, config::pose::key parent, float defaulty, bool singlepoint,
+                   const std::uint8_t* given);
+// Adds the offset to every position (sign -1 takes it away).
+void addoffset(const trackref& t, const offset3& o, float sign = 1.0f);
+// Takes the offset turned by each key's rotation from its position: a child's turn folded into its
+// parent then turns about the child's rest point. The motion between keys is refitted within the
+// admittance (keys inserted where needed). Uses work tracks 2 and 3.
+void subtractturnedoffset(const trackref& t, const offset3& o, float admittance);
+
+// The name keys the conversion makes in a channel get: the channel's name (in the file's own naming),
+// else its standard Japanese name.
+const char* keyname(int ch);
+// The track's bone name (its first key with a name), else keyname(ch).
+std::array<char, 17> savedname(int ch);
+void setname(const trackref& t, const char* name);
+// A channel without keys gets one neutral key at frame 0 named keyname(ch).
+void makeifempty(int ch);
+// One neutral key named keyname(ch), key count 0.
+void emptychannel(int ch);
+// The same for a work track, with the given name.
+void emptytrack(const trackref& t, const char* name);
+// Copies a whole track (keys, count, flags).
+void copytrack(const trackref& dst, const trackref& src);
+
+// The keys of some channels as they were before a step, to give back when one of its mixes is refused.
+class channelsnapshot {
+public:
+    void take(std::initializer_list<int> channels);
+    void giveback();
+
+private:
+    struct saved {
+        int ch;
+        std::vector<vmdbonekey> keys;
+        std::vector<std::uint8_t> flags;
+        std::uint8_t moving;
+    };
+    std::vector<saved> saved_;
+};
+
+}  // namespace driver
