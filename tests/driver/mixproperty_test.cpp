@@ -207,6 +207,7 @@ void expectkept(const skeleton& s, const motionkeys& before, const motionkeys& a
     // The error admittance (half the relative angle, degrees), and a quarter unit of the model per fitted
     // mix for a bone's origin (a turn within the admittance moves a hand 15 units away by about that).
     const double ea = 1.5, lever = 0.25;
+    if (std::getenv("MIXPROPERTY_SHOW")) std::printf("%s\n%s", c.what, describe(st).c_str());
     for (const stray& x : st) {
         EXPECT_LE(x.ang, c.fits * ea) << describe(st);
         EXPECT_LE(x.pos, c.fits * lever) << describe(st);
@@ -248,6 +249,106 @@ TEST_F(MixProperty, FoldedBonesKeepTheMotionOfEveryBone) {
         options.insert(options.end(), c.options.begin(), c.options.end());
         const converted r = convertkeys(dance(c.without), options);
         expectkept(s, motionkeys(r.before), motionkeys(r.after), c);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The rest offsets come from the model poses when the pose files give both points (the target's first):
+// every fold turns about the points the poses give, the mother's into the IK bones too.
+TEST_F(MixProperty, RestOffsetsFromThePoseFiles) {
+    const char* points =
+        "Type=PMX\r\nMTH= 0 0 0\r\nCTR= 0 8 0.3\r\nGRV= 0.3 9.5 0.2\r\nWST= 0 10.5 0.6\r\nLB1= 0 11 0.5\r\n"
+        "UB1= 0 11 0.5\r\nUB2= 0 12.2 0.45\r\nUB3= 0 14 0.4\r\nNEK= 0 15.5 0.2\r\nHED= 0 16.3 0.1\r\n"
+        "LLKP= 1 0.1 0.2\r\nLLK= 1.05 1.5 0.1\r\nRLKP= -1 0.1 0.2\r\nRLK= -1.05 1.5 0.1\r\nLAK= 3 10 1\r\n";
+    // The same model both ways: the pose correction changes nothing, the mixes take the poses' points.
+    dir.write("srcpose.ini", points);
+    dir.write("trgpose.ini", points);
+    restpoints rp;
+    const auto set = [](double* p, double x, double y, double z) {
+        p[0] = x;
+        p[1] = y;
+        p[2] = z;
+    };
+    set(rp.center, 0, 8, 0.3);
+    set(rp.groove, 0.3, 9.5, 0.2);
+    set(rp.waist, 0, 10.5, 0.6);
+    set(rp.lower, 0, 11, 0.5);
+    set(rp.ub2, 0, 12.2, 0.45);
+    set(rp.ub3, 0, 14, 0.4);
+    set(rp.neck, 0, 15.5, 0.2);
+    set(rp.head, 0, 16.3, 0.1);
+    set(rp.leftlegikp, 1, 0.1, 0.2);
+    set(rp.leftlegik, 1.05, 1.5, 0.1);
+    set(rp.rightlegikp, -1, 0.1, 0.2);
+    set(rp.rightlegik, -1.05, 1.5, 0.1);
+    set(rp.leftarmik, 3, 10, 1);
+    const std::string center = n(u8"センター"), groove = n(u8"グルーブ"), waist = n(u8"腰");
+    const std::vector<foldcase> cases = {
+        {"upper body 3 about its own point", {"-MXUB3"}, 1, {}, {n(u8"上半身3")}, {n(u8"上半身2")}},
+        {"upper body 3 and 2, neck", {"-MXUB3", "-MXUB2", "-MXNEK"}, 2, {}, {n(u8"上半身3"), n(u8"上半身2"), n(u8"首")},
+         {n(u8"上半身"), n(u8"上半身2")}},
+        {"mother and leg-IK parent", {"-MXMTC", "-MXLIKP"}, 2, {}, {n(u8"全ての親"), n(u8"左足IK親")}, {}},
+        {"groove, waist and lower body", {"-MXGTC=1", "-MXWSTC=1", "-MXLBTC=1"}, 3, {}, {groove, waist, n(u8"下半身")},
+         {center, groove, waist}},
+        {"groove alone into an empty center", {"-MXGTC=1"}, 1, {center}, {groove}, {center}},
+    };
+    const skeleton s = makeskeleton(rp);
+    for (const foldcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Against the same run without the mixes.
+        const converted r = convertkeys(dance(c.without), {"-PC"});
+        std::vector<std::string> options = {"-PC"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        const converted m = convertkeys(dance(c.without), options);
+        EXPECT_NE(m.console.find("trgpose.ini -- correctly read-in. OK. \n"), std::string::npos) << m.console;
+        expectkept(s, motionkeys(r.after), motionkeys(m.after), c);
+    }
+}
+
+// Real motions: every bone keeps its world pose, their upper body 2, groove, waist, lower body, neck,
+// mother, leg-IK parents and thumb 0 folded away.
+TEST_F(MixProperty, RealMotionsKeepTheirMotion) {
+    struct realcase {
+        const char* file;
+        foldcase c;
+    };
+    const std::string center = n(u8"センター"), groove = n(u8"グルーブ"), waist = n(u8"腰");
+    // Neither motion keys an arm IK bone: their models have none for the mother to carry.
+    const std::string armik = n(u8"左腕ＩＫ");
+    const std::vector<realcase> cases = {
+        {"vmdgadgets_gunner.vmd",
+         {"gunner",
+          {"-MXMTC", "-MXGTC=1", "-MXWSTC=1", "-MXLBTC=1", "-MXLIKP", "-MXUB2", "-MXNEK", "-MXTZ"},
+          3,
+          {},
+          {n(u8"全ての親"), groove, waist, n(u8"下半身"), n(u8"上半身2"), n(u8"首"), n(u8"左親指０"), n(u8"右親指０"),
+           n(u8"左足IK親")},
+          {center, groove, waist, n(u8"上半身"), armik}}},
+        {"mcmmd_Drink.vmd",
+         {"Drink",
+          {"-MXUB3", "-MXUB2", "-MXNEK", "-MXMTC", "-MXTZ"},
+          3,
+          {},
+          {n(u8"上半身3"), n(u8"上半身2"), n(u8"首"), n(u8"全ての親"), n(u8"左親指０"), n(u8"右親指０")},
+          {n(u8"上半身"), n(u8"上半身2"), armik}}},
+    };
+    restpoints rp;  // the program's defaults, no offsets given
+    rp.groove[1] = rp.center[1];
+    rp.ub2[1] = rp.ub3[1] = rp.lower[1];
+    rp.head[1] = rp.neck[1];
+    rp.leftlegik[1] = 1.624;
+    const skeleton s = makeskeleton(rp);
+    for (const realcase& rc : cases) {
+        SCOPED_TRACE(rc.c.what);
+        const std::string path = testsupport::testdata_vmd(rc.file);
+        if (path.empty()) GTEST_SKIP() << "no real motions";
+        testsupport::parsedvmd in;
+        ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(path), in));
+        const converted r = convertkeys(in.bones, rc.c.options);
+        expectkept(s, motionkeys(r.before), motionkeys(r.after), rc.c);
     }
 }
 
