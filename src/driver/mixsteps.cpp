@@ -31,13 +31,15 @@ void movemoving(int to, int from) {
 
 // A child folded into its parent, the parent taking the result: the child turns about its own rest point
 // o (relative to the parent's), so the parent's keys lose o turned by their rotation. When the mix is
-// refused the child gets its own positions back and nothing else changes. True when mixed.
+// refused both tracks are given back as they were (without the offset). True when mixed.
 bool childintoparent(int parent, int child, const offset3& o, float admittance) {
     const trackref p = chtrack(parent);
     const trackref c = chtrack(child);
+    channelsnapshot before;
+    before.take({parent, child});
     addoffset(c, o);
     if (mixinto(p, p, c, admittance) < 0) {
-        addoffset(c, o, -1.0f);
+        before.giveback();
         return false;
     }
     subtractturnedoffset(p, o, admittance);
@@ -45,13 +47,22 @@ bool childintoparent(int parent, int child, const offset3& o, float admittance) 
     return true;
 }
 
-// A parent folded into its child, the child taking the result: the child's keys carry the offset through
-// the mix, which turns it about the parent's rest point, and lose it again. The child keeps its name.
-int parentintochild(const trackref& parent, int child, const offset3& o) {
+// A parent (channel parentch, or a work track when that is -1) folded into its child, the child taking the
+// result: the child's keys carry the offset through the mix, which turns it about the parent's rest point,
+// and lose it again. The child keeps its name. When the mix is refused both are given back as they were.
+// Negative when refused.
+int parentintochild(int parentch, const trackref& parent, int child, const offset3& o, float admittance) {
     const std::array<char, 17> name = savedname(child);
     const trackref c = chtrack(child);
+    channelsnapshot before;
+    before.take({child});
+    if (parentch >= 0) before.take({parentch});
     addoffset(c, o);
-    const int r = mixinto(c, parent, c, halfea());
+    const int r = mixinto(c, parent, c, admittance);
+    if (r < 0) {
+        before.giveback();
+        return r;
+    }
     setname(c, name.data());
     addoffset(c, o, -1.0f);
     return r;
@@ -64,7 +75,7 @@ void mothertoik(int ik, pk::key ikpoint) {
     const offset3 o = restoffset(ikpoint, pk::MTH, 0.0f, true, nullptr);
     const trackref work = worktrack(1);
     copytrack(work, chtrack(motion::MotherCenter));
-    parentintochild(work, ik, o);
+    parentintochild(-1, work, ik, o, halfea());
 }
 
 // Work track 1 into one side's shoulder or arm: copied into an empty track, else composed in front of its
@@ -100,13 +111,7 @@ step neckintohead() {
     progressline();
     makeifempty(HeadBone);
     const offset3 o = restoffset(pk::HED, pk::NEK, opt.HeadNeckDH, false, &opt.HeadNeckDHGiven);
-    const std::array<char, 17> name = savedname(HeadBone);
-    const trackref head = chtrack(HeadBone);
-    addoffset(head, o);
-    const int r = mixinto(head, chtrack(NeckBone), head, ea());
-    setname(head, name.data());
-    addoffset(head, o, -1.0f);
-    if (r >= 0) movemoving(HeadBone, NeckBone);
+    if (parentintochild(NeckBone, chtrack(NeckBone), HeadBone, o, ea()) >= 0) movemoving(HeadBone, NeckBone);
     return step::next;
 }
 
@@ -196,7 +201,7 @@ step mothermix() {
     progressline();
     const trackref center = chtrack(CenterBone);
     if (!holdskeys(center)) motion::vmdinitbone(center.keys, center.count, center.flags, centername.data());
-    if (parentintochild(chtrack(MotherCenter), CenterBone, o) >= 0) emptytrack(chtrack(MotherCenter), mothername.data());
+    if (parentintochild(MotherCenter, chtrack(MotherCenter), CenterBone, o, halfea()) >= 0) emptytrack(chtrack(MotherCenter), mothername.data());
     return step::next;
 }
 
@@ -213,7 +218,7 @@ step legikparentmix() {
         makeifempty(l.ik);
         progressline();
         const offset3 o = restoffset(l.ikpoint, l.parentpoint, opt.HeelHeight, true, &opt.HeelHeightGiven);
-        if (parentintochild(chtrack(l.parent), l.ik, o) >= 0) emptytrack(chtrack(l.parent), parentname.data());
+        if (parentintochild(l.parent, chtrack(l.parent), l.ik, o, halfea()) >= 0) emptytrack(chtrack(l.parent), parentname.data());
     }
     return step::next;
 }

@@ -122,9 +122,11 @@ void groovetocenter(bool wg, bool lg) {
         subtractturnedoffset(center, o, halfea());
         emptychannel(ch::GrooveBone);
     } else if (holdskeys(groove) && holdskeys(center)) {
+        channelsnapshot before;
+        before.take({ch::CenterBone, ch::GrooveBone});
         addoffset(groove, o);
         if (mixinto(center, center, groove, halfea()) < 0)
-            addoffset(groove, o, -1.0f);
+            before.giveback();  // both as they were, the groove without the offset
         else
             subtractturnedoffset(center, o, halfea());
     }

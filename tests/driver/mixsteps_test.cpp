@@ -1,0 +1,161 @@
+// The mix steps in whole runs: their progress and failure lines, the names of the keys they make, the
+// switch bytes of the keys they keep, refused mixes that leave the motion as it was, the forced thumb 0
+// and the arm-twist premix of the pose correction; and the target model's name step.
+#include "driverrun.h"
+
+#include "config/modelpose.h"
+#include "config/twistaxes.h"
+#include "driver/driverstate.h"
+#include "driver/posesteps.h"
+#include "posecorrection/posestate.h"
+
+#include <cmath>
+
+namespace {
+
+using drivertest::DriverRun;
+using drivertest::key;
+using drivertest::lang;
+using drivertest::u8s;
+using testsupport::vmdbone;
+
+class MixSteps : public DriverRun {
+protected:
+    std::vector<vmdbone> keysof(const testsupport::parsedvmd& p, const std::string& name) {
+        std::vector<vmdbone> out;
+        for (const vmdbone& b : p.bones)
+            if (b.name == name) out.push_back(b);
+        std::stable_sort(out.begin(), out.end(), [](const vmdbone& a, const vmdbone& b) { return a.frame < b.frame; });
+        return out;
+    }
+};
+
+TEST_F(MixSteps, ProgressLinesCountEveryMixInBothLanguages) {
+    const std::string in = motion("neck.vmd", {key(SJ("首"), 0, 0, 0, 0, 0.2f), key(SJ("首"), 10, 0, 0, 0, 0.0f, 0.3f),
+                                               key(SJ("頭"), 5, 0, 0, 0, 0.1f)});
+    // The step's own line, then the mixing's three.
+    drivertest::runresult r = convert({in, "-MXNEK"});
+    EXPECT_NE(r.out.find("Checking data structure ... \nProcessing ... (1) \nProcessing ... (2) \nProcessing ... (3) \n"
+                         "Processing ... (4) \n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Processing ... (5)"), std::string::npos) << r.out;
+    testsupport::resetallstate();
+    r = convert({in, "-MXNEK"}, lang::japanese);
+    EXPECT_NE(r.out.find(u8s(u8"処理中 ... (1) \n処理中 ... (2) \n処理中 ... (3) \n処理中 ... (4) \n")), std::string::npos)
+        << r.out;
+}
+
+TEST_F(MixSteps, MadeKeysTakeTheFilesOwnBoneNames) {
+    // Only the neck keyed: the head is made for the mix and named as the file names its bones.
+    const struct {
+        const char* neck;
+        const char* head;
+    } cases[] = {{SJ("首"), SJ("頭")}, {"neck", "head"}};
+    for (const auto& c : cases) {
+        testsupport::resetallstate();
+        const std::string in = motion(std::string(c.head) == "head" ? "en.vmd" : "ja.vmd",
+                                      {key(c.neck, 0, 0, 0, 0, 0.2f), key(c.neck, 10, 0, 0, 0, 0.0f, 0.3f),
+                                       key(c.neck == std::string("neck") ? "upper body" : SJ("上半身"), 0)});
+        const drivertest::runresult r = convert({in, "-MXNEK"});
+        testsupport::parsedvmd out;
+        ASSERT_TRUE(output(std::string(c.head) == "head" ? "en.vmd" : "ja.vmd", out)) << r.out;
+        const std::vector<vmdbone> head = keysof(out, c.head);
+        ASSERT_EQ(head.size(), 2u) << r.out;
+        EXPECT_NEAR(head[1].rot[1], 0.3f, 1e-5);
+        EXPECT_TRUE(keysof(out, c.neck).empty());
+    }
+}
+
+TEST_F(MixSteps, KeptKeysKeepTheirSwitchBytes) {
+    // Head keys that turn physics off (0x63 0x0F in bytes 2 and 3) keep them through the neck's mix; the
+    // keys the mix adds take those of the head key before them.
+    vmdbone h0 = key(SJ("頭"), 0, 0, 0, 0, 0.1f), h20 = key(SJ("頭"), 20, 0, 0, 0, 0.0f, 0.2f);
+    h0.bz[2] = 0x63;
+    h0.bz[3] = 0x0F;
+    const std::string in = motion("sw.vmd", {h0, h20, key(SJ("首"), 0, 0, 0, 0, 0.2f), key(SJ("首"), 10, 0, 0, 0, 0.0f, 0.3f)});
+    const drivertest::runresult r = convert({in, "-MXNEK"});
+    testsupport::parsedvmd out;
+    ASSERT_TRUE(output("sw.vmd", out)) << r.out;
+    const std::vector<vmdbone> head = keysof(out, SJ("頭"));
+    ASSERT_GE(head.size(), 3u);
+    for (const vmdbone& k : head) {
+        SCOPED_TRACE(k.frame);
+        const bool off = k.frame < 20;
+        EXPECT_EQ(k.bz[2], off ? 0x63 : h20.bz[2]);
+        EXPECT_EQ(k.bz[3], off ? 0x0F : h20.bz[3]);
+    }
+}
+
+TEST_F(MixSteps, RefusedMixesLeaveTheMotionAsItWas) {
+    // Two upper body 2 keys on one frame cannot be paired with the upper body's keys: the mix is refused,
+    // the offset the step added goes again and the upper body 2 keeps its keys. The same for the lower
+    // body in the trunk mixing: every trunk channel is given back.
+    const std::string in =
+        motion("dup.vmd", {key(SJ("上半身"), 0, 0, 0, 0, 0.1f), key(SJ("上半身"), 10, 0, 0, 0, 0.2f),
+                           key(SJ("上半身2"), 5, 0, 0, 0, 0.0f, 0.2f), key(SJ("上半身2"), 5, 0, 0, 0, 0.0f, 0.3f),
+                           key(SJ("センター"), 0, 1, 2, 3), key(SJ("センター"), 10, 2, 2, 3, 0.0f, 0.1f),
+                           key(SJ("下半身"), 5, 0, 0, 0, 0.2f), key(SJ("下半身"), 5, 0, 0, 0, 0.3f)});
+    const drivertest::runresult r = convert({in, "-MXUB2", "-UBDH=2", "-MXLBTC=1"});
+    EXPECT_NE(r.out.find("err: vmdmixbones( ) (-1) \n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Trunk mixing undone: the bones keep their own keys. \n"), std::string::npos) << r.out;
+    testsupport::parsedvmd out;
+    ASSERT_TRUE(output("dup.vmd", out)) << r.out;
+    for (const char* name : {SJ("上半身2"), SJ("下半身"), SJ("上半身")}) {
+        const std::vector<vmdbone> k = keysof(out, name);
+        ASSERT_EQ(k.size(), 2u) << name;
+        for (const vmdbone& b : k) EXPECT_EQ(b.pos[1], 0.0f);
+    }
+    const std::vector<vmdbone> center = keysof(out, SJ("センター"));
+    ASSERT_EQ(center.size(), 2u);
+    EXPECT_EQ(center[1].pos[0], 2.0f);
+    EXPECT_EQ(center[1].rot[1], 0.1f);
+}
+
+TEST_F(MixSteps, PoseCorrectionForcesThumb0AndPremixesTheTwist) {
+    // A thumb 0 without motion gets a key for the correction to turn; the moving arm twist is folded into
+    // the arm first, its bit cleared for the arm remix.
+    const std::string in = motion("pc.vmd", {key(SJ("左腕"), 0, 0, 0, 0, 0.1f), key(SJ("左腕捩"), 0, 0, 0, 0, 0.3f),
+                                             key(SJ("左親指０"), 0), key(SJ("右親指１"), 0, 0, 0, 0, 0.2f)});
+    const drivertest::runresult r = convert({in, "-PC", "-FPCTZ"});
+    EXPECT_NE(r.out.find("Force-LeftThumb0-added. \nForce-RightThumb0-added. \n"), std::string::npos) << r.out;
+    EXPECT_EQ(driver::drv.twistkeybits & 1, 0);
+    testsupport::parsedvmd out;
+    ASSERT_TRUE(output("pc.vmd", out)) << r.out;
+    EXPECT_TRUE(keysof(out, SJ("左腕捩")).empty());
+    const std::vector<vmdbone> arm = keysof(out, SJ("左腕"));
+    ASSERT_EQ(arm.size(), 1u);
+    // (0.1, 0, 0, w1) (0.3, 0, 0, w2): one turn about x of both angles.
+    const double a = 2 * std::asin(0.1) + 2 * std::asin(0.3);
+    EXPECT_NEAR(arm[0].rot[0], std::sin(a / 2), 1e-5);
+    EXPECT_EQ(keysof(out, SJ("右親指０")).size(), 1u);
+}
+
+TEST_F(MixSteps, TargetModelNameWithoutTheSetupFile) {
+    using driver::drv;
+    config::TwistAxes& t = config::twist;
+    config::modelpose& trg = config::poses.trgmodelpose;
+    std::snprintf(trg.ModelSJ, sizeof trg.ModelSJ, "%s", SJ("ミク"));
+    // The setup file's name stays; a target pose file not read this time changes nothing.
+    for (const auto& [setupread, poseread] : {std::pair<int, int>{0xFF, 0xFF}, {0, 0}}) {
+        drv.setupread = static_cast<std::uint8_t>(setupread);
+        drv.targetposeread = static_cast<std::uint8_t>(poseread);
+        driver::targetmodelname();
+        EXPECT_STREQ(t.setupmodelname, "");
+    }
+    drv.setupread = 0;
+    drv.targetposeread = 0xFF;
+    driver::targetmodelname();
+    EXPECT_STREQ(t.setupmodelname, SJ("ミク"));
+    EXPECT_EQ(t.setupmodelnameW[0], u'ミ');
+    // A VRM target without a name yet gets the preset's; one with a name keeps the pose file's.
+    posecorrection::pose.trgvrm = 0xFF;
+    driver::targetmodelname();
+    EXPECT_STREQ(t.setupmodelname, SJ("ミク"));
+    t.setupmodelname[0] = '\0';
+    driver::targetmodelname();
+    EXPECT_STREQ(t.setupmodelname, "VRMQuillsight3.3");
+    EXPECT_EQ(t.setupmodelnameW[15], u'3');
+}
+
+}  // namespace
