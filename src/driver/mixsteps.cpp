@@ -47,6 +47,15 @@ bool childintoparent(int parent, int child, const offset3& o, float admittance) 
     return true;
 }
 
+// Upper body 3 into 2, 2 into 1, when switched on and the child holds keys: the parent, made when empty,
+// takes the child's turn.
+void upperbodyfold(std::uint8_t on, int child, int parent, const offset3& o) {
+    if (on == 0 || !holdskeys(child)) return;
+    progressline();
+    makeifempty(parent);
+    childintoparent(parent, child, o, ea());
+}
+
 // A parent (channel parentch, or a work track when that is -1) folded into its child, the child taking the
 // result: the child's keys carry the offset through the mix, which turns it about the parent's rest point,
 // and lose it again. The child keeps its name. When the mix is refused both are given back as they were.
@@ -117,21 +126,16 @@ step neckintohead() {
 
 step upperbody3mix() {
     using namespace motion;
-    if (opt.MixUpperBody3ToUpperBody == 0 || !holdskeys(UpperBody3)) return step::next;
-    progressline();
-    makeifempty(UpperBody2);
     // Upper body 3 turns about its own rest point when the model poses give it.
-    childintoparent(UpperBody2, UpperBody3, restoffset(pk::UB3, pk::UB2, 0.0f, false, nullptr), ea());
+    upperbodyfold(opt.MixUpperBody3ToUpperBody, UpperBody3, UpperBody2,
+                  restoffset(pk::UB3, pk::UB2, 0.0f, false, nullptr));
     return step::next;
 }
 
 step upperbody2mix() {
     using namespace motion;
-    if (opt.MixUpperBody2ToUpperBody == 0 || !holdskeys(UpperBody2)) return step::next;
-    progressline();
-    makeifempty(UpperBody);
-    childintoparent(UpperBody, UpperBody2,
-                    restoffset(pk::UB2, pk::UB1, opt.UpperBodyDH, false, &opt.UpperBodyDHGiven), ea());
+    upperbodyfold(opt.MixUpperBody2ToUpperBody, UpperBody2, UpperBody,
+                  restoffset(pk::UB2, pk::UB1, opt.UpperBodyDH, false, &opt.UpperBodyDHGiven));
     return step::next;
 }
 
@@ -140,7 +144,8 @@ step forcethumb0() {
     const struct {
         int ch;
         const char* line;
-    } sides[2] = {{motion::LeftThumb0, "Force-LeftThumb0-added. \n"}, {motion::RightThumb0, "Force-RightThumb0-added. \n"}};
+    } sides[2] = {{motion::LeftThumb0, "Force-LeftThumb0-added. \n"},
+                  {motion::RightThumb0, "Force-RightThumb0-added. \n"}};
     for (const auto& s : sides) {
         if (channel(s.ch).moving != 0) continue;
         const trackref t = chtrack(s.ch);
@@ -201,7 +206,8 @@ step mothermix() {
     progressline();
     const trackref center = chtrack(CenterBone);
     if (!holdskeys(center)) motion::vmdinitbone(center.keys, center.count, center.flags, centername.data());
-    if (parentintochild(MotherCenter, chtrack(MotherCenter), CenterBone, o, halfea()) >= 0) emptytrack(chtrack(MotherCenter), mothername.data());
+    if (parentintochild(MotherCenter, chtrack(MotherCenter), CenterBone, o, halfea()) >= 0)
+        emptytrack(chtrack(MotherCenter), mothername.data());
     return step::next;
 }
 
@@ -218,7 +224,8 @@ step legikparentmix() {
         makeifempty(l.ik);
         progressline();
         const offset3 o = restoffset(l.ikpoint, l.parentpoint, opt.HeelHeight, true, &opt.HeelHeightGiven);
-        if (parentintochild(l.parent, chtrack(l.parent), l.ik, o, halfea()) >= 0) emptytrack(chtrack(l.parent), parentname.data());
+        if (parentintochild(l.parent, chtrack(l.parent), l.ik, o, halfea()) >= 0)
+            emptytrack(chtrack(l.parent), parentname.data());
     }
     return step::next;
 }
@@ -262,9 +269,7 @@ step thumb0mix() {
     using namespace motion;
     const float k = opt.MixThumbZero;
     if (k == 0.0f) return step::next;
-    const struct {
-        int t0, t1;
-    } sides[2] = {{LeftThumb0, LeftThumb1}, {RightThumb0, RightThumb1}};
+    const struct { int t0, t1; } sides[2] = {{LeftThumb0, LeftThumb1}, {RightThumb0, RightThumb1}};
     for (const auto& s : sides) {
         if (!holdskeys(s.t0)) continue;
         progressline();

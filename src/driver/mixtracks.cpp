@@ -68,8 +68,8 @@ void progressline() {
 
 int mixinto(const trackref& d, const trackref& p, const trackref& c, float admittance, failline fl) {
     const switchbytes sw(d);
-    const int r = editing::vmdmixbones(d.keys, d.count, d.flags, p.keys, p.count, p.flags, c.keys, c.count, c.flags,
-                                       admittance);
+    const int r =
+        editing::vmdmixbones(d.keys, d.count, d.flags, p.keys, p.count, p.flags, c.keys, c.count, c.flags, admittance);
     sw.giveback(d);
     printfailure(fl, r);
     return r;
@@ -78,9 +78,9 @@ int mixinto(const trackref& d, const trackref& p, const trackref& c, float admit
 int keepmixinto(const trackref& d, const trackref& p, const editing::mixfactors& fp, const trackref& c,
                 const editing::mixfactors& fc, float admittance, failline fl) {
     const switchbytes sw(d);
-    const int r = editing::vmdmixbonesNoRESET(d.keys, d.count, d.flags, p.keys, p.count, p.flags, c.keys, c.count,
-                                              c.flags, fp.x, fp.y, fp.z, fp.angle, fc.x, fc.y, fc.z, fc.angle,
-                                              admittance);
+    const int r =
+        editing::vmdmixbonesNoRESET(d.keys, d.count, d.flags, p.keys, p.count, p.flags, c.keys, c.count, c.flags, fp.x,
+                                    fp.y, fp.z, fp.angle, fc.x, fc.y, fc.z, fc.angle, admittance);
     sw.giveback(d);
     printfailure(fl, r);
     return r;

@@ -223,40 +223,34 @@ bool waistlegcompensation(attempt& a, failline fl) {
     return true;
 }
 
+// The parent takes the child's turn about the child's rest point o.
+bool intoparent(attempt& a, int child, int parent, const offset3& o) {
+    const trackref p = chtrack(parent);
+    const trackref before = worktrack(2);
+    copytrack(before, p);
+    copytrack(worktrack(1), chtrack(child));
+    if (!a.ok(keepmixinto(p, p, kUnit, worktrack(1), kUnit, halfea()))) return false;
+    return pivotdisplacement(a, child, o, before, parent);
+}
+
 void lowerbodyintocenter(attempt& a) {
     progressline();
     const trackref center = chtrack(ch::CenterBone);
     if (*center.count == 0) motion::vmdinitbone(center.keys, center.count, center.flags, keyname(ch::CenterBone));
-    const trackref before = worktrack(2);
-    copytrack(before, center);
-    copytrack(worktrack(1), chtrack(ch::LowerBody));
-    if (!a.ok(keepmixinto(center, center, kUnit, worktrack(1), kUnit, halfea()))) return;
-    if (!pivotdisplacement(a, ch::LowerBody, lowerbodyoffset(), before, ch::CenterBone)) return;
-    if (!upperbodycompensation(a)) return;
+    if (!intoparent(a, ch::LowerBody, ch::CenterBone, lowerbodyoffset()) || !upperbodycompensation(a)) return;
     emptychannel(ch::LowerBody);
 }
 
 void lowerbodyintowaist(attempt& a) {
     progressline();
-    const trackref waist = chtrack(ch::WaistBone);
-    const trackref before = worktrack(2);
-    copytrack(before, waist);
     if (!waistlegcompensation(a, failline::mixbones)) return;
-    copytrack(worktrack(1), chtrack(ch::LowerBody));
-    if (!a.ok(keepmixinto(waist, waist, kUnit, worktrack(1), kUnit, halfea()))) return;
-    if (!pivotdisplacement(a, ch::LowerBody, waistlowerbodyoffset(), before, ch::WaistBone)) return;
-    if (!upperbodycompensation(a)) return;
+    if (!intoparent(a, ch::LowerBody, ch::WaistBone, waistlowerbodyoffset()) || !upperbodycompensation(a)) return;
     emptychannel(ch::LowerBody);
 }
 
 void waistintocenter(attempt& a) {
     progressline();
-    const trackref center = chtrack(ch::CenterBone);
-    const trackref before = worktrack(2);
-    copytrack(before, center);
-    copytrack(worktrack(1), chtrack(ch::WaistBone));
-    if (!a.ok(keepmixinto(center, center, kUnit, worktrack(1), kUnit, halfea()))) return;
-    if (!pivotdisplacement(a, ch::WaistBone, waistoffset(), before, ch::CenterBone)) return;
+    if (!intoparent(a, ch::WaistBone, ch::CenterBone, waistoffset())) return;
     emptychannel(ch::WaistBone);
 }
 

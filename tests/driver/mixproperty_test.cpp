@@ -102,19 +102,20 @@ testsupport::vmdbone dancekey(const dancebone& d, int index, int frame) {
         b.pos[2] = static_cast<float>(std::sin(0.05 * frame));
     }
     // Every other key eases in and out.
-    if ((frame / d.step) % 2 == 1) b.bz = testsupport::bzfrom({40, 40, 40, 40, 10, 10, 10, 10, 90, 90, 90, 90, 115, 115, 115, 115});
+    if ((frame / d.step) % 2 == 1)
+        b.bz = testsupport::bzfrom({40, 40, 40, 40, 10, 10, 10, 10, 90, 90, 90, 90, 115, 115, 115, 115});
     return b;
 }
 
 const dancebone kDance[] = {
-    {u8"全ての親", 17, 30, true},  {u8"センター", 7, 25, true},  {u8"グルーブ", 11, 20, true},
-    {u8"腰", 13, 15, false},       {u8"下半身", 9, 30, false},   {u8"上半身", 8, 25, false},
-    {u8"上半身2", 10, 20, false},  {u8"上半身3", 12, 15, false}, {u8"首", 6, 30, false},
-    {u8"頭", 5, 25, false},        {u8"左肩P", 14, 20, false},   {u8"左肩", 10, 15, false},
-    {u8"左腕", 8, 40, false},      {u8"右肩P", 9, 20, false},    {u8"右腕", 11, 40, false},
-    {u8"左ひじ", 15, 50, false},   {u8"左手首", 20, 30, false},  {u8"左親指０", 7, 30, false},
-    {u8"左親指１", 9, 25, false},  {u8"右親指０", 12, 30, false}, {u8"左足", 10, 20, false},
-    {u8"右足", 12, 20, false},     {u8"左足IK親", 16, 20, true}, {u8"左足ＩＫ", 6, 25, true},
+    {u8"全ての親", 17, 30, true}, {u8"センター", 7, 25, true},   {u8"グルーブ", 11, 20, true},
+    {u8"腰", 13, 15, false},      {u8"下半身", 9, 30, false},    {u8"上半身", 8, 25, false},
+    {u8"上半身2", 10, 20, false}, {u8"上半身3", 12, 15, false},  {u8"首", 6, 30, false},
+    {u8"頭", 5, 25, false},       {u8"左肩P", 14, 20, false},    {u8"左肩", 10, 15, false},
+    {u8"左腕", 8, 40, false},     {u8"右肩P", 9, 20, false},     {u8"右腕", 11, 40, false},
+    {u8"左ひじ", 15, 50, false},  {u8"左手首", 20, 30, false},   {u8"左親指０", 7, 30, false},
+    {u8"左親指１", 9, 25, false}, {u8"右親指０", 12, 30, false}, {u8"左足", 10, 20, false},
+    {u8"右足", 12, 20, false},    {u8"左足IK親", 16, 20, true},  {u8"左足ＩＫ", 6, 25, true},
     {u8"左腕ＩＫ", 10, 20, true},
 };
 
@@ -155,10 +156,9 @@ std::string describe(const std::vector<stray>& s) {
 
 const std::vector<std::string>& keptbones() {
     static const std::vector<std::string> names = {
-        n(u8"センター"), n(u8"グルーブ"), n(u8"腰"),       n(u8"下半身"),   n(u8"上半身"),   n(u8"上半身2"),
-        n(u8"上半身3"),  n(u8"頭"),       n(u8"左肩"),     n(u8"左腕"),     n(u8"左ひじ"),   n(u8"左手首"),
-        n(u8"左親指１"), n(u8"右肩"),     n(u8"右腕"),     n(u8"右親指１"), n(u8"左足"),     n(u8"右足"),
-        n(u8"左足ＩＫ"), n(u8"右足ＩＫ"), n(u8"左腕ＩＫ"),
+        n(u8"センター"), n(u8"グルーブ"), n(u8"腰"),   n(u8"下半身"), n(u8"上半身"),   n(u8"上半身2"),  n(u8"上半身3"),
+        n(u8"頭"),       n(u8"左肩"),     n(u8"左腕"), n(u8"左ひじ"), n(u8"左手首"),   n(u8"左親指１"), n(u8"右肩"),
+        n(u8"右腕"),     n(u8"右親指１"), n(u8"左足"), n(u8"右足"),   n(u8"左足ＩＫ"), n(u8"右足ＩＫ"), n(u8"左腕ＩＫ"),
     };
     return names;
 }
@@ -233,7 +233,12 @@ TEST_F(MixProperty, FoldedBonesKeepTheMotionOfEveryBone) {
         {"half shoulder P and thumb 0", {"-MXSP=0.5", "-MXTZ=0.5"}, 1, {}, {}, {}},
         // The mother takes 0.3 of the center's vertical motion and the IK bones with it; the center keeps
         // 0.4, the groove the rest.
-        {"groove's vertical share", {"-MXGTMY=0.3", "-MXGTCY=0.4"}, 2, {}, {}, {center, n(u8"左足ＩＫ"), n(u8"右足ＩＫ"), n(u8"左腕ＩＫ")}},
+        {"groove's vertical share",
+         {"-MXGTMY=0.3", "-MXGTCY=0.4"},
+         2,
+         {},
+         {},
+         {center, n(u8"左足ＩＫ"), n(u8"右足ＩＫ"), n(u8"左腕ＩＫ")}},
         {"every fold",
          {"-MXNEK", "-MXUB3", "-MXUB2", "-MXMTC", "-MXLIKP", "-MXGTC=1", "-MXWSTC=1", "-MXLBTC=1", "-MXSP", "-MXTZ"},
          3,
@@ -288,10 +293,18 @@ TEST_F(MixProperty, RestOffsetsFromThePoseFiles) {
     const std::string center = n(u8"センター"), groove = n(u8"グルーブ"), waist = n(u8"腰");
     const std::vector<foldcase> cases = {
         {"upper body 3 about its own point", {"-MXUB3"}, 1, {}, {n(u8"上半身3")}, {n(u8"上半身2")}},
-        {"upper body 3 and 2, neck", {"-MXUB3", "-MXUB2", "-MXNEK"}, 2, {}, {n(u8"上半身3"), n(u8"上半身2"), n(u8"首")},
+        {"upper body 3 and 2, neck",
+         {"-MXUB3", "-MXUB2", "-MXNEK"},
+         2,
+         {},
+         {n(u8"上半身3"), n(u8"上半身2"), n(u8"首")},
          {n(u8"上半身"), n(u8"上半身2")}},
         {"mother and leg-IK parent", {"-MXMTC", "-MXLIKP"}, 2, {}, {n(u8"全ての親"), n(u8"左足IK親")}, {}},
-        {"groove, waist and lower body", {"-MXGTC=1", "-MXWSTC=1", "-MXLBTC=1"}, 3, {}, {groove, waist, n(u8"下半身")},
+        {"groove, waist and lower body",
+         {"-MXGTC=1", "-MXWSTC=1", "-MXLBTC=1"},
+         3,
+         {},
+         {groove, waist, n(u8"下半身")},
          {center, groove, waist}},
         {"groove alone into an empty center", {"-MXGTC=1"}, 1, {center}, {groove}, {center}},
     };

@@ -42,7 +42,8 @@ TEST_F(MixSteps, ProgressLinesCountEveryMixInBothLanguages) {
     EXPECT_EQ(r.out.find("Processing ... (5)"), std::string::npos) << r.out;
     testsupport::resetallstate();
     r = convert({in, "-MXNEK"}, lang::japanese);
-    EXPECT_NE(r.out.find(u8s(u8"処理中 ... (1) \n処理中 ... (2) \n処理中 ... (3) \n処理中 ... (4) \n")), std::string::npos)
+    EXPECT_NE(r.out.find(u8s(u8"処理中 ... (1) \n処理中 ... (2) \n処理中 ... (3) \n処理中 ... (4) \n")),
+              std::string::npos)
         << r.out;
 }
 
@@ -73,7 +74,8 @@ TEST_F(MixSteps, KeptKeysKeepTheirSwitchBytes) {
     vmdbone h0 = key(SJ("頭"), 0, 0, 0, 0, 0.1f), h20 = key(SJ("頭"), 20, 0, 0, 0, 0.0f, 0.2f);
     h0.bz[2] = 0x63;
     h0.bz[3] = 0x0F;
-    const std::string in = motion("sw.vmd", {h0, h20, key(SJ("首"), 0, 0, 0, 0, 0.2f), key(SJ("首"), 10, 0, 0, 0, 0.0f, 0.3f)});
+    const std::string in =
+        motion("sw.vmd", {h0, h20, key(SJ("首"), 0, 0, 0, 0, 0.2f), key(SJ("首"), 10, 0, 0, 0, 0.0f, 0.3f)});
     const drivertest::runresult r = convert({in, "-MXNEK"});
     testsupport::parsedvmd out;
     ASSERT_TRUE(output("sw.vmd", out)) << r.out;

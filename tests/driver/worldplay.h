@@ -70,7 +70,8 @@ struct skeleton {
     // Adds a bone whose parent was added before (or "" for a root).
     void add(const std::string& name, const std::string& parent, double x, double y, double z,
              const std::string& cancels = "") {
-        bones.push_back(bone{name, parent.empty() ? -1 : find(parent), {x, y, z}, cancels.empty() ? -1 : find(cancels)});
+        bones.push_back(
+            bone{name, parent.empty() ? -1 : find(parent), {x, y, z}, cancels.empty() ? -1 : find(cancels)});
     }
     const double* rest(const std::string& name) const { return bones[static_cast<std::size_t>(find(name))].rest; }
 
