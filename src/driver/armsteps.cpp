@@ -81,7 +81,7 @@ void mixtwistback(std::uint8_t bits) {
                  {8, motion::RightElbow, motion::RightHandTwist, &DriverState::sepRightHand}};
     for (const auto& p : parts) {
         if ((bits & p.bit) == 0) continue;
-        progressline();
+        foundation::progressline();
         // A refused mix leaves the twist in the twist bone: separating the arm bone would rebuild that
         // track from the arm bone alone and lose it, so the part stays as it is.
         if (mixtracks(channel(p.arm), channel(p.arm), channel(p.twist)) < 0) drv.*p.sep = 0;
@@ -114,7 +114,7 @@ step remixarms() {
         vmdbonetrack& remix = drv.remixtracks[s];
         remix.allocate();
         remix.maxblock = 0;  // a separation folds a twist track's old first key into its new one
-        progressline();
+        foundation::progressline();
         editing::vmdaxistuneFWD(wrist.block.get(), wrist.maxblock, wrist.blockflag.get(), config::twist.*w.axis,
                                 cutname(wrist).text, opt.*w.ratio, remix.block.get(), &remix.maxblock,
                                 remix.blockflag.get());
@@ -126,7 +126,7 @@ step remixarms() {
     for (int s = 0; s < 2; ++s) {
         const wristside& w = kWristSides[s];
         if (!wristremix[s] || (keyed & w.bit) == 0) continue;
-        progressline();
+        foundation::progressline();
         if (mixtracks(channel(w.handtwist), channel(w.handtwist), drv.remixtracks[s]) < 0) {
             // The wrist's twist would stay behind in the remix track: the side's wrist and hand twist go
             // back to what they were.
@@ -137,7 +137,7 @@ step remixarms() {
     for (int s = 0; s < 2; ++s) {
         const wristside& w = kWristSides[s];
         if (!wristremix[s] || (keyed & w.bit) != 0) continue;
-        progressline();
+        foundation::progressline();
         vmdbonetrack& handtwist = channel(w.handtwist);
         vmdbonetrack& remix = drv.remixtracks[s];
         motion::vmdcopyrenamed(handtwist.block.get(), &handtwist.maxblock, handtwist.blockflag.get(), remix.block.get(),

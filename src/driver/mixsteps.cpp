@@ -3,6 +3,7 @@
 #include "config/modelpose.h"
 #include "driver/driverstate.h"
 #include "driver/mixtracks.h"
+#include "foundation/runstate.h"
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
 #include "motion/trackops.h"
@@ -51,7 +52,7 @@ bool childintoparent(int parent, int child, const offset3& o, float admittance) 
 // takes the child's turn.
 void upperbodyfold(std::uint8_t on, int child, int parent, const offset3& o) {
     if (on == 0 || !holdskeys(child)) return;
-    progressline();
+    foundation::progressline();
     makeifempty(parent);
     childintoparent(parent, child, o, ea());
 }
@@ -80,7 +81,7 @@ int parentintochild(int parentch, const trackref& parent, int child, const offse
 // The mother's motion into one IK bone, which turns about its rest point relative to the mother's.
 void mothertoik(int ik, pk::key ikpoint) {
     if (!holdskeys(motion::MotherCenter)) return;
-    progressline();
+    foundation::progressline();
     const offset3 o = restoffset(ikpoint, pk::MTH, 0.0f, true, nullptr);
     const trackref work = worktrack(1);
     copytrack(work, chtrack(motion::MotherCenter));
@@ -117,7 +118,7 @@ void keeprest(int ch, float k) {
 step neckintohead() {
     using namespace motion;
     if (opt.MixNeckToHead == 0 || !holdskeys(NeckBone)) return step::next;
-    progressline();
+    foundation::progressline();
     makeifempty(HeadBone);
     const offset3 o = restoffset(pk::HED, pk::NEK, opt.HeadNeckDH, false, &opt.HeadNeckDHGiven);
     if (parentintochild(NeckBone, chtrack(NeckBone), HeadBone, o, ea()) >= 0) movemoving(HeadBone, NeckBone);
@@ -170,7 +171,7 @@ step armtwistpremix() {
                   {opt.PoseCorrectionRightLowerArm, RightElbow, RightHandTwist, 8}};
     for (const auto& p : parts) {
         if (p.on == 0 || (drv.twistkeybits & p.bit) == 0) continue;
-        progressline();
+        foundation::progressline();
         const trackref arm = chtrack(p.arm);
         // A refused mix leaves the twist keys where they are: the bit stays, so the arm remix takes them.
         if (mixinto(arm, arm, chtrack(p.twist), ea()) >= 0)
@@ -203,7 +204,7 @@ step mothermix() {
     const offset3 o = restoffset(pk::CTR, pk::MTH, opt.CenterHeight, true, &opt.CenterHeightGiven);
     const std::array<char, 17> centername = savedname(CenterBone);
     if (!holdskeys(MotherCenter)) return step::next;
-    progressline();
+    foundation::progressline();
     const trackref center = chtrack(CenterBone);
     if (!holdskeys(center)) motion::vmdinitbone(center.keys, center.count, center.flags, centername.data());
     if (parentintochild(MotherCenter, chtrack(MotherCenter), CenterBone, o, halfea()) >= 0)
@@ -222,7 +223,7 @@ step legikparentmix() {
         const std::array<char, 17> parentname = savedname(l.parent);
         if (!holdskeys(l.parent)) continue;
         makeifempty(l.ik);
-        progressline();
+        foundation::progressline();
         const offset3 o = restoffset(l.ikpoint, l.parentpoint, opt.HeelHeight, true, &opt.HeelHeightGiven);
         if (parentintochild(l.parent, chtrack(l.parent), l.ik, o, halfea()) >= 0)
             emptytrack(chtrack(l.parent), parentname.data());
@@ -239,7 +240,7 @@ step shoulderpmix() {
     } sides[2] = {{LeftShoulderP, LeftShoulder, LeftArm}, {RightShoulderP, RightShoulder, RightArm}};
     for (const auto& s : sides) {
         if (!holdskeys(s.p)) continue;
-        progressline();
+        foundation::progressline();
         // The shoulder takes the share k of the shoulder P's turn, the arm its inverse (the shoulder
         // cancel); both or neither.
         channelsnapshot before;
@@ -272,7 +273,7 @@ step thumb0mix() {
     const struct { int t0, t1; } sides[2] = {{LeftThumb0, LeftThumb1}, {RightThumb0, RightThumb1}};
     for (const auto& s : sides) {
         if (!holdskeys(s.t0)) continue;
-        progressline();
+        foundation::progressline();
         const std::array<char, 17> name = savedname(s.t1);
         const trackref t1 = chtrack(s.t1);
         if (!holdskeys(t1)) {

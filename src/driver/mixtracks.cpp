@@ -60,12 +60,6 @@ trackref worktrack(int n) { return refof(drv.worktracks[n - 1]); }
 bool holdskeys(const trackref& t) { return *t.count >= 1; }
 bool holdskeys(int ch) { return motion::channel(ch).maxblock >= 1; }
 
-void progressline() {
-    ++foundation::run.proccnt;
-    conprintf(foundation::run.japanese() ? SJ("処理中 ... (%d) \n") : "Processing ... (%d) \n",
-              static_cast<int>(foundation::run.proccnt));
-}
-
 int mixinto(const trackref& d, const trackref& p, const trackref& c, float admittance, failline fl) {
     const switchbytes sw(d);
     const int r =

@@ -29,9 +29,6 @@ trackref worktrack(int n);
 bool holdskeys(const trackref& t);
 bool holdskeys(int ch);
 
-// "Processing ... (%d) \n" (Japanese "処理中 ... (%d) \n") with the step counter advanced.
-void progressline();
-
 // What a refused mix prints.
 enum class failline { mixbones, noreset, none };
 

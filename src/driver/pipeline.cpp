@@ -30,8 +30,7 @@ using foundation::run;
 
 namespace {
 
-// The steps of a file argument in order; each returns step::next to go on. A "(to come)" line marks the
-// place of a step that is not built yet: it becomes one entry there.
+// The steps of a file argument in order; each returns step::next to go on, or says how the loop goes on.
 constexpr stepfn kSteps[] = {
     outputnames,        // the candidate output names (the standard edition learns from every file)
     sortcopy,           // -SORT: the sorted copy, and the file is done

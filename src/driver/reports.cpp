@@ -63,11 +63,6 @@ void reportlinef(msgbox& box, const char* enfmt, const char* jafmt, ...) {
     reportline(box, buf, buf);
 }
 
-void progressline() {
-    ++run.proccnt;
-    platform::conprintf(jp() ? SJ("処理中 ... (%d) \n") : "Processing ... (%d) \n", static_cast<int>(run.proccnt));
-}
-
 bool dialogallowed() { return (static_cast<std::uint8_t>(opt.Displaying_dialogue) & 0xFE) == 0; }
 
 const char* boxcaption() { return run.professional() ? "Tandelio" : "VMD motion converter"; }

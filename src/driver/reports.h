@@ -45,10 +45,6 @@ void reportline(msgbox& box, const char* en, const char* ja);
 // The same with a printf format per language and one set of arguments.
 void reportlinef(msgbox& box, const char* enfmt, const char* jafmt, ...);
 
-// One more step of the conversion: proccnt advanced, then "Processing ... (%d) \n" (Japanese where
-// Japanese messages are printed) with it.
-void progressline();
-
 // True when the dialog level (an unsigned byte) is 0 or 1.
 bool dialogallowed();
 // Shows the box the current file's paths call for; the answer is the platform's (IDOK, IDYES, ...). A

@@ -5,6 +5,7 @@
 #include "driver/mixtracks.h"
 #include "editing/autoinsert.h"
 #include "editing/twistsep.h"
+#include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
@@ -109,7 +110,7 @@ offset3 waistoffset() {
 void groovetocenter(bool wg, bool lg) {
     if (!(anygtc() || anygtm() || (opt.MixGrooveToMotherGiven != 0 && opt.MixGrooveToCenterGiven != 0) || wg || lg))
         return;
-    progressline();
+    foundation::progressline();
     const offset3 o = restoffset(pk::GRV, pk::CTR, opt.GrooveCenterDH, false, &opt.GrooveCenterDHGiven);
     const trackref groove = chtrack(ch::GrooveBone);
     const trackref center = chtrack(ch::CenterBone);
@@ -140,7 +141,7 @@ void groovetocenter(bool wg, bool lg) {
 bool splitlowerbody() {
     const trackref lower = chtrack(ch::LowerBody);
     if (opt.Keyframe_autoinsert != 0) {
-        progressline();
+        foundation::progressline();
         const int r = editing::vmdautoinskeyframe(lower.keys, lower.count, opt.ErrorAdmittance, lower.flags);
         if (r < 0) conprintf("err: vmdautoinskeyframe( ) (%d) \n", r);
     }
@@ -149,7 +150,7 @@ bool splitlowerbody() {
     const trackref w4 = worktrack(4);
     copytrack(w3, lower);
     motion::vmdsetrotation(w3.keys, *w3.count, 0.0f, 0.0f, 0.0f, 1.0f);
-    progressline();
+    foundation::progressline();
     const std::array<char, 17> name = savedname(ch::LowerBody);
     *w1.count = 0;  // the separation would fold an old first key of the work track into the new one
     editing::vmdaxistune(lower.keys, *lower.count, lower.flags, SJ("下半身"), w1.keys, w1.count, w1.flags);
@@ -234,7 +235,7 @@ bool intoparent(attempt& a, int child, int parent, const offset3& o) {
 }
 
 void lowerbodyintocenter(attempt& a) {
-    progressline();
+    foundation::progressline();
     const trackref center = chtrack(ch::CenterBone);
     if (*center.count == 0) motion::vmdinitbone(center.keys, center.count, center.flags, keyname(ch::CenterBone));
     if (!intoparent(a, ch::LowerBody, ch::CenterBone, lowerbodyoffset()) || !upperbodycompensation(a)) return;
@@ -242,14 +243,14 @@ void lowerbodyintocenter(attempt& a) {
 }
 
 void lowerbodyintowaist(attempt& a) {
-    progressline();
+    foundation::progressline();
     if (!waistlegcompensation(a, failline::mixbones)) return;
     if (!intoparent(a, ch::LowerBody, ch::WaistBone, waistlowerbodyoffset()) || !upperbodycompensation(a)) return;
     emptychannel(ch::LowerBody);
 }
 
 void waistintocenter(attempt& a) {
-    progressline();
+    foundation::progressline();
     if (!intoparent(a, ch::WaistBone, ch::CenterBone, waistoffset())) return;
     emptychannel(ch::WaistBone);
 }
@@ -311,7 +312,7 @@ void grooveredistribution() {
     if (!holdskeys(groove)) return;
     attempt a;
     if (anygtc()) {
-        progressline();
+        foundation::progressline();
         const std::array<char, 17> name = savedname(ch::CenterBone);
         if (!holdskeys(center)) {
             copytrack(w1, groove);
@@ -326,7 +327,7 @@ void grooveredistribution() {
         setname(center, name.data());
     }
     if (!a.refused && anygtm()) {
-        progressline();
+        foundation::progressline();
         if (!holdskeys(mother)) {
             const std::array<char, 17> name = savedname(ch::MotherCenter);
             copytrack(w1, groove);

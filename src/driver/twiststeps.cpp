@@ -103,7 +103,7 @@ trackref ref(vmdbonetrack& t) {
 
 void insertkeys(const armpart& p) {
     if (opt.Keyframe_autoinsert == 0 || (opt.Conv_mode & p.bit) == 0) return;
-    progressline();
+    foundation::progressline();
     const trackref b = ref(channel(p.bone));
     const int n = editing::vmdautoinskeyframe00(b.keys, b.count, ea(), b.flags, config::twist.*p.axis);
     if (detailed()) conprintf(foundation::sjlit(p.added), n);
@@ -112,7 +112,7 @@ void insertkeys(const armpart& p) {
 void separate(const armpart& p) {
     if (!anypart() || drv.*p.sep == 0) return;
     if (opt.*p.mode >= 3) opt.*p.ratio = 1.0f;
-    progressline();
+    foundation::progressline();
     const trackref b = ref(channel(p.bone));
     const trackref t = ref(channel(p.twist));
     editing::vmdaxistune00(b.keys, *b.count, b.flags, config::twist.*p.axis, cutname(channel(p.twist)).text,
@@ -192,14 +192,14 @@ void elbowbranch() {
     for (int i = 0; i < 2; ++i) {
         const armside& s = kSides[i];
         if (!armtoelbow(s)) continue;
-        progressline();
+        foundation::progressline();
         vmdbonetrack& elbow = channel(s.fore.bone);
         handed[i] = mixtracksFWD(elbow, elbow, channel(s.upper.twist)) >= 0;
     }
     for (int i = 0; i < 2; ++i) {
         const armside& s = kSides[i];
         if (!handed[i] || opt.Keyframe_autoinsert == 0) continue;
-        progressline();
+        foundation::progressline();
         run.unsureoff = 0xFF;
         const int n = elbowinsert(s);
         if (detailed()) conprintf(jp() ? foundation::sjlit(s.fore.added) : s.elbowaddeden, n);
@@ -207,7 +207,7 @@ void elbowbranch() {
     }
     for (int i = 0; i < 2; ++i) {
         if (!handed[i]) continue;
-        progressline();
+        foundation::progressline();
         elbowseparate(kSides[i]);
     }
 }
@@ -253,7 +253,7 @@ step separatetwist() {
         vmdbonetrack& arm = channel(s.upper.bone);
         vmdbonetrack& twist = channel(s.upper.twist);
         if (opt.*s.remixarm == 0 || opt.*s.upper.mode == 0 || twist.maxblock <= 0) continue;
-        progressline();
+        foundation::progressline();
         mixtracks(arm, arm, twist);
     }
 

@@ -47,12 +47,6 @@ const char* channelname(const vmdbonekey* keys) {
     return nullptr;
 }
 
-void progress() {
-    ++foundation::run.proccnt;
-    conprintf(foundation::run.japanese() ? SJ("処理中 ... (%d) \n") : "Processing ... (%d) \n",
-              static_cast<int>(foundation::run.proccnt));
-}
-
 bool sameframes(const trackref& a, const trackref& b) {
     if (*a.count != *b.count) return false;
     for (std::int32_t i = 0; i < *a.count; ++i)
@@ -121,11 +115,11 @@ int vmdmixbonescore(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* d
         if (!keep) motion::vmdinitbone(e.keys, e.count, e.flags, neutralname);
     }
 
-    progress();
+    foundation::progressline();
     motion::vmdforcealignkeyframes(src1.keys, src1.count, src1.flags, src2.keys, *src2.count);
-    progress();
+    foundation::progressline();
     motion::vmdforcealignkeyframes(src2.keys, src2.count, src2.flags, src1.keys, *src1.count);
-    progress();
+    foundation::progressline();
     alignagain(src1, src2);
 
     // Scaled sources, and with keep an empty one, go into the mix as work copies.

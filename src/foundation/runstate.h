@@ -43,4 +43,8 @@ struct RunState {
 
 extern RunState run;
 
+// Advances the run's step counter and prints the progress line of a conversion step with it
+// ("Processing ... (%d) \n", in Japanese when the run's texts are).
+void progressline();
+
 }  // namespace foundation

@@ -30,18 +30,12 @@ const alignment kArmAlignments[] = {
 
 const alignment kLegAlignments[] = {{1, 0, false}, {2, 1, false}, {0, 2, false}};
 
-void progressline() {
-    ++foundation::run.proccnt;
-    platform::conprintf(foundation::run.japanese() ? SJ("処理中 ... (%d) \n") : "Processing ... (%d) \n",
-                        static_cast<int>(foundation::run.proccnt));
-}
-
 template <std::size_t N>
 int synclimb(const alignment (&rows)[N], int side, int (*chainbone)(int, int)) {
     for (int pass = 1;; ++pass) {
         std::int64_t inserted = 0;
         for (const alignment& a : rows) {
-            if (pass == 1 && a.progress) progressline();
+            if (pass == 1 && a.progress) foundation::progressline();
             motion::vmdbonetrack& t = motion::channel(bonechannel(chainbone(side, a.target)));
             const motion::vmdbonetrack& r = motion::channel(bonechannel(chainbone(side, a.reference)));
             const std::int32_t before = t.maxblock;

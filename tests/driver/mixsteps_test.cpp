@@ -116,20 +116,34 @@ TEST_F(MixSteps, RefusedMixesLeaveTheMotionAsItWas) {
 
 TEST_F(MixSteps, PoseCorrectionForcesThumb0AndPremixesTheTwist) {
     // A thumb 0 without motion gets a key for the correction to turn; the moving arm twist is folded into
-    // the arm first, its bit cleared for the arm remix.
+    // the arm first, its bit cleared for the arm remix. The moving twist bone raises the left arm to mode 2,
+    // so the separation then hands a share of the turn back to the twist bone: arm x arm twist keeps it.
     const std::string in = motion("pc.vmd", {key(SJ("左腕"), 0, 0, 0, 0, 0.1f), key(SJ("左腕捩"), 0, 0, 0, 0, 0.3f),
                                              key(SJ("左親指０"), 0), key(SJ("右親指１"), 0, 0, 0, 0, 0.2f)});
     const drivertest::runresult r = convert({in, "-PC", "-FPCTZ"});
     EXPECT_NE(r.out.find("Force-LeftThumb0-added. \nForce-RightThumb0-added. \n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Processing ... (1) \nProcessing ... (2) \nProcessing ... (3) \nProcessing ... (4) \n"
+                         "Corrected Left Shoulder bone angles. \n"),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(driver::drv.twistkeybits & 1, 0);
     testsupport::parsedvmd out;
     ASSERT_TRUE(output("pc.vmd", out)) << r.out;
-    EXPECT_TRUE(keysof(out, SJ("左腕捩")).empty());
-    const std::vector<vmdbone> arm = keysof(out, SJ("左腕"));
+    const std::vector<vmdbone> arm = keysof(out, SJ("左腕")), twist = keysof(out, SJ("左腕捩"));
     ASSERT_EQ(arm.size(), 1u);
+    ASSERT_EQ(twist.size(), 1u);
     // (0.1, 0, 0, w1) (0.3, 0, 0, w2): one turn about x of both angles.
     const double a = 2 * std::asin(0.1) + 2 * std::asin(0.3);
-    EXPECT_NEAR(arm[0].rot[0], std::sin(a / 2), 1e-5);
+    const float* p = arm[0].rot;
+    const float* q = twist[0].rot;
+    const double x = p[3] * q[0] + p[0] * q[3] + p[1] * q[2] - p[2] * q[1];
+    const double y = p[3] * q[1] - p[0] * q[2] + p[1] * q[3] + p[2] * q[0];
+    const double z = p[3] * q[2] + p[0] * q[1] - p[1] * q[0] + p[2] * q[3];
+    const double w = p[3] * q[3] - p[0] * q[0] - p[1] * q[1] - p[2] * q[2];
+    const double sgn = w < 0 ? -1 : 1;
+    EXPECT_NEAR(sgn * x, std::sin(a / 2), 1e-5);
+    EXPECT_NEAR(y, 0.0, 1e-5);
+    EXPECT_NEAR(z, 0.0, 1e-5);
     EXPECT_EQ(keysof(out, SJ("右親指０")).size(), 1u);
 }
 
