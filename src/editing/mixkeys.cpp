@@ -273,6 +273,8 @@ struct worstframes {
     }
 };
 
+constexpr std::int64_t kMaxMeasuredFrames = 16384;
+
 // Measures mix span d against the composition sampled in src (offset -1: every frame 1 .. L - 1).
 int measurespan(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys, std::int32_t d,
                 std::int32_t offset, const sourcespan& src) {
@@ -296,9 +298,12 @@ int measurespan(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys
     const float poslimit = foundation::opt.ErrorAdmittancePosition;
     const std::int64_t first = offset >= 0 ? offset : 1;
     const std::int64_t last = offset >= 0 ? offset : L - 1;
+    // Every frame of the span is measured, up to kMaxMeasuredFrames of them; a longer span (a file with
+    // keys millions of frames apart) is measured at evenly spread frames, so that it cannot take hours.
+    const std::int64_t stride = (last - first) / kMaxMeasuredFrames + 1;
     worstframes w;
     vec3 ref{}, prev{};
-    for (std::int64_t n = first; n <= last; ++n) {
+    for (std::int64_t n = first; n <= last; n += stride) {
         const float s = static_cast<float>(n) / static_cast<float>(L);
         const exactsample e = src.at(s);
 

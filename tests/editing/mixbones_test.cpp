@@ -287,3 +287,17 @@ TEST_F(MixBones, AHalfAngleFactorMixesHalfTheTurn) {
 }
 
 }  // namespace
+
+// Keys billions of frames apart (a hostile or broken file): the mix measures its spans at spread frames
+// and finishes, keeping the composition at the keys.
+TEST_F(MixBones, KeysBillionsOfFramesApartStillMix) {
+    worktrack a, b, dst;
+    fill(of(a), {-2000000000, 5, 2000000000}, "A");
+    fill(of(b), {-2000000000, 5, 2000000000}, "B", 0.2f);
+    testsupport::ConsoleCapture quiet;
+    ASSERT_GE(mix(of(dst), of(a), of(b)), 0);
+    ASSERT_GE(*of(dst).count, 3);
+    EXPECT_EQ(of(dst).keys[0].frame, -2000000000);
+    EXPECT_EQ(of(dst).keys[*of(dst).count - 1].frame, 2000000000);
+    expectquat(of(dst).keys[*of(dst).count - 1].rot, axisangle(0, 1, 0, 0.6f + 0.4f), 1e-5f);
+}
