@@ -11,6 +11,7 @@
 #include "motion/trackops.h"
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -273,7 +274,10 @@ struct worstframes {
     }
 };
 
-constexpr std::int64_t kMaxMeasuredFrames = 16384;
+constexpr std::int64_t kMaxMeasuredFrames = 4096;
+// Frames one insertion pass measures at most. A real motion stays far below it (every frame of a long
+// dance, measured again after each inserted key); a hostile one would otherwise insert and measure for hours.
+constexpr std::int64_t kMeasureBudget = 2000000;
 
 // Measures mix span d against the composition sampled in src (offset -1: every frame 1 .. L - 1).
 int measurespan(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys, std::int32_t d,
@@ -359,9 +363,10 @@ int measurespan(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys
     *errframe = w.b1;
     if (first != last && w.b2 >= 0 && std::abs(w.b1 - w.b2) >= 2) {
         // Midway between the two worst frames, on the worst one's side.
-        const std::int32_t m1 = (w.b1 + w.b2) / 2;
-        const std::int32_t m2 = (w.b1 + w.b2 + 1) / 2;
-        *errframe = std::abs(m2 - w.b1) < std::abs(m1 - w.b1) ? m2 : m1;
+        const std::int64_t sum = static_cast<std::int64_t>(w.b1) + w.b2;  // frames of a long span
+        const std::int64_t m1 = sum / 2;
+        const std::int64_t m2 = (sum + 1) / 2;
+        *errframe = static_cast<std::int32_t>(std::llabs(m2 - w.b1) < std::llabs(m1 - w.b1) ? m2 : m1);
     }
     return 0;
 }
@@ -511,11 +516,23 @@ void insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mi
         tt.finishnext(done);
         ++done;
     };
+    std::int64_t measured = 0;  // frames measured by the pass so far
+    bool stopped = false;
     while (!origin.empty()) {
         const std::int32_t f0 = mixkeys[done - 1].frame;
         const std::int32_t f1 = tm.wait.back().frame;
         const std::int64_t L = static_cast<std::int64_t>(f1) - f0;
-        if (L <= 1) {
+        if (L <= 1 || stopped) {
+            finish();
+            continue;
+        }
+        measured += std::min<std::int64_t>(L - 1, kMaxMeasuredFrames);
+        if (measured > kMeasureBudget) {
+            // Only a motion that cannot be fitted (keys far apart holding values no curve can follow) gets
+            // here: the rest of the track keeps the curves it was given rather than take hours.
+            conprintf("Mixing: refinement stopped at frame %ld after %lld frames measured. \n",
+                      static_cast<long>(f0), static_cast<long long>(measured));
+            stopped = true;
             finish();
             continue;
         }

@@ -301,3 +301,18 @@ TEST_F(MixBones, KeysBillionsOfFramesApartStillMix) {
     EXPECT_EQ(of(dst).keys[*of(dst).count - 1].frame, 2000000000);
     expectquat(of(dst).keys[*of(dst).count - 1].rot, axisangle(0, 1, 0, 0.6f + 0.4f), 1e-5f);
 }
+
+// A composition no curve can follow (no position error admitted) over spans billions of frames long: the
+// insertion pass stops refining after a bounded amount of measuring, says so, and the keys stay exact.
+TEST_F(MixBones, AnUnfittableLongMixStopsRefiningAndSaysSo) {
+    worktrack a, b, dst;
+    fill(of(a), {0, 1000000000, 2000000000}, "A", 1.0f);
+    fill(of(b), {0, 1000000000, 2000000000}, "B", 0.5f);
+    for (int i = 0; i < 3; ++i) of(b).keys[i].pos[1] = 10.0f;  // the child stands off the parent's axis
+    foundation::opt.ErrorAdmittancePosition = 0.0f;
+    testsupport::ConsoleCapture cap;
+    ASSERT_GE(mix(of(dst), of(a), of(b)), 0);
+    EXPECT_NE(cap.text().find("Mixing: refinement stopped at frame "), std::string::npos);
+    EXPECT_EQ(of(dst).keys[*of(dst).count - 1].frame, 2000000000);
+    expectquat(of(dst).keys[*of(dst).count - 1].rot, axisangle(0, 1, 0, 2.0f + 1.0f), 1e-5f);
+}
