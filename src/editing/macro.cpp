@@ -7,14 +7,13 @@
 #include "foundation/vmdoptions.h"
 #include "motion/bzblock.h"
 #include "motion/motionstate.h"
+#include "platform/cnumber.h"
 #include "platform/console.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <string>
 
 namespace editing {
@@ -204,8 +203,7 @@ numread readreal(const char*& p, float& value) {
         }
     }
     const std::string text(begin, q);
-    static const locale_t clocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    const float v = static_cast<float>(strtod_l(text.c_str(), nullptr, clocale));
+    const float v = static_cast<float>(platform::strtod_c(text.c_str()));
     if (!std::isfinite(v)) {
         conputs("Real number too Large.\n");
         return numread::refused;

@@ -1,11 +1,10 @@
 #include "foundation/tokenstream.h"
 
 #include "foundation/encoding.h"
+#include "platform/cnumber.h"
 #include "platform/console.h"
 
-#include <clocale>
 #include <cstdlib>
-#include <locale.h>
 
 namespace foundation {
 
@@ -261,8 +260,7 @@ int tfgetfloat(float* value) {
     text[n] = '\0';
     if (!digit) return -1;
     // The decimal point is '.' whatever the user's locale.
-    static const locale_t clocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    *value = static_cast<float>(strtod_l(text, nullptr, clocale));
+    *value = static_cast<float>(platform::strtod_c(text));
     return 0;
 }
 
