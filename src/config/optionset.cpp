@@ -210,13 +210,15 @@ std::vector<optiondesc> buildtable() {
             .readerr("-T: first parameter (long integer) retriving error. \n"));
     add(B("S", V::dropint).fileonly().readerr("-S: first parameter (long integer) retriving error. \n"));
     add(B("S", V::frame).s(i32f(OF(conv_to_Frame))).cmdonly());
-    add(B("ALLK", V::flt, "AllK = %g \n").s(f32f(OF(AllKX))).s(f32f(OF(AllKY))).s(f32f(OF(AllKZ))).given(OF(AllKGiven)));
-    add(B("ALLKX", V::flt, "AllKX = %g \n").s(f32f(OF(AllKX))).given(OF(AllKGiven)));
-    add(B("ALLKY", V::flt, "AllKY = %g \n").s(f32f(OF(AllKY))).given(OF(AllKGiven)));
-    add(B("ALLKZ", V::flt, "AllKZ = %g \n").s(f32f(OF(AllKZ))).given(OF(AllKGiven)));
-    add(B("ADDCX", V::flt, "AddCenterX = %g \n").s(f32f(OF(AddCenterX))));
-    add(B("ADDCY", V::flt, "AddCenterY = %g \n").s(f32f(OF(AddCenterY))));
-    add(B("ADDCZ", V::flt, "AddCenterZ = %g \n").s(f32f(OF(AddCenterZ))));
+    // Scales and offsets whose products with a position could leave the float range are refused.
+    constexpr double K = foundation::kMaxPositionScale, C = foundation::kMaxCentreOffset;
+    add(B("ALLK", V::flt, "AllK = %g \n").s(f32f(OF(AllKX))).s(f32f(OF(AllKY))).s(f32f(OF(AllKZ))).given(OF(AllKGiven)).range(-K, K));
+    add(B("ALLKX", V::flt, "AllKX = %g \n").s(f32f(OF(AllKX))).given(OF(AllKGiven)).range(-K, K));
+    add(B("ALLKY", V::flt, "AllKY = %g \n").s(f32f(OF(AllKY))).given(OF(AllKGiven)).range(-K, K));
+    add(B("ALLKZ", V::flt, "AllKZ = %g \n").s(f32f(OF(AllKZ))).given(OF(AllKGiven)).range(-K, K));
+    add(B("ADDCX", V::flt, "AddCenterX = %g \n").s(f32f(OF(AddCenterX))).range(-C, C));
+    add(B("ADDCY", V::flt, "AddCenterY = %g \n").s(f32f(OF(AddCenterY))).range(-C, C));
+    add(B("ADDCZ", V::flt, "AddCenterZ = %g \n").s(f32f(OF(AddCenterZ))).range(-C, C));
     add(B("KA", V::digit, "KeepAngle = %d \n").s(u8f(OF(KeepAngle))).nd(0xFF));
     add(B("AS", V::digit, "AutoSetup = %d \n").s(u8f(OF(AutoSetup))).nd(0xFF));
 
@@ -650,7 +652,7 @@ refusal refusalof(const optiondesc& d, optsource src, const optionvalue& v) {
         case valuekind::fracswitch: {
             if (!hasnumber(d, v)) return refusal::none;
             const double x = v.number;
-            const bool ranged = d.kind != valuekind::flt;
+            const bool ranged = d.kind != valuekind::flt || col.lo < col.hi;  // a float kind may have bounds too
             if (!std::isfinite(x) || (ranged && !(x >= col.lo && x <= col.hi))) return refusal::range;
             // A value that float32 cannot hold is not finite there either.
             if (!std::isfinite(static_cast<float>(x))) return refusal::float32;

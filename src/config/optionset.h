@@ -22,7 +22,7 @@ enum class optsource : std::uint8_t { file = 0, cmdline = 1 };
 enum class valuekind : std::uint8_t {
     sw,          // nothing follows; stores the source's switch value
     digit,       // an optional digit 0-9; without one, nodigit
-    flt,         // any float
+    flt,         // any float, or one inside [lo, hi] when the descriptor gives bounds
     bounded,     // a float that begins with a digit, '.' or '-', inside [lo, hi]
     fraction,    // a float in [0, 1] that begins with a digit or '.'
     factor,      // a bounded float in [-10, 10], or nothing (stores 1.0)
@@ -58,7 +58,7 @@ enum class namekind : std::uint8_t {
 // What differs between the option files and the command line.
 struct sourcecolumn {
     bool known = true;              // the source knows the keyword
-    double lo = 0.0, hi = 0.0;      // bounded kinds, both ends included
+    double lo = 0.0, hi = 0.0;      // bounded kinds (and floats given bounds), both ends included
     bool fractionfirst = false;     // the number must begin with a digit or '.' ('-' refused)
     int switchvalue = 0xFF;         // what a switch stores
     const char* echo = nullptr;     // printf text with the stored value (nullptr: no echo)

@@ -11,6 +11,7 @@
 #include "foundation/paths.h"
 #include "motion/vmdtypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace driver {
@@ -33,6 +34,10 @@ struct DriverState {
     std::uint8_t macrofound = 0;
     char inpath[kMaxPath] = {};
     char16_t inpathW[kMaxPath] = {};
+    // Tests and fuzzing: the input's bytes, read from memory in place of the file inpath names (the
+    // output names are still made from inpath). Null in a real run.
+    const std::uint8_t* inputbytes = nullptr;
+    std::size_t inputsize = 0;
     char sortname[kMaxPath] = {};  // candidate names made for every file
     char16_t sortnameW[kMaxPath] = {};
     char retname[kMaxPath] = {};

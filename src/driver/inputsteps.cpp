@@ -95,7 +95,8 @@ step sortcopy() { return opt.Sort != 0 ? sortonly() : step::next; }
 int loadvmd() {
     run.unsureframes.count = 0;
     run.unsureoff = 0;
-    int r = motion::vmdreadtoMEMA(drv.inpath);
+    int r = drv.inputbytes != nullptr ? motion::vmdreadtoMEMmem(drv.inputbytes, drv.inputsize)
+                                      : motion::vmdreadtoMEMA(drv.inpath);
     if (r == -1) {
         drv.narrowfail = 0xFF;
         conputs("Re-opening in UTF-16. \n");

@@ -211,14 +211,15 @@ step writeoutput() {
         setpair(drv.outname, drv.outnameW, f.narrow, f.wide);
     }
     int r = writesafelyA(drv.outname, [](const char* p) { return motion::vmdmixcopyA(p, drv.inpath); });
-    if (r != 0) {
+    // A motion that would put a number that is not finite into the file (3) fails on either road.
+    if (r != 0 && r != 3) {
         conputs("Re-opening in UTF-16. \n");
         r = writesafelyW(drv.outnameW, [](const char16_t* p) { return motion::vmdmixcopyW(p, drv.inpathW); });
-        if (r != 0) {
-            conputs("Failed in re-opening in UTF-16. \n");
-            drv.runresult |= r;
-            return step::endloop;
-        }
+        if (r != 0) conputs("Failed in re-opening in UTF-16. \n");
+    }
+    if (r != 0) {
+        drv.runresult |= r;
+        return step::endloop;
     }
     motion::vmdfreeallbones();
     conprintf("=> %s \n", drv.outname);

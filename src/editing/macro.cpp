@@ -213,6 +213,22 @@ numread readreal(const char*& p, float& value) {
     return numread::ok;
 }
 
+// A position value: a real number no larger than the positions any scale and offset the options take can
+// carry out of the program finitely.
+numread readposition(const char*& p, float& value) {
+    const char* at = p;
+    float v = 0.0f;
+    const numread r = readreal(p, v);
+    if (r != numread::ok) return r;
+    if (std::fabs(v) > static_cast<float>(foundation::kMaxGivenPosition)) {
+        conputs("Real number too Large.\n");
+        p = at;
+        return numread::refused;
+    }
+    value = v;
+    return r;
+}
+
 // A number the command needs: a missing one is a syntax error, shown from `from`.
 bool needint(const char*& p, std::int32_t& value, const char* from) {
     const numread r = readint(p, value);
@@ -505,7 +521,7 @@ bool readgroups(const char*& p, bonekeyvalues& v) {
                 else
                     conprintf(i < 2 ? "%g " : "%g", static_cast<double>(x));
             };
-            if (!readgroup(p, v.pos, 3, '>', readreal, echo, closed)) return false;
+            if (!readgroup(p, v.pos, 3, '>', readposition, echo, closed)) return false;
             if (closed) conputs(">");
         } else if (*p == '(') {
             ++p;

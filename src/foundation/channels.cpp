@@ -17,7 +17,10 @@ bool g_wrfailed = false;
 constexpr const char* kWriteError = "File writing error.(or Disk full)\n";
 
 void rdopened(std::uint8_t mode) {
-    chan.rd.size = mode != 0 ? platform::filesize(chan.rd.h) : platform::filesize(chan.rd.stream);
+    if (mode == kModeMemory)
+        chan.rd.size = chan.rd.memsize;
+    else
+        chan.rd.size = mode == kModeHandle ? platform::filesize(chan.rd.h) : platform::filesize(chan.rd.stream);
     chan.rd.mode = mode;
     chan.rd.fill = 0;
     chan.rd.position = 0;
@@ -38,7 +41,12 @@ void wropened(std::uint8_t mode) {
 bool rdblock() {
     ReadChannel& r = chan.rd;
     std::uint32_t got = 0;
-    if (r.mode != 0) {
+    if (r.mode == kModeMemory) {
+        const std::int64_t left = r.memsize - r.memnext;
+        got = static_cast<std::uint32_t>(left < ReadChannel::kBlock ? left : ReadChannel::kBlock);
+        if (got > 0) std::memcpy(r.block, r.mem + r.memnext, got);
+        r.memnext += got;
+    } else if (r.mode == kModeHandle) {
         if (!platform::readfile(r.h, r.block, ReadChannel::kBlock, &got)) return false;
     } else {
         got = static_cast<std::uint32_t>(std::fread(r.block, 1, ReadChannel::kBlock, r.stream));
@@ -92,9 +100,9 @@ bool wrblock(bool reportshort) {
 
 void ChannelState::reset() {
     if (rd.closed == 0) {
-        if (rd.mode != 0)
+        if (rd.mode == kModeHandle)
             platform::closehandle(rd.h);
-        else
+        else if (rd.mode == kModeStream)
             std::fclose(rd.stream);
     }
     if (wr.closed == 0) {
@@ -107,6 +115,8 @@ void ChannelState::reset() {
     rd.mode = 0;
     rd.h = platform::kInvalidHandle;
     rd.stream = nullptr;
+    rd.mem = nullptr;
+    rd.memsize = rd.memnext = 0;
     rd.fill = rd.position = rd.count = 0;
     rd.size = -1;
     wr.closed = 0xFF;
@@ -122,12 +132,15 @@ void ChannelState::reset() {
 
 void rfclose() {
     if (chan.rd.closed != 0) return;
-    if (chan.rd.mode != 0) {
+    if (chan.rd.mode == kModeHandle) {
         platform::closehandle(chan.rd.h);
         chan.rd.h = platform::kInvalidHandle;
-    } else {
+    } else if (chan.rd.mode == kModeStream) {
         std::fclose(chan.rd.stream);
         chan.rd.stream = nullptr;
+    } else {
+        chan.rd.mem = nullptr;
+        chan.rd.memsize = chan.rd.memnext = 0;
     }
     chan.rd.fill = 0;
     chan.rd.position = 0;
@@ -140,7 +153,7 @@ int rfopenquietW(const char16_t* wpath) {
     const platform::handle h = platform::createfile_read(wpath);
     if (h == platform::kInvalidHandle) return -1;
     chan.rd.h = h;
-    rdopened(0xFF);
+    rdopened(kModeHandle);
     return 0;
 }
 
@@ -150,7 +163,17 @@ int rfopenquietA(const char* path) {
     std::FILE* f = platform::fopen_narrow(path, "rb");
     if (f == nullptr) return -1;
     chan.rd.stream = f;
-    rdopened(0);
+    rdopened(kModeStream);
+    return 0;
+}
+
+int rfopenmem(const void* data, std::size_t len) {
+    rfclose();
+    if (data == nullptr && len > 0) return -1;
+    chan.rd.mem = static_cast<const unsigned char*>(data);
+    chan.rd.memsize = static_cast<std::int64_t>(len);
+    chan.rd.memnext = 0;
+    rdopened(kModeMemory);
     return 0;
 }
 
@@ -177,7 +200,7 @@ int rfopenA(const char* path) {
         return -1;
     }
     chan.rd.stream = f;
-    rdopened(0);
+    rdopened(kModeStream);
     return 0;
 }
 

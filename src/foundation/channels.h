@@ -3,7 +3,9 @@
 //
 // A channel opens on a wide (UTF-16) path through a file handle, or on a narrow (Shift-JIS) path through
 // a C stream; on both roads the bytes move through one 64 KB block of the channel's own, so a byte, a
-// number or a whole record is a memory access and the system is called once per block. The WR channel
+// number or a whole record is a memory access and the system is called once per block. The RD channel
+// also opens on bytes in memory (rfopenmem: tests and fuzzing), which it delivers block by block as a
+// file of those bytes. The WR channel
 // writes its first block at 4096 bytes and 64 KB blocks after it: a file that cannot be written (a full
 // disk) shows it after the first 4096 bytes, whatever follows. Callers test
 // rfisclosed/wfisclosed after a field or record: the RD channel closes itself at the end of the file or
@@ -40,12 +42,20 @@ inline constexpr int kChannelBlock = 65536;  // bytes per system read or write
 inline constexpr int kFirstWriteBlock = 4096;  // the first block the WR channel writes after an open
 inline constexpr int kStreamBuffer = 4096;   // the buffer a narrow open hands to its C stream
 
+// What an open channel reads from or writes to.
+inline constexpr std::uint8_t kModeStream = 0;    // a C stream (narrow path)
+inline constexpr std::uint8_t kModeHandle = 0xFF;  // a file handle (wide path)
+inline constexpr std::uint8_t kModeMemory = 1;    // bytes in memory (RD only)
+
 struct ReadChannel {
     static constexpr int kBlock = kChannelBlock;
     std::uint8_t closed = 0xFF;  // 0xFF closed, 0 open
-    std::uint8_t mode = 0;       // 0xFF handle (wide path), 0 C stream (narrow path)
+    std::uint8_t mode = kModeStream;
     platform::handle h = platform::kInvalidHandle;
     std::FILE* stream = nullptr;
+    const unsigned char* mem = nullptr;  // memory mode: the bytes, their number, the next to go into the block
+    std::int64_t memsize = 0;
+    std::int64_t memnext = 0;
     std::int32_t fill = 0;       // bytes of the block still to deliver end here; 0 while closed
     std::int32_t position = 0;   // the next byte to deliver
     std::int32_t count = 0;
@@ -95,6 +105,10 @@ int rfopenquietW(const char16_t* wpath);  // 0, or -1 when it cannot be opened; 
 int rfopenquietA(const char* path);
 int rfopenW(const char16_t* wpath);       // as the quiet forms, with a message on failure
 int rfopenA(const char* path);
+// Opens the RD channel on len bytes in memory (tests and fuzzing), read as a file of those bytes would
+// be; the bytes must stay until the channel is closed or opened again. 0, or -1 (the channel closed)
+// for a null pointer with a length.
+int rfopenmem(const void* data, std::size_t len);
 
 // The next byte 0..255, or -1 (and the channel closed) at the end.
 inline int rfgetc() {

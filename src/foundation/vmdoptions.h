@@ -12,6 +12,14 @@ namespace foundation {
 // Frames a reset list holds at most (its 64th slot stays -1).
 inline constexpr int kMaxResetFrames = 63;
 
+// Bounds that keep the written positions finite. The position scales (-ALLK and its axes; the leg
+// rescaling's factor is at most 20) and the centre offsets (-ADDCX, -ADDCY, -ADDCZ) are refused beyond
+// them, and so is a position a macro script gives beyond kMaxGivenPosition: scaled and moved by any
+// value the options take, such a position stays far inside the float range.
+inline constexpr double kMaxPositionScale = 10000.0;
+inline constexpr double kMaxCentreOffset = 1000000.0;
+inline constexpr double kMaxGivenPosition = 1e30;
+
 struct vmdoptions {
     // Run control and display.
     std::int8_t Info_displayLevel = 0;

@@ -200,6 +200,8 @@ void MotionState::reset() {
     basestores(*this);
     unheldbones.clear();
     std::memset(vmdmodelname, 0, sizeof vmdmodelname);
+    inputbytes = nullptr;
+    inputsize = 0;
 }
 
 void resetforfile() {

@@ -77,6 +77,11 @@ struct MotionState {
 
     char vmdmodelname[22] = {};
 
+    // The bytes the motion was read from when the reader took it from memory (tests and fuzzing), else
+    // null: the converted-file writer reads the input again from them.
+    const std::uint8_t* inputbytes = nullptr;
+    std::size_t inputsize = 0;
+
     MotionState();
     // A fresh program: every channel empty and unnamed, no aliases, flags 0, stores empty, no AllVmdBones.
     void reset();

@@ -36,6 +36,16 @@ int cutrecord(const char* section) {
     return 2;
 }
 
+// A key that holds a number that is not finite is refused: the line names the key's bone or morph, or
+// its section, and its frame. Returns 2.
+int notfinite(const char* what, const char* name, std::int32_t frame) {
+    if (name != nullptr)
+        conprintf("Not a finite number in %s key \"%s\" at frame %ld. \n", what, name, static_cast<long>(frame));
+    else
+        conprintf("Not a finite number in %s key at frame %ld. \n", what, static_cast<long>(frame));
+    return 2;
+}
+
 // Room for one more key in a store that is full; false (after the allocation message) when there is none.
 bool room(std::int32_t count, std::int32_t capacity, bool (*grow)(), std::size_t keybytes) {
     if (count < capacity || grow()) return true;
@@ -79,6 +89,11 @@ bool readdroppedsection(const char* endinfo, const char* countname, const char* 
         *result = cutrecord(section);
         return false;
     }
+    for (const T& k : v)
+        if (nonfinitefields(k) > 0) {
+            *result = notfinite(section, nullptr, k.frame);
+            return false;
+        }
     sort(v.data(), 0, static_cast<std::int32_t>(v.size()) - 1);
     conputs("OK. \n");
     *result = 0;
@@ -96,6 +111,7 @@ int readsections() {
     for (std::int32_t i = 0; i < n && !ended(); ++i) {
         vmdmorphkey k;
         if (!readmorphrecord(k)) return cutrecord("morph");
+        if (nonfinitefields(k) > 0) return notfinite("morph", k.name, k.frame);
         if (!room(mot.maxmorphframes, mot.morphcapacity, growmorphstore, sizeof k)) return -1;
         mot.AllVmdMorphs[mot.maxmorphframes++] = k;
     }
@@ -180,7 +196,13 @@ int vmdreadtoMEM(const char* path, const char16_t* wpath, std::uint8_t wide) {
     nametable bonenames;
 
     conprintf("Reading from: %s \n", path ? path : "");
-    const int op = wide ? foundation::rfopenW(wpath) : foundation::rfopenA(path);
+    if (wide != foundation::kModeMemory) {
+        mot.inputbytes = nullptr;
+        mot.inputsize = 0;
+    }
+    const int op = wide == foundation::kModeMemory ? foundation::rfopenmem(mot.inputbytes, mot.inputsize)
+                   : wide                          ? foundation::rfopenW(wpath)
+                                                   : foundation::rfopenA(path);
     if (op != 0) return -1;
 
     if (!vmdheader(false)) {
@@ -223,6 +245,10 @@ int vmdreadtoMEM(const char* path, const char16_t* wpath, std::uint8_t wide) {
         for (std::int64_t rec = 1; rec <= n && !ended(); ++rec) {
             vmdbonekey k;
             if (!readbonerecord(k)) break;
+            if (nonfinitefields(k) > 0) {
+                result = notfinite("bone", k.name, k.frame);
+                break;
+            }
             reportbonekey(k, static_cast<long>(rec));
             bzcheckrows(k.bz);
             if (bonenames.add(k.name) < 0) conprintf("mem over in allsort(bone).: %s \n", k.name);
@@ -232,7 +258,7 @@ int vmdreadtoMEM(const char* path, const char16_t* wpath, std::uint8_t wide) {
                 ++lost;
         }
         dropped(lost, "bone keys", mot.maxalloc);
-        result = readsections();
+        if (result == 0) result = readsections();
     }
 
     conputs("done. \n");
@@ -244,5 +270,11 @@ int vmdreadtoMEM(const char* path, const char16_t* wpath, std::uint8_t wide) {
 int vmdreadtoMEMA(const char* path) { return vmdreadtoMEM(path, u"", 0); }
 
 int vmdreadtoMEMW(const char16_t* wpath) { return vmdreadtoMEM("", wpath, 0xFF); }
+
+int vmdreadtoMEMmem(const void* data, std::size_t len) {
+    mot.inputbytes = static_cast<const std::uint8_t*>(data);
+    mot.inputsize = len;
+    return vmdreadtoMEM("", u"", foundation::kModeMemory);
+}
 
 }  // namespace motion

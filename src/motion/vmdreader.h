@@ -2,17 +2,23 @@
 // stores; the camera, light and self-shadow sections are read, checked and dropped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace motion {
 
 // Results: 0 read (also when the file ends after a section or inside the bone section); -1 the file
 // cannot be opened or memory cannot be had; 1 a show/IK key switches 128 or more IK bones; 2 an illegal
-// header, a negative bone or switch count, or a file that ends inside a morph, camera, light,
-// self-shadow or show/IK record.
+// header, a negative bone or switch count, a file that ends inside a morph, camera, light, self-shadow
+// or show/IK record, or a key that holds a number that is not finite (NaN or infinite: a line names its
+// bone, morph or section and its frame).
+// wide: 0 the narrow path, 0xFF the wide path, foundation::kModeMemory the bytes vmdreadtoMEMmem gave.
 int vmdreadtoMEM(const char* path, const char16_t* wpath, std::uint8_t wide);
 int vmdreadtoMEMA(const char* path);
 int vmdreadtoMEMW(const char16_t* wpath);
+// Reads the motion from len bytes in memory (tests and fuzzing), as from a file of those bytes. The bytes
+// must stay while the motion is converted: the writer reads the input again from them.
+int vmdreadtoMEMmem(const void* data, std::size_t len);
 
 // Frees AllVmdBones (maxalloc and actualnumdat become 0). Returns 0.
 int vmdfreeallbones();

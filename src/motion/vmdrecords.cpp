@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace motion {
@@ -257,6 +258,26 @@ bool writeshowikrecord(const vmdshowikkey& k, bool zeropad) {
     }
     return putrecord(b, static_cast<int>(p - b));
 }
+
+namespace {
+int nonfinite(const float* v, int n) {
+    int bad = 0;
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) ++bad;
+    return bad;
+}
+}  // namespace
+
+int nonfinitefields(const vmdbonekey& k, const float pos[3]) {
+    const float rot[4] = {k.rot.x, k.rot.y, k.rot.z, k.rot.w};
+    return nonfinite(pos, 3) + nonfinite(rot, 4);
+}
+int nonfinitefields(const vmdmorphkey& k) { return nonfinite(&k.value, 1); }
+int nonfinitefields(const vmdcamerakey& k) {
+    return nonfinite(&k.distance, 1) + nonfinite(k.pos, 3) + nonfinite(k.rot, 3);
+}
+int nonfinitefields(const vmdlightkey& k) { return nonfinite(k.colour, 3) + nonfinite(k.pos, 3); }
+int nonfinitefields(const vmdshadowkey& k) { return nonfinite(&k.distance, 1); }
 
 int lastinputbyte() { return lastbyte; }
 

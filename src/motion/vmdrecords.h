@@ -49,6 +49,15 @@ bool writelightrecord(const vmdlightkey& k);
 bool writeshadowrecord(const vmdshadowkey& k);
 bool writeshowikrecord(const vmdshowikkey& k, bool zeropad);
 
+// The number of a record's float fields that are not finite (NaN or infinite). A bone key's position is
+// given apart, as it is written (scaled or moved); by default the key's own.
+int nonfinitefields(const vmdbonekey& k, const float pos[3]);
+inline int nonfinitefields(const vmdbonekey& k) { return nonfinitefields(k, k.pos); }
+int nonfinitefields(const vmdmorphkey& k);
+int nonfinitefields(const vmdcamerakey& k);
+int nonfinitefields(const vmdlightkey& k);
+int nonfinitefields(const vmdshadowkey& k);
+
 // A section count (little-endian int32; bytes past the end read as 0xFF).
 std::int32_t readcount();
 // Reads and drops n bytes (stops at the end of the file).

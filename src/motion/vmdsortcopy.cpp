@@ -34,6 +34,7 @@ enum class step { next, finished, failed };
 
 struct copier {
     std::int32_t result = 0;
+    long nonfinite = 0;  // float fields that are not finite, copied as they are
     nametable bonenames;
     nametable morphnames;
 
@@ -71,6 +72,7 @@ struct copier {
         std::vector<vmdbonekey> keys;
         if (!readrecords(keys, n, [this](vmdbonekey& k, std::int32_t i) {
                 if (!readbonerecord(k)) return false;
+                nonfinite += nonfinitefields(k);
                 reportbonekey(k, static_cast<long>(i + 1));
                 bzcheckrows(k.bz);
                 if (bonenames.add(k.name) < 0) conprintf("mem over in allsort(bone).: %s \n", k.name);
@@ -105,6 +107,7 @@ struct copier {
         std::vector<vmdmorphkey> v;
         if (!readrecords(v, n, [this](vmdmorphkey& k, std::int32_t) {
                 if (!readmorphrecord(k)) return false;
+                nonfinite += nonfinitefields(k);
                 const int r = morphnames.add(k.name);
                 if (r > 0) conprintf("morph[%s]=%d \n", k.name, static_cast<int>(morphnames.size() - 1));
                 if (r < 0) conprintf("mem over in allsort(morph).: %s \n", k.name);
@@ -148,6 +151,7 @@ struct copier {
             return step::failed;
         }
         const auto cnt = static_cast<std::int32_t>(v.size());
+        for (const T& k : v) nonfinite += nonfinitefields(k);
         sort(v.data(), 0, cnt - 1);
         foundation::wfputlong(cnt);
         for (const T& k : v)
@@ -268,6 +272,9 @@ std::int32_t vmdsortcopy(const char* outpath, const char16_t* woutpath, const ch
 
     const step s = cp.run();
     const std::int32_t closed = closeboth();
+    // The copy keeps every record as it was, numbers that are not finite too; it says how many there are.
+    if (cp.nonfinite > 0)
+        conprintf("  warning: %ld numbers that are not finite copied as they are. \n", static_cast<long>(cp.nonfinite));
     if (s == step::failed) {
         if (cp.result == 1) conputs("\n");
         return cp.result;

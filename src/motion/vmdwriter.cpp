@@ -41,6 +41,49 @@ void skipshowik(std::int32_t n) {
     }
 }
 
+// The position a key of AllVmdBones is written with, and a channel's key (the centre also moved).
+void scaledpos(const vmdbonekey& k, float out[3]) {
+    out[0] = foundation::opt.AllKX * k.pos[0];
+    out[1] = foundation::opt.AllKY * k.pos[1];
+    out[2] = foundation::opt.AllKZ * k.pos[2];
+}
+
+void channelpos(int ch, const vmdbonekey& k, float out[3]) {
+    scaledpos(k, out);
+    if (ch != CenterBone) return;
+    out[0] += foundation::opt.AddCenterX;
+    out[1] += foundation::opt.AddCenterY;
+    out[2] += foundation::opt.AddCenterZ;
+}
+
+// A file must not hold a number that is not finite (a key of a broken motion, or a position that its
+// scale or offset carried beyond the float range). False, after a line naming the bone and the frame,
+// when a key of AllVmdBones that goes out (skip false), a channel key or a morph key would.
+bool finiteoutput(const std::vector<bool>& skip) {
+    const auto refuse = [](const char* name, std::int32_t frame) {
+        conprintf("Not a finite number to write for \"%s\" at frame %ld: the file is not written. \n", name,
+                  static_cast<long>(frame));
+        return false;
+    };
+    float pos[3];
+    for (std::size_t i = 0; i < skip.size(); ++i) {
+        const vmdbonekey& k = mot.AllVmdBones[static_cast<std::int32_t>(i)];
+        if (skip[i]) continue;
+        scaledpos(k, pos);
+        if (nonfinitefields(k, pos) > 0) return refuse(k.name, k.frame);
+    }
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        const vmdbonetrack& c = mot.channels[ch];
+        for (std::int32_t i = 0; i < c.maxblock; ++i) {
+            channelpos(ch, c.block[i], pos);
+            if (nonfinitefields(c.block[i], pos) > 0) return refuse(c.block[i].name, c.block[i].frame);
+        }
+    }
+    for (std::int32_t i = 0; i < mot.maxmorphframes; ++i)
+        if (nonfinitefields(mot.AllVmdMorphs[i]) > 0) return refuse(mot.AllVmdMorphs[i].name, mot.AllVmdMorphs[i].frame);
+    return true;
+}
+
 int writekey(const vmdbonekey& k, const float pos[3]) {
     if (!writebonerecord(k, pos, true)) {
         conprintf("Cannot write to file at %06X \n", static_cast<unsigned>(foundation::wfcount()));
@@ -50,10 +93,12 @@ int writekey(const vmdbonekey& k, const float pos[3]) {
 }
 
 // The camera, light and self-shadow sections: the input's records, sorted, written in file layout.
-// Returns 0 written, 1 when the output ends here (the input ended and no show/IK entry must follow), 4
+// Returns 0 written, 1 when the output ends here (the input ended and no show/IK entry must follow), 3
+// when a record holds a number that is not finite (the input is not the file the reader accepted), 4
 // after a write error or when the records cannot be held.
 template <typename T, typename Read, typename Sort, typename Write>
-int copysection(const char* title, const char* what, const char* line, Read read, Sort sort, Write write) {
+int copysection(const char* title, const char* what, const char* line, const char* section, Read read, Sort sort,
+                Write write) {
     std::int32_t n = readcount();
     if (inputended()) {
         n = 0;
@@ -63,6 +108,12 @@ int copysection(const char* title, const char* what, const char* line, Read read
     sectionheading(title, what, n, what);
     conprintf(line, n);
     if (!readrecords(v, n, read)) return 4;
+    for (const T& k : v)
+        if (nonfinitefields(k) > 0) {
+            conprintf("Not a finite number to write in the %s key at frame %ld: the file is not written. \n",
+                      section, static_cast<long>(k.frame));
+            return 3;
+        }
     sort(v.data(), 0, static_cast<std::int32_t>(v.size()) - 1);
     foundation::wfputlong(static_cast<std::int32_t>(v.size()));
     for (const auto& k : v)
@@ -76,7 +127,8 @@ int copysection(const char* title, const char* what, const char* line, Read read
 }
 
 // Steps after the channel keys: morph, camera, light, self-shadow and show/IK sections and trailing
-// bytes. Returns 0 (also when the output ends before a section the input lacks), or 4 after a write error.
+// bytes. Returns 0 (also when the output ends before a section the input lacks), 3 for a record that
+// would put a number that is not finite into the file, or 4 after a write error.
 int writesections() {
     // Morphs: written whenever the store or the show/IK store holds keys, even when the input ended.
     std::int32_t n = readcount();
@@ -109,7 +161,7 @@ int writesections() {
 
     // Camera, light and self-shadow: copied from the input, sorted.
     std::int32_t recno = 0;
-    int r = copysection<vmdcamerakey>("\nCamera exist. \n", "camera data", " %d cameras ... ",
+    int r = copysection<vmdcamerakey>("\nCamera exist. \n", "camera data", " %d cameras ... ", "camera",
                                       [&recno](vmdcamerakey& k, std::int32_t) {
                                           if (!readcamerarecord(k)) return false;
                                           conprintf("Camera %ld: frametime=%ld \n", static_cast<long>(++recno),
@@ -118,13 +170,13 @@ int writesections() {
                                       },
                                       vmdsortcamera, writecamerarecord);
     if (r == 0)
-        r = copysection<vmdlightkey>("\nLight exist. \n", "light data", " %d light data ... ",
+        r = copysection<vmdlightkey>("\nLight exist. \n", "light data", " %d light data ... ", "light",
                                      [](vmdlightkey& k, std::int32_t) { return readlightrecord(k); },
                                      vmdsortlight, writelightrecord);
     if (r == 0)
-        r = copysection<vmdshadowkey>("\nLight exist. \n", "self-shadow data", " %d self-shadow data ... ",
+        r = copysection<vmdshadowkey>("\nLight exist. \n", "self-shadow data", " %d self-shadow data ... ", "self-shadow",
                                       [](vmdshadowkey& k, std::int32_t) { return readshadowrecord(k); }, vmdsortshadow, writeshadowrecord);
-    if (r != 0) return r == 4 ? 4 : 0;
+    if (r != 0) return r == 1 ? 0 : r;
 
     // Show/IK: the store, sorted.
     n = readcount();
@@ -169,8 +221,35 @@ int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* in
     if (!allbonesusable("vmdmixcopy_org")) return -1;
     const std::int32_t all = mot.actualnumdat < mot.maxalloc ? mot.actualnumdat : mot.maxalloc;
 
+    // Which keys of AllVmdBones go out (a channel bone's key in the range is written by its channel,
+    // unless a full channel could not hold it: then it goes out from here), and every number the bone and
+    // morph sections will hold is finite, before anything is opened.
+    const channelnamemap names;
+    std::vector<bool> skip(static_cast<std::size_t>(all > 0 ? all : 0));
+    std::int64_t total = 0;
+    long droppedfor[kChannelCount] = {};
+    std::size_t nextunheld = 0;
+    for (std::int32_t i = 0; i < all; ++i) {
+        const vmdbonekey& k = mot.AllVmdBones[i];
+        const std::vector<int>* chs = names.find(k.name);
+        while (nextunheld < mot.unheldbones.size() && mot.unheldbones[nextunheld] < i) ++nextunheld;
+        const bool unheld = nextunheld < mot.unheldbones.size() && mot.unheldbones[nextunheld] == i;
+        if (chs && inconvrange(k.frame) && !unheld) {
+            skip[static_cast<std::size_t>(i)] = true;
+            for (int ch : *chs) ++droppedfor[ch];
+        } else {
+            ++total;
+        }
+    }
+    for (int ch = 0; ch < kChannelCount; ++ch) total += mot.channels[ch].maxblock;
+    if (!finiteoutput(skip)) return 3;
+
     conprintf("Writing to  : %s \n", (!wide && outpath) ? outpath : "");
-    if ((wide ? foundation::rfopenW(winpath) : foundation::rfopenA(inpath)) != 0) return -1;
+    // The input again: from the bytes it was read from, when the reader took it from memory.
+    if ((mot.inputbytes != nullptr ? foundation::rfopenmem(mot.inputbytes, mot.inputsize)
+         : wide                    ? foundation::rfopenW(winpath)
+                                   : foundation::rfopenA(inpath)) != 0)
+        return -1;
     if ((wide ? foundation::wfopenW(woutpath) : foundation::wfopenA(outpath)) != 0) {
         foundation::rfclose();
         return -1;
@@ -203,26 +282,7 @@ int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* in
         if (inputended()) n = 0;
         // A record cut by the end of the input ends the section, as the reader found.
         if (n > 0) skipbytes(static_cast<std::int64_t>(n) * kBoneRecordBytes);
-        // The count written is the number of records really written. A channel bone's key in the range
-        // is written by its channel, unless a full channel could not hold it: then it goes out from here.
-        const channelnamemap names;
-        std::vector<bool> skip(static_cast<std::size_t>(all > 0 ? all : 0));
-        std::int64_t total = 0;
-        long droppedfor[kChannelCount] = {};
-        std::size_t nextunheld = 0;
-        for (std::int32_t i = 0; i < all; ++i) {
-            const vmdbonekey& k = mot.AllVmdBones[i];
-            const std::vector<int>* chs = names.find(k.name);
-            while (nextunheld < mot.unheldbones.size() && mot.unheldbones[nextunheld] < i) ++nextunheld;
-            const bool unheld = nextunheld < mot.unheldbones.size() && mot.unheldbones[nextunheld] == i;
-            if (chs && inconvrange(k.frame) && !unheld) {
-                skip[static_cast<std::size_t>(i)] = true;
-                for (int ch : *chs) ++droppedfor[ch];
-            } else {
-                ++total;
-            }
-        }
-        for (int ch = 0; ch < kChannelCount; ++ch) total += mot.channels[ch].maxblock;
+        // The count written is the number of records really written.
         foundation::wfputlong(static_cast<std::int32_t>(total));
         if (displaylevel() >= 1) {
             conprintf("max blocks of frames = %ld \n", static_cast<long>(n));
@@ -241,8 +301,8 @@ int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* in
                 conprintf("  rot (X,Y,Z,W) = %g %g %g %g \n", k.rot.x, k.rot.y, k.rot.z, k.rot.w);
             }
             if (skip[static_cast<std::size_t>(i)]) continue;
-            const float pos[3] = {foundation::opt.AllKX * k.pos[0], foundation::opt.AllKY * k.pos[1],
-                                  foundation::opt.AllKZ * k.pos[2]};
+            float pos[3];
+            scaledpos(k, pos);
             bool ok;
             if (rowsagree) {
                 ok = writebonerecord(k, pos, true);  // the rebuilt rows would be the rows it has
@@ -267,18 +327,9 @@ int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* in
             const int ch = channelatwrite(pos);
             const vmdbonetrack& c = mot.channels[ch];
             for (std::int32_t i = 0; i < c.maxblock; ++i) {
-                int r;
-                if (ch == CenterBone) {
-                    const vmdbonekey& k = c.block[i];
-                    const float p[3] = {k.pos[0] * foundation::opt.AllKX + foundation::opt.AddCenterX,
-                                        k.pos[1] * foundation::opt.AllKY + foundation::opt.AddCenterY,
-                                        k.pos[2] * foundation::opt.AllKZ + foundation::opt.AddCenterZ};
-                    r = writekey(k, p);
-                } else {
-                    r = vmdwritekeyscaled(c.block.get(), i, foundation::opt.AllKX, foundation::opt.AllKY,
-                                          foundation::opt.AllKZ);
-                }
-                if (r != 0) {
+                float p[3];
+                channelpos(ch, c.block[i], p);
+                if (writekey(c.block[i], p) != 0) {
                     conprintf("Cannot write to file at %s[%ld] %06X \n", channeltable(ch).id, static_cast<long>(i),
                               static_cast<unsigned>(foundation::wfcount()));
                     closeboth();

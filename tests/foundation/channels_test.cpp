@@ -5,12 +5,14 @@
 #include "platform/textconv.h"
 #include "support/support.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -359,6 +361,104 @@ TEST_F(ChannelMessages, WideOpenTruncatesAnExistingFileAndClosedChannelsTouchNot
     EXPECT_EQ(wfputs("new"), 0);
     EXPECT_EQ(wfclose(), 0);
     EXPECT_EQ(testsupport::readfile(path), "new");
+}
+
+// ---- The RD channel on bytes in memory ----
+
+using ChannelsFromMemory = testsupport::CleanState;
+
+// What one read gave, and how the channel stood after it.
+struct readstep {
+    std::int64_t value;
+    std::int32_t count;
+    int closed;
+    std::int64_t remaining;
+    bool operator==(const readstep&) const = default;
+};
+
+// A mixed run of bytes, numbers, records and skips over the RD channel, as a list of what each gave.
+std::vector<readstep> readmixed(std::uint32_t seed) {
+    std::vector<readstep> out;
+    unsigned char rec[300];
+    for (int i = 0; i < 4000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        std::int64_t v = 0;
+        switch ((seed >> 24) % 5) {
+            case 0: v = rfgetc(); break;
+            case 1: v = rfgetlong(); break;
+            case 2: {
+                const int n = static_cast<int>((seed >> 8) % sizeof rec);
+                v = foundation::rfgetbytes(rec, n);
+                for (int k = 0; k < n; ++k) v = v * 31 + rec[k];
+                break;
+            }
+            case 3: {
+                int last = -1;
+                v = foundation::rfskip(static_cast<std::int64_t>((seed >> 8) % 5000), &last) * 1000 + last;
+                break;
+            }
+            default: v = std::bit_cast<std::uint32_t>(rfgetfloat()); break;
+        }
+        out.push_back({v, rfcount(), rfisclosed(), foundation::rfremaining()});
+        if (rfisclosed() != 0) break;
+    }
+    return out;
+}
+
+// Bytes in memory read exactly as a file of those bytes: every value, the count, where the end is seen,
+// the 0xFF past it and what is left, across the block boundaries.
+TEST_F(ChannelsFromMemory, ReadsAsAFileOfTheSameBytes) {
+    testsupport::TempDir dir;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{3}, std::size_t{4096},
+                                   static_cast<std::size_t>(foundation::kChannelBlock),
+                                   static_cast<std::size_t>(2 * foundation::kChannelBlock + 77)}) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 13 + i / 500) & 0xFF);
+        const std::string path = dir.write("m.bin", bytes);
+        for (const std::uint32_t seed : {1u, 2u, 3u}) {
+            ASSERT_EQ(openrd(Road::Narrow, path), 0);
+            const std::vector<readstep> fromfile = readmixed(seed);
+            ASSERT_EQ(foundation::rfopenmem(bytes.data(), bytes.size()), 0);
+            EXPECT_EQ(rfisclosed(), 0);
+            const std::vector<readstep> frommemory = readmixed(seed);
+            EXPECT_TRUE(frommemory == fromfile) << size << " bytes, seed " << seed;
+            EXPECT_EQ(rfisclosed(), -1);
+        }
+    }
+}
+
+// An open on memory closes a file open on the channel, a path open closes the memory, and the memory is
+// never written: closing, reopening and reading again gives the same bytes.
+TEST_F(ChannelsFromMemory, OpensAndClosesLikeTheFileRoads) {
+    testsupport::TempDir dir;
+    const std::string path = dir.write("f.bin", "FILE");
+    const std::string bytes = "memory";
+    ASSERT_EQ(openrd(Road::Wide, path), 0);
+    ASSERT_EQ(foundation::rfopenmem(bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(rfgetc(), 'm');
+    std::filesystem::remove(testsupport::u8path(path));  // the file was closed by the memory open
+    EXPECT_FALSE(std::filesystem::exists(testsupport::u8path(path)));
+    EXPECT_EQ(foundation::rfremaining(), 5);
+    rfclose();
+    EXPECT_EQ(rfisclosed(), -1);
+    EXPECT_EQ(rfgetc(), -1);
+    EXPECT_EQ(rfcount(), 1);  // kept after the close
+    ASSERT_EQ(foundation::rfopenmem(bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(rfcount(), 0);
+    char got[6];
+    EXPECT_EQ(foundation::rfgetbytes(got, 6), 6);
+    EXPECT_EQ(std::string(got, 6), bytes);
+    const std::string other = dir.write("g.bin", "G");
+    ASSERT_EQ(openrd(Road::Narrow, other), 0);
+    EXPECT_EQ(rfgetc(), 'G');
+
+    testsupport::ConsoleCapture cap;
+    EXPECT_EQ(foundation::rfopenmem(nullptr, 4), -1);
+    EXPECT_EQ(rfisclosed(), -1);
+    EXPECT_EQ(foundation::rfopenmem(nullptr, 0), 0);  // no bytes: an empty file
+    EXPECT_EQ(rfgetc(), -1);
+    EXPECT_EQ(rfisclosed(), -1);
+    EXPECT_EQ(cap.text(), "");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -334,6 +336,104 @@ TEST_F(Reader, RealMotions) {
         EXPECT_EQ(mot.actualnumdat, c.bones) << c.file;
         EXPECT_EQ(mot.maxmorphframes, c.morphs) << c.file;
         EXPECT_EQ(mot.maxshowikdata, c.showiks) << c.file;
+    }
+}
+
+// A key that holds a number that is not finite is refused with a line that names its bone or morph, or its
+// section, and its frame; the reading stops there. The largest and smallest finite numbers are keys
+// like any other.
+TEST_F(Reader, KeysThatAreNotFiniteAreRefused) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        void (*spoil)(vmddesc&);
+        std::string line;
+    } cases[] = {
+        {"bone position", [](vmddesc& d) { d.bones[1].pos[2] = nan; },
+         std::string("Not a finite number in bone key \"") + SJ("センター") + "\" at frame 0. \n"},
+        {"bone rotation", [](vmddesc& d) { d.bones[0].rot[3] = -inf; },
+         std::string("Not a finite number in bone key \"") + SJ("左腕") + "\" at frame 10. \n"},
+        {"morph value", [](vmddesc& d) { d.morphs[1].value = inf; }, "Not a finite number in morph key \"a\" at frame 2. \n"},
+        {"camera distance", [](vmddesc& d) { d.cameras[1].distance = nan; }, "Not a finite number in camera key at frame 3. \n"},
+        {"camera position", [](vmddesc& d) { d.cameras[0].pos[0] = inf; }, "Not a finite number in camera key at frame 7. \n"},
+        {"camera rotation", [](vmddesc& d) { d.cameras[0].rot[2] = nan; }, "Not a finite number in camera key at frame 7. \n"},
+        {"light colour", [](vmddesc& d) { d.lights[0].colour[0] = nan; }, "Not a finite number in light key at frame 0. \n"},
+        {"light position", [](vmddesc& d) { d.lights[0].pos[2] = -inf; }, "Not a finite number in light key at frame 0. \n"},
+        {"self-shadow distance", [](vmddesc& d) { d.shadows[0].distance = nan; },
+         "Not a finite number in self-shadow key at frame 0. \n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vmddesc d = sample();
+        c.spoil(d);
+        testsupport::ConsoleCapture cap;
+        EXPECT_EQ(read(testsupport::buildvmd(d)), 2);
+        EXPECT_NE(cap.text().find(c.line), std::string::npos) << cap.text();
+        EXPECT_EQ(cap.text().find("info: VMD ended"), std::string::npos);
+        EXPECT_EQ(cap.text().find("show-and-IK"), std::string::npos);  // the reading stopped before it
+        EXPECT_EQ(mot.maxshowikdata, 0);
+    }
+    vmddesc d = sample();
+    d.bones[0].pos[0] = std::numeric_limits<float>::max();
+    d.bones[0].pos[1] = -std::numeric_limits<float>::denorm_min();
+    d.morphs[0].value = -std::numeric_limits<float>::max();
+    d.cameras[0].distance = -0.0f;
+    testsupport::ConsoleCapture cap;
+    EXPECT_EQ(read(testsupport::buildvmd(d)), 0);
+    EXPECT_EQ(mot.AllVmdBones[0].pos[0], std::numeric_limits<float>::max());
+}
+
+// Read from memory, a motion gives what its file gives: the result, every line after the first, and the
+// stores, for a file cut at every offset and for the real motions.
+TEST_F(Reader, FromMemoryAsFromItsFile) {
+    struct reading {
+        int result = 0;
+        std::string console;
+        std::string bones, morphs;
+        std::int32_t showiks = 0;
+    };
+    const auto take = [](int result, const std::string& console) {
+        reading r;
+        r.result = result;
+        r.console = console.substr(console.find('\n'));
+        if (mot.AllVmdBones)
+            r.bones.assign(reinterpret_cast<const char*>(mot.AllVmdBones.get()),
+                           static_cast<std::size_t>(mot.actualnumdat) * sizeof(motion::vmdbonekey));
+        r.morphs.assign(reinterpret_cast<const char*>(mot.AllVmdMorphs.get()),
+                        static_cast<std::size_t>(mot.maxmorphframes) * sizeof(motion::vmdmorphkey));
+        r.showiks = mot.maxshowikdata;
+        return r;
+    };
+    const auto compare = [&](const std::string& bytes, const std::string& what) {
+        testsupport::resetallstate();
+        reading fromfile, frommemory;
+        {
+            testsupport::ConsoleCapture cap;
+            const int r = read(bytes);
+            fromfile = take(r, cap.text());
+        }
+        testsupport::resetallstate();
+        {
+            testsupport::ConsoleCapture cap;
+            const int r = motion::vmdreadtoMEMmem(bytes.data(), bytes.size());
+            frommemory = take(r, cap.text());
+            EXPECT_EQ(cap.text().rfind("Reading from:  \n", 0), 0u) << what;
+        }
+        EXPECT_EQ(frommemory.result, fromfile.result) << what;
+        EXPECT_EQ(frommemory.console, fromfile.console) << what;
+        EXPECT_TRUE(frommemory.bones == fromfile.bones) << what;
+        EXPECT_TRUE(frommemory.morphs == fromfile.morphs) << what;
+        EXPECT_EQ(frommemory.showiks, fromfile.showiks) << what;
+    };
+    vmddesc d = sample();
+    d.trailing = "\x01\x02";
+    const std::string full = testsupport::buildvmd(d);
+    for (std::size_t cut = 0; cut <= full.size(); ++cut) compare(full.substr(0, cut), "cut at " + std::to_string(cut));
+    for (const char* file : {"vmdgadgets_gunner.vmd", "physics_toggle_test_yyb10th.vmd", "joint_orient_test.vmd"}) {
+        const std::string path = testsupport::testdata_vmd(file);
+        if (path.empty()) continue;
+        compare(testsupport::readfile(path), file);
     }
 }
 

@@ -1,5 +1,6 @@
 // The converted-file writer: a read-distribute-sort-write round trip keeps every key; range, scales,
 // centre offset, model name, rebuilt rows, missing sections, write errors.
+#include "foundation/channels.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
@@ -14,6 +15,9 @@
 #include "support/vmdbuilder.h"
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
 #include <cstring>
 #include <set>
 #include <string>
@@ -383,6 +387,98 @@ TEST_F(Writer, WidePathsReadWriteAndCopy) {
     ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(dir.file("s.vmd")), s));
     EXPECT_EQ(keysof(w.bones), keysof(sample().bones));
     EXPECT_EQ(keysof(s.bones), keysof(sample().bones));
+}
+
+// A motion read from memory converts to the same file as from its path: the writer takes the camera,
+// light and self-shadow sections again from those bytes, whatever input path it is given.
+TEST_F(Writer, AMotionReadFromMemoryIsWrittenAsFromItsFile) {
+    for (const int sections : {5, 2, 0}) {
+        vmddesc d = sample();
+        d.sections = sections;
+        d.trailing = sections == 5 ? "\x07\x08" : "";
+        const std::string bytes = testsupport::buildvmd(d);
+        const std::string in = dir.write("in.vmd", bytes);
+        testsupport::ConsoleCapture cap;
+        ASSERT_EQ(convert(in, dir.file("fromfile.vmd")), 0);
+        ASSERT_EQ(motion::vmdreadtoMEMmem(bytes.data(), bytes.size()), 0);
+        EXPECT_EQ(mot.inputbytes, reinterpret_cast<const std::uint8_t*>(bytes.data()));
+        ASSERT_EQ(motion::vmdreadfromMEM(), 0);
+        for (int ch = 0; ch < motion::kChannelCount; ++ch) {
+            auto& c = motion::channel(ch);
+            motion::vmdsortbone(c.block.get(), 0, c.maxblock - 1, c.blockflag.get());
+        }
+        ASSERT_EQ(motion::vmdmixcopyA(dir.file("frommemory.vmd").c_str(), dir.file("none.vmd").c_str()), 0);
+        EXPECT_EQ(testsupport::readfile(dir.file("frommemory.vmd")), testsupport::readfile(dir.file("fromfile.vmd")))
+            << sections;
+        // A read from a file forgets the bytes: the writer opens the path it is given again.
+        ASSERT_EQ(motion::vmdreadtoMEMA(in.c_str()), 0);
+        EXPECT_EQ(mot.inputbytes, nullptr);
+        EXPECT_EQ(motion::vmdmixcopyA(dir.file("again.vmd").c_str(), dir.file("none.vmd").c_str()), -1);
+    }
+}
+
+// The writer checks every number it writes. Keys in memory whose written form would not be finite (a
+// position scaled or moved beyond the float range, a key a caller left broken) stop it before it opens
+// anything; a copied section that holds one (an input changed after it was read) stops it there.
+TEST_F(Writer, ANumberThatIsNotFiniteIsNeverWritten) {
+    const std::string in = dir.write("in.vmd", testsupport::buildvmd(sample()));
+    const std::string out = dir.file("out.vmd");
+    const auto readit = [&] {
+        ASSERT_EQ(motion::vmdreadtoMEMA(in.c_str()), 0);
+        ASSERT_EQ(motion::vmdreadfromMEM(), 0);
+    };
+    struct memcase {
+        const char* what;
+        std::function<void()> spoil;
+        std::string line;
+    };
+    const std::vector<memcase> cases = {
+        {"a copied key scaled beyond the range", [] { foundation::opt.AllKY = 3e38f; },
+         "Not a finite number to write for \"hair\" at frame 12: the file is not written. \n"},
+        {"a channel key scaled beyond the range", [] { foundation::opt.AllKX = 2e38f; },
+         std::string("Not a finite number to write for \"") + SJ("センター") + "\" at frame 5: the file is not written. \n"},
+        {"the centre moved beyond the range",
+         [] {
+             foundation::opt.AllKX = 1e38f;
+             foundation::opt.AddCenterX = 3e38f;
+         },
+         std::string("Not a finite number to write for \"") + SJ("センター") + "\" at frame 5: the file is not written. \n"},
+        {"a channel key's rotation", [] { motion::channel(motion::LeftArmTwist).block[0].rot.w = NAN; },
+         std::string("Not a finite number to write for \"") + SJ("左腕捩") + "\" at frame 7: the file is not written. \n"},
+        {"a morph value", [] { mot.AllVmdMorphs[1].value = -INFINITY; },
+         "Not a finite number to write for \"b\" at frame 1: the file is not written. \n"},
+    };
+    for (const memcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::resetallstate();
+        motion::initbonenames();
+        readit();
+        c.spoil();
+        std::filesystem::remove(out);
+        testsupport::ConsoleCapture cap;
+        EXPECT_EQ(motion::vmdmixcopyA(out.c_str(), in.c_str()), 3);
+        EXPECT_EQ(cap.text(), c.line);
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_EQ(foundation::run.nconverted, 0);
+        EXPECT_EQ(foundation::rfisclosed(), -1);
+    }
+
+    // The input changed after it was read: its light now holds a NaN.
+    testsupport::resetallstate();
+    motion::initbonenames();
+    readit();
+    vmddesc changed = sample();
+    changed.lights[0].pos[1] = NAN;
+    dir.write("in.vmd", testsupport::buildvmd(changed));
+    testsupport::ConsoleCapture cap;
+    EXPECT_EQ(motion::vmdmixcopyA(out.c_str(), in.c_str()), 3);
+    EXPECT_NE(cap.text().find("Not a finite number to write in the light key at frame 0: the file is not written. \n"),
+              std::string::npos)
+        << cap.text();
+    EXPECT_EQ(cap.text().find(" 1 light data ... OK."), std::string::npos) << cap.text();
+    EXPECT_EQ(foundation::run.nconverted, 0);
+    EXPECT_EQ(foundation::rfisclosed(), -1);
+    EXPECT_EQ(foundation::wfisclosed(), -1);
 }
 
 }  // namespace
