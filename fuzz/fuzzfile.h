@@ -12,6 +12,9 @@
 
 namespace fuzzfile {
 
+// Where a target writes what it does not look at.
+inline constexpr const char* kDiscard = "/dev/null";
+
 // A file in the temporary folder named for this process, removed when the process ends.
 struct tempfile {
     std::string path;

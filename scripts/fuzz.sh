@@ -24,6 +24,24 @@ for target in "${targets[@]}"; do
     [ -d samples ] && seeds+=("$PWD/samples")
     [ -d ../shared/testdata/vmd ] && seeds+=("$(cd ../shared/testdata/vmd && pwd)")
     maxlen=65536
+  elif [[ "$target" == fuzz_conversion ]]; then
+    # Its inputs are two bytes that pick the edition, the language and the options, then the motion: the
+    # sample behind a few of those pairs, the shared motions (their first 16 KB: a whole conversion of a
+    # large motion takes seconds here) behind the first.
+    seeddir="build/fuzz/seeds/${target}"
+    rm -rf "$seeddir"
+    mkdir -p "$seeddir"
+    for pick in 00 01 02 03 05 06 08 09 0a 0c 0e 8c 41; do
+      for motion in samples/*.vmd; do
+        { printf "\\x${pick}\\x00"; cat "$motion"; } > "$seeddir/${pick}-$(basename "$motion")"
+      done
+    done
+    for motion in ../shared/testdata/vmd/*.vmd; do
+      [ -f "$motion" ] || continue
+      { printf '\x00\x00'; head -c 16384 "$motion"; } > "$seeddir/00-$(basename "$motion")"
+    done
+    seeds+=("$PWD/$seeddir")
+    maxlen=65536
   fi
   echo "== ${target}: ${seconds} s"
   if ! (cd build/fuzz && "./fuzz/${target}" -max_total_time="${seconds}" -max_len="${maxlen}" -timeout=20 -rss_limit_mb=4096 \

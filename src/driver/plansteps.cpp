@@ -127,7 +127,7 @@ void autosetupmixes() {
     using namespace motion;
     using config::pose::key;
     const config::modelpose& trg = config::poses.trgmodelpose;
-    const auto lacks = [&trg](key k) { return !trg.given(k); };
+    const auto lacks = [&](key k) { return !trg.given(k); };
     const auto say = [](const char8_t* text) {
         if (jp()) conputs(foundation::sjlit(text));
     };

@@ -55,7 +55,7 @@ int messagebox(const std::string& captionutf8, const std::string& textutf8, unsi
     if (!g_boxes.answers.empty()) {
         const int a = g_boxes.answers.front();
         g_boxes.answers.pop_front();
-        return a;
+        return a == kScriptedDefault ? defaultbutton(flags) : a;
     }
     return sys::messagebox(captionutf8, textutf8, flags);
 }

@@ -47,6 +47,9 @@ struct shownbox {
 std::vector<shownbox> takeshownboxes();
 // The button a box takes when nobody answers.
 int defaultbutton(unsigned flags);
+// Queues an answer for the next box: a button id, or kScriptedDefault for the box's default button
+// (taken as when nobody answers, but without the box on stderr: fuzzing answers every box so).
+inline constexpr int kScriptedDefault = 0;
 void scriptboxanswer(int answer);
 void clearboxes();
 

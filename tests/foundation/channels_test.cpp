@@ -388,8 +388,9 @@ std::vector<readstep> readmixed(std::uint32_t seed) {
             case 1: v = rfgetlong(); break;
             case 2: {
                 const int n = static_cast<int>((seed >> 8) % sizeof rec);
-                v = foundation::rfgetbytes(rec, n);
-                for (int k = 0; k < n; ++k) v = v * 31 + rec[k];
+                std::uint64_t h = static_cast<std::uint64_t>(foundation::rfgetbytes(rec, n));
+                for (int k = 0; k < n; ++k) h = h * 31 + rec[k];
+                v = static_cast<std::int64_t>(h >> 1);
                 break;
             }
             case 3: {

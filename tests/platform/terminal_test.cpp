@@ -28,7 +28,11 @@ TEST(NotATerminal, NothingIsReadAndBoxesTakeTheirDefaultAtOnce) {
     for (const auto& c : cases) EXPECT_EQ(platform::messagebox("c", "t", c.flags), c.answer) << c.flags;
     platform::scriptboxanswer(platform::kIdNo);
     EXPECT_EQ(platform::messagebox("c", "t", platform::kMbYesNo), platform::kIdNo);
-    EXPECT_EQ(platform::takeshownboxes().size(), 9u);
+    // A scripted default answer takes each box's own default button.
+    for (int i = 0; i < 2; ++i) platform::scriptboxanswer(platform::kScriptedDefault);
+    EXPECT_EQ(platform::messagebox("c", "t", platform::kMbYesNo | platform::kMbDefButton2), platform::kIdNo);
+    EXPECT_EQ(platform::messagebox("c", "t", platform::kMbOkCancel), platform::kIdOk);
+    EXPECT_EQ(platform::takeshownboxes().size(), 11u);
     std::string chosen;
     EXPECT_FALSE(platform::getopenfilename(platform::openfilerequest{}, chosen));
 }
