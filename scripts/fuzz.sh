@@ -26,8 +26,8 @@ for target in "${targets[@]}"; do
     maxlen=65536
   elif [[ "$target" == fuzz_conversion ]]; then
     # Its inputs are two bytes that pick the edition, the language and the options, then the motion: the
-    # sample behind a few of those pairs, the shared motions (their first 16 KB: a whole conversion of a
-    # large motion takes seconds here) behind the first.
+    # sample behind a few of those pairs, the shared motions (their first 8 KB) behind the first. A whole
+    # conversion of a large motion takes seconds under the sanitizers: the inputs stay small.
     seeddir="build/fuzz/seeds/${target}"
     rm -rf "$seeddir"
     mkdir -p "$seeddir"
@@ -38,10 +38,10 @@ for target in "${targets[@]}"; do
     done
     for motion in ../shared/testdata/vmd/*.vmd; do
       [ -f "$motion" ] || continue
-      { printf '\x00\x00'; head -c 16384 "$motion"; } > "$seeddir/00-$(basename "$motion")"
+      { printf '\x00\x00'; head -c 8190 "$motion"; } > "$seeddir/00-$(basename "$motion")"
     done
     seeds+=("$PWD/$seeddir")
-    maxlen=65536
+    maxlen=8192
   fi
   echo "== ${target}: ${seconds} s"
   if ! (cd build/fuzz && "./fuzz/${target}" -max_total_time="${seconds}" -max_len="${maxlen}" -timeout=20 -rss_limit_mb=4096 \

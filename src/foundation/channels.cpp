@@ -112,7 +112,7 @@ void ChannelState::reset() {
             std::fclose(wr.stream);
     }
     rd.closed = 0xFF;
-    rd.mode = 0;
+    rd.mode = kModeStream;
     rd.h = platform::kInvalidHandle;
     rd.stream = nullptr;
     rd.mem = nullptr;

@@ -5,11 +5,10 @@
 // a C stream; on both roads the bytes move through one 64 KB block of the channel's own, so a byte, a
 // number or a whole record is a memory access and the system is called once per block. The RD channel
 // also opens on bytes in memory (rfopenmem: tests and fuzzing), which it delivers block by block as a
-// file of those bytes. The WR channel
-// writes its first block at 4096 bytes and 64 KB blocks after it: a file that cannot be written (a full
-// disk) shows it after the first 4096 bytes, whatever follows. Callers test
-// rfisclosed/wfisclosed after a field or record: the RD channel closes itself at the end of the file or
-// on a read error, the WR channel on a write error.
+// file of those bytes. The WR channel writes its first block at 4096 bytes and 64 KB blocks after it: a
+// file that cannot be written (a full disk) shows it after the first 4096 bytes, whatever follows.
+// Callers test rfisclosed/wfisclosed after a field or record: the RD channel closes itself at the end of
+// the file or on a read error, the WR channel on a write error.
 //
 // The accessors below behave exactly as if every byte went through rfgetc/wfputc on its own: the counts,
 // the byte at which the end of the file or a write error is seen, and the 0xFF read past the end.
