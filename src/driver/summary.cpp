@@ -345,7 +345,7 @@ int finaldialog() {
     if (result != 0) {
         conprintf("Error code %d. \n", result);
         switch (result) {
-            case -1: conputs(": cannot open file. \n"); break;
+            case -1: conputs(drv.leftoutresult != 0 ? ": command line parameters left out. \n" : ": cannot open file. \n"); break;
             case 2: conputs(": file format. \n"); break;
             case 3: conputs(": file end before closing. \n"); break;
             case 16: conputs(": twist bone data already exist. \n"); break;

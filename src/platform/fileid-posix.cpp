@@ -2,7 +2,9 @@
 
 #include "platform/system.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,33 @@ bool same(const char* ha, const char* hb) {
     struct stat sa {}, sb {};
     if (::stat(ha, &sa) != 0 || ::stat(hb, &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// As Windows keeps its read-only attribute: a regular file nobody may write to.
+bool readonly(const char* h) {
+    struct stat st {};
+    return ::stat(h, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool replace(const char* hf, const char* ht) { return !readonly(ht) && std::rename(hf, ht) == 0; }
+
+bool renamenew(const char* hf, const char* ht) {
+    if (::renameat2(AT_FDCWD, hf, AT_FDCWD, ht, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+    // A file system that cannot refuse the replacement itself.
+    struct stat st {};
+    if (::lstat(ht, &st) == 0 || errno != ENOENT) return false;
+    return std::rename(hf, ht) == 0;
+}
+
+bool stampof(int fd, filestamp& out) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out.volume = static_cast<std::uint64_t>(st.st_dev);
+    out.index = static_cast<std::uint64_t>(st.st_ino);
+    out.size = static_cast<std::int64_t>(st.st_size);
+    out.written = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
 }
 
 }  // namespace
@@ -33,13 +62,25 @@ bool samefileW(const char16_t* a, const char16_t* b) {
 bool replacefileA(const char* from, const char* to) {
     char hf[4096], ht[4096];
     if (!sys::narrowpath_to_host(from, hf, sizeof hf) || !sys::narrowpath_to_host(to, ht, sizeof ht)) return false;
-    return std::rename(hf, ht) == 0;
+    return replace(hf, ht);
 }
 
 bool replacefileW(const char16_t* from, const char16_t* to) {
     char hf[4096], ht[4096];
     if (!sys::widepath_to_host(from, hf, sizeof hf) || !sys::widepath_to_host(to, ht, sizeof ht)) return false;
-    return std::rename(hf, ht) == 0;
+    return replace(hf, ht);
+}
+
+bool renamenewA(const char* from, const char* to) {
+    char hf[4096], ht[4096];
+    if (!sys::narrowpath_to_host(from, hf, sizeof hf) || !sys::narrowpath_to_host(to, ht, sizeof ht)) return false;
+    return renamenew(hf, ht);
+}
+
+bool renamenewW(const char16_t* from, const char16_t* to) {
+    char hf[4096], ht[4096];
+    if (!sys::widepath_to_host(from, hf, sizeof hf) || !sys::widepath_to_host(to, ht, sizeof ht)) return false;
+    return renamenew(hf, ht);
 }
 
 bool deletefileA(const char* path) {
@@ -75,5 +116,19 @@ bool isdirectoryW(const char16_t* path) {
     struct stat st {};
     return sys::widepath_to_host(path, h, sizeof h) && ::stat(h, &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+bool isreadonlyA(const char* path) {
+    char h[4096];
+    return sys::narrowpath_to_host(path, h, sizeof h) && readonly(h);
+}
+
+bool isreadonlyW(const char16_t* path) {
+    char h[4096];
+    return sys::widepath_to_host(path, h, sizeof h) && readonly(h);
+}
+
+bool filestampof(handle h, filestamp& out) { return stampof(h, out); }
+
+bool filestampof(std::FILE* stream, filestamp& out) { return stream != nullptr && stampof(::fileno(stream), out); }
 
 }  // namespace platform
