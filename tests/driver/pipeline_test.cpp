@@ -415,6 +415,24 @@ TEST_F(Pipeline, TakenNamesAreNeverWrittenOver) {
     }
 }
 
+// A learned file replaces the earlier one once it is whole, but never a read-only one (on either system).
+TEST_F(Pipeline, AReadOnlyLearnedFileIsKept) {
+    const std::string t = twistmotion("t.vmd");
+    const std::string setup = dir.write("vmdsetup.ini", "Model=\"old\"\r\n");
+    const fs::path p = testsupport::u8path(setup);
+    fs::permissions(p, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const auto before = folderfiles(dir.path());
+    std::string out;
+    EXPECT_EQ(runmain({"-R", t, "-ND"}, &out), -1) << out;
+    EXPECT_NE(out.find("Could not give the written file its name: " + setup + " \n"), std::string::npos) << out;
+    EXPECT_TRUE(folderfiles(dir.path()) == before);
+    fs::permissions(p, fs::perms::owner_write, fs::perm_options::add);
+    testsupport::resetallstate();
+    EXPECT_EQ(runmain({"-R", t, "-ND"}, &out), 0) << out;
+    EXPECT_NE(testsupport::readfile(setup).find("  LA= "), std::string::npos);
+}
+
 // A path too long for the path buffers is named as too long and nothing is tried with it: an input's, or
 // an output's made from an input that fits (converted and sorted alike).
 TEST_F(Pipeline, PathsTooLongAreSaidAndNamed) {
