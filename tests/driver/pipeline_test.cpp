@@ -415,6 +415,48 @@ TEST_F(Pipeline, TakenNamesAreNeverWrittenOver) {
     }
 }
 
+// A motion cut anywhere but where a section would begin is bad: neither converted nor sort-copied, the
+// run ends with 2 and nothing is written; one that ends where a section would begin goes through.
+TEST_F(Pipeline, ACutMotionIsNeitherConvertedNorCopied) {
+    testsupport::vmddesc d;
+    for (int f = 0; f < 40; ++f) {
+        testsupport::vmdbone b;
+        b.name = SJ("左腕");
+        b.frame = f;
+        d.bones.push_back(b);
+    }
+    d.morphs = {{"a", 1, 0.5f}};
+    d.cameras.resize(1);
+    const std::string full = testsupport::buildvmd(d);
+    const auto l = testsupport::layoutof(d);
+    const struct {
+        std::size_t cut;
+        int result;
+    } cases[] = {{27, 2},  {l.bonecount + 2, 2}, {l.bonecount + 4 + 20 * 111, 2}, {l.morphcount, 0},
+                 {l.morphcount + 3, 2}, {l.cameracount + 4 + 30, 2}, {l.lightcount, 0}};
+    for (const auto& c : cases) {
+        for (const bool sort : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.cut) + (sort ? " -SORT" : ""));
+            testsupport::resetallstate();
+            const std::string in = dir.write("cut.vmd", full.substr(0, c.cut));
+            for (const char* old : {"cut-ret.vmd", "cut-sort.vmd"}) fs::remove(dir.file(old));
+            const auto before = folderfiles(dir.path());
+            std::string out;
+            const std::vector<std::string> args =
+                sort ? std::vector<std::string>{"-SORT", in, "-ND"} : std::vector<std::string>{in, "-LA3", "-ND"};
+            EXPECT_EQ(runmain(args, &out), c.result) << out;
+            auto after = folderfiles(dir.path());
+            if (c.result == 0) {
+                EXPECT_EQ(after.erase(sort ? "cut-sort.vmd" : "cut-ret.vmd"), 1u) << out;
+            } else {
+                EXPECT_NE(out.find("VMD ended inside "), std::string::npos) << out;
+                EXPECT_NE(out.find("Error code 2. \n: file format. \n"), std::string::npos) << out;
+            }
+            EXPECT_TRUE(after == before) << out;
+        }
+    }
+}
+
 // A learned file replaces the earlier one once it is whole, but never a read-only one (on either system).
 TEST_F(Pipeline, AReadOnlyLearnedFileIsKept) {
     const std::string t = twistmotion("t.vmd");
