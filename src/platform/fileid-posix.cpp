@@ -45,43 +45,24 @@ bool stampof(int fd, filestamp& out) {
     return true;
 }
 
+bool hostpath(const char* path, char* out, std::size_t size) { return sys::narrowpath_to_host(path, out, size); }
+bool hostpath(const char16_t* path, char* out, std::size_t size) { return sys::widepath_to_host(path, out, size); }
+
+// f on the host paths of both paths; false when either names no file.
+template <typename Ch>
+bool onhostpaths(const Ch* a, const Ch* b, bool (*f)(const char*, const char*)) {
+    char ha[4096], hb[4096];
+    return hostpath(a, ha, sizeof ha) && hostpath(b, hb, sizeof hb) && f(ha, hb);
+}
+
 }  // namespace
 
-bool samefileA(const char* a, const char* b) {
-    char ha[4096], hb[4096];
-    if (!sys::narrowpath_to_host(a, ha, sizeof ha) || !sys::narrowpath_to_host(b, hb, sizeof hb)) return false;
-    return same(ha, hb);
-}
-
-bool samefileW(const char16_t* a, const char16_t* b) {
-    char ha[4096], hb[4096];
-    if (!sys::widepath_to_host(a, ha, sizeof ha) || !sys::widepath_to_host(b, hb, sizeof hb)) return false;
-    return same(ha, hb);
-}
-
-bool replacefileA(const char* from, const char* to) {
-    char hf[4096], ht[4096];
-    if (!sys::narrowpath_to_host(from, hf, sizeof hf) || !sys::narrowpath_to_host(to, ht, sizeof ht)) return false;
-    return replace(hf, ht);
-}
-
-bool replacefileW(const char16_t* from, const char16_t* to) {
-    char hf[4096], ht[4096];
-    if (!sys::widepath_to_host(from, hf, sizeof hf) || !sys::widepath_to_host(to, ht, sizeof ht)) return false;
-    return replace(hf, ht);
-}
-
-bool renamenewA(const char* from, const char* to) {
-    char hf[4096], ht[4096];
-    if (!sys::narrowpath_to_host(from, hf, sizeof hf) || !sys::narrowpath_to_host(to, ht, sizeof ht)) return false;
-    return renamenew(hf, ht);
-}
-
-bool renamenewW(const char16_t* from, const char16_t* to) {
-    char hf[4096], ht[4096];
-    if (!sys::widepath_to_host(from, hf, sizeof hf) || !sys::widepath_to_host(to, ht, sizeof ht)) return false;
-    return renamenew(hf, ht);
-}
+bool samefileA(const char* a, const char* b) { return onhostpaths(a, b, same); }
+bool samefileW(const char16_t* a, const char16_t* b) { return onhostpaths(a, b, same); }
+bool replacefileA(const char* from, const char* to) { return onhostpaths(from, to, replace); }
+bool replacefileW(const char16_t* from, const char16_t* to) { return onhostpaths(from, to, replace); }
+bool renamenewA(const char* from, const char* to) { return onhostpaths(from, to, renamenew); }
+bool renamenewW(const char16_t* from, const char16_t* to) { return onhostpaths(from, to, renamenew); }
 
 bool deletefileA(const char* path) {
     char h[4096];

@@ -56,6 +56,17 @@ protected:
         d.bones.push_back(b);
         return dir.write(name, testsupport::buildvmd(d));
     }
+    // A motion of one bone keyed at frames 0 to keys - 1.
+    static testsupport::vmddesc keyedbone(const char* bone, int keys) {
+        testsupport::vmddesc d;
+        for (int f = 0; f < keys; ++f) {
+            testsupport::vmdbone b;
+            b.name = bone;
+            b.frame = f;
+            d.bones.push_back(b);
+        }
+        return d;
+    }
     // A motion whose four twist bones turn, so that a model's twist axes can be learned from it.
     std::string twistmotion(const std::string& name) {
         testsupport::vmddesc d;
@@ -273,14 +284,7 @@ std::map<std::string, std::string> folderfiles(const fs::path& folder) {
 // A write that fails (here past a file-size limit, as on a full disk) leaves nothing under the output's
 // name and no temporary file: a new output, a sorted copy, a fixed name, a learned file over an old one.
 TEST_F(Pipeline, AWriteThatFailsLeavesNothingUnderTheOutputsName) {
-    testsupport::vmddesc d;
-    for (int f = 0; f < 200; ++f) {
-        testsupport::vmdbone b;
-        b.name = SJ("センター");
-        b.frame = f;
-        d.bones.push_back(b);
-    }
-    const std::string in = dir.write("a.vmd", testsupport::buildvmd(d));  // about 22 KB
+    const std::string in = dir.write("a.vmd", testsupport::buildvmd(keyedbone(SJ("センター"), 200)));  // about 22 KB
     const std::string twist = twistmotion("t.vmd");
     dir.write("vmdsetup.ini", "Model=\"old\"\r\n");
     const struct {
@@ -418,13 +422,7 @@ TEST_F(Pipeline, TakenNamesAreNeverWrittenOver) {
 // A motion cut anywhere but where a section would begin is bad: neither converted nor sort-copied, the
 // run ends with 2 and nothing is written; one that ends where a section would begin goes through.
 TEST_F(Pipeline, ACutMotionIsNeitherConvertedNorCopied) {
-    testsupport::vmddesc d;
-    for (int f = 0; f < 40; ++f) {
-        testsupport::vmdbone b;
-        b.name = SJ("左腕");
-        b.frame = f;
-        d.bones.push_back(b);
-    }
+    testsupport::vmddesc d = keyedbone(SJ("左腕"), 40);
     d.morphs = {{"a", 1, 0.5f}};
     d.cameras.resize(1);
     const std::string full = testsupport::buildvmd(d);
