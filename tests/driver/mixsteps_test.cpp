@@ -100,7 +100,10 @@ TEST_F(MixSteps, RefusedMixesLeaveTheMotionAsItWas) {
                            key(SJ("下半身"), 5, 0, 0, 0, 0.2f), key(SJ("下半身"), 5, 0, 0, 0, 0.3f)});
     const drivertest::runresult r = convert({in, "-MXUB2", "-UBDH=2", "-MXLBTC=1"});
     EXPECT_NE(r.out.find("err: vmdmixbones( ) (-1) \n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Trunk mixing undone: the bones keep their own keys. \n"), std::string::npos) << r.out;
+    for (const char* line : {"Not mixed: [UpperBody2] (key frames that cannot be paired); the bones keep their own keys. \n",
+                             "Not mixed: [LowerBody] (key frames that cannot be paired); the bones keep their own keys. \n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+    EXPECT_EQ(r.code, 3);
     testsupport::parsedvmd out;
     ASSERT_TRUE(output("dup.vmd", out)) << r.out;
     for (const char* name : {SJ("上半身2"), SJ("下半身"), SJ("上半身")}) {
