@@ -126,8 +126,8 @@ step neckintohead() {
 step upperbody3mix() {
     using namespace motion;
     // Upper body 3 turns about its own rest point when the model poses give it.
-    upperbodyfold(opt.MixUpperBody3ToUpperBody, UpperBody3, UpperBody2, restoffset(pk::UB3, pk::UB2, 0.0f, false, nullptr),
-                  0x400);
+    upperbodyfold(opt.MixUpperBody3ToUpperBody, UpperBody3, UpperBody2,
+                  restoffset(pk::UB3, pk::UB2, 0.0f, false, nullptr), 0x400);
     return step::next;
 }
 

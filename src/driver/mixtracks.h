@@ -36,7 +36,8 @@ enum class failline { mixbones, noreset, none };
 // Mix d from p and c (p the parent; the sources that are not d are emptied), with the mixing's own rules
 // for an empty source and for frames that cannot be paired. The destination's keys keep their switch bytes
 // (bytes 2 and 3 of the interpolation block): a key on a frame the destination had keeps that key's, a new
-// key takes those of the destination's key before it. Negative when the mix was refused (the line printed).
+// key takes those of the destination's key before it. Negative when the mix was refused (the line printed;
+// editing::kMixKeyLimit or kMixUnpaired): nothing mixed, the sources as they came.
 int mixinto(const trackref& d, const trackref& p, const trackref& c, float admittance,
             failline fl = failline::mixbones);
 // The same keeping both sources, each scaled by its factors first.

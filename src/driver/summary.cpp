@@ -358,7 +358,8 @@ int finaldialog() {
             case 2: conputs(": file format. \n"); break;
             case 3:
                 // The run ended at a file whose folds were not all done, or at unusable learning data.
-                conputs(drv.refusedbits != 0 ? ": not every bone could be mixed. \n" : ": file end before closing. \n");
+                conputs(drv.refusedbits != 0 ? ": not every bone could be mixed. \n"
+                                             : ": file end before closing. \n");
                 break;
             case 16: conputs(": twist bone data already exist. \n"); break;
             default: break;

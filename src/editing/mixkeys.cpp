@@ -574,8 +574,8 @@ void insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mi
     *armcount = done;
     *twcount = done;
     if (refused > 0)
-        conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(done), static_cast<long>(refused),
-                  static_cast<long>(motion::kTrackMaxKeys));
+        conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(done),
+                  static_cast<long>(refused), static_cast<long>(motion::kTrackMaxKeys));
 }
 
 }  // namespace

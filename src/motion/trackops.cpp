@@ -278,8 +278,8 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
     *count = o;
     // One line for all the frames a full track refused.
     if (refused > 0)
-        conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(o), static_cast<long>(refused),
-                  static_cast<long>(kTrackMaxKeys));
+        conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(o),
+                  static_cast<long>(refused), static_cast<long>(kTrackMaxKeys));
     return 0;
 }
 

@@ -100,9 +100,11 @@ TEST_F(MixSteps, RefusedMixesLeaveTheMotionAsItWas) {
                            key(SJ("下半身"), 5, 0, 0, 0, 0.2f), key(SJ("下半身"), 5, 0, 0, 0, 0.3f)});
     const drivertest::runresult r = convert({in, "-MXUB2", "-UBDH=2", "-MXLBTC=1"});
     EXPECT_NE(r.out.find("err: vmdmixbones( ) (-1) \n"), std::string::npos) << r.out;
-    for (const char* line : {"Not mixed: [UpperBody2] (key frames that cannot be paired); the bones keep their own keys. \n",
-                             "Not mixed: [LowerBody] (key frames that cannot be paired); the bones keep their own keys. \n"})
+    for (const char* bones : {"[UpperBody2]", "[LowerBody]"}) {
+        const std::string line = std::string("Not mixed: ") + bones +
+                                 " (key frames that cannot be paired); the bones keep their own keys. \n";
         EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+    }
     EXPECT_EQ(r.code, 3);
     testsupport::parsedvmd out;
     ASSERT_TRUE(output("dup.vmd", out)) << r.out;
