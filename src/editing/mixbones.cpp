@@ -61,10 +61,22 @@ void alignboth(const trackref& a, const trackref& b) {
     motion::vmdforcealignkeyframes(b.keys, b.count, b.flags, a.keys, *a.count);
 }
 
+// True when track a lacks a frame of track b and has room for it (both sorted by frame).
+bool cantake(const trackref& a, const trackref& b) {
+    if (*a.count >= motion::kTrackMaxKeys) return false;
+    std::int32_t i = 0;
+    for (std::int32_t j = 0; j < *b.count; ++j) {
+        while (i < *a.count && a.keys[i].frame < b.keys[j].frame) ++i;
+        if (i >= *a.count || a.keys[i].frame != b.keys[j].frame) return true;
+    }
+    return false;
+}
+
 // Aligns the two tracks again while their frames differ and a round still adds keys: a rest key that the
 // alignment put at frame 0 before one track's first key reaches the other track only in a second round.
+// No round is tried that could add nothing (a track full), so a refusal is said once per track.
 void alignagain(const trackref& a, const trackref& b) {
-    while (!sameframes(a, b)) {
+    while (!sameframes(a, b) && (cantake(a, b) || cantake(b, a))) {
         const std::int64_t before = static_cast<std::int64_t>(*a.count) + *b.count;
         alignboth(a, b);
         if (static_cast<std::int64_t>(*a.count) + *b.count == before) break;

@@ -7,13 +7,14 @@
 
 #include "platform/textconv.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
 using drivertest::DriverRun;
 using drivertest::key;
+using drivertest::keysof;
 using drivertest::lang;
 using drivertest::u8s;
 using testsupport::vmdbone;
@@ -49,13 +50,6 @@ protected:
         EXPECT_TRUE(output(name, out)) << c.run.out;
         c.after = out.bones;
         return c;
-    }
-    static std::vector<vmdbone> keysof(const std::vector<vmdbone>& all, const std::string& name) {
-        std::vector<vmdbone> out;
-        for (const vmdbone& b : all)
-            if (b.name == name) out.push_back(b);
-        std::stable_sort(out.begin(), out.end(), [](const vmdbone& a, const vmdbone& b) { return a.frame < b.frame; });
-        return out;
     }
     // The bone's keys are written as they came: frames, positions and rotations.
     static void expectascame(const std::vector<vmdbone>& before, const std::vector<vmdbone>& after,
@@ -122,7 +116,7 @@ TEST_F(FoldRefusal, TheMotherFoldGoesThroughWholeOrNotAtAll) {
         const converted r = convertkeys(keys, {"-MXMTC"});
         EXPECT_EQ(r.run.code, 3);
         EXPECT_NE(r.run.out.find(c.line), std::string::npos) << r.run.out.substr(0, 4000);
-        EXPECT_LE(count(r.run.out, "block memory over capacity"), 4u);
+        EXPECT_LE(count(r.run.out, "block memory over capacity"), 2u);
         const std::vector<worldtest::stray> st =
             worldtest::compare(s, motionkeys(keys), motionkeys(r.after), {left, right}, 0, 40);
         for (const worldtest::stray& x : st) {
@@ -139,7 +133,7 @@ TEST_F(FoldRefusal, TheMotherFoldGoesThroughWholeOrNotAtAll) {
 
 // Upper body 3 at the key limit with -MXUB3, thumb 0 at the key limit with -MXTZ: the bones are written as
 // they came, the run says so in its language and ends at that file with 3 (the file after it is not
-// converted), and the floods of capacity lines are a line per alignment.
+// converted), and the capacity lines are one per track the mix could not align.
 TEST_F(FoldRefusal, ABoneAtTheKeyLimitIsNotMixedAndTheRunSaysSo) {
     struct foldcase {
         const char* what;
@@ -194,7 +188,7 @@ TEST_F(FoldRefusal, ABoneAtTheKeyLimitIsNotMixedAndTheRunSaysSo) {
             EXPECT_NE(r.out.find("Error code 3. \n: not every bone could be mixed. \n 1 file converted. \n"),
                       std::string::npos);
         }
-        EXPECT_LE(count(r.out, "block memory over capacity"), 4u) << r.out.substr(0, 4000);
+        EXPECT_EQ(count(r.out, "block memory over capacity"), 2u) << r.out.substr(0, 4000);
         testsupport::parsedvmd out, none;
         ASSERT_TRUE(output(name + ".vmd", out)) << r.out.substr(0, 4000);
         EXPECT_FALSE(output(name + "next.vmd", none));

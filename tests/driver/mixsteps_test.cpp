@@ -21,12 +21,8 @@ using testsupport::vmdbone;
 
 class MixSteps : public DriverRun {
 protected:
-    std::vector<vmdbone> keysof(const testsupport::parsedvmd& p, const std::string& name) {
-        std::vector<vmdbone> out;
-        for (const vmdbone& b : p.bones)
-            if (b.name == name) out.push_back(b);
-        std::stable_sort(out.begin(), out.end(), [](const vmdbone& a, const vmdbone& b) { return a.frame < b.frame; });
-        return out;
+    static std::vector<vmdbone> keysof(const testsupport::parsedvmd& p, const std::string& name) {
+        return drivertest::keysof(p.bones, name);
     }
 };
 
