@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows program as a person meets it: Tandelio.exe under wine on a virtual display (Xvfb) with a
 # window manager (openbox), a Japanese font and a console on a pseudo-terminal (script), its windows
-# driven with xdotool. Four runs, each in a folder of its own with a copy of the program:
+# driven with xdotool. Five runs, each in a folder of its own with a copy of the program:
 #   sample   started without a file: the open-file dialog, the sample's name typed, the summary box;
 #            the file written equals the Linux build's conversion
+#   cancel   the dialog cancelled with Escape: the usage text
 #   ub2yes   a motion whose upper body 2 is keyed under both spellings and whose arm-twist bones are
 #            keyed: Yes to the question keeps the ASCII-digit set; the twist-key notice; the summary
 #   ub2no    the same motion: No, then Yes to the second question keeps the full-width set
@@ -230,7 +231,17 @@ seen "Conversion OK."
 seen "合計 1 個のファイルが変換されました."
 "$linux/tools/vmdcompare" "$ref/sample-ret.vmd" "$rundir/sample-ret.vmd" 1e-5 > /dev/null ||
   fail "sample: the file written differs from the Linux build's"
-echo "windows-desktop: dialog, typed name, summary box: ok"
+
+# The dialog cancelled with Escape: the usage text, exit code 0.
+newrun cancel
+startrun
+id=$(waitwindow '^Open MMD Motion File$' 60) || fail "cancel: no open-file dialog ($(console | tail -n 3))"
+sleep "$slowmo"
+press "$id" '^Open MMD Motion File$' Escape || fail "cancel: the dialog did not close on Escape"
+endrun 0
+seen "Canceled File-Open Dialog Box. (stat=0000)."
+seen "Quorbel [Options] <vmdFileName>"
+echo "windows-desktop: dialog, typed name, summary box; dialog cancelled: ok"
 
 # 2. Upper body 2 under both spellings, Yes: the full-width set goes. The Linux build decides the same
 #    without a box (-ND2), which gives the whole file to compare.
