@@ -30,6 +30,7 @@ struct DriverState {
     std::uint8_t narrowfail = 0;  // 0xFF: the narrow path of the current file failed somewhere
     std::uint8_t widefail = 0;    // 0xFF: the wide path failed too
     std::uint8_t targetposeread = 0;
+    std::uint8_t posefilesready = 0;  // 0xFF: both model pose files were read and hold pose data
     std::uint8_t macrofound = 0;
     char inpath[kMaxPath] = {};
     char16_t inpathW[kMaxPath] = {};
@@ -87,8 +88,12 @@ struct DriverState {
     // (emptied there); the others hold whatever the last step left in them.
     motion::vmdbonetrack worktracks[4];
 
-    // Run totals and result.
+    // Run totals and result. partresult: the result of files that were converted and written although a
+    // part the options asked for could not be done (3: a pose correction the pose files could not serve);
+    // it is the run's result when no step ended the loop. nposecorrected: files whose pose was corrected.
     std::int32_t runresult = 0;
+    std::int32_t partresult = 0;
+    std::int32_t nposecorrected = 0;
     std::int32_t filesdone = 0;
     std::int32_t nsorted = 0;
 

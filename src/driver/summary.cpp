@@ -257,7 +257,7 @@ void conversionsummary() {
             box.addline(" \r\n");
         }
     }
-    if (n >= 1 && opt.PoseCorrection != 0) {
+    if (n >= 1 && opt.PoseCorrection != 0 && drv.nposecorrected > 0) {
         if (jp()) {
             // The model type as its first three bytes.
             const auto type = [](const config::modelpose& p) { return std::string(p.TypeSJ, strnlen(p.TypeSJ, 3)); };
@@ -341,7 +341,7 @@ void conversionsummary() {
 }  // namespace
 
 int finaldialog() {
-    const int result = drv.runresult;
+    const int result = drv.runresult != 0 ? drv.runresult : drv.partresult;
     if (result != 0) {
         conprintf("Error code %d. \n", result);
         switch (result) {
