@@ -213,10 +213,12 @@ bool followshoulderp(int side) {
             const std::int32_t frame = static_cast<std::int32_t>(f);
             quat r;
             armhint = motion::calqatframe(&r, armhint < 0 ? 0 : armhint, keys, n, frame);
-            if (i < n && keys[i].frame == frame) {
-                out.push_back(keys[i]);
-                flags.push_back(a.blockflag[i]);
-                ++i;
+            // The arm's own key of this frame stays (the last of two on one frame: the one that plays on).
+            const std::int32_t first = i;
+            while (i < n && keys[i].frame <= frame) ++i;
+            if (i > first && keys[i - 1].frame == frame) {
+                out.push_back(keys[i - 1]);
+                flags.push_back(a.blockflag[i - 1]);
             } else {
                 out.push_back(out.empty() ? keys[0] : out.back());
                 flags.push_back(0);

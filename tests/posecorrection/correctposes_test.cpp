@@ -254,12 +254,15 @@ TEST_F(CorrectPoses, TheArmFollowsTheShoulderPWhereItTurns) {
     const dq turn = axisangle(dv{0, 0, 1}, 0.3);
     pose.bonecorrtable[bLeftArm].parent = tof(axisangle(dv{0, 1, 0}, 0.2));
     setkeys(motion::LeftShoulderP, {key{0, dq{}}, key{40, dq{}}, key{44, turn}, key{90, turn}});
-    setkeys(motion::LeftArm, {key{0, dq{}}, key{30, dq{}}, key{60, dq{}}, key{100, dq{}}});
+    // Two keys on frame 45 (as motions have them): one key of that frame is left.
+    setkeys(motion::LeftArm, {key{0, dq{}}, key{30, dq{}}, key{45, dq{}}, key{45, turn}, key{60, dq{}}, key{100, dq{}}});
     std::string out;
     run(out);
+    // The shoulder P turns from 40 to 44, inside the arm's span from 30 to 45; after it the arm's own keys
+    // do.
     std::vector<std::int32_t> frames{0};
-    for (std::int32_t f = 30; f <= 60; ++f) frames.push_back(f);
-    frames.push_back(100);
+    for (std::int32_t f = 30; f <= 45; ++f) frames.push_back(f);
+    frames.insert(frames.end(), {60, 100});
     EXPECT_EQ(framesof(motion::LeftArm), frames);
     EXPECT_EQ(framesof(motion::RightArm), std::vector<std::int32_t>{0});  // no shoulder P keys
 
