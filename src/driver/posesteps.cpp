@@ -140,15 +140,15 @@ step fullcapturenotice() {
 }
 
 // The pose correction, when the model pose files can serve it; otherwise the file goes on uncorrected
-// and its result is 3, as is that of a file whose pose files could not serve a bone the switches ask for.
+// with the result 3, as does a file whose pose files could not serve a bone the switches ask for.
 step correctposes() {
+    drv.poseresult = 0;
     if (opt.PoseCorrection == 0) return step::next;
-    int r = 3;
+    drv.poseresult = 3;
     if (drv.posefilesready != 0) {
-        r = posecorrection::correctposes();
+        drv.poseresult = posecorrection::correctposes();
         ++drv.nposecorrected;
     }
-    if (r != 0 && drv.partresult == 0) drv.partresult = r;
     return step::next;
 }
 

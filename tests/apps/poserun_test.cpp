@@ -1,7 +1,7 @@
 // The professional edition with the two model pose files beside it: the arm key of the written motion
 // carries the correction from the source model's arm onto the target model's, and the target model's
 // twist axes are used; pose files that cannot serve are said, what they cannot correct is left as it
-// was and named, and the run ends with 3 although the file is written.
+// was and named, and the run ends with 3 once the file is written.
 #include "driver/driverrun.h"
 #include "support/posefiles.h"
 #include "support/support.h"
@@ -175,6 +175,16 @@ TEST_F(PoseFiles, WhatCannotServeIsSaidAndLeftUncorrected) {
             EXPECT_EQ(out.modelname, SJ("初音ミク"));
         }
     }
+
+    // As any failing file, the first file whose pose was not corrected in full ends the run, once written.
+    testsupport::resetallstate();
+    for (const char* f : {"in-ret.vmd", "srcpose.ini", "trgpose.ini"}) fs::remove(dir.file(f));
+    const std::string second = motion("b.vmd", {key(SJ("左腕"), 0, 0, 0, 0, 0.6f)});
+    const drivertest::runresult run = convert({"-PC", in, second});
+    EXPECT_EQ(run.code, 3);
+    EXPECT_NE(run.out.find("Error code 3. \n: not every bone could be corrected. \n"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::exists(dir.file("in-ret.vmd")));
+    EXPECT_FALSE(fs::exists(dir.file("b-ret.vmd")));
 }
 
 }  // namespace
