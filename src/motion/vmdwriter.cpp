@@ -245,11 +245,20 @@ int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* in
     if (!finiteoutput(skip)) return 3;
 
     conprintf("Writing to  : %s \n", (!wide && outpath) ? outpath : "");
-    // The input again: from the bytes it was read from, when the reader took it from memory.
-    if ((mot.inputbytes != nullptr ? foundation::rfopenmem(mot.inputbytes, mot.inputsize)
-         : wide                    ? foundation::rfopenW(winpath)
-                                   : foundation::rfopenA(inpath)) != 0)
-        return -1;
+    if (mot.inputbytes != nullptr) {
+        // A motion read from memory is read again from the same bytes.
+        if (foundation::rfopenmem(mot.inputbytes, mot.inputsize) != 0) return -1;
+    } else {
+        if ((wide ? foundation::rfopenW(winpath) : foundation::rfopenA(inpath)) != 0) return -1;
+        // The sections the reader checked and dropped are copied from the file again: it must be the file
+        // read, as it was then.
+        platform::filestamp now;
+        if (!mot.inputstamped || !foundation::rfstamp(now) || !(now == mot.inputstamp)) {
+            conprintf("Input file changed after it was read: %s \n", (!wide && inpath) ? inpath : "");
+            foundation::rfclose();
+            return 2;
+        }
+    }
     if ((wide ? foundation::wfopenW(woutpath) : foundation::wfopenA(outpath)) != 0) {
         foundation::rfclose();
         return -1;

@@ -36,7 +36,7 @@ TEST_F(MemoryInput, ConvertsAsTheFileOfTheSameBytes) {
     // After the reading line, the runs differ only in the output's name.
     const auto after = [](std::string out) {
         out = out.substr(out.find('\n', out.find("Reading from:")));
-        for (std::size_t at; (at = out.find("file-ret.vmd")) != std::string::npos;) out.replace(at, 4, "mem");
+        for (std::size_t at; (at = out.find("file-ret")) != std::string::npos;) out.replace(at, 4, "mem");
         return out;
     };
     EXPECT_EQ(after(frommemory.out), after(fromfile.out));

@@ -178,7 +178,7 @@ TEST_F(NonFinite, ScalesOffsetsAndMacroPositionsAreRefusedWhereTheyComeIn) {
         {"-ADDCZ 3e38 in an option file", nullptr, {}, "-ADDCZ=3e38\n", "", 0, "-ADDCZ: illegal value 3e+38. \n",
          "a-ret.vmd", {2, 3, 4}},
         {"a macro position of 3e38 with -ALLK20", nullptr, {"-ALLK20"}, "",
-         u8s(u8"inskey b センター = <3e38 0 0> to 10\n"), 0, "Real number too Large.\n", "a-ret.vmd", {40, 60, 80}},
+         u8s(u8"inskey b センター = <3e38 0 0> to 10\n"), 0, "\nReal number too Large. \n", "a-ret.vmd", {40, 60, 80}},
         {"a macro position of 1e30 with -ALLK20", nullptr, {"-ALLK20"}, "",
          u8s(u8"inskey b センター = <1e30 0 0> to 10\n"), 0, u8s(u8"bone \"センター\" already found for frame=10"),
          "a-ret.vmd", {2e31f, 0, 0}},
