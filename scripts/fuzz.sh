@@ -20,6 +20,7 @@ for target in "${targets[@]}"; do
   # The motion targets start from real motions: the committed sample and the shared test motions.
   seeds=()
   maxlen=4096
+  timeout=20
   if [[ "$target" == *vmd* ]]; then
     [ -d samples ] && seeds+=("$PWD/samples")
     [ -d ../shared/testdata/vmd ] && seeds+=("$(cd ../shared/testdata/vmd && pwd)")
@@ -42,9 +43,12 @@ for target in "${targets[@]}"; do
     done
     seeds+=("$PWD/$seeddir")
     maxlen=8192
+    # A motion whose mixes fill a track to its 32767 keys takes seconds even without the sanitizers
+    # (refitting a curve for every key): slow, not stuck.
+    timeout=60
   fi
   echo "== ${target}: ${seconds} s"
-  if ! (cd build/fuzz && "./fuzz/${target}" -max_total_time="${seconds}" -max_len="${maxlen}" -timeout=20 -rss_limit_mb=4096 \
+  if ! (cd build/fuzz && "./fuzz/${target}" -max_total_time="${seconds}" -max_len="${maxlen}" -timeout="${timeout}" -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="${target}-" "corpus/${target}" ${seeds[@]+"${seeds[@]}"}); then
     echo "${target}: crash found (see build/fuzz/${target}-*)" >&2
     status=1
