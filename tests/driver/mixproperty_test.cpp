@@ -6,6 +6,7 @@
 
 #include "platform/textconv.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -255,6 +256,47 @@ TEST_F(MixProperty, FoldedBonesKeepTheMotionOfEveryBone) {
         const converted r = convertkeys(dance(c.without), options);
         expectkept(s, motionkeys(r.before), motionkeys(r.after), c);
     }
+}
+
+// A groove that never moves but is keyed on 753 frames in a row, folded into a center that eases between
+// keys 30 frames apart with steep, S-shaped and plain curves: the alignment cuts every center span at each
+// of its frames, one cut after the other, and the center must play on where it was, within the rounding
+// of the curves to bytes (the fold adds no key of its own on a still groove).
+TEST_F(MixProperty, AStillGrooveOfManyKeysFoldsIntoTheCenterWithoutDrift) {
+    const std::string center = n(u8"センター"), groove = n(u8"グルーブ");
+    static const std::array<int, 4> kCurves[] = {
+        {20, 20, 107, 107}, {64, 0, 64, 127}, {0, 127, 0, 127}, {127, 0, 127, 0}, {40, 10, 90, 117}, {10, 90, 30, 127},
+    };
+    std::vector<testsupport::vmdbone> keys;
+    for (int i = 0, f = 0; f <= 780; ++i, f += 30) {
+        testsupport::vmdbone b = dancekey(kDance[1], 2, f);
+        b.pos[0] *= 3.0f;
+        b.pos[1] *= 3.0f;
+        const std::array<int, 4>& c = kCurves[i % 6];
+        b.bz = testsupport::bzfrom({c[0], c[0], c[0], c[0], c[1], c[1], c[1], c[1], c[2], c[2], c[2], c[2], c[3], c[3],
+                                    c[3], c[3]});
+        keys.push_back(b);
+    }
+    for (int f = 0; f < 753; ++f) {
+        testsupport::vmdbone b;
+        b.name = groove;
+        b.frame = f;
+        keys.push_back(b);
+    }
+    for (const dancebone& d : kDance)
+        if (n(d.name) == n(u8"上半身"))
+            for (int f = 0; f <= 780; f += 24) keys.push_back(dancekey(d, 6, f));
+    const converted r = convertkeys(keys, {"-MXGTC"});
+    const skeleton s = makeskeleton(restpoints{});
+    const std::vector<stray> st =
+        compare(s, motionkeys(r.before), motionkeys(r.after), {center, n(u8"上半身"), n(u8"頭")}, 0, 790);
+    if (std::getenv("MIXPROPERTY_SHOW")) std::printf("%s", describe(st).c_str());
+    // Each part of a cut span is rounded to bytes once: a few thousandths of the span's travel.
+    for (const stray& x : st) {
+        EXPECT_LE(x.ang, 0.05) << describe(st);
+        EXPECT_LE(x.pos, 0.02) << describe(st);
+    }
+    EXPECT_TRUE(stillkeys(motionkeys(r.after), groove));
 }
 
 }  // namespace
