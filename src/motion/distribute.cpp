@@ -1,10 +1,13 @@
 #include "motion/distribute.h"
 
+#include "foundation/runstate.h"
+#include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
 #include "motion/vmdrecords.h"
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -33,9 +36,10 @@ void showinrange(const vmdbonekey& k, const vmdbonetrack& c) {
         conprintf("  %s %ld counted. \n", k.name, static_cast<long>(c.reccnt));
 }
 
-// Hands a key to a channel. False when the channel is full and could not hold it (the rest is done
-// all the same).
-bool hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, long* lost) {
+// Hands a key to a channel; store false hands it without storing it (a later key of its bone on its
+// frame takes its place). False when the channel is full and could not hold a key to store (the rest is
+// done all the same).
+bool hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, long* lost, bool store) {
     vmdbonetrack& c = mot.channels[ch];
     const channelinfo& info = channeltable(ch);
     const int lv = foundation::opt.Info_displayLevel;
@@ -43,12 +47,13 @@ bool hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, l
         std::memset(c.name, 0, sizeof c.name);
         std::memcpy(c.name, name, strnlen(name, 15));
     }
-    const bool held = c.maxblock < kTrackMaxKeys;
-    if (held) {
+    bool held = true;
+    if (store && c.maxblock < kTrackMaxKeys) {
         c.block[c.maxblock] = src;
         c.blockflag[c.maxblock] = 255;
         ++c.maxblock;
-    } else {
+    } else if (store) {
+        held = false;
         ++lost[ch];
     }
     const bool moving = ismoving(src);
@@ -95,6 +100,32 @@ bool hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, l
     return held;
 }
 
+// For every key of the first count of AllVmdBones: whether a later key of the same bone name on the
+// same frame follows it. Only keys of channel bones are looked at (names holds their channels).
+std::vector<bool> supersededkeys(std::int32_t count, const channelnamemap& names) {
+    struct entry {
+        namekey name;
+        std::int32_t frame, index;
+    };
+    std::vector<entry> keys;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const vmdbonekey& k = mot.AllVmdBones[i];
+        const namekey n = namekey::offield(k.name);
+        if (names.map.find(n)) keys.push_back(entry{n, k.frame, i});
+    }
+    std::sort(keys.begin(), keys.end(), [](const entry& a, const entry& b) {
+        if (a.name.lo != b.name.lo) return a.name.lo < b.name.lo;
+        if (a.name.hi != b.name.hi) return a.name.hi < b.name.hi;
+        if (a.frame != b.frame) return a.frame < b.frame;
+        return a.index < b.index;
+    });
+    std::vector<bool> superseded(static_cast<std::size_t>(count > 0 ? count : 0));
+    for (std::size_t j = 0; j + 1 < keys.size(); ++j)
+        if (keys[j].name == keys[j + 1].name && keys[j].frame == keys[j + 1].frame)
+            superseded[static_cast<std::size_t>(keys[j].index)] = true;
+    return superseded;
+}
+
 }  // namespace
 
 std::int32_t vmdreadfromMEM() {
@@ -104,15 +135,23 @@ std::int32_t vmdreadfromMEM() {
     const channelnamemap names;
     long lost[kChannelCount] = {};
     mot.unheldbones.clear();
+    // A player shows one key of a bone on a frame, the last in the file: the channels keep that one alone,
+    // since the conversion reads a track as keys on distinct frames. The keys left out still count as
+    // handed to their channels (name, in-range count, moving flag), and the writer leaves them out with
+    // the rest of the channel's keys it has read.
+    const std::vector<bool> superseded = supersededkeys(count, names);
+    long leftout = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         const vmdbonekey& k = mot.AllVmdBones[i];
         const std::vector<int>* chs = names.find(k.name);
         if (!chs) continue;
         char name[16] = {};
         std::memcpy(name, k.name, strnlen(k.name, 15));
+        const bool store = !superseded[static_cast<std::size_t>(i)];
+        if (!store) ++leftout;
         bool unheld = false;
         for (int ch : *chs)
-            if (!hand(ch, k, name, i, lost)) unheld = true;
+            if (!hand(ch, k, name, i, lost, store)) unheld = true;
         if (unheld) mot.unheldbones.push_back(i);
     }
     // A key a full channel could not hold is not lost: the writer puts it out as it stands in memory.
@@ -120,6 +159,11 @@ std::int32_t vmdreadfromMEM() {
         if (lost[ch] > 0)
             conprintf("  warning: %ld keys of %s beyond %ld written unconverted. \n", lost[ch], channeltable(ch).id,
                       static_cast<long>(kTrackMaxKeys));
+    if (leftout > 0)
+        conprintf(foundation::run.japanese()
+                      ? SJ("  同じボーン・同じフレームに後のキーがある %ld 個のキーを除きました (後のキーを使います). \n")
+                      : "  %ld keys left out: a later key of the same bone on the same frame takes the place of each. \n",
+                  leftout);
     conputs("reloading done. \n");
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
 #include "support/armplay.h"
+#include "worldplay.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -380,5 +381,66 @@ TEST_F(Conversion, EnglishNamesStayEnglish) {
         const armplay::chaindeviation d = comparechain(before, after, c, k.directions);
         for (int b = 0; b < armplay::kChainBones; ++b)
             EXPECT_LE(d.worst[b], bound(k, b)) << armplay::kChainLabels[b] << " " << describe(d);
+    }
+}
+
+// Keys of an arm bone doubled on a frame, the first of each pair turned far away from the second that a
+// player shows: the key insertion and the separation, and the remix of the twist bones into the arms, work
+// on the keys a player shows, so both chains play as the player showed them before, and one line says how
+// many keys were left out.
+TEST_F(Conversion, DoubledKeysConvertAsAPlayerShowsThem) {
+    struct doubled {
+        const char8_t* bone;
+        int frame;
+    };
+    const doubled doubles[] = {{u8"左腕", 25}, {u8"左ひじ", 33}, {u8"右腕", 47}, {u8"右ひじ", 70}, {u8"左腕捩", 40}};
+    struct Run {
+        const char* what;
+        std::vector<std::string> options;
+        bool folded;  // the twist bones end without keys that turn
+    } runs[] = {
+        {"separation with key insertion", {"-LA3", "-LH3", "-RA3", "-RH3", "-AI"}, false},
+        {"remix", {"-LA1", "-LH1", "-RA1", "-RH1", "-RMX"}, true},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.what);
+        for (const lang l : {lang::english, lang::japanese}) {
+            testsupport::resetallstate();
+            std::vector<testsupport::vmdbone> v;
+            for (const testsupport::vmdbone& b : dance(true)) {
+                for (const doubled& d : doubles)
+                    if (b.name == foundation::sjlit(d.bone) && b.frame == d.frame)
+                        v.push_back(turned(b.name.c_str(), b.frame, about(rot{0.3, 1, 0.2, 0}, 150)));
+                v.push_back(b);
+            }
+            ASSERT_EQ(v.size(), dance(true).size() + 5);
+            fs::remove(dir.file("d-ret.vmd"));
+            const std::string in = motion("d.vmd", v);
+            std::vector<std::string> args = run.options;
+            args.insert(args.end(), {"-ND", in});
+            const drivertest::runresult r = convert(args, l);
+            ASSERT_EQ(r.code, 0) << r.out;
+            EXPECT_NE(r.out.find(l == lang::english
+                                     ? "  5 keys left out: a later key of the same bone on the same frame takes the "
+                                       "place of each. \n"
+                                     : u8s(u8"  同じボーン・同じフレームに後のキーがある 5 個のキーを除きました "
+                                           u8"(後のキーを使います). \n")),
+                      std::string::npos)
+                << r.out;
+            if (l != lang::english) continue;
+            testsupport::parsedvmd shown, out;
+            shown.bones = worldtest::playerview(v);
+            ASSERT_TRUE(output("d.vmd", out));
+            expectchainskept(run.what, shown, out, runkind{});
+            for (const testsupport::vmdbone& b : out.bones) {
+                for (const bool left : {true, false}) {
+                    for (const int t : {3, 5}) {
+                        if (!run.folded || b.name != chainof(left).names[t]) continue;
+                        EXPECT_LT(armplay::angle(rot{b.rot[0], b.rot[1], b.rot[2], b.rot[3]}, rot{}), 1e-3)
+                            << "frame " << b.frame;
+                    }
+                }
+            }
+        }
     }
 }

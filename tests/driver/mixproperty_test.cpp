@@ -258,6 +258,37 @@ TEST_F(MixProperty, FoldedBonesKeepTheMotionOfEveryBone) {
     }
 }
 
+// A bone folded away, and the bone it folds into, with keys doubled on a frame (the first of each pair
+// turned far away): the folds work on the keys a player shows, the last of each pair, and every bone keeps
+// the world pose the player showed.
+TEST_F(MixProperty, DoubledKeysFoldAsAPlayerShowsThem) {
+    const std::string center = n(u8"センター"), groove = n(u8"グルーブ"), ub2 = n(u8"上半身2");
+    const struct {
+        std::string bone;
+        int frame;
+    } doubles[] = {{groove, 22}, {ub2, 30}, {center, 21}, {groove, 66}};
+    std::vector<testsupport::vmdbone> keys;
+    for (const testsupport::vmdbone& b : dance()) {
+        for (const auto& d : doubles) {
+            if (b.name != d.bone || b.frame != d.frame) continue;
+            testsupport::vmdbone x = b;
+            x.rot[0] = 0.6f;
+            x.rot[3] = 0.8f;
+            x.pos[1] += 3.0f;
+            keys.push_back(x);
+        }
+        keys.push_back(b);
+    }
+    ASSERT_EQ(keys.size(), dance().size() + 4);
+    const foldcase c{"doubled keys", {"-MXGTC=1", "-MXUB2"}, 2, {}, {groove, ub2}, {center, groove, n(u8"上半身")}};
+    std::vector<std::string> options = {"-UBDH=1.25", "-NECKDH=0.75", "-GRVDH=0.5"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const converted r = convertkeys(keys, options);
+    EXPECT_NE(r.console.find("  4 keys left out: "), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("err: "), std::string::npos) << r.console;
+    expectkept(makeskeleton(restpoints{}), motionkeys(worldtest::playerview(r.before)), motionkeys(r.after), c);
+}
+
 // A groove that never moves but is keyed on 753 frames in a row, folded into a center that eases between
 // keys 30 frames apart with steep, S-shaped and plain curves: the alignment cuts every center span at each
 // of its frames, one cut after the other, and the center must play on where it was, within the rounding

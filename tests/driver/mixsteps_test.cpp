@@ -10,6 +10,7 @@
 #include "posecorrection/posestate.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -90,28 +91,37 @@ TEST_F(MixSteps, KeptKeysKeepTheirSwitchBytes) {
 }
 
 TEST_F(MixSteps, RefusedMixesLeaveTheMotionAsItWas) {
-    // Two upper body 2 keys on one frame cannot be paired with the upper body's keys: the mix is refused,
-    // the offset the step added goes again and the upper body 2 keeps its keys. The same for the lower
-    // body in the trunk mixing: every trunk channel is given back.
-    const std::string in =
-        motion("dup.vmd", {key(SJ("上半身"), 0, 0, 0, 0, 0.1f), key(SJ("上半身"), 10, 0, 0, 0, 0.2f),
-                           key(SJ("上半身2"), 5, 0, 0, 0, 0.0f, 0.2f), key(SJ("上半身2"), 5, 0, 0, 0, 0.0f, 0.3f),
-                           key(SJ("センター"), 0, 1, 2, 3), key(SJ("センター"), 10, 2, 2, 3, 0.0f, 0.1f),
-                           key(SJ("下半身"), 5, 0, 0, 0, 0.2f), key(SJ("下半身"), 5, 0, 0, 0, 0.3f)});
+    // An upper body keyed on 32,767 frames: the upper body 2's two keys between them cannot all be paired
+    // with them within a track's key limit, so the mix is refused, the offset the step added goes again and
+    // the upper body 2 keeps its keys. The same for the lower body against a center as full in the trunk
+    // mixing: every trunk channel is given back.
+    std::vector<vmdbone> keys;
+    for (int i = 0; i < motion::kTrackMaxKeys; ++i) {
+        keys.push_back(key(SJ("上半身"), 2 * i, 0, 0, 0, 0.1f));
+        keys.push_back(key(SJ("センター"), 2 * i, 1 + (i % 3), 2, 3, 0.0f, 0.1f));
+    }
+    for (const int f : {5, 7}) {
+        keys.push_back(key(SJ("上半身2"), f, 0, 0, 0, 0.0f, 0.1f * f));
+        keys.push_back(key(SJ("下半身"), f, 0, 0, 0, 0.01f * f));
+    }
+    const std::string in = motion("full.vmd", keys);
     const drivertest::runresult r = convert({in, "-MXUB2", "-UBDH=2", "-MXLBTC=1"});
     EXPECT_NE(r.out.find("err: vmdmixbones( ) (-1) \n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Trunk mixing undone: the bones keep their own keys. \n"), std::string::npos) << r.out;
     testsupport::parsedvmd out;
-    ASSERT_TRUE(output("dup.vmd", out)) << r.out;
-    for (const char* name : {SJ("上半身2"), SJ("下半身"), SJ("上半身")}) {
+    ASSERT_TRUE(output("full.vmd", out)) << r.out;
+    for (const char* name : {SJ("上半身2"), SJ("下半身"), SJ("上半身"), SJ("センター")}) {
         const std::vector<vmdbone> k = keysof(out, name);
-        ASSERT_EQ(k.size(), 2u) << name;
-        for (const vmdbone& b : k) EXPECT_EQ(b.pos[1], 0.0f);
+        std::vector<vmdbone> want;
+        for (const vmdbone& b : keys)
+            if (b.name == name) want.push_back(b);
+        ASSERT_EQ(k.size(), want.size()) << name;
+        for (std::size_t i = 0; i < k.size(); ++i) {
+            EXPECT_EQ(k[i].frame, want[i].frame) << name;
+            EXPECT_EQ(std::memcmp(k[i].pos, want[i].pos, sizeof k[i].pos), 0) << name << " " << k[i].frame;
+            EXPECT_EQ(std::memcmp(k[i].rot, want[i].rot, sizeof k[i].rot), 0) << name << " " << k[i].frame;
+        }
     }
-    const std::vector<vmdbone> center = keysof(out, SJ("センター"));
-    ASSERT_EQ(center.size(), 2u);
-    EXPECT_EQ(center[1].pos[0], 2.0f);
-    EXPECT_EQ(center[1].rot[1], 0.1f);
 }
 
 TEST_F(MixSteps, PoseCorrectionForcesThumb0AndPremixesTheTwist) {
