@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace motion {
@@ -100,30 +102,47 @@ bool hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, l
     return held;
 }
 
-// For every key of the first count of AllVmdBones: whether a later key of the same bone name on the
-// same frame follows it. Only keys of channel bones are looked at (names holds their channels).
-std::vector<bool> supersededkeys(std::int32_t count, const channelnamemap& names) {
-    struct entry {
-        namekey name;
-        std::int32_t frame, index;
-    };
-    std::vector<entry> keys;
+// The channel keys of the first count of AllVmdBones: for each key its channels (nullptr for a bone of no
+// channel), and whether a later key of the same bone name on the same frame follows it.
+struct channelkeys {
+    std::vector<const std::vector<int>*> channels;
+    std::vector<bool> superseded;
+};
+
+channelkeys findchannelkeys(std::int32_t count, const channelnamemap& names) {
+    channelkeys r;
+    const auto n = static_cast<std::size_t>(count > 0 ? count : 0);
+    r.channels.resize(n);
+    r.superseded.resize(n);
+    // Each bone name gets a number; (name, frame) pairs are sorted only when some name's frames do not
+    // rise in file order, the one way a frame can come twice.
+    namekeymap<std::int32_t> ids;
+    std::vector<std::int64_t> lastframe;
+    std::vector<std::pair<std::uint64_t, std::int32_t>> keys;
+    bool rising = true;
     for (std::int32_t i = 0; i < count; ++i) {
         const vmdbonekey& k = mot.AllVmdBones[i];
-        const namekey n = namekey::offield(k.name);
-        if (names.map.find(n)) keys.push_back(entry{n, k.frame, i});
+        const namekey name = namekey::offield(k.name);
+        const std::vector<int>* chs = names.map.find(name);
+        r.channels[static_cast<std::size_t>(i)] = chs;
+        if (!chs) continue;
+        bool added = false;
+        std::int32_t& id = ids.insert(name, &added);
+        if (added) {
+            id = static_cast<std::int32_t>(lastframe.size());
+            lastframe.push_back(INT64_MIN);
+        }
+        std::int64_t& last = lastframe[static_cast<std::size_t>(id)];
+        if (k.frame <= last) rising = false;
+        last = k.frame;
+        const auto frame = static_cast<std::uint32_t>(k.frame) ^ 0x80000000u;  // in signed order
+        keys.emplace_back(static_cast<std::uint64_t>(id) << 32 | frame, i);
     }
-    std::sort(keys.begin(), keys.end(), [](const entry& a, const entry& b) {
-        if (a.name.lo != b.name.lo) return a.name.lo < b.name.lo;
-        if (a.name.hi != b.name.hi) return a.name.hi < b.name.hi;
-        if (a.frame != b.frame) return a.frame < b.frame;
-        return a.index < b.index;
-    });
-    std::vector<bool> superseded(static_cast<std::size_t>(count > 0 ? count : 0));
+    if (rising) return r;
+    std::sort(keys.begin(), keys.end());
     for (std::size_t j = 0; j + 1 < keys.size(); ++j)
-        if (keys[j].name == keys[j + 1].name && keys[j].frame == keys[j + 1].frame)
-            superseded[static_cast<std::size_t>(keys[j].index)] = true;
-    return superseded;
+        if (keys[j].first == keys[j + 1].first) r.superseded[static_cast<std::size_t>(keys[j].second)] = true;
+    return r;
 }
 
 }  // namespace
@@ -139,15 +158,15 @@ std::int32_t vmdreadfromMEM() {
     // since the conversion reads a track as keys on distinct frames. The keys left out still count as
     // handed to their channels (name, in-range count, moving flag), and the writer leaves them out with
     // the rest of the channel's keys it has read.
-    const std::vector<bool> superseded = supersededkeys(count, names);
+    const channelkeys found = findchannelkeys(count, names);
     long leftout = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         const vmdbonekey& k = mot.AllVmdBones[i];
-        const std::vector<int>* chs = names.find(k.name);
+        const std::vector<int>* chs = found.channels[static_cast<std::size_t>(i)];
         if (!chs) continue;
         char name[16] = {};
         std::memcpy(name, k.name, strnlen(k.name, 15));
-        const bool store = !superseded[static_cast<std::size_t>(i)];
+        const bool store = !found.superseded[static_cast<std::size_t>(i)];
         if (!store) ++leftout;
         bool unheld = false;
         for (int ch : *chs)
