@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 namespace motion {
@@ -114,34 +113,43 @@ channelkeys findchannelkeys(std::int32_t count, const channelnamemap& names) {
     const auto n = static_cast<std::size_t>(count > 0 ? count : 0);
     r.channels.resize(n);
     r.superseded.resize(n);
-    // Each bone name gets a number; (name, frame) pairs are sorted only when some name's frames do not
-    // rise in file order, the one way a frame can come twice.
-    namekeymap<std::int32_t> ids;
-    std::vector<std::int64_t> lastframe;
-    std::vector<std::pair<std::uint64_t, std::int32_t>> keys;
+    // A frame can come twice for a bone name only where its frames do not rise in file order; then the
+    // (name, frame) pairs are met again from the end of the file, in a table of those seen, so that each
+    // one but the last is found.
+    std::vector<std::int64_t> lastframe(names.map.size(), INT64_MIN);
+    struct keyed {
+        std::uint64_t pair;  // bone name number + 1 and frame; never 0, the mark of an empty place below
+        std::int32_t index;
+    };
+    std::vector<keyed> keys;
+    keys.reserve(n);
     bool rising = true;
     for (std::int32_t i = 0; i < count; ++i) {
         const vmdbonekey& k = mot.AllVmdBones[i];
         const namekey name = namekey::offield(k.name);
-        const std::vector<int>* chs = names.map.find(name);
-        r.channels[static_cast<std::size_t>(i)] = chs;
-        if (!chs) continue;
-        bool added = false;
-        std::int32_t& id = ids.insert(name, &added);
-        if (added) {
-            id = static_cast<std::int32_t>(lastframe.size());
-            lastframe.push_back(INT64_MIN);
-        }
+        const channelnamemap::entry* e = names.map.find(name);
+        if (!e) continue;
+        r.channels[static_cast<std::size_t>(i)] = &e->channels;
+        const std::int32_t id = e->number;
         std::int64_t& last = lastframe[static_cast<std::size_t>(id)];
         if (k.frame <= last) rising = false;
         last = k.frame;
-        const auto frame = static_cast<std::uint32_t>(k.frame) ^ 0x80000000u;  // in signed order
-        keys.emplace_back(static_cast<std::uint64_t>(id) << 32 | frame, i);
+        keys.push_back(keyed{(static_cast<std::uint64_t>(id) + 1) << 32 | static_cast<std::uint32_t>(k.frame), i});
     }
     if (rising) return r;
-    std::sort(keys.begin(), keys.end());
-    for (std::size_t j = 0; j + 1 < keys.size(); ++j)
-        if (keys[j].first == keys[j + 1].first) r.superseded[static_cast<std::size_t>(keys[j].second)] = true;
+    std::size_t size = 64;
+    while (size < 2 * keys.size()) size *= 2;
+    std::vector<std::uint64_t> seen(size);
+    const std::size_t mask = size - 1;
+    for (std::size_t j = keys.size(); j-- > 0;) {
+        const std::uint64_t p = keys[j].pair;
+        std::size_t h = static_cast<std::size_t>((p * 0x9E3779B97F4A7C15ull) >> 29) & mask;
+        while (seen[h] != 0 && seen[h] != p) h = (h + 1) & mask;
+        if (seen[h] == p)
+            r.superseded[static_cast<std::size_t>(keys[j].index)] = true;
+        else
+            seen[h] = p;
+    }
     return r;
 }
 
@@ -193,8 +201,10 @@ channelnamemap::channelnamemap() {
             namekey k;
             // A name of more than 15 bytes can equal no key's name.
             if (!s || !s[0] || !namekey::of(s, max, k)) return;
-            std::vector<int>& v = map.insert(k);
-            if (v.empty() || v.back() != ch) v.push_back(ch);
+            bool added = false;
+            entry& e = map.insert(k, &added);
+            if (added) e.number = static_cast<std::int32_t>(map.size() - 1);
+            if (e.channels.empty() || e.channels.back() != ch) e.channels.push_back(ch);
         };
         add(fixedname(ch, 0), 32);
         add(fixedname(ch, 1), 32);
@@ -203,7 +213,8 @@ channelnamemap::channelnamemap() {
 }
 
 const std::vector<int>* channelnamemap::find(const char* name) const {
-    return map.find(namekey::offield(name));
+    const entry* e = map.find(namekey::offield(name));
+    return e ? &e->channels : nullptr;
 }
 
 bool inconvrange(std::int32_t frame) {
