@@ -25,11 +25,17 @@ struct DriverState {
     char versiontext[8] = {};             // "1.21640", written after "Ver=" by the standard edition
     std::uint8_t setupread = 0;           // 0xFF when vmdsetup.ini was read at start
     std::int32_t argsleftout = 0;         // arguments the argument lists could not hold (the run ends -1)
+    std::uint8_t leftoutresult = 0;       // 0xFF: the run's -1 stands for those arguments, not for a file
 
     // Per file argument.
     std::uint8_t narrowfail = 0;  // 0xFF: the narrow path of the current file failed somewhere
     std::uint8_t widefail = 0;    // 0xFF: the wide path failed too
     std::uint8_t targetposeread = 0;
+    std::uint8_t posefilesready = 0;  // 0xFF: both model pose files were read and hold pose data
+    // 3 when the file's pose correction could not be made in full (its pose files could not serve it, or
+    // a bone the switches ask for); the file is written and the run ends there with it. Set by the pose
+    // correction step.
+    std::int32_t poseresult = 0;
     std::uint8_t macrofound = 0;
     char inpath[kMaxPath] = {};
     char16_t inpathW[kMaxPath] = {};
@@ -68,6 +74,13 @@ struct DriverState {
     std::uint32_t mixbits = 0;
     // ikchangebits: IK switches turned off in the show/IK keys: 1 leg IK parent, 2 leg IK, 4 toe IK.
     std::uint32_t ikchangebits = 0;
+    // What the mix steps did with the file (cleared by the plan), in the layout of mixbits, and for the arm
+    // remix 0x800 left arm twist, 0x1000 right arm twist, 0x2000 left hand twist, 0x4000 right hand twist
+    // (each into its arm or elbow), 0x8000 the left wrist's twist, 0x10000 the right's (into the hand
+    // twist). foldedbits: folds that went through (the mixbits part only). refusedbits: folds a refused mix
+    // stopped; their bones kept their own keys, and the file ends the run with result 3.
+    std::uint32_t foldedbits = 0;
+    std::uint32_t refusedbits = 0;
     // twistmixbits: arm parts whose twist bone carries motion and whose mode is at least 1 (mix): that
     // twist is folded back into the arm or elbow.
     std::uint8_t twistmixbits = 0;
@@ -87,8 +100,9 @@ struct DriverState {
     // (emptied there); the others hold whatever the last step left in them.
     motion::vmdbonetrack worktracks[4];
 
-    // Run totals and result.
+    // Run totals and result; nposecorrected: files whose pose was corrected.
     std::int32_t runresult = 0;
+    std::int32_t nposecorrected = 0;
     std::int32_t filesdone = 0;
     std::int32_t nsorted = 0;
 

@@ -199,10 +199,11 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
     if (flags) std::memcpy(waitflags.get(), flags, static_cast<std::size_t>(n0));
     else std::memset(waitflags.get(), 0, static_cast<std::size_t>(n0));
 
-    std::int32_t o = 0;      // keys of the result so far
-    std::int32_t p = 0;      // next waiting key, as it came
-    std::int32_t start = 0;  // the key of the result that begins the span of the waiting key
-    vmdbonekey next{};       // the waiting key with the curves of the last part, once its span is cut
+    std::int32_t o = 0;        // keys of the result so far
+    std::int32_t p = 0;        // next waiting key, as it came
+    std::int32_t refused = 0;  // frames the full track could not take
+    std::int32_t start = 0;    // the key of the result that begins the span of the waiting key
+    vmdbonekey next{};         // the waiting key with the curves of the last part, once its span is cut
     bool cut = false;
     auto emit = [&](const vmdbonekey& k, std::uint8_t f) {
         keys[o] = k;
@@ -235,7 +236,7 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
                 continue;
             }
             if (n >= kTrackMaxKeys) {
-                conprintf("Err: Max Block %d Over. \n", static_cast<int>(kTrackMaxKeys));
+                ++refused;
                 continue;
             }
             emit(keys[o - 1], 0);
@@ -248,8 +249,7 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
             // the key at t, which cuts the span from the rest key to the first key.
             const std::int32_t need = t > 0 ? 2 : 1;
             if (static_cast<std::int64_t>(n) + need > kTrackMaxKeys) {
-                conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(n),
-                          static_cast<long>(need), static_cast<long>(kTrackMaxKeys));
+                ++refused;
                 continue;
             }
             vmdbonekey w[3];
@@ -268,8 +268,7 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
         }
         // Inside the span from key start to the waiting key: the part from the last key made to t.
         if (n >= kTrackMaxKeys) {
-            conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(n), 1L,
-                      static_cast<long>(kTrackMaxKeys));
+            ++refused;
             continue;
         }
         const vmdbonekey& k0 = keys[start];
@@ -286,6 +285,10 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
     }
     while (p < n0) emitwaiting();
     *count = o;
+    // One line for all the frames a full track refused.
+    if (refused > 0)
+        conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(o),
+                  static_cast<long>(refused), static_cast<long>(kTrackMaxKeys));
     return 0;
 }
 

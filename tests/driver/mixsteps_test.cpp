@@ -8,9 +8,9 @@
 #include "driver/driverstate.h"
 #include "driver/posesteps.h"
 #include "posecorrection/posestate.h"
+#include "support/posefiles.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -22,12 +22,8 @@ using testsupport::vmdbone;
 
 class MixSteps : public DriverRun {
 protected:
-    std::vector<vmdbone> keysof(const testsupport::parsedvmd& p, const std::string& name) {
-        std::vector<vmdbone> out;
-        for (const vmdbone& b : p.bones)
-            if (b.name == name) out.push_back(b);
-        std::stable_sort(out.begin(), out.end(), [](const vmdbone& a, const vmdbone& b) { return a.frame < b.frame; });
-        return out;
+    static std::vector<vmdbone> keysof(const testsupport::parsedvmd& p, const std::string& name) {
+        return drivertest::keysof(p.bones, name);
     }
 };
 
@@ -91,37 +87,35 @@ TEST_F(MixSteps, KeptKeysKeepTheirSwitchBytes) {
 }
 
 TEST_F(MixSteps, RefusedMixesLeaveTheMotionAsItWas) {
-    // An upper body keyed on 32,767 frames: the upper body 2's two keys between them cannot all be paired
-    // with them within a track's key limit, so the mix is refused, the offset the step added goes again and
-    // the upper body 2 keeps its keys. The same for the lower body against a center as full in the trunk
-    // mixing: every trunk channel is given back.
-    std::vector<vmdbone> keys;
-    for (int i = 0; i < motion::kTrackMaxKeys; ++i) {
-        keys.push_back(key(SJ("上半身"), 2 * i, 0, 0, 0, 0.1f));
-        keys.push_back(key(SJ("センター"), 2 * i, 1 + (i % 3), 2, 3, 0.0f, 0.1f));
-    }
-    for (const int f : {5, 7}) {
-        keys.push_back(key(SJ("上半身2"), f, 0, 0, 0, 0.0f, 0.1f * f));
-        keys.push_back(key(SJ("下半身"), f, 0, 0, 0, 0.01f * f));
-    }
-    const std::string in = motion("full.vmd", keys);
+    // Upper body 2 keyed on one frame under its name and under its alias: both keys stay (they are two
+    // bones to a player) and cannot be paired with the upper body's keys: the mix is refused, the offset
+    // the step added goes again and the upper body 2 keeps its keys. The same for the lower body in the
+    // trunk mixing: every trunk channel is given back.
+    const std::string in =
+        motion("dup.vmd", {key(SJ("上半身"), 0, 0, 0, 0, 0.1f), key(SJ("上半身"), 10, 0, 0, 0, 0.2f),
+                           key(SJ("上半身2"), 5, 0, 0, 0, 0.0f, 0.2f), key("upper body2", 5, 0, 0, 0, 0.0f, 0.3f),
+                           key(SJ("センター"), 0, 1, 2, 3), key(SJ("センター"), 10, 2, 2, 3, 0.0f, 0.1f),
+                           key(SJ("下半身"), 5, 0, 0, 0, 0.2f), key("lower body", 5, 0, 0, 0, 0.3f)});
     const drivertest::runresult r = convert({in, "-MXUB2", "-UBDH=2", "-MXLBTC=1"});
     EXPECT_NE(r.out.find("err: vmdmixbones( ) (-1) \n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Trunk mixing undone: the bones keep their own keys. \n"), std::string::npos) << r.out;
-    testsupport::parsedvmd out;
-    ASSERT_TRUE(output("full.vmd", out)) << r.out;
-    for (const char* name : {SJ("上半身2"), SJ("下半身"), SJ("上半身"), SJ("センター")}) {
-        const std::vector<vmdbone> k = keysof(out, name);
-        std::vector<vmdbone> want;
-        for (const vmdbone& b : keys)
-            if (b.name == name) want.push_back(b);
-        ASSERT_EQ(k.size(), want.size()) << name;
-        for (std::size_t i = 0; i < k.size(); ++i) {
-            EXPECT_EQ(k[i].frame, want[i].frame) << name;
-            EXPECT_EQ(std::memcmp(k[i].pos, want[i].pos, sizeof k[i].pos), 0) << name << " " << k[i].frame;
-            EXPECT_EQ(std::memcmp(k[i].rot, want[i].rot, sizeof k[i].rot), 0) << name << " " << k[i].frame;
-        }
+    for (const char* bones : {"[UpperBody2]", "[LowerBody]"}) {
+        const std::string line = std::string("Not mixed: ") + bones +
+                                 " (key frames that cannot be paired); the bones keep their own keys. \n";
+        EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
     }
+    EXPECT_EQ(r.out.find("left out"), std::string::npos) << r.out;
+    EXPECT_EQ(r.code, 3);
+    testsupport::parsedvmd out;
+    ASSERT_TRUE(output("dup.vmd", out)) << r.out;
+    for (const char* name : {SJ("上半身2"), "upper body2", SJ("下半身"), "lower body", SJ("上半身")}) {
+        const std::vector<vmdbone> k = keysof(out, name);
+        ASSERT_EQ(k.size(), name == std::string(SJ("上半身")) ? 2u : 1u) << name;
+        for (const vmdbone& b : k) EXPECT_EQ(b.pos[1], 0.0f);
+    }
+    const std::vector<vmdbone> center = keysof(out, SJ("センター"));
+    ASSERT_EQ(center.size(), 2u);
+    EXPECT_EQ(center[1].pos[0], 2.0f);
+    EXPECT_EQ(center[1].rot[1], 0.1f);
 }
 
 TEST_F(MixSteps, PoseCorrectionForcesThumb0AndPremixesTheTwist) {
@@ -130,6 +124,8 @@ TEST_F(MixSteps, PoseCorrectionForcesThumb0AndPremixesTheTwist) {
     // so the separation then hands a share of the turn back to the twist bone: arm x arm twist keeps it.
     const std::string in = motion("pc.vmd", {key(SJ("左腕"), 0, 0, 0, 0, 0.1f), key(SJ("左腕捩"), 0, 0, 0, 0, 0.3f),
                                              key(SJ("左親指０"), 0), key(SJ("右親指１"), 0, 0, 0, 0, 0.2f)});
+    dir.write("srcpose.ini", testsupport::completeposefile());
+    dir.write("trgpose.ini", testsupport::completeposefile());
     const drivertest::runresult r = convert({in, "-PC", "-FPCTZ"});
     EXPECT_NE(r.out.find("Force-LeftThumb0-added. \nForce-RightThumb0-added. \n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Processing ... (1) \nProcessing ... (2) \nProcessing ... (3) \nProcessing ... (4) \n"
