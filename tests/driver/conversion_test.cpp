@@ -124,14 +124,13 @@ struct runkind {
 
 // Each fitted bone of a chain (upper arm, elbow, and with -WTE the wrist) may stray by twice the error
 // admittance (which bounds half the angle of a deviation), the bones below it by the sum of their
-// parents'. The elbow branch estimates the elbow's twist from the pose, and where the estimate moves
-// unevenly inside a span its two parts cannot follow it with one curve each: below the elbow that
-// branch is held to the 15 degrees the twist separation's own tests allow it.
+// parents'. The elbow branch fits twice more below the upper arm: the arm twist handed to the elbow and
+// the elbow's estimated split.
 double bound(const runkind& k, int bone) {
     if (bone < 2) return 1e-3;
-    const int fitted = bone < 4 ? 1 : bone < 6 || !k.wristfitted ? 2 : 3;
-    const double plain = 2.0 * kAdmittance * fitted;
-    return k.elbowbranch && bone >= 4 ? std::max(plain, 15.0) : plain;
+    int fitted = bone < 4 ? 1 : bone < 6 || !k.wristfitted ? 2 : 3;
+    if (k.elbowbranch && bone >= 4) fitted += 2;
+    return 2.0 * kAdmittance * fitted;
 }
 
 // Compares both chains of a motion before and after; returns the worst deviation of each bone over both.

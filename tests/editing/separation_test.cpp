@@ -161,12 +161,11 @@ struct synthetic {
 // With key insertion on, each separated pair plays within the admittance at the middle of each span (the
 // admittance bounds half the angle of the deviation, as every admittance of the system does), and so
 // the whole arm, two such pairs, within twice that anywhere. The elbow branch estimates the twist from
-// the pose; where the estimate moves unevenly inside a span (as it does on these arms, whose elbows are
-// not hinges) the separated parts cannot follow it with one curve each, and the measured deviation is
-// larger: 11.3 degrees at most here.
+// the pose, and the estimate moves unevenly inside a span (as it does on these arms, whose elbows are
+// not hinges); its key insertion tries every span as the separation will write it and splits it until
+// it holds at every frame, so that arm too stays within the bound.
 constexpr double kPairBound = 2.0 * kAdmittance;
 constexpr double kArmBound = 2.0 * kPairBound;
-constexpr double kElbowBranchBound = 15.0;
 
 std::vector<std::int32_t> every(std::int32_t step, int n, std::int32_t from = 0) {
     std::vector<std::int32_t> f;
@@ -261,7 +260,7 @@ TEST_F(Separation, ElbowBranchKeepsTheMotion) {
                         }
                     }
                     if (insert) {
-                        EXPECT_LE(d.anywhere, kElbowBranchBound);
+                        EXPECT_LE(d.anywhere, kArmBound);
                     }
                     EXPECT_TRUE(std::isfinite(d.anywhere));
                 }
@@ -314,7 +313,7 @@ TEST_F(Separation, RealMotionsKeepTheirMotion) {
             arm branch = before;
             separateelbowbranch(branch, sides[si], true, si == 0 ? 12 : 3, false);
             const armplay::deviation db = compare(before, branch, lastkey(before) + 3);
-            EXPECT_LE(db.anywhere, kElbowBranchBound) << "elbow branch";
+            EXPECT_LE(db.anywhere, kArmBound) << "elbow branch";
         }
     }
     EXPECT_GT(arms, 0);
