@@ -275,3 +275,31 @@ TEST_F(AutoInsert, EntriesAndTheirModes) {
     w.add(10, axisangle(1, 0, 0, 150));  // no twist about Y
     EXPECT_EQ(editing::vmdautoinskeyframe(w.keys.data(), &w.count, 1.5f, w.flags.data()), 0);
 }
+
+// Elbow spans millions of frames long whose estimate jumps about (a hostile or broken file): the every-frame
+// check of the arm modes measures spread frames of a long span, stops after a bounded amount of measuring
+// and says so; every key stays, in frame order.
+TEST_F(AutoInsert, LongWildElbowSpansStopRefining) {
+    track t;
+    unsigned seed = 7;
+    auto rnd = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<double>((seed >> 8) % 1000) / 1000.0;
+    };
+    for (int i = 0; i < 300; ++i)
+        t.add(static_cast<std::int32_t>(-2000000000LL + i * 12000000LL),
+              armplay::mul(twistby(360 * rnd() - 180), axisangle(rnd(), 1, rnd(), 20 + 100 * rnd())));
+    const quat ref{0, 0, 0, 1};
+    testsupport::ConsoleCapture cap;
+    EXPECT_GT(editing::vmdautoinskeyframeECL(t.keys.data(), &t.count, 1.5f, t.flags.data(), kAxis, 15.0f, &ref, 0),
+              0);
+    EXPECT_NE(cap.text().find("Key insertion: refinement stopped at frame "), std::string::npos);
+    int own = 0;
+    for (int i = 0; i < t.count; ++i) {
+        if (i > 0) {
+            ASSERT_LT(t.keys[i - 1].frame, t.keys[i].frame);
+        }
+        if (t.flags[i] == 255) ++own;
+    }
+    EXPECT_EQ(own, 300);
+}
