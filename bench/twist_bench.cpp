@@ -110,6 +110,16 @@ double peakrssmb() {
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+// The counters of a run over the frames given, with the keys the insertion added.
+void setcounters(benchmark::State& state, std::int32_t frames, int added) {
+    state.counters["frames"] = frames;
+    state.counters["ms_per_1k_frames"] =
+        benchmark::Counter(frames / 1000.0 / 1000.0,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["keys_added"] = added;
+    state.counters["peak_rss_mb"] = peakrssmb();
+}
+
 // Every curve fit prints one detail line at display level 1: one counted run.
 long countfits(const arm& left, const arm& right) {
     arm l = left, r = right;
@@ -139,13 +149,8 @@ void BM_TwistSeparationBothArms(benchmark::State& state) {
         benchmark::DoNotOptimize(l.armtwist.keys.data());
         benchmark::DoNotOptimize(r.handtwist.keys.data());
     }
-    state.counters["frames"] = frames;
-    state.counters["ms_per_1k_frames"] =
-        benchmark::Counter(frames / 1000.0 / 1000.0,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    setcounters(state, frames, added);
     state.counters["fits"] = static_cast<double>(fits);
-    state.counters["keys_added"] = added;
-    state.counters["peak_rss_mb"] = peakrssmb();
 }
 BENCHMARK(BM_TwistSeparationBothArms)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
@@ -198,12 +203,7 @@ void BM_ElbowBranchBothArms(benchmark::State& state) {
         benchmark::DoNotOptimize(l.armtwist.keys.data());
         benchmark::DoNotOptimize(r.armtwist.keys.data());
     }
-    state.counters["frames"] = frames;
-    state.counters["ms_per_1k_frames"] =
-        benchmark::Counter(frames / 1000.0 / 1000.0,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["keys_added"] = added;
-    state.counters["peak_rss_mb"] = peakrssmb();
+    setcounters(state, frames, added);
 }
 BENCHMARK(BM_ElbowBranchBothArms)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
