@@ -224,27 +224,34 @@ TEST_F(AutoInsert, AFullTrackEndsTheInsertion) {
 TEST_F(AutoInsert, BadTracks) {
     testsupport::ConsoleCapture quiet;  // the criteria's notes
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    track t;
-    t.add(0, twistby(0));
-    t.add(10, twistby(170));
-    t.add(10, twistby(-170));
-    t.add(5, twistby(90));  // out of order
-    motion::vmdbonekey& broken = t.add(40, twistby(0));
+    track bad;
+    bad.add(0, twistby(0));
+    bad.add(10, twistby(170));
+    bad.add(10, twistby(-170));
+    bad.add(5, twistby(90));  // out of order
+    motion::vmdbonekey& broken = bad.add(40, twistby(0));
     broken.rot = quat{nan, 0, 0, 1};
-    t.add(60, twistby(175));
-    const int added = insert00(t);
-    EXPECT_GE(added, 1);
-    int nans = 0;
-    for (int i = 0; i < t.count; ++i) {
-        const quat& q = t.keys[i].rot;
-        if (!(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w))) ++nans;
+    bad.add(60, twistby(175));
+    // The exact split, and the elbow estimate, whose spans are also tried at every frame.
+    const quat ref{0, 0, 0, 1};
+    for (const bool elbow : {false, true}) {
+        track t = bad;
+        const int added = elbow ? editing::vmdautoinskeyframeECL(t.keys.data(), &t.count, 1.5f, t.flags.data(),
+                                                                 kAxis, 15.0f, &ref, 0)
+                                : insert00(t);
+        EXPECT_GE(added, elbow ? 0 : 1);
+        int nans = 0;
+        for (int i = 0; i < t.count; ++i) {
+            const quat& q = t.keys[i].rot;
+            if (!(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w))) ++nans;
+        }
+        EXPECT_EQ(nans, 1);  // the broken key only, as it came
+        // Every key of the track is still there, in its order.
+        std::vector<std::int32_t> own;
+        for (int i = 0; i < t.count; ++i)
+            if (t.flags[i] == 255) own.push_back(t.keys[i].frame);
+        EXPECT_EQ(own, (std::vector<std::int32_t>{0, 10, 10, 5, 40, 60}));
     }
-    EXPECT_EQ(nans, 1);  // the broken key only, as it came
-    // Every key of the track is still there, in its order.
-    std::vector<std::int32_t> own;
-    for (int i = 0; i < t.count; ++i)
-        if (t.flags[i] == 255) own.push_back(t.keys[i].frame);
-    EXPECT_EQ(own, (std::vector<std::int32_t>{0, 10, 10, 5, 40, 60}));
 
     // A broken axis measures no twist: nothing but the ordinary criteria.
     track u;
