@@ -2,6 +2,7 @@
 
 #include "config/twistaxes.h"
 #include "driver/driverstate.h"
+#include "driver/mixtracks.h"
 #include "driver/reports.h"
 #include "editing/mix.h"
 #include "editing/twistsep.h"
@@ -56,13 +57,14 @@ struct wristside {
     float foundation::vmdoptions::*ratio;
     const mathematics::quat config::TwistAxes::*axis;
     const char8_t* emptied;  // the name of the emptied remix track's one key
+    std::uint32_t fold;      // the wrist's twist among the folds
 };
 
 const wristside kWristSides[2] = {
     {motion::LeftWrist, motion::LeftHandTwist, 4, 4, &DriverState::sepLeftHand, &foundation::vmdoptions::LeftHand_mode,
-     &foundation::vmdoptions::kLW, &config::TwistAxes::LHT, u8"左腕混"},
+     &foundation::vmdoptions::kLW, &config::TwistAxes::LHT, u8"左腕混", 0x8000},
     {motion::RightWrist, motion::RightHandTwist, 9, 8, &DriverState::sepRightHand,
-     &foundation::vmdoptions::RightHand_mode, &foundation::vmdoptions::kRW, &config::TwistAxes::RHT, u8"右腕混"},
+     &foundation::vmdoptions::RightHand_mode, &foundation::vmdoptions::kRW, &config::TwistAxes::RHT, u8"右腕混", 0x10000},
 };
 
 }  // namespace
@@ -75,16 +77,20 @@ void mixtwistback(std::uint8_t bits) {
         std::uint8_t bit;
         int arm, twist;
         std::uint8_t DriverState::*sep;
-    } parts[] = {{1, motion::LeftArm, motion::LeftArmTwist, &DriverState::sepLeftArm},
-                 {4, motion::LeftElbow, motion::LeftHandTwist, &DriverState::sepLeftHand},
-                 {2, motion::RightArm, motion::RightArmTwist, &DriverState::sepRightArm},
-                 {8, motion::RightElbow, motion::RightHandTwist, &DriverState::sepRightHand}};
+        std::uint32_t fold;
+    } parts[] = {{1, motion::LeftArm, motion::LeftArmTwist, &DriverState::sepLeftArm, 0x800},
+                 {4, motion::LeftElbow, motion::LeftHandTwist, &DriverState::sepLeftHand, 0x2000},
+                 {2, motion::RightArm, motion::RightArmTwist, &DriverState::sepRightArm, 0x1000},
+                 {8, motion::RightElbow, motion::RightHandTwist, &DriverState::sepRightHand, 0x4000}};
     for (const auto& p : parts) {
         if ((bits & p.bit) == 0) continue;
         foundation::progressline();
-        // A refused mix leaves the twist in the twist bone: separating the arm bone would rebuild that
-        // track from the arm bone alone and lose it, so the part stays as it is.
-        if (mixtracks(channel(p.arm), channel(p.arm), channel(p.twist)) < 0) drv.*p.sep = 0;
+        // A refused mix leaves both tracks as they came and the twist in the twist bone: separating the
+        // arm bone would rebuild that track from the arm bone alone and lose it, so the part stays as it is.
+        if (const int r = mixtracks(channel(p.arm), channel(p.arm), channel(p.twist)); r < 0) {
+            drv.*p.sep = 0;
+            foldrefused(p.fold, r);
+        }
     }
 }
 
@@ -127,11 +133,12 @@ step remixarms() {
         const wristside& w = kWristSides[s];
         if (!wristremix[s] || (keyed & w.bit) == 0) continue;
         foundation::progressline();
-        if (mixtracks(channel(w.handtwist), channel(w.handtwist), drv.remixtracks[s]) < 0) {
+        if (const int r = mixtracks(channel(w.handtwist), channel(w.handtwist), drv.remixtracks[s]); r < 0) {
             // The wrist's twist would stay behind in the remix track: the side's wrist and hand twist go
             // back to what they were.
             copytrack(channel(w.wrist), drv.armbackups[w.wristbackup]);
             copytrack(channel(w.handtwist), drv.armbackups[w.wristbackup - 1]);
+            foldrefused(w.fold, r);
         }
     }
     for (int s = 0; s < 2; ++s) {

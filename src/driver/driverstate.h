@@ -68,6 +68,13 @@ struct DriverState {
     std::uint32_t mixbits = 0;
     // ikchangebits: IK switches turned off in the show/IK keys: 1 leg IK parent, 2 leg IK, 4 toe IK.
     std::uint32_t ikchangebits = 0;
+    // What the mix steps did with the file (cleared by the plan), in the layout of mixbits, and for the arm
+    // remix 0x800 left arm twist, 0x1000 right arm twist, 0x2000 left hand twist, 0x4000 right hand twist
+    // (each into its arm or elbow), 0x8000 the left wrist's twist, 0x10000 the right's (into the hand
+    // twist). foldedbits: folds that went through (the mixbits part only). refusedbits: folds a refused mix
+    // stopped; their bones kept their own keys, and the file ends the run with result 3.
+    std::uint32_t foldedbits = 0;
+    std::uint32_t refusedbits = 0;
     // twistmixbits: arm parts whose twist bone carries motion and whose mode is at least 1 (mix): that
     // twist is folded back into the arm or elbow.
     std::uint8_t twistmixbits = 0;

@@ -30,76 +30,66 @@ void movemoving(int to, int from) {
     channel(from).moving = 0;
 }
 
-// A child folded into its parent, the parent taking the result: the child turns about its own rest point
-// o (relative to the parent's), so the parent's keys lose o turned by their rotation. When the mix is
-// refused both tracks are given back as they were (without the offset). True when mixed.
-bool childintoparent(int parent, int child, const offset3& o, float admittance) {
-    const trackref p = chtrack(parent);
-    const trackref c = chtrack(child);
-    channelsnapshot before;
-    before.take({parent, child});
-    addoffset(c, o);
-    if (mixinto(p, p, c, admittance) < 0) {
-        before.giveback();
-        return false;
-    }
-    subtractturnedoffset(p, o, admittance);
-    movemoving(parent, child);
-    return true;
-}
-
 // Upper body 3 into 2, 2 into 1, when switched on and the child holds keys: the parent, made when empty,
-// takes the child's turn.
-void upperbodyfold(std::uint8_t on, int child, int parent, const offset3& o) {
+// takes the child's turn, the child turning about its own rest point o (relative to the parent's), so the
+// parent's keys lose o turned by their rotation. When the mix is refused both tracks are given back as
+// they came.
+void upperbodyfold(std::uint8_t on, int child, int parent, const offset3& o, std::uint32_t bit) {
     if (on == 0 || !holdskeys(child)) return;
     foundation::progressline();
+    channelsnapshot before;
+    before.take({parent, child});
     makeifempty(parent);
-    childintoparent(parent, child, o, ea());
+    const trackref p = chtrack(parent);
+    const trackref c = chtrack(child);
+    addoffset(c, o);
+    if (const int r = mixinto(p, p, c, ea()); r < 0) {
+        before.giveback();
+        foldrefused(bit, r);
+        return;
+    }
+    subtractturnedoffset(p, o, ea());
+    movemoving(parent, child);
+    folded(bit);
 }
 
-// A parent (channel parentch, or a work track when that is -1) folded into its child, the child taking the
-// result: the child's keys carry the offset through the mix, which turns it about the parent's rest point,
-// and lose it again. The child keeps its name. When the mix is refused both are given back as they were.
-// Negative when refused.
-int parentintochild(int parentch, const trackref& parent, int child, const offset3& o, float admittance) {
+// A parent folded into its child, the child taking the result: the child's keys carry the offset through
+// the mix, which turns it about the parent's rest point, and lose it again. The child keeps its name.
+// Negative when the mix was refused: the child still carries the offset, and the caller gives its tracks
+// back.
+int parentintochild(const trackref& parent, int child, const offset3& o, float admittance) {
     const std::array<char, 17> name = savedname(child);
     const trackref c = chtrack(child);
-    channelsnapshot before;
-    before.take({child});
-    if (parentch >= 0) before.take({parentch});
     addoffset(c, o);
     const int r = mixinto(c, parent, c, admittance);
-    if (r < 0) {
-        before.giveback();
-        return r;
-    }
+    if (r < 0) return r;
     setname(c, name.data());
     addoffset(c, o, -1.0f);
     return r;
 }
 
 // The mother's motion into one IK bone, which turns about its rest point relative to the mother's.
-void mothertoik(int ik, pk::key ikpoint) {
-    if (!holdskeys(motion::MotherCenter)) return;
+int mothertoik(int ik, pk::key ikpoint) {
     foundation::progressline();
     const offset3 o = restoffset(ikpoint, pk::MTH, 0.0f, true, nullptr);
     const trackref work = worktrack(1);
     copytrack(work, chtrack(motion::MotherCenter));
-    parentintochild(-1, work, ik, o, halfea());
+    return parentintochild(work, ik, o, halfea());
 }
 
 // Work track 1 into one side's shoulder or arm: copied into an empty track, else composed in front of its
-// keys. False when the mix was refused.
-bool shoulderpinto(int ch) {
+// keys. Negative when the mix was refused.
+int shoulderpinto(int ch) {
     const std::array<char, 17> name = savedname(ch);
     const trackref t = chtrack(ch);
     const trackref work = worktrack(1);
-    if (!holdskeys(t))
+    if (!holdskeys(t)) {
         motion::vmdcopyrenamed(t.keys, t.count, t.flags, work.keys, *work.count, work.flags, name.data());
-    else if (keepmixinto(t, work, kUnit, t, kUnit, halfea()) < 0)
-        return false;
+    } else if (const int r = keepmixinto(t, work, kUnit, t, kUnit, halfea()); r < 0) {
+        return r;
+    }
     setname(t, name.data());
-    return true;
+    return 0;
 }
 
 // What stays in a shoulder P or thumb 0 track once the share k of it moved on.
@@ -119,9 +109,17 @@ step neckintohead() {
     using namespace motion;
     if (opt.MixNeckToHead == 0 || !holdskeys(NeckBone)) return step::next;
     foundation::progressline();
+    channelsnapshot before;
+    before.take({HeadBone, NeckBone});
     makeifempty(HeadBone);
     const offset3 o = restoffset(pk::HED, pk::NEK, opt.HeadNeckDH, false, &opt.HeadNeckDHGiven);
-    if (parentintochild(NeckBone, chtrack(NeckBone), HeadBone, o, ea()) >= 0) movemoving(HeadBone, NeckBone);
+    if (const int r = parentintochild(chtrack(NeckBone), HeadBone, o, ea()); r < 0) {
+        before.giveback();
+        foldrefused(0x100, r);
+        return step::next;
+    }
+    movemoving(HeadBone, NeckBone);
+    folded(0x100);
     return step::next;
 }
 
@@ -129,14 +127,14 @@ step upperbody3mix() {
     using namespace motion;
     // Upper body 3 turns about its own rest point when the model poses give it.
     upperbodyfold(opt.MixUpperBody3ToUpperBody, UpperBody3, UpperBody2,
-                  restoffset(pk::UB3, pk::UB2, 0.0f, false, nullptr));
+                  restoffset(pk::UB3, pk::UB2, 0.0f, false, nullptr), 0x400);
     return step::next;
 }
 
 step upperbody2mix() {
     using namespace motion;
     upperbodyfold(opt.MixUpperBody2ToUpperBody, UpperBody2, UpperBody,
-                  restoffset(pk::UB2, pk::UB1, opt.UpperBodyDH, false, &opt.UpperBodyDHGiven));
+                  restoffset(pk::UB2, pk::UB1, opt.UpperBodyDH, false, &opt.UpperBodyDHGiven), 0x200);
     return step::next;
 }
 
@@ -165,16 +163,19 @@ step armtwistpremix() {
         std::uint8_t on;
         int arm, twist;
         std::uint8_t bit;
-    } parts[4] = {{opt.PoseCorrectionLeftUpperArm, LeftArm, LeftArmTwist, 1},
-                  {opt.PoseCorrectionLeftLowerArm, LeftElbow, LeftHandTwist, 4},
-                  {opt.PoseCorrectionRightUpperArm, RightArm, RightArmTwist, 2},
-                  {opt.PoseCorrectionRightLowerArm, RightElbow, RightHandTwist, 8}};
+        std::uint32_t fold;
+    } parts[4] = {{opt.PoseCorrectionLeftUpperArm, LeftArm, LeftArmTwist, 1, 0x800},
+                  {opt.PoseCorrectionLeftLowerArm, LeftElbow, LeftHandTwist, 4, 0x2000},
+                  {opt.PoseCorrectionRightUpperArm, RightArm, RightArmTwist, 2, 0x1000},
+                  {opt.PoseCorrectionRightLowerArm, RightElbow, RightHandTwist, 8, 0x4000}};
     for (const auto& p : parts) {
         if (p.on == 0 || (drv.twistkeybits & p.bit) == 0) continue;
         foundation::progressline();
         const trackref arm = chtrack(p.arm);
-        // A refused mix leaves the twist keys where they are: the bit stays, so the arm remix takes them.
-        if (mixinto(arm, arm, chtrack(p.twist), ea()) >= 0)
+        // A refused mix gives both tracks back: the bit stays, so the arm remix takes the twist keys.
+        if (const int r = mixinto(arm, arm, chtrack(p.twist), ea()); r < 0)
+            foldrefused(p.fold, r);
+        else
             drv.twistkeybits = static_cast<std::uint8_t>(drv.twistkeybits & ~p.bit);
     }
     return step::next;
@@ -182,33 +183,45 @@ step armtwistpremix() {
 
 step mothermix() {
     using namespace motion;
-    if (opt.MixMotherToCenter == 0.0f) return step::next;
+    if (opt.MixMotherToCenter == 0.0f || !holdskeys(MotherCenter)) return step::next;
     const std::array<char, 17> mothername = savedname(MotherCenter);
-    if (holdskeys(LeftArmIK)) mothertoik(LeftArmIK, pk::LAK);
-    if (holdskeys(RightArmIK)) mothertoik(RightArmIK, pk::RAK);
+    // The mother goes into every IK bone and the center, or into none: the first refused mix gives every
+    // track back as it came.
+    channelsnapshot before;
+    before.take({LeftArmIK, RightArmIK, LeftLegIKp, LeftLegIK, RightLegIKp, RightLegIK, CenterBone, MotherCenter});
+    int r = 0;
+    if (holdskeys(LeftArmIK)) r = mothertoik(LeftArmIK, pk::LAK);
+    if (r >= 0 && holdskeys(RightArmIK)) r = mothertoik(RightArmIK, pk::RAK);
     // Per leg one track takes the mother's motion: its leg-IK parent when that is keyed, else the leg IK,
-    // made when empty so that the legs follow a moving mother.
+    // made when empty so that the legs follow the mother.
     const struct {
         int parent, ik;
         pk::key parentpoint, ikpoint;
     } legs[2] = {{LeftLegIKp, LeftLegIK, pk::LLKP, pk::LLK}, {RightLegIKp, RightLegIK, pk::RLKP, pk::RLK}};
     for (const auto& l : legs) {
+        if (r < 0) break;
         if (holdskeys(l.parent)) {
-            mothertoik(l.parent, l.parentpoint);
+            r = mothertoik(l.parent, l.parentpoint);
             continue;
         }
-        if (holdskeys(MotherCenter)) makeifempty(l.ik);
-        if (holdskeys(l.ik)) mothertoik(l.ik, l.ikpoint);
+        makeifempty(l.ik);
+        r = mothertoik(l.ik, l.ikpoint);
     }
-
-    const offset3 o = restoffset(pk::CTR, pk::MTH, opt.CenterHeight, true, &opt.CenterHeightGiven);
-    const std::array<char, 17> centername = savedname(CenterBone);
-    if (!holdskeys(MotherCenter)) return step::next;
-    foundation::progressline();
-    const trackref center = chtrack(CenterBone);
-    if (!holdskeys(center)) motion::vmdinitbone(center.keys, center.count, center.flags, centername.data());
-    if (parentintochild(MotherCenter, chtrack(MotherCenter), CenterBone, o, halfea()) >= 0)
-        emptytrack(chtrack(MotherCenter), mothername.data());
+    if (r >= 0) {
+        const offset3 o = restoffset(pk::CTR, pk::MTH, opt.CenterHeight, true, &opt.CenterHeightGiven);
+        const std::array<char, 17> centername = savedname(CenterBone);
+        foundation::progressline();
+        const trackref center = chtrack(CenterBone);
+        if (!holdskeys(center)) motion::vmdinitbone(center.keys, center.count, center.flags, centername.data());
+        r = parentintochild(chtrack(MotherCenter), CenterBone, o, halfea());
+    }
+    if (r < 0) {
+        before.giveback();
+        foldrefused(0x1, r);
+        return step::next;
+    }
+    emptytrack(chtrack(MotherCenter), mothername.data());
+    folded(0x1);
     return step::next;
 }
 
@@ -222,11 +235,18 @@ step legikparentmix() {
     for (const auto& l : legs) {
         const std::array<char, 17> parentname = savedname(l.parent);
         if (!holdskeys(l.parent)) continue;
+        channelsnapshot before;
+        before.take({l.parent, l.ik});
         makeifempty(l.ik);
         foundation::progressline();
         const offset3 o = restoffset(l.ikpoint, l.parentpoint, opt.HeelHeight, true, &opt.HeelHeightGiven);
-        if (parentintochild(l.parent, chtrack(l.parent), l.ik, o, halfea()) >= 0)
-            emptytrack(chtrack(l.parent), parentname.data());
+        if (const int r = parentintochild(chtrack(l.parent), l.ik, o, halfea()); r < 0) {
+            before.giveback();
+            foldrefused(0x10, r);
+            continue;
+        }
+        emptytrack(chtrack(l.parent), parentname.data());
+        folded(0x10);
     }
     return step::next;
 }
@@ -249,19 +269,21 @@ step shoulderpmix() {
         copytrack(work, chtrack(s.p));
         motion::vmdscalerotangle(work.keys, *work.count, k);
         motion::vmdscaleposition(work.keys, *work.count, k, k, k);
-        bool done = shoulderpinto(s.shoulder);
-        if (done) {
+        int r = shoulderpinto(s.shoulder);
+        if (r >= 0) {
             copytrack(work, chtrack(s.p));
             motion::vmdscalerotangle(work.keys, *work.count, k);
             motion::vmdnegaterotationaxis(work.keys, *work.count);
             motion::vmdscaleposition(work.keys, *work.count, -k, -k, -k);
-            done = shoulderpinto(s.arm);
+            r = shoulderpinto(s.arm);
         }
-        if (!done) {
+        if (r < 0) {
             before.giveback();
+            foldrefused(0x20, r);
             continue;
         }
         keeprest(s.p, k);
+        folded(0x20);
     }
     return step::next;
 }
@@ -282,11 +304,14 @@ step thumb0mix() {
             motion::vmdscaleposition(work.keys, *work.count, k, k, k);
             motion::vmdscalerotangle(work.keys, *work.count, k);
             motion::vmdcopyrenamed(t1.keys, t1.count, t1.flags, work.keys, *work.count, work.flags, name.data());
-        } else if (keepmixinto(t1, chtrack(s.t0), editing::mixfactors{k, k, k, k}, t1, kUnit, halfea()) < 0) {
-            continue;  // thumb 0 keeps its motion
+        } else if (const int r = keepmixinto(t1, chtrack(s.t0), editing::mixfactors{k, k, k, k}, t1, kUnit, halfea());
+                   r < 0) {
+            foldrefused(0x8, r);  // the mixing gave both thumbs back as they came
+            continue;
         }
         setname(t1, name.data());
         keeprest(s.t0, k);
+        folded(0x8);
     }
     return step::next;
 }

@@ -2,6 +2,7 @@
 
 #include "config/modelpose.h"
 #include "driver/driverstate.h"
+#include "driver/reports.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "mathematics/quaternion.h"
@@ -78,6 +79,19 @@ int keepmixinto(const trackref& d, const trackref& p, const editing::mixfactors&
     sw.giveback(d);
     printfailure(fl, r);
     return r;
+}
+
+void folded(std::uint32_t bits) { drv.foldedbits |= bits; }
+
+void foldrefused(std::uint32_t bits, int r) {
+    drv.refusedbits |= bits;
+    const bool limit = r == editing::kMixKeyLimit;
+    if (foundation::run.japanese())
+        conprintf(SJ("統合できませんでした: %s (%s). 元のキーのままです. \n"), foldnames(bits).c_str(),
+                  limit ? SJ("キー数が上限 32767 を超えます") : SJ("対にできないキーフレームがあります"));
+    else
+        conprintf("Not mixed: %s (%s); the bones keep their own keys. \n", foldnames(bits).c_str(),
+                  limit ? "a bone would pass 32767 keys" : "key frames that cannot be paired");
 }
 
 offset3 restoffset(config::pose::key child, config::pose::key parent, float defaulty, bool singlepoint,

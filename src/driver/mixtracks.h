@@ -1,6 +1,7 @@
 // What the mix steps share: tracks as the mixing takes them (channels and the four work tracks), the
-// mixes with their failure lines, the progress line, rest offsets from the model poses, the names keys
-// get, and the snapshot that gives a step's channels back when one of its mixes is refused.
+// mixes with their failure lines, the record of the folds done and refused, rest offsets from the model
+// poses, the names keys get, and the snapshot that gives a step's channels back when one of its mixes is
+// refused.
 #pragma once
 
 #include "config/modelpose.h"
@@ -35,12 +36,19 @@ enum class failline { mixbones, noreset, none };
 // Mix d from p and c (p the parent; the sources that are not d are emptied), with the mixing's own rules
 // for an empty source and for frames that cannot be paired. The destination's keys keep their switch bytes
 // (bytes 2 and 3 of the interpolation block): a key on a frame the destination had keeps that key's, a new
-// key takes those of the destination's key before it. Negative when the mix was refused (the line printed).
+// key takes those of the destination's key before it. Negative when the mix was refused (the line printed;
+// editing::kMixKeyLimit or kMixUnpaired): nothing mixed, the sources as they came.
 int mixinto(const trackref& d, const trackref& p, const trackref& c, float admittance,
             failline fl = failline::mixbones);
 // The same keeping both sources, each scaled by its factors first.
 int keepmixinto(const trackref& d, const trackref& p, const editing::mixfactors& fp, const trackref& c,
                 const editing::mixfactors& fc, float admittance, failline fl = failline::mixbones);
+
+// A fold that went through (bits in the layout of DriverState::foldedbits).
+void folded(std::uint32_t bits);
+// A fold that a refused mix (its result r) stopped, its bones given back as they came: recorded for the
+// summary and the run's result, and one line in the run's language names the bones and why.
+void foldrefused(std::uint32_t bits, int r);
 
 // A child bone's rest point relative to its parent's, from the target pose, else the source pose (each
 // point scaled by 13.5 for a VRM model), else (0, defaulty, 0); with the single-point fallback a pose that

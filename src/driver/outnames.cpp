@@ -2,6 +2,8 @@
 
 #include "driver/driverstate.h"
 #include "driver/pathbuf.h"
+#include "foundation/runstate.h"
+#include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
 #include "motion/vmdreader.h"
 #include "motion/vmdsortcopy.h"
@@ -223,7 +225,12 @@ step writeoutput() {
     motion::vmdfreeallbones();
     conprintf("=> %s \n", drv.outname);
     conputs("\n");
-    conputs("Conversion OK. \n");
+    // A fold that was refused left its bones as they came: the file is not what was asked for.
+    if (drv.refusedbits == 0)
+        conputs("Conversion OK. \n");
+    else
+        conputs(foundation::run.japanese() ? SJ("変換しましたが、統合できなかったボーンがあります (上記). \n")
+                                           : "Converted, but not every bone could be mixed (see above). \n");
     conputs("\n");
     ++drv.filesdone;
     return step::next;

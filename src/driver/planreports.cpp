@@ -118,8 +118,11 @@ void settingline(msgbox& box, const char* label, int min) {
     reportline(box, line.c_str(), line.c_str());
 }
 
-// The notice of a file whose plan holds nothing; true when its box was shown.
+// The notice of a file whose plan holds nothing; true when its box was shown. Without a macro script the
+// box stops the run; a file that goes on without it is written, and the notice says so.
 bool nothingnotice(msgbox& box) {
+    const std::uint8_t level = opt.Displaying_dialogue;
+    const bool show = opt.forceyes == 0 && (drv.macrofound != 0 ? level == 0 : level <= 1);
     const bool last = drv.argindex + 1 == foundation::arglistA.count && drv.filesdone == 0;
     conputs(jp() ? SJ("現在の変換 \n") : "Setting of conversion: \n");
     box.addline(jp() ? SJ("現在の変換 \r\n") : "Setting of conversion: \r\n");
@@ -133,10 +136,12 @@ bool nothingnotice(msgbox& box) {
         if (drv.macrofound != 0) {
             conputs(SJ("マクロスクリプト処理のみの実効です. \n"));
             box.addline(SJ("マクロスクリプト処理のみの実行です. \r\n"));
-        } else {
+        } else if (show) {
             conputs(SJ("この VMD ファイルの変換処理をスキップ(中断)します. \n"));
             if (last) conputs(SJ(" \n更新(変更)されたデータはありません. \n"));
             box.addline(SJ("この VMD ファイルの変換処理をスキップ(中断)します. \r\n"));
+        } else {
+            conputs(SJ("変換する処理はありませんが、このファイルを出力します. \n"));
         }
     } else {
         conputs("No arm bone for conversion. \n");
@@ -146,15 +151,15 @@ bool nothingnotice(msgbox& box) {
         if (drv.macrofound != 0) {
             conputs("Only macro script commands were processed. \n");
             box.addline("Only macro script commands were processed. \r\n");
-        } else {
+        } else if (show) {
             conputs("The conversion for this file was skipped (or aborted). \n");
             if (last) conputs(" \nNo file was converted (or modified). \n");
             box.addline("The conversion for this file was skipped (or aborted). \r\n");
+        } else {
+            conputs("This file is written, although its plan converts nothing. \n");
         }
     }
     conputs("\n");
-    const std::uint8_t level = opt.Displaying_dialogue;
-    const bool show = opt.forceyes == 0 && (drv.macrofound != 0 ? level == 0 : level <= 1);
     if (show) showbox(box, kBoxInformation);
     return show;
 }

@@ -103,6 +103,8 @@ void announcemixes() {
 
 void planmix() {
     drv.mixbits = mixbitsnow();
+    drv.foldedbits = 0;
+    drv.refusedbits = 0;
     drv.ikchangebits = 0;
     if (opt.IKForceZeroLegParent != 0) drv.ikchangebits |= 1;
     if (opt.IKForceZeroLeg != 0) drv.ikchangebits |= 2;

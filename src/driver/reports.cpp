@@ -63,6 +63,39 @@ void reportlinef(msgbox& box, const char* enfmt, const char* jafmt, ...) {
     reportline(box, buf, buf);
 }
 
+std::string foldnames(std::uint32_t bits) {
+    static const struct {
+        std::uint32_t bits;
+        const char* en;
+        const char8_t* ja;
+    } folds[] = {{0x1, "[Mother]", u8"[全ての親]"},
+                 {0x6, "[Groove]", u8"[グルーブ]"},
+                 {0x8, "[Thumb0]", u8"[親指０]"},
+                 {0x10, "[LegIKP]", u8"[足IK親]"},
+                 {0x20, "[ShoulderP]", u8"[肩P]"},
+                 {0x40, "[Waist]", u8"[腰]"},
+                 {0x80, "[LowerBody]", u8"[下半身]"},
+                 {0x100, "[Neck]", u8"[首]"},
+                 {0x200, "[UpperBody2]", u8"[上半身2]"},
+                 {0x400, "[UpperBody3]", u8"[上半身3]"},
+                 {0x800, "[LeftArmTwist]", u8"[左腕捩]"},
+                 {0x2000, "[LeftHandTwist]", u8"[左手捩]"},
+                 {0x1000, "[RightArmTwist]", u8"[右腕捩]"},
+                 {0x4000, "[RightHandTwist]", u8"[右手捩]"},
+                 {0x8000, "[LeftWrist]", u8"[左手首]"},
+                 {0x10000, "[RightWrist]", u8"[右手首]"}};
+    std::string names;
+    for (const auto& f : folds)
+        if ((bits & f.bits) != 0) names += jp() ? foundation::sjlit(f.ja) : f.en;
+    return names;
+}
+
+std::uint8_t refusedtwistparts() {
+    const std::uint32_t r = drv.refusedbits;
+    return static_cast<std::uint8_t>(((r & 0x800) != 0 ? 1 : 0) | ((r & 0x1000) != 0 ? 2 : 0) |
+                                     ((r & 0x2000) != 0 ? 4 : 0) | ((r & 0x4000) != 0 ? 8 : 0));
+}
+
 bool dialogallowed() { return (static_cast<std::uint8_t>(opt.Displaying_dialogue) & 0xFE) == 0; }
 
 const char* boxcaption() { return run.professional() ? "Tandelio" : "VMD motion converter"; }

@@ -45,6 +45,12 @@ void reportline(msgbox& box, const char* en, const char* ja);
 // The same with a printf format per language and one set of arguments.
 void reportlinef(msgbox& box, const char* enfmt, const char* jafmt, ...);
 
+// The bones of a set of folds (the layout of DriverState::refusedbits) as the summary names them, in its
+// order and in the language of the run: "[Mother][Groove]..." ("[全ての親][グルーブ]..." in Shift-JIS).
+std::string foldnames(std::uint32_t bits);
+// The arm parts (1 left upper arm, 2 right, 4 left forearm, 8 right) whose twist bone's fold was refused.
+std::uint8_t refusedtwistparts();
+
 // True when the dialog level (an unsigned byte) is 0 or 1.
 bool dialogallowed();
 // Shows the box the current file's paths call for; the answer is the platform's (IDOK, IDYES, ...). A

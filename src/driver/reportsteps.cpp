@@ -70,6 +70,14 @@ int ask(const msgbox& box, bool ruleyes) {
     return ruleyes ? platform::kIdYes : platform::kIdNo;
 }
 
+// Cancel ends the run before the file is written: its result is 16, as for a file left with nothing to
+// convert, so that the run never reports success for files it did not write.
+step cancelled() {
+    conputs(" => Cancel \n\n");
+    drv.runresult |= 16;
+    return step::endloop;
+}
+
 void refreshdispnames() {
     foundnameA(drv.dispname, kMaxPath, drv.inpath);
     foundnameW(drv.dispnameW, kMaxPath, drv.inpathW);
@@ -143,10 +151,7 @@ step resolveub2() {
         conputs("\n");
         return step::next;
     }
-    if (a == platform::kIdCancel) {
-        conputs(" => Cancel \n\n");
-        return step::endloop;
-    }
+    if (a == platform::kIdCancel) return cancelled();
     if (a != platform::kIdNo) return step::next;
     conputs(" => NO \n\n");
 
@@ -180,8 +185,7 @@ step resolveub2() {
         conputs(jp() ? SJ("上半身2 (半角) を消去しました. \n") : "Upper body 2 (normal) data deleted. \n");
         conputs("\n");
     } else if (a == platform::kIdCancel) {
-        conputs(" => Cancel \n\n");
-        return step::endloop;
+        return cancelled();
     } else if (a == platform::kIdNo) {
         conputs(" => NO \n");
         conputs(jp() ? SJ("上半身2 (半角)と上半身２(全角): どちらも消去せず続行します. \n")

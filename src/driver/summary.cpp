@@ -88,6 +88,12 @@ void warn360() {
 step finishfile() {
     warn360();
     setdispnames(drv.inpath, drv.inpathW);
+    // A file written with a fold refused did not get all it was asked for: as for any failing file, the
+    // run ends here with its result.
+    if (drv.refusedbits != 0) {
+        drv.runresult |= 3;
+        return step::endloop;
+    }
     return step::nextargument;
 }
 
@@ -244,8 +250,8 @@ void conversionsummary() {
         box.addline("\r\n");
         box.addline(jp() ? SJ("  マクロスクリプト処理を行いました. \r\n") : "  Macro script processing was done. \r\n");
     }
-    if (n >= 1 && (static_cast<std::uint8_t>(opt.Conv_mode) & 15) == 0 && (drv.twistmixbits & 15) != 0 &&
-        opt.PoseCorrection != 0)
+    if (n >= 1 && (static_cast<std::uint8_t>(opt.Conv_mode) & 15) == 0 &&
+        (drv.twistmixbits & 15 & ~refusedtwistparts()) != 0 && opt.PoseCorrection != 0)
         box.addline(jp() ? SJ("  捩りモーションの統合を行いました. \r\n") : "  Twisting motion mixed. \r\n");
     if (opt.PoseCorrection != 0 && drv.translationscale != 1.0f) {
         if (jp()) {
@@ -274,21 +280,18 @@ void conversionsummary() {
         }
     }
     if (n >= 1) {
-        if (drv.mixbits != 0 || drv.ikchangebits != 0) box.addline("\r\n");
-        if (drv.mixbits != 0) {
-            static const struct {
-                unsigned bits;
-                const char* en;
-                const char8_t* ja;
-            } mixes[] = {{1, "[Mother]", u8"[全ての親]"},       {6, "[Groove]", u8"[グルーブ]"},
-                         {8, "[Thumb0]", u8"[親指０]"},          {16, "[LegIKP]", u8"[足IK親]"},
-                         {32, "[ShoulderP]", u8"[肩P]"},         {64, "[Waist]", u8"[腰]"},
-                         {128, "[LowerBody]", u8"[下半身]"},     {256, "[Neck]", u8"[首]"},
-                         {512, "[UpperBody2]", u8"[上半身2]"},   {1024, "[UpperBody3]", u8"[上半身3]"}};
+        // The folds done, and apart from them those refused (their bones kept their own keys).
+        const std::uint32_t mixed = drv.foldedbits & ~drv.refusedbits;
+        if (mixed != 0 || drv.refusedbits != 0 || drv.ikchangebits != 0) box.addline("\r\n");
+        if (mixed != 0) {
             if (!jp()) box.addline("Mixed ");
-            for (const auto& m : mixes)
-                if ((drv.mixbits & m.bits) != 0) box.addline(jp() ? foundation::sjlit(m.ja) : m.en);
+            box.addline(foldnames(mixed).c_str());
             box.addline(jp() ? SJ(" の統合を行いました.\r\n") : " bone(s).\r\n");
+        }
+        if (drv.refusedbits != 0) {
+            if (!jp()) box.addline("Not mixed ");
+            box.addline(foldnames(drv.refusedbits).c_str());
+            box.addline(jp() ? SJ(" の統合はできませんでした.\r\n") : " bone(s).\r\n");
         }
         if (drv.ikchangebits != 0) {
             if (!jp()) box.addline("Changed ");
@@ -298,20 +301,26 @@ void conversionsummary() {
             box.addline(jp() ? SJ(" の IK 変更を行いました.\r\n") : " setting(s).\r\n");
         }
     }
-    if (n >= 1 && (opt.RemixLeftArm != 0 || opt.RemixLeftHand != 0 || opt.RemixRightArm != 0 || opt.RemixRightHand != 0)) {
+    // The remixed parts, but for those whose remix was refused.
+    const std::uint8_t norefuse = static_cast<std::uint8_t>(~refusedtwistparts());
+    const bool remixla = opt.RemixLeftArm != 0 && (norefuse & 1) != 0;
+    const bool remixlh = opt.RemixLeftHand != 0 && (norefuse & 4) != 0;
+    const bool remixra = opt.RemixRightArm != 0 && (norefuse & 2) != 0;
+    const bool remixrh = opt.RemixRightHand != 0 && (norefuse & 8) != 0;
+    if (n >= 1 && (remixla || remixlh || remixra || remixrh)) {
         if (jp()) {
             box.addline("\r\n");
-            if (opt.RemixLeftArm != 0) box.addline(SJ("左腕 "));
-            if (opt.RemixLeftHand != 0) box.addline(SJ("左ひじ "));
-            if (opt.RemixRightArm != 0) box.addline(SJ("右腕 "));
-            if (opt.RemixRightHand != 0) box.addline(SJ("右ひじ "));
+            if (remixla) box.addline(SJ("左腕 "));
+            if (remixlh) box.addline(SJ("左ひじ "));
+            if (remixra) box.addline(SJ("右腕 "));
+            if (remixrh) box.addline(SJ("右ひじ "));
             box.addline(SJ("の再統合処理を行いました. \r\n"));
         } else {
             box.addline("Remixed ");
-            if (opt.RemixLeftArm != 0) box.addline("LeftArm ");
-            if (opt.RemixLeftHand != 0) box.addline("LeftHand ");
-            if (opt.RemixRightArm != 0) box.addline("RightArm ");
-            if (opt.RemixRightHand != 0) box.addline("RightHand ");
+            if (remixla) box.addline("LeftArm ");
+            if (remixlh) box.addline("LeftHand ");
+            if (remixra) box.addline("RightArm ");
+            if (remixrh) box.addline("RightHand ");
             box.addline("motion. \r\n");
         }
     }
@@ -347,26 +356,34 @@ int finaldialog() {
         switch (result) {
             case -1: conputs(": cannot open file. \n"); break;
             case 2: conputs(": file format. \n"); break;
-            case 3: conputs(": file end before closing. \n"); break;
+            case 3:
+                // The run ended at a file whose folds were not all done, or at unusable learning data.
+                conputs(drv.refusedbits != 0 ? ": not every bone could be mixed. \n"
+                                             : ": file end before closing. \n");
+                break;
             case 16: conputs(": twist bone data already exist. \n"); break;
             default: break;
         }
         if (result == 16) return 16;
     }
     if (!dialogallowed()) return result;
-    const int n = run.nconverted;
+    // A sort-only run (-SORT: every file is only sorted) counts the sorted copies it wrote.
+    const bool sorted = opt.Sort != 0;
+    const int n = sorted ? drv.nsorted : run.nconverted;
     if (run.professional()) {
         if (jp()) {
             if (n == 0)
                 conputs(SJ(" 変換したファイルはありません. \n"));
+            else if (sorted)
+                conprintf(SJ(" 合計 %d 個のファイルを並べ替えました. \n"), n);
             else
                 conprintf(SJ(" 合計 %d 個のファイルが変換されました. \n"), n);
         } else if (n == 0) {
             conputs(" No file was output. \n");
         } else if (n == 1) {
-            conprintf(" %d file converted. \n", n);
+            conprintf(sorted ? " %d file sorted. \n" : " %d file converted. \n", n);
         } else {
-            conprintf(" Total %d files converted. \n", n);
+            conprintf(sorted ? " Total %d files sorted. \n" : " Total %d files converted. \n", n);
         }
         conputs("\n");
     }

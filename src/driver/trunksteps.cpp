@@ -8,7 +8,9 @@
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
+#include "mathematics/quaternion.h"
 #include "motion/motionstate.h"
+#include "motion/trackeval.h"
 #include "motion/trackops.h"
 #include "platform/console.h"
 #include "posecorrection/posestate.h"
@@ -40,13 +42,15 @@ bool anygtm() {
 // given back as they were before it.
 struct attempt {
     bool refused = false;
+    int result = 0;  // the refused mix's
     bool ok(int r) {
-        if (r < 0) refused = true;
+        if (r < 0 && !refused) {
+            refused = true;
+            result = r;
+        }
         return !refused;
     }
 };
-
-void undone() { conputs("Trunk mixing undone: the bones keep their own keys. \n"); }
 
 // ---- Rest offsets of the lower body and the waist ----
 
@@ -122,14 +126,18 @@ void groovetocenter(bool wg, bool lg) {
         addoffset(center, o);
         subtractturnedoffset(center, o, halfea());
         emptychannel(ch::GrooveBone);
+        folded(0x2);
     } else if (holdskeys(groove) && holdskeys(center)) {
         channelsnapshot before;
         before.take({ch::CenterBone, ch::GrooveBone});
         addoffset(groove, o);
-        if (mixinto(center, center, groove, halfea()) < 0)
+        if (const int r = mixinto(center, center, groove, halfea()); r < 0) {
             before.giveback();  // both as they were, the groove without the offset
-        else
+            foldrefused(0x2, r);
+        } else {
             subtractturnedoffset(center, o, halfea());
+            folded(0x2);
+        }
     }
 }
 
@@ -161,7 +169,7 @@ bool splitlowerbody() {
     if (split)
         copytrack(lower, w1);
     else
-        conputs("The lower body could not be split: it is left as it was. \n");
+        foldrefused(0x80, editing::kMixUnpaired);
     emptytrack(w3, SJ("下半身"));
     emptytrack(w1, SJ("下半身"));
     if (!split) *w4.count = 0;
@@ -210,12 +218,26 @@ bool upperbodycompensation(attempt& a) {
     return true;
 }
 
-// The upper legs lose the waist's turn (the waist cancel bones of the model).
+// True when every key of the track is the rest pose: composing with it changes nothing.
+bool neutral(const trackref& t) {
+    const mathematics::quat rest{0.0f, 0.0f, 0.0f, 1.0f};
+    for (std::int32_t i = 0; i < *t.count; ++i) {
+        const motion::vmdbonekey& k = t.keys[i];
+        if (k.pos[0] != 0.0f || k.pos[1] != 0.0f || k.pos[2] != 0.0f) return false;
+        if (!motion::samekeyrotation(mathematics::quatwpos(k.rot), rest)) return false;
+    }
+    return true;
+}
+
+// The upper legs lose the waist's turn (the waist cancel bones of the model). Each leg is composed with a
+// fresh copy of the waist: the keep-mix aligns its sources, so a copy used for one leg carries that leg's
+// frames. A waist without motion leaves the legs as they are.
 bool waistlegcompensation(attempt& a, failline fl) {
+    if (neutral(chtrack(ch::WaistBone))) return true;
     const trackref w1 = worktrack(1);
-    copytrack(w1, chtrack(ch::WaistBone));
-    motion::vmdinverserotation(w1.keys, *w1.count);
     for (const int leg : {ch::LeftUpperLeg, ch::RightUpperLeg}) {
+        copytrack(w1, chtrack(ch::WaistBone));
+        motion::vmdinverserotation(w1.keys, *w1.count);
         const std::array<char, 17> name = savedname(leg);
         const trackref t = chtrack(leg);
         if (!a.ok(keepmixinto(t, w1, kUnit, t, kUnit, halfea(), fl))) return false;
@@ -274,10 +296,11 @@ void lowerbodyandwaist(bool wg, bool lg) {
         lowerbodyintowaist(a);
         if (!a.refused) waistintocenter(a);
     }
+    const std::uint32_t bits = (wg ? 0x40u : 0u) | (lg ? 0x80u : 0u);
     if (a.refused) {
         before.giveback();
         *w4.count = 0;
-        undone();
+        foldrefused(bits, a.result);
         return;
     }
     // The partial lower body keeps the rest of its turn, without translation.
@@ -285,6 +308,7 @@ void lowerbodyandwaist(bool wg, bool lg) {
         copytrack(chtrack(ch::LowerBody), w4);
         *w4.count = 0;
     }
+    folded(bits);
 }
 
 // ---- The groove's vertical share ----
@@ -358,9 +382,12 @@ void grooveredistribution() {
             emptychannel(ch::GrooveBone);
         }
     }
+    const std::uint32_t bits = (anygtc() ? 0x2u : 0u) | (anygtm() || transferred ? 0x4u : 0u);
     if (a.refused) {
         before.giveback();
-        undone();
+        foldrefused(bits, a.result);
+    } else {
+        folded(bits);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "config/twistaxes.h"
 #include "driver/armsteps.h"
 #include "driver/driverstate.h"
+#include "driver/mixtracks.h"
 #include "driver/reports.h"
 #include "editing/autoinsert.h"
 #include "editing/twistsep.h"
@@ -88,12 +89,6 @@ bool anypart() { return (opt.Conv_mode & 15) != 0; }
 bool detailed() { return opt.Info_displayLevel >= 1; }
 float ea() { return opt.ErrorAdmittance; }
 
-// A track as the operations take it.
-struct trackref {
-    motion::vmdbonekey* keys;
-    std::int32_t* count;
-    std::uint8_t* flags;
-};
 trackref ref(vmdbonetrack& t) {
     t.allocate();
     return trackref{t.block.get(), &t.maxblock, t.blockflag.get()};
@@ -254,7 +249,7 @@ step separatetwist() {
         vmdbonetrack& twist = channel(s.upper.twist);
         if (opt.*s.remixarm == 0 || opt.*s.upper.mode == 0 || twist.maxblock <= 0) continue;
         foundation::progressline();
-        mixtracks(arm, arm, twist);
+        if (const int r = mixtracks(arm, arm, twist); r < 0) foldrefused(s.left ? 0x800 : 0x1000, r);
     }
 
     // A twist jump of more than half a turn met on the way: once more from the backups, keeping the twist

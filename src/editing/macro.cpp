@@ -98,6 +98,8 @@ const char* skipblanks(const char* p) {
 
 bool startswith(const char* p, const char* word) { return std::strncmp(p, word, std::strlen(word)) == 0; }
 
+bool iscomment(const char* p) { return startswith(p, "//"); }
+
 // Script text as the console shows it: Shift-JIS on a Japanese console, UTF-8 on a 65001 console.
 std::string fordisplay(const char* s) {
     if (run.japanese() || run.conoutcp != 65001) return s;
@@ -153,6 +155,12 @@ nameread readname(const char*& p, const char* line, std::string& name) {
 
 enum class numread { ok, missing, refused };
 
+// Numbers are read inside the command's echo line: a refusal ends that line and gets one of its own.
+void refusednumber(const char* message) {
+    conputs("\n");
+    conputs(message);
+}
+
 // A decimal integer after blanks: an optional sign and at least one digit, within 32 bits. A number
 // that goes on as a real one (1.5, 1e5) is none. Refused numbers get their message here; p moves only
 // past a number read.
@@ -174,7 +182,7 @@ numread readint(const char*& p, std::int32_t& value) {
         return numread::missing;
     if (negative) v = -v;
     if (toolarge || v > INT32_MAX || v < INT32_MIN) {
-        conputs("Integer(long) too Large.\n");
+        refusednumber("Integer(long) too Large. \n");
         return numread::refused;
     }
     value = static_cast<std::int32_t>(v);
@@ -205,7 +213,7 @@ numread readreal(const char*& p, float& value) {
     const std::string text(begin, q);
     const float v = static_cast<float>(platform::strtod_c(text.c_str()));
     if (!std::isfinite(v)) {
-        conputs("Real number too Large.\n");
+        refusednumber("Real number too Large. \n");
         return numread::refused;
     }
     value = v;
@@ -234,33 +242,40 @@ struct framerange {
     bool holds(std::int32_t frame) const { return from <= frame && frame <= to; }
 };
 
-// The optional range: "from" or "fr" and a number, then optionally "to" and a number. A "to" without a
-// from part, a range word in capitals, or a range word without its number is a syntax error, so that a
-// typo never widens a command to every frame. False after the message.
+// What may follow a complete command: blanks (ideographic spaces too), then the end of the line or a
+// comment. Anything else is a syntax error, so that a mistyped range or a stray word never leaves the
+// command reaching every frame. False after the message.
+bool commandend(const char* p) {
+    for (;;) {
+        if (isblank(*p))
+            ++p;
+        else if (static_cast<unsigned char>(p[0]) == 0x81 && p[1] == 0x40)
+            p += 2;
+        else
+            break;
+    }
+    if (*p == 0 || iscomment(p)) return true;
+    syntax(p);
+    return false;
+}
+
+// The optional range, "from" or "fr" and a number, then optionally "to" and a number (both words in
+// lowercase), and the end of the command after it. False after the message.
 bool readrange(const char*& p, framerange& r) {
     const char* q = skipblanks(p);
     const char* word = q;
-    if (startswith(q, "from"))
-        q += 4;
-    else if (startswith(q, "fr"))
-        q += 2;
-    else if (startswith(q, "to") || foundation::strheadcmpi(q, "fr") == 0 || foundation::strheadcmpi(q, "to") == 0) {
-        syntax(word);
-        return false;
-    } else {
-        return true;  // no range: what follows is not looked at
+    if (startswith(q, "fr")) {
+        q += startswith(q, "from") ? 4 : 2;
+        if (!needint(q, r.from, word)) return false;
+        r.hasfrom = true;
+        const char* t = skipblanks(q);
+        if (startswith(t, "to")) {
+            q = t + 2;
+            if (!needint(q, r.to, t)) return false;
+            r.hasto = true;
+        }
     }
-    if (!needint(q, r.from, word)) return false;
-    r.hasfrom = true;
-    const char* t = skipblanks(q);
-    if (startswith(t, "to")) {
-        q = t + 2;
-        if (!needint(q, r.to, t)) return false;
-        r.hasto = true;
-    } else if (foundation::strheadcmpi(t, "to") == 0) {
-        syntax(t);
-        return false;
-    }
+    if (!commandend(q)) return false;
     p = q;
     return true;
 }
@@ -374,7 +389,10 @@ void listcommand(listcmd cmd, const char* p, const char* line) {
     nameread n = readname(p, line, name);
     if (n == nameread::unclosed) return;
     if (n == nameread::empty) {
-        if (cmd != listcmd::del) return;
+        if (cmd != listcmd::del) {
+            conprintf("*** Empty name refused in %s. \n", word);
+            return;
+        }
         // An empty bone name lets del take a morph name after it.
         if (kind == 'b' && readkind(p) == 'm') {
             kind = 'm';
@@ -397,11 +415,12 @@ void listcommand(listcmd cmd, const char* p, const char* line) {
             return;
         }
         const nameread m = readname(p, line, newname);
-        if (m != nameread::ok) {
-            if (m == nameread::empty && cmd == listcmd::copy) conputs("\n");
+        if (m == nameread::unclosed) return;
+        conprintf(" %s %c\"%s\" %c\"%s\" ", word, kind, name.c_str(), kind, keyname(newname).text);
+        if (m == nameread::empty) {
+            conprintf("\n*** Empty new name refused in %s. \n", word);
             return;
         }
-        conprintf(" %s %c\"%s\" %c\"%s\" ", word, kind, name.c_str(), kind, keyname(newname).text);
     }
     framerange r;
     if (!readrange(p, r)) return;
@@ -423,8 +442,8 @@ void listcommand(listcmd cmd, const char* p, const char* line) {
     }
 }
 
-// After the operands of inskey: "to" and the target frame, nothing, or a comment. Anything else would
-// leave the target frame unread, so it is a syntax error. False after the message.
+// After the operands of inskey: "to" and the target frame, or nothing; then the end of the command.
+// Anything else would leave the target frame unread. False after the message.
 bool readtarget(const char*& p, std::int32_t& frame, bool blankfirst) {
     const char* t = skipblanks(p);
     if (startswith(t, "to")) {
@@ -432,13 +451,8 @@ bool readtarget(const char*& p, std::int32_t& frame, bool blankfirst) {
         if (!needint(q, frame, t)) return false;
         conprintf(blankfirst ? " to %ld " : "to %ld ", static_cast<long>(frame));
         p = q;
-        return true;
     }
-    if (*t != 0 && !startswith(t, "//")) {
-        syntax(t);
-        return false;
-    }
-    return true;
+    return commandend(p);
 }
 
 bool refusedframe(std::int32_t frame) {
@@ -535,7 +549,7 @@ bool readgroups(const char*& p, bonekeyvalues& v) {
             if (closed) conputs("]");
         } else if (*p == '[' && curveof(p[1]) >= 0) {
             const int curve = curveof(p[1]);
-            conprintf(" crv[%c", p[1]);
+            conprintf(" crv[%c", "XYZR"[curve]);  // the letter in capitals, whatever case was typed
             p += 2;
             auto echo = [](int i, std::int32_t x) { conprintf(i < 3 ? "%3d " : "%3d", static_cast<int>(x)); };
             if (!readgroup(p, v.crv[curve], 4, ']', readint, echo, closed)) return false;
@@ -802,8 +816,6 @@ const char* prepare(std::string& text) {
     }
 }
 
-bool iscomment(const char* p) { return startswith(p, "//"); }
-
 void execute(std::string text) {
     const char* p = prepare(text);
     const char* line = text.c_str();
@@ -873,6 +885,9 @@ void runstream(macroencoding enc) {
             len -= 3;
         }
         first = false;
+        // Zero bytes alone are what a UTF-16 line end leaves between line ends: no line of their own, so
+        // each line of such a script reports its zero byte once.
+        if (!longer && std::all_of(text, text + len, [](char c) { return c == 0; })) continue;
         if (!longer && std::memchr(text, 0, len) != nullptr) {
             // What follows a zero byte would be lost: a range after it could not narrow the command.
             conprintf("*** Line %d holds a zero byte: not executed. \n", lineno);

@@ -10,9 +10,10 @@
 //   inskey m NAME = VALUE [to F]
 //   m NAME OP VALUE [from N [to M]]          OP: = _= ~= *= /= += -=
 //
-// Names are bare (up to a blank) or in double quotes; scripts are UTF-8 or Shift-JIS. The interpreter
-// echoes every command and reports its result on the console. A command that is not well formed, names
-// no key, would pass the stores' capacity or would leave a value that is not finite changes nothing.
+// Names are bare (up to a blank) or in double quotes; scripts are UTF-8 or Shift-JIS. Only a comment may
+// follow a complete command. The interpreter echoes every command and reports its result on the console.
+// A command that is not well formed, names no key, would pass the stores' capacity or would leave a value
+// that is not finite changes nothing.
 #pragma once
 
 #include <cstddef>

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace editing {
 
@@ -60,10 +61,22 @@ void alignboth(const trackref& a, const trackref& b) {
     motion::vmdforcealignkeyframes(b.keys, b.count, b.flags, a.keys, *a.count);
 }
 
+// True when track a lacks a frame of track b and has room for it (both sorted by frame).
+bool cantake(const trackref& a, const trackref& b) {
+    if (*a.count >= motion::kTrackMaxKeys) return false;
+    std::int32_t i = 0;
+    for (std::int32_t j = 0; j < *b.count; ++j) {
+        while (i < *a.count && a.keys[i].frame < b.keys[j].frame) ++i;
+        if (i >= *a.count || a.keys[i].frame != b.keys[j].frame) return true;
+    }
+    return false;
+}
+
 // Aligns the two tracks again while their frames differ and a round still adds keys: a rest key that the
 // alignment put at frame 0 before one track's first key reaches the other track only in a second round.
+// No round is tried that could add nothing (a track full), so a refusal is said once per track.
 void alignagain(const trackref& a, const trackref& b) {
-    while (!sameframes(a, b)) {
+    while (!sameframes(a, b) && (cantake(a, b) || cantake(b, a))) {
         const std::int64_t before = static_cast<std::int64_t>(*a.count) + *b.count;
         alignboth(a, b);
         if (static_cast<std::int64_t>(*a.count) + *b.count == before) break;
@@ -87,6 +100,28 @@ void empty(const trackref& t, const char* name) {
     *t.count = 0;
 }
 
+// A source's keys, count and flags as they came in, to give back when the mix is refused.
+class asitcame {
+public:
+    explicit asitcame(const trackref& t) : t_(t), count_(*t.count) {
+        // An empty track's slot 0 too: a mix may put a neutral key there.
+        const std::int32_t n = count_ < 1 ? 1 : (count_ < motion::kTrackSlots ? count_ : motion::kTrackSlots);
+        keys_.assign(t.keys, t.keys + n);
+        if (t.flags) flags_.assign(t.flags, t.flags + n);
+    }
+    void giveback() const {
+        std::memcpy(t_.keys, keys_.data(), keys_.size() * sizeof(vmdbonekey));
+        if (t_.flags) std::memcpy(t_.flags, flags_.data(), flags_.size());
+        *t_.count = count_;
+    }
+
+private:
+    trackref t_;
+    std::int32_t count_;
+    std::vector<vmdbonekey> keys_;
+    std::vector<std::uint8_t> flags_;
+};
+
 }  // namespace
 
 int vmdmixbonescore(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* dstflags, vmdbonekey* src1keys,
@@ -98,6 +133,8 @@ int vmdmixbonescore(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* d
     const trackref src2{src2keys, src2count, src2flags};
     const bool scaled1 = !unit(f1);
     const bool scaled2 = !unit(f2);
+    const asitcame came1(src1);
+    const asitcame came2(src2);
 
     // A source without keys, when the other has some, takes part as one neutral key: the mix is then the
     // other source's motion composed with none. With keep the key goes on its work copy only.
@@ -149,10 +186,13 @@ int vmdmixbonescore(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* d
                                                   tw.keys, tw.count, tw.flags, admittance);
     int result = 0;
     if (r < 0) {
-        // The sources could not be paired key by key: the destination and the sources stay as the
-        // alignment left them.
+        // The sources could not be paired key by key: nothing is mixed, and the sources are given back as
+        // they came.
         conprintf("err: vmdmixkeyframes( ) (%d) \n", r);
-        result = r;
+        result = *arm.count >= motion::kTrackMaxKeys || *tw.count >= motion::kTrackMaxKeys ? kMixKeyLimit
+                                                                                          : kMixUnpaired;
+        came2.giveback();
+        came1.giveback();
     } else {
         // Every key of the mix is one the program made.
         if (*mix.count > 0) std::memset(mix.flags, 0, static_cast<std::size_t>(*mix.count));

@@ -441,11 +441,6 @@ void printinsertfail(const char* prefix, std::int32_t t, const vmdbonekey* keys,
                   static_cast<int>(i + 1));
 }
 
-void printpassfail(int r, std::int32_t errframe, float errang) {
-    conprintf("Err: vmdforcemixinsertkeyframe() (%d) \n", r);
-    conprintf("errframe=%d errang=%g \n", static_cast<int>(errframe), static_cast<double>(errang));
-}
-
 // One track of the mixing pass: the keys done are the front of the track itself; the keys still to come
 // wait in a stack, the next on top, each with its flag.
 struct passtrack {
@@ -486,8 +481,9 @@ struct passtrack {
 
 // The insertion pass of the mixing, in one sweep: every span is split at its worst frame again and again
 // until its first part is within the admittance or one frame long, then the sweep goes on after the new
-// key; a span that cannot be split (a track full) is left as it is. The exact composition is sampled from
-// the arm and twist tracks as they came in (refarm, reftw: n keys each).
+// key; a span that cannot be split (the tracks full) is left as it is, and one line after the pass counts
+// them. The exact composition is sampled from the arm and twist tracks as they came in (refarm, reftw: n
+// keys each).
 void insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
                    std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
                    std::uint8_t* twflags, const vmdbonekey* refarm, const vmdbonekey* reftw, float admittance,
@@ -513,6 +509,7 @@ void insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mi
     };
     std::int64_t measured = 0;  // frames measured by the pass so far
     bool stopped = false;
+    std::int32_t refused = 0;  // spans that needed a key when the tracks were full
     while (!origin.empty()) {
         const std::int32_t f0 = mixkeys[done - 1].frame;
         const std::int32_t f1 = tm.wait.back().frame;
@@ -545,8 +542,8 @@ void insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mi
         if (ins < 1) ins = 1;
         if (ins > L - 1) ins = static_cast<std::int32_t>(L - 1);
         const std::int32_t now = done + static_cast<std::int32_t>(origin.size());
-        if (!roomforone(now, now, now)) {
-            printpassfail(-5, errframe, errang);
+        if (now >= motion::kTrackMaxKeys) {
+            ++refused;  // said once, after the pass
             finish();
             continue;
         }
@@ -571,6 +568,9 @@ void insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mi
     *mixcount = done;
     *armcount = done;
     *twcount = done;
+    if (refused > 0)
+        conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(done),
+                  static_cast<long>(refused), static_cast<long>(motion::kTrackMaxKeys));
 }
 
 }  // namespace

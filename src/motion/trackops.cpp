@@ -199,8 +199,9 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
     if (flags) std::memcpy(waitflags.get(), flags, static_cast<std::size_t>(n0));
     else std::memset(waitflags.get(), 0, static_cast<std::size_t>(n0));
 
-    std::int32_t o = 0;  // keys of the result so far
-    std::int32_t p = 0;  // next waiting key
+    std::int32_t o = 0;        // keys of the result so far
+    std::int32_t p = 0;        // next waiting key
+    std::int32_t refused = 0;  // frames the full track could not take
     auto emit = [&](const vmdbonekey& k, std::uint8_t f) {
         keys[o] = k;
         if (flags) flags[o] = f;
@@ -233,7 +234,7 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
                 continue;
             }
             if (n >= kTrackMaxKeys) {
-                conprintf("Err: Max Block %d Over. \n", static_cast<int>(kTrackMaxKeys));
+                ++refused;
                 continue;
             }
             emit(keys[o - 1], 0);
@@ -245,8 +246,7 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
             // Before the first key: a rest key at frame 0 first, then (from frame 1 on) the key at t.
             const std::int32_t need = t > 0 ? 2 : 1;
             if (static_cast<std::int64_t>(n) + need > kTrackMaxKeys) {
-                conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(n),
-                          static_cast<long>(need), static_cast<long>(kTrackMaxKeys));
+                ++refused;
                 continue;
             }
             w[0] = wait[p];
@@ -259,8 +259,7 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
         }
         // Inside the span from the last key made to the next waiting one.
         if (n >= kTrackMaxKeys) {
-            conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(n), 1L,
-                      static_cast<long>(kTrackMaxKeys));
+            ++refused;
             continue;
         }
         w[0] = keys[o - 1];
@@ -277,6 +276,10 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
         ++p;
     }
     *count = o;
+    // One line for all the frames a full track refused.
+    if (refused > 0)
+        conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(o),
+                  static_cast<long>(refused), static_cast<long>(kTrackMaxKeys));
     return 0;
 }
 

@@ -475,6 +475,49 @@ TEST_F(Programs, TheMacroScriptEditsTheKeysBeforeTheyAreConverted) {
     EXPECT_EQ(r.out.find("Checking : "), std::string::npos);
 }
 
+// A range mistyped in the script is a syntax error: the line changes nothing and the motion is written as
+// it was read.
+TEST_F(Programs, MistypedMacroRangesLeaveTheMotionAsItWas) {
+    INSTALL_OR_SKIP("Tandelio");
+    vmddesc d = sampledesc();
+    for (const char* name : {SJ("右腕"), SJ("右ひじ")}) {
+        for (int f : {0, 8, 20}) {
+            testsupport::vmdbone b;
+            b.name = name;
+            b.frame = f;
+            b.rot[0] = 0.01f * static_cast<float>(f);
+            b.rot[3] = 1.0f;
+            d.bones.push_back(b);
+        }
+    }
+    d.morphs.push_back({SJ("あ"), 9, 0.75f});
+    const std::string bytes = buildvmd(d);
+    const std::string a = dir.write("a.vmd", bytes);
+    struct row {
+        const char8_t* line;
+        const char* syntax;
+    } rows[] = {
+        {u8"del b 左腕 form 0 to 10", "Syntax: form 0 to 10 \n"},
+        {u8"ren b 右腕 b RA 0 to 10", "Syntax: 0 to 10 \n"},
+        {u8"m あ = 0 between 0 and 10", "Syntax: between 0 and 10 \n"},
+        {u8"del b 右ひじ from 0 - 10", "Syntax: - 10 \n"},
+    };
+    std::string script;
+    for (const row& r : rows) script += std::string(reinterpret_cast<const char*>(r.line)) + "\n";
+    dir.write("prog/macro.ini", script);
+    const Result r = run({a});
+    ASSERT_EQ(r.code, 0) << r.out;
+    for (const row& w : rows) EXPECT_NE(r.out.find(w.syntax), std::string::npos) << w.syntax << r.out;
+    EXPECT_EQ(r.out.find("    => "), std::string::npos) << r.out;
+    const std::string written = testsupport::readfile(dir.file("a-ret.vmd"));
+    EXPECT_EQ(keysof(written), keysof(bytes));
+    testsupport::parsedvmd in, out;
+    ASSERT_TRUE(testsupport::parsevmd(bytes, in));
+    ASSERT_TRUE(testsupport::parsevmd(written, out));
+    ASSERT_EQ(out.morphs.size(), in.morphs.size());
+    for (std::size_t i = 0; i < in.morphs.size(); ++i) EXPECT_EQ(out.morphs[i].value, in.morphs[i].value) << i;
+}
+
 // A file whose plan holds nothing ends the run with 16 after its notice; the standard edition never plans.
 TEST_F(Programs, NothingToConvertEndsTheRunWith16) {
     INSTALL_OR_SKIP("Tandelio");

@@ -274,8 +274,9 @@ TEST_F(ArmSteps, KeyNamesAndReports) {
               "     Left  arm  twist count = 0 \n     Right hand twist count = 0 \n\n");
 }
 
-// A twist bone the mixing cannot pair with its arm bone (two arm keys on one frame) stays where it is, and
-// its part is not separated, which would rebuild the twist bone from the arm bone alone.
+// A twist bone the mixing cannot pair with its arm bone (two arm keys on one frame) stays where it is, both
+// as they came, the refusal said; and its part is not separated, which would rebuild the twist bone from
+// the arm bone alone.
 TEST_F(ArmSteps, ARefusedRemixLeavesThePartWhole) {
     put(motion::LeftArm,
         {{0, about(0, 0, 1, 10)}, {10, about(0, 0, 1, 20)}, {10, about(0, 0, 1, 25)}, {20, about(0, 0, 1, 40)}},
@@ -289,7 +290,14 @@ TEST_F(ArmSteps, ARefusedRemixLeavesThePartWhole) {
     testsupport::ConsoleCapture cap;
     driver::remixarms();
     EXPECT_NE(cap.text().find("err: vmdmixbones( ) ("), std::string::npos) << cap.text();
+    EXPECT_NE(cap.text().find("Not mixed: [LeftArmTwist] (key frames that cannot be paired); the bones keep their "
+                              "own keys. \n"),
+              std::string::npos)
+        << cap.text();
+    EXPECT_EQ(drv.refusedbits, 0x800u);
     EXPECT_EQ(drv.sepLeftArm, 0);
+    EXPECT_EQ(channel(motion::LeftArm).maxblock, 4);  // as it came
+    EXPECT_EQ(channel(motion::LeftArmTwist).maxblock, 3);
     driver::separatetwist();
     const motion::vmdbonetrack& t = channel(motion::LeftArmTwist);
     ASSERT_GE(t.maxblock, 3);

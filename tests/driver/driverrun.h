@@ -10,6 +10,7 @@
 #include "support/support.h"
 #include "support/vmdbuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -34,6 +35,15 @@ inline testsupport::vmdbone key(const char* name, int frame, float px = 0, float
     b.rot[2] = rz;
     b.rot[3] = std::sqrt(1.0f - rx * rx - ry * ry - rz * rz);
     return b;
+}
+
+// One bone's keys among a motion's, in frame order (keys on one frame in file order).
+inline std::vector<testsupport::vmdbone> keysof(const std::vector<testsupport::vmdbone>& all, const std::string& name) {
+    std::vector<testsupport::vmdbone> out;
+    for (const testsupport::vmdbone& b : all)
+        if (b.name == name) out.push_back(b);
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.frame < b.frame; });
+    return out;
 }
 
 struct runresult {

@@ -21,12 +21,8 @@ using testsupport::vmdbone;
 
 class MixSteps : public DriverRun {
 protected:
-    std::vector<vmdbone> keysof(const testsupport::parsedvmd& p, const std::string& name) {
-        std::vector<vmdbone> out;
-        for (const vmdbone& b : p.bones)
-            if (b.name == name) out.push_back(b);
-        std::stable_sort(out.begin(), out.end(), [](const vmdbone& a, const vmdbone& b) { return a.frame < b.frame; });
-        return out;
+    static std::vector<vmdbone> keysof(const testsupport::parsedvmd& p, const std::string& name) {
+        return drivertest::keysof(p.bones, name);
     }
 };
 
@@ -100,7 +96,12 @@ TEST_F(MixSteps, RefusedMixesLeaveTheMotionAsItWas) {
                            key(SJ("下半身"), 5, 0, 0, 0, 0.2f), key(SJ("下半身"), 5, 0, 0, 0, 0.3f)});
     const drivertest::runresult r = convert({in, "-MXUB2", "-UBDH=2", "-MXLBTC=1"});
     EXPECT_NE(r.out.find("err: vmdmixbones( ) (-1) \n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Trunk mixing undone: the bones keep their own keys. \n"), std::string::npos) << r.out;
+    for (const char* bones : {"[UpperBody2]", "[LowerBody]"}) {
+        const std::string line = std::string("Not mixed: ") + bones +
+                                 " (key frames that cannot be paired); the bones keep their own keys. \n";
+        EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(r.code, 3);
     testsupport::parsedvmd out;
     ASSERT_TRUE(output("dup.vmd", out)) << r.out;
     for (const char* name : {SJ("上半身2"), SJ("下半身"), SJ("上半身")}) {

@@ -95,37 +95,65 @@ TEST_F(Plan, NothingToConvertEndsTheRunWith16InBothLanguages) {
     }
 }
 
-// The stop needs the box: at dialog levels without it, with -Y and after a macro script the file goes on.
+// The stop needs the box: at dialog levels without it, with -Y and after a macro script the file goes on, is
+// written, and the notice says so in place of the skip lines.
 TEST_F(Plan, NothingToConvertStopsOnlyWhenItsBoxWasShown) {
     const std::string a = center("a.vmd");
+    const std::string skipped = "The conversion for this file was skipped (or aborted). \n \nNo file was converted "
+                                "(or modified). \n\n";
+    const std::string written = "This file is written, although its plan converts nothing. \n\n";
+    const std::string macro = "Only macro script commands were processed. \n\n";
     struct Case {
         std::vector<std::string> args;
         bool macro;
+        lang l;
         int code;
         std::size_t boxes;  // the skip box, the summary box
-        const char* line;
+        std::string tail;   // the console after the setting lines
     } cases[] = {
-        {{"-ND1"}, false, 16, 1, "The conversion for this file was skipped (or aborted). \n"},
-        {{"-ND2"}, false, 0, 0, "The conversion for this file was skipped (or aborted). \n"},
-        {{"-ND"}, false, 0, 0, "The conversion for this file was skipped (or aborted). \n"},
-        {{"-Y"}, false, 0, 1, "The conversion for this file was skipped (or aborted). \n"},
-        {{}, true, 0, 2, "Only macro script commands were processed. \n"},
-        {{"-ND1"}, true, 0, 1, "Only macro script commands were processed. \n"},
+        {{}, false, lang::english, 16, 1, skipped},
+        {{"-ND1"}, false, lang::english, 16, 1, skipped},
+        {{"-ND2"}, false, lang::english, 0, 0, written},
+        {{"-ND9"}, false, lang::english, 0, 0, written},
+        {{"-ND"}, false, lang::english, 0, 0, written},
+        {{"-Y"}, false, lang::english, 0, 1, written},
+        {{"-Y", "-ND1"}, false, lang::english, 0, 1, written},
+        {{"-ND2"}, false, lang::japanese, 0, 0, u8s(u8"変換する処理はありませんが、このファイルを出力します. \n\n")},
+        {{"-Y"}, false, lang::japaneseutf8, 0, 1, written},
+        {{}, true, lang::english, 0, 2, macro},
+        {{"-ND1"}, true, lang::english, 0, 1, macro},
+        {{"-ND"}, true, lang::english, 0, 0, macro},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.empty() ? "level 0" : c.args[0]);
-        SCOPED_TRACE(c.macro);
+        std::string label = c.macro ? "macro" : "";
+        for (const std::string& o : c.args) label += " " + o;
+        SCOPED_TRACE(label + " " + std::to_string(static_cast<int>(c.l)));
         testsupport::resetallstate();
         fs::remove(dir.file("a-ret.vmd"));
         fs::remove(dir.file("macro.ini"));
         if (c.macro) dir.write("macro.ini", "// nothing to do\n");
         std::vector<std::string> args = c.args;
-        args.insert(args.begin(), a);
-        const drivertest::runresult r = convert(args);
+        args.push_back(a);  // the last argument, before any file was written
+        const drivertest::runresult r = convert(args, c.l);
         EXPECT_EQ(r.code, c.code) << r.out;
         EXPECT_EQ(r.boxes.size(), c.boxes);
-        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
-        EXPECT_EQ(fs::exists(dir.file("a-ret.vmd")), c.code == 0);
+        const std::string head = c.l == lang::japanese ? u8s(u8"となっており、変換すべき腕ボーンがありません. \n \n")
+                                                       : "No arm bone for conversion. \n \n";
+        EXPECT_NE(r.out.find(head + c.tail), std::string::npos) << r.out;
+        testsupport::parsedvmd p;
+        ASSERT_EQ(output("a.vmd", p), c.code == 0);
+        if (c.code != 0) {
+            EXPECT_EQ(r.out.find("Conversion OK."), std::string::npos);
+            continue;
+        }
+        // Written as it was read, and said once: no line tells of a skip.
+        EXPECT_EQ(r.out.find("skipped"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("No file was converted"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(u8s(u8"スキップ")), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Conversion OK."), std::string::npos) << r.out;
+        ASSERT_EQ(p.bones.size(), 1u);
+        EXPECT_EQ(p.bones[0].frame, 0);
+        EXPECT_EQ(p.bones[0].pos[1], 1.0f);
     }
     fs::remove(dir.file("macro.ini"));
 }

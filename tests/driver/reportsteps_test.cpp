@@ -149,18 +149,40 @@ TEST_F(Reports, UpperBody2WithoutBoxesKeepsTheMovingSet) {
     }
 }
 
-TEST_F(Reports, UpperBody2CancelEndsTheRunWithoutWriting) {
+// Cancel in either box ends the run with 16: this file and the ones after it are not written, a file before
+// it stays written, and no totals or summary follow.
+TEST_F(Reports, UpperBody2CancelEndsTheRunWith16) {
     const std::string in = ub2motion(1, 1);
     const std::string other = motion("other.vmd", {key(SJ("センター"), 0, 0, 1, 0)});
-    for (const std::vector<int>& answers : {std::vector<int>{kIdCancel}, std::vector<int>{kIdNo, kIdCancel}}) {
+    const std::string tail = " => Cancel \n\nError code 16. \n: twist bone data already exist. \n";
+    struct Case {
+        std::vector<int> answers;
+        std::vector<std::string> args;
+        lang l;
+        bool otherwritten;
+    } cases[] = {
+        {{kIdCancel}, {in, other, "-Y"}, lang::english, false},
+        {{kIdNo, kIdCancel}, {in, other, "-Y"}, lang::english, false},
+        {{kIdCancel}, {other, in, "-Y"}, lang::english, true},
+        {{kIdNo, kIdCancel}, {in, "-ND1"}, lang::japanese, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + std::to_string(c.answers.size()));
         testsupport::resetallstate();
-        for (int a : answers) platform::scriptboxanswer(a);
-        const drivertest::runresult r = convert({in, other, "-Y"});
-        EXPECT_EQ(r.code, 0) << r.out;
-        EXPECT_NE(r.out.find(" => Cancel \n\n"), std::string::npos);
+        for (const char* f : {"ub2-ret.vmd", "other-ret.vmd"}) fs::remove(dir.file(f));
+        for (int a : c.answers) platform::scriptboxanswer(a);
+        const drivertest::runresult r = convert(c.args, c.l);
+        EXPECT_EQ(r.code, 16) << r.out;
+        ASSERT_GE(r.out.size(), tail.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+        EXPECT_EQ(r.boxes.size(), c.answers.size());  // the questions only: no summary box
+        for (const auto& b : r.boxes) EXPECT_EQ(b.flags & ~0x300u, 0x40043u);  // whatever the default button
         EXPECT_FALSE(fs::exists(dir.file("ub2-ret.vmd")));
-        EXPECT_FALSE(fs::exists(dir.file("other-ret.vmd")));
-        EXPECT_NE(r.out.find(" No file was output. \n"), std::string::npos) << r.out;
+        testsupport::parsedvmd p;
+        EXPECT_EQ(output("other.vmd", p), c.otherwritten);
+        if (c.otherwritten) {
+            EXPECT_EQ(p.bones.size(), 1u);
+        }
     }
 }
 

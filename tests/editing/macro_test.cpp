@@ -223,9 +223,10 @@ TEST_F(Macro, NamesAreBareOrQuotedAndNeverCutBeforeTheyAreCompared) {
 
 TEST_F(Macro, MalformedRangesAndValuesChangeNothing) {
     struct row {
-        const char* line;
+        std::string line;
         const char* message;
     };
+    const std::string arm = SJ("左腕"), elbow = SJ("右ひじ"), vowel = SJ("あ");
     const row rows[] = {
         {"del b A to 30", "Syntax: to 30 \n"},
         {"del b A from x", "Syntax: from x \n"},
@@ -236,38 +237,102 @@ TEST_F(Macro, MalformedRangesAndValuesChangeNothing) {
         {"del b A from 10 TO 20", "Syntax: TO 20 \n"},
         {"del b A from 1.5", "Syntax: from 1.5 \n"},
         {"del b A from 1e3", "Syntax: from 1e3 \n"},
-        {"del b A from 2147483648", "Integer(long) too Large.\n"},
-        {"del b A from 0 to 99999999999999999999", "Integer(long) too Large.\n"},
+        {"del b A from 2147483648", "\nInteger(long) too Large. \n"},
+        {"del b A from 0 to 99999999999999999999", "\nInteger(long) too Large. \n"},
+        // Mistyped ranges that read as no range at all would reach every frame of the name.
+        {"del b " + arm + " form 0 to 10", "Syntax: form 0 to 10 \n"},
+        {"ren b " + arm + " b RA 0 to 10", "Syntax: 0 to 10 \n"},
+        {"m " + vowel + " = 0 between 0 and 10", "Syntax: between 0 and 10 \n"},
+        {"del b " + elbow + " from 0 - 10", "Syntax: - 10 \n"},
+        {"del b A from 0 to 10 x", "Syntax: x \n"},
+        {"del b A B", "Syntax: B \n"},
+        {"del b \"A\"" + std::string(SJ("　")) + "fr 5", "Syntax: fr 5 \n"},
+        {"copy m s m t s", "Syntax: s \n"},
         {"ren b A b B to 3", "Syntax: to 3 \n"},
         {"copy b A b B from", "Syntax: from \n"},
         {"m s *= abc", "Syntax: *= abc \n"},
         {"m s =", "Syntax: = \n"},
         {"m s += inf", "Syntax: += inf \n"},
         {"m s += nan", "Syntax: += nan \n"},
-        {"m s = 1e39", "Real number too Large.\n"},
+        {"m s = 1e39", "\nReal number too Large. \n"},
         {"m s = 1 from 5 to", "Syntax: to \n"},
+        {"m s = 1 fr 5 to 6 7", "Syntax: 7 \n"},
         {"inskey b A = <1, 2, > to 3", "Syntax: > to 3 \n"},
         {"inskey b A = (1, x) to 3", "Syntax: x) to 3 \n"},
         {"inskey b A = <1 2 3>; to 3", "Syntax: ; to 3 \n"},
         {"inskey b A = to x", "Syntax: to x \n"},
-        {"inskey b A = to 2147483648", "Integer(long) too Large.\n"},
+        {"inskey b A = to 3 4", "Syntax: 4 \n"},
+        {"inskey b A = to 2147483648", "\nInteger(long) too Large. \n"},
         {"inskey b A = to -1", "*** Negative frame -1 refused in inskey. \n"},
         {"inskey b A = [20 20 107 128] to 3", "*** Curve value 128 outside 0..127 refused in inskey. \n"},
         {"inskey b A = [R 0 0 -1 0] to 3", "*** Curve value -1 outside 0..127 refused in inskey. \n"},
         {"inskey m s = to 3", "Syntax: = to 3 \n"},
         {"inskey m s = 1 TO 3", "Syntax: TO 3 \n"},
+        {"inskey m s = 1 to 3 from 0", "Syntax: from 0 \n"},
         {"inskey m s = 1 to -5", "*** Negative frame -5 refused in inskey. \n"},
     };
+    const list bones0{{"A", 0}, {"A", 5}, {"B", 0}, {arm, 0}, {arm, 20}, {elbow, 0}};
+    const list morphs0{{"s", 0}, {"s", 10}, {vowel, 0}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.line);
-        setbones({{"A", 0}, {"A", 5}, {"B", 0}});
-        setmorphs({{"s", 0, 0.5f}, {"s", 10, 0.25f}});
-        const std::string out = run(std::string(r.line) + "\n");
+        setbones({{"A", 0}, {"A", 5}, {"B", 0}, {arm, 0}, {arm, 20}, {elbow, 0}});
+        setmorphs({{"s", 0, 0.5f}, {"s", 10, 0.25f}, {vowel, 0, 0.75f}});
+        const std::string out = run(r.line + "\n");
         EXPECT_NE(out.find(r.message), std::string::npos) << out;
-        EXPECT_EQ(bones(), (list{{"A", 0}, {"A", 5}, {"B", 0}}));
-        EXPECT_EQ(morphs(), (list{{"s", 0}, {"s", 10}}));
-        EXPECT_EQ(values(), (std::vector<float>{0.5f, 0.25f}));
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(key(i).pos[0], 0.0f);
+        EXPECT_EQ(out.find("=>"), std::string::npos) << out;
+        EXPECT_EQ(bones(), bones0);
+        EXPECT_EQ(morphs(), morphs0);
+        EXPECT_EQ(values(), (std::vector<float>{0.5f, 0.25f, 0.75f}));
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(key(i).pos[0], 0.0f);
+    }
+    // What may follow a command: a comment, blanks, ideographic spaces.
+    setbones({{"A", 0}, {"A", 5}, {"B", 0}});
+    EXPECT_NE(run("del b A from 5 to 5 // the second key\n").find("=> 1 bone keys deleted"), std::string::npos);
+    EXPECT_NE(run("del b \"A\" " + std::string(SJ("　")) + "\n").find("=> 1 bone keys deleted"), std::string::npos);
+    EXPECT_EQ(bones(), (list{{"B", 0}}));
+}
+
+// The messages say what happened, each on the line where it belongs.
+TEST_F(Macro, MessagesOfRefusedAndEchoedLines) {
+    struct row {
+        std::string script;
+        macroencoding enc;
+        std::string out;
+        list after;  // the bone store afterwards
+    };
+    // A UTF-16 script: every line holds zero bytes, and each is reported once, whatever its line ends.
+    const auto utf16 = [](const std::string& text) {
+        std::string s = "\xFF\xFE";
+        for (char c : text) s += std::string{c, '\0'};
+        return s;
+    };
+    const list whole{{"A", 0}, {"A", 5}};
+    const row rows[] = {
+        {"inskey b A = [r 1 2 3 4] [x 5 6 7 8] to 3\n", macroencoding::sjis,
+         " inskey b\"A\" = crv[R  1   2   3   4] crv[X  5   6   7   8] to 3 \n"
+         "    => 1 bone key \"A\" inserted to frame=3. (=> 3) \n",
+         {{"A", 0}, {"A", 3}, {"A", 5}}},
+        {"del b A from 2147483648\n", macroencoding::sjis, " del b\"A\" \nInteger(long) too Large. \n", whole},
+        {"inskey b A = [1 2 3 99999999999]\n", macroencoding::sjis,
+         " inskey b\"A\" = crv[1 2 3 \nInteger(long) too Large. \n", whole},
+        {"m s = 1e39\n", macroencoding::sjis, " m\"s\" \nReal number too Large. \n", whole},
+        {"copy b A b \"\"\n", macroencoding::sjis,
+         " copy b\"A\"  copy b\"A\" b\"\" \n*** Empty new name refused in copy. \n", whole},
+        {"ren b A b\n", macroencoding::sjis, " ren b\"A\" b\"\" \n*** Empty new name refused in ren. \n", whole},
+        {"copy b \"\" b C\n", macroencoding::sjis, "*** Empty name refused in copy. \n", whole},
+        {"ren m\n", macroencoding::sjis, "*** Empty name refused in ren. \n", whole},
+        {utf16("del b A\r\n"), macroencoding::utf8, "*** Line 1 holds a zero byte: not executed. \n", whole},
+        {utf16("del b A\n"), macroencoding::sjis, "*** Line 1 holds a zero byte: not executed. \n", whole},
+        {utf16("del b A\r\ndel b A\r\n"), macroencoding::utf8,
+         "*** Line 1 holds a zero byte: not executed. \n*** Line 2 holds a zero byte: not executed. \n", whole},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.script);
+        setbones({{"A", 0}, {"A", 5}});
+        setmorphs({{"s", 0, 0.5f}});
+        EXPECT_EQ(run(r.script, r.enc), r.out);
+        EXPECT_EQ(bones(), r.after);
+        EXPECT_EQ(values(), (std::vector<float>{0.5f}));
     }
 }
 

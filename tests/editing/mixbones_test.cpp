@@ -203,41 +203,51 @@ TEST_F(MixBones, TwoEmptySourcesMixIntoAnEmptyDestination) {
 }
 
 // Sources whose frames cannot be paired key by key (two keys on one frame that the other source has once;
-// a source at the key limit) are refused: the result is negative, the destination stays as it was and the
-// sources as the alignment left them.
-TEST_F(MixBones, SourcesThatCannotBePairedAreRefusedAndNothingIsLost) {
-    worktrack a, b, dst, alignedA, alignedB;
+// a source at the key limit) are refused: the result says which, the destination stays as it was and the
+// sources are given back as they came, keys, flags and count.
+TEST_F(MixBones, SourcesThatCannotBePairedAreRefusedAndGivenBackAsTheyCame) {
+    worktrack a, b, dst;
     fill(of(a), {0, 10, 10}, "a");
     fill(of(b), {0, 5, 5}, "b");
     fill(of(dst), {3}, "dst");
-    fill(of(alignedA), {0, 10, 10}, "a");
-    fill(of(alignedB), {0, 5, 5}, "b");
-    {
-        testsupport::ConsoleCapture quiet;
-        motion::vmdforcealignkeyframes(alignedA.keys(), alignedA.count(), alignedA.flags(), alignedB.keys(), 3);
-        motion::vmdforcealignkeyframes(alignedB.keys(), alignedB.count(), alignedB.flags(), alignedA.keys(),
-                                       *alignedA.count());
-    }
+    const std::vector<vmdbonekey> a0(a.keys(), a.keys() + 3), b0(b.keys(), b.keys() + 3);
     testsupport::ConsoleCapture cap;
-    EXPECT_LT(mix(of(dst), of(a), of(b)), 0);
+    EXPECT_EQ(mix(of(dst), of(a), of(b)), editing::kMixUnpaired);
     EXPECT_NE(cap.text().find("Err: armblock[2] frame (10) != twistblock[2] frame (5) \n"), std::string::npos)
         << cap.text();
     EXPECT_NE(cap.text().find("err: vmdmixkeyframes( ) (-1) \n"), std::string::npos);
     EXPECT_EQ(framesof(of(dst)), std::vector<std::int32_t>{3});
-    ASSERT_EQ(*a.count(), *alignedA.count());
-    ASSERT_EQ(*b.count(), *alignedB.count());
-    EXPECT_EQ(std::memcmp(a.keys(), alignedA.keys(), sizeof(vmdbonekey) * *a.count()), 0);
-    EXPECT_EQ(std::memcmp(b.keys(), alignedB.keys(), sizeof(vmdbonekey) * *b.count()), 0);
+    ASSERT_EQ(*a.count(), 3);
+    ASSERT_EQ(*b.count(), 3);
+    EXPECT_EQ(std::memcmp(a.keys(), a0.data(), sizeof(vmdbonekey) * 3), 0);
+    EXPECT_EQ(std::memcmp(b.keys(), b0.data(), sizeof(vmdbonekey) * 3), 0);
     expectworktracksempty();
 
-    // A full source cannot take the other's frames.
-    worktrack full, other;
+    // A full source cannot take the other's frames: the other, which took frames of the full one, and an
+    // empty destination that a source fills when it has no key are given back too.
+    worktrack full, other, none;
     for (int i = 0; i < motion::kTrackMaxKeys; ++i) full.add(2 * i, axisangle(0, 0, 1, 0.001 * i));
     fill(of(other), {1, 3}, "other");
     fill(of(dst), {3}, "dst");
-    EXPECT_LT(mix(of(dst), of(full), of(other)), 0);
-    EXPECT_EQ(framesof(of(dst)), std::vector<std::int32_t>{3});
-    EXPECT_EQ(*full.count(), motion::kTrackMaxKeys);
+    const std::vector<vmdbonekey> other0(other.keys(), other.keys() + 2);
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        EXPECT_EQ(keep ? keepmix(of(dst), of(full), of(other)) : mix(of(dst), of(full), of(other)),
+                  editing::kMixKeyLimit);
+        EXPECT_EQ(framesof(of(dst)), std::vector<std::int32_t>{3});
+        EXPECT_EQ(*full.count(), motion::kTrackMaxKeys);
+        EXPECT_EQ(full[1].frame, 2);
+        ASSERT_EQ(*other.count(), 2);
+        EXPECT_EQ(std::memcmp(other.keys(), other0.data(), sizeof(vmdbonekey) * 2), 0);
+        EXPECT_EQ(std::vector<std::uint8_t>(other.flags(), other.flags() + 2), (std::vector<std::uint8_t>{255, 255}));
+    }
+    // A full track that starts after frame 0 cannot take the neutral key an empty source stands for.
+    worktrack late;
+    for (int i = 0; i < motion::kTrackMaxKeys; ++i) late.add(2 * i + 2, axisangle(0, 0, 1, 0.001 * i));
+    EXPECT_EQ(mix(of(dst), of(none), of(late)), editing::kMixKeyLimit);
+    EXPECT_EQ(*none.count(), 0);
+    EXPECT_EQ(late[0].frame, 2);
+    expectworktracksempty();
 }
 
 // Bytes 2 and 3 of a key are its own switches (0x63 0x0F: physics off for the key). The mix keys are the

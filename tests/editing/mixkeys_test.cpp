@@ -245,13 +245,16 @@ TEST_F(MixKeys, FullTracksTakeNoKeyAndThePassGoesOn) {
     }
     testsupport::ConsoleCapture cap;
     const int gained = t.run(0);
-    // Only three keys fit; every later span that strays is reported and left as it is.
+    // Only three keys fit; every later span that strays is left as it is, and one line counts them.
     EXPECT_EQ(*t.mix.count(), motion::kTrackMaxKeys);
     EXPECT_EQ(*t.arm.count(), motion::kTrackMaxKeys);
     EXPECT_EQ(*t.tw.count(), motion::kTrackMaxKeys);
     EXPECT_EQ(gained, 3);
-    EXPECT_NE(cap.text().find("  block memory over capacity. (32767+1 > 32767) \nErr: vmdforcemixinsertkeyframe() (-5) \n"),
-              std::string::npos);
+    const std::string line = "  block memory over capacity. (32767+";
+    const std::size_t at = cap.text().find(line);
+    ASSERT_NE(at, std::string::npos) << cap.text().substr(0, 2000);
+    EXPECT_EQ(cap.text().find(line, at + 1), std::string::npos);
+    EXPECT_GT(std::stol(cap.text().substr(at + line.size())), 1000);
     EXPECT_TRUE(tracktest::inframeorder(t.mix.keys(), *t.mix.count()));
     EXPECT_EQ(t.arm.frames(), t.mix.frames());
 

@@ -24,11 +24,13 @@ class TrackAlign : public testsupport::CleanState {};
 
 // The alignment as it was built first: every reference frame looked up from the last place and inserted
 // into the whole track (each insertion moves every later key).
+// A full track refuses a frame; one line at the end counts the refused ones.
 void insertonebyone(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const vmdbonekey* refkeys,
                     std::int32_t refcount) {
     std::int32_t n = *count;
     if (n <= 0) return;
     int h = 0;
+    long refused = 0;
     for (std::int32_t j = 0; j < refcount; ++j) {
         const std::int32_t t = refkeys[j].frame;
         const int r = motion::vmdsearchframetimeblk(h, keys, n, t);
@@ -36,7 +38,7 @@ void insertonebyone(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, 
             h = n - 1;
             if (t == keys[n - 1].frame) continue;
             if (n >= motion::kTrackMaxKeys) {
-                platform::conprintf("Err: Max Block %d Over. \n", static_cast<int>(motion::kTrackMaxKeys));
+                ++refused;
                 continue;
             }
             motion::vmdcopykey(keys, n, keys, n - 1);
@@ -49,11 +51,19 @@ void insertonebyone(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, 
         }
         h = r;
         if (t == keys[r].frame) continue;
+        const std::int32_t need = t < keys[0].frame && t > 0 ? 2 : 1;  // a rest key at frame 0 first
+        if (n + need > motion::kTrackMaxKeys) {
+            ++refused;
+            continue;
+        }
         const int res = motion::vmdforceinsertkeyframe(&h, keys, &n, flags, t);
         *count = n;
         if (res < 0) platform::conprintf("err(%d) in vmdforceinsertkeyframe(). \n", res);
     }
     *count = n;
+    if (refused > 0)
+        platform::conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(n), refused,
+                            static_cast<long>(motion::kTrackMaxKeys));
 }
 
 beziercurve randomcurve(std::mt19937& rng) {
@@ -138,8 +148,8 @@ TEST_F(TrackAlign, OneMergeGivesWhatInsertingFrameByFrameGave) {
     }
 }
 
-// Near the key limit each refused frame gives the same message as before, and the frames that still fit go
-// in as before.
+// Near the key limit both refuse the same frames, said in one line, and the frames that still fit go in as
+// before.
 TEST_F(TrackAlign, NearTheKeyLimitBothRefuseTheSameFrames) {
     for (const std::int32_t spare : {0, 1, 2, 3}) {
         worktrack tr, ref;

@@ -330,10 +330,8 @@ TEST_F(TrackOps, AlignmentOfAFullTrackReportsAndGoesOn) {
     worktrack ref = framesat({3, 2 * motion::kTrackMaxKeys, 2 * motion::kTrackMaxKeys + 5});
     testsupport::ConsoleCapture cap;
     EXPECT_EQ(motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), 3), 0);
-    EXPECT_EQ(cap.text(),
-              "  block memory over capacity. (32767+1 > 32767) \n"
-              "Err: Max Block 32767 Over. \n"
-              "Err: Max Block 32767 Over. \n");
+    // One line for the three frames refused.
+    EXPECT_EQ(cap.text(), "  block memory over capacity. (32767+3 > 32767) \n");
     EXPECT_EQ(*tr.count(), motion::kTrackMaxKeys);
     EXPECT_EQ(tr[1].frame, 2);
 }

@@ -1,0 +1,287 @@
+// Folds that cannot go through: a bone at the key limit, or key frames that cannot be paired, refuses a
+// mix. The fold then leaves every track as it came (the feet play as before), a line in the run's language
+// names the bones and the reason, the summary does not count them as mixed, and the run ends with 3. And
+// what the summary and the totals say the run did.
+#include "driverrun.h"
+#include "worldplay.h"
+
+#include "platform/textconv.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using drivertest::DriverRun;
+using drivertest::key;
+using drivertest::keysof;
+using drivertest::lang;
+using drivertest::u8s;
+using testsupport::vmdbone;
+using worldtest::motionkeys;
+using worldtest::skeleton;
+
+std::string n(const char8_t* s) { return foundation::sjlit(s); }
+
+// 32767 keys of one bone on the even frames 0 .. 65532, turning a little: no other frame fits in.
+void fullbone(std::vector<vmdbone>& keys, const char* name) {
+    for (int i = 0; i < 32767; ++i) keys.push_back(key(name, 2 * i, 0, 0, 0, 0.0f, 0.05f * static_cast<float>(i % 7)));
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t c = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++c;
+    return c;
+}
+
+class FoldRefusal : public DriverRun {
+protected:
+    struct converted {
+        drivertest::runresult run;
+        std::vector<vmdbone> after;
+    };
+    converted convertkeys(const std::vector<vmdbone>& keys, std::vector<std::string> options,
+                          lang l = lang::english) {
+        testsupport::resetallstate();
+        const std::string name = "fold" + std::to_string(++runs) + ".vmd";
+        options.push_back(motion(name, keys));
+        converted c{convert(options, l), {}};
+        testsupport::parsedvmd out;
+        EXPECT_TRUE(output(name, out)) << c.run.out;
+        c.after = out.bones;
+        return c;
+    }
+    // The bone's keys are written as they came: frames, positions and rotations.
+    static void expectascame(const std::vector<vmdbone>& before, const std::vector<vmdbone>& after,
+                             const std::string& name) {
+        SCOPED_TRACE(platform::sjis_to_utf8(name));
+        const std::vector<vmdbone> a = keysof(before, name), b = keysof(after, name);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].frame, b[i].frame);
+            for (int c = 0; c < 3; ++c) EXPECT_EQ(a[i].pos[c], b[i].pos[c]);
+            for (int c = 0; c < 4; ++c) EXPECT_NEAR(a[i].rot[c], b[i].rot[c], 1e-6);
+        }
+    }
+    static std::string boxtext(const drivertest::runresult& r) { return r.boxes.empty() ? "" : r.boxes.back().text; }
+    int runs = 0;
+};
+
+// The mother carries the IK bones and the center; the leg IK bones stand on their parents.
+skeleton feet() {
+    skeleton s;
+    s.add(n(u8"全ての親"), "", 0, 0, 0);
+    s.add(n(u8"センター"), n(u8"全ての親"), 0, 8.403, 0);
+    s.add(n(u8"左足IK親"), n(u8"全ての親"), 1, 0, 0);
+    s.add(n(u8"左足ＩＫ"), n(u8"左足IK親"), 1, 1.624, 0);
+    s.add(n(u8"右足IK親"), n(u8"全ての親"), -1, 0, 0);
+    s.add(n(u8"右足ＩＫ"), n(u8"右足IK親"), -1, 1.624, 0);
+    return s;
+}
+
+// The mother walks 10 units and turns; one of its mixes is refused. Whichever it is, the fold gives every
+// track back: both feet play as before at every frame, and the mother keeps its keys.
+TEST_F(FoldRefusal, TheMotherFoldGoesThroughWholeOrNotAtAll) {
+    const std::string mother = n(u8"全ての親"), center = n(u8"センター");
+    const std::string leftp = n(u8"左足IK親"), left = n(u8"左足ＩＫ"), right = n(u8"右足ＩＫ");
+    const std::vector<vmdbone> walk = {
+        key(mother.c_str(), 1, 0, 0, 0), key(mother.c_str(), 31, 0, 0, 10, 0.0f, 0.26f),
+        key(left.c_str(), 0, 0.5f, 0, 0), key(left.c_str(), 30, 0.5f, 1, 3),
+        key(right.c_str(), 0, 0, 0, 0),  key(right.c_str(), 20, -0.5f, 0, 2),
+    };
+    struct foldcase {
+        const char* what;
+        std::vector<vmdbone> extra;
+        const char* line;
+    };
+    std::vector<vmdbone> fullcenter;
+    fullbone(fullcenter, center.c_str());
+    const std::vector<foldcase> cases = {
+        {"a leg-IK parent with two keys on one frame",
+         {key(leftp.c_str(), 0), key(leftp.c_str(), 10, 0, 0, 1), key(leftp.c_str(), 10, 0, 0, 2),
+          key(center.c_str(), 0, 0, 1, 0), key(center.c_str(), 30, 0, 2, 0)},
+         "Not mixed: [Mother] (key frames that cannot be paired); the bones keep their own keys. \n"},
+        {"a center with two keys on one frame, after both leg IK bones took the mother",
+         {key(center.c_str(), 0, 0, 1, 0), key(center.c_str(), 15, 0, 2, 0), key(center.c_str(), 15, 0, 3, 0),
+          key(center.c_str(), 30, 0, 2, 0)},
+         "Not mixed: [Mother] (key frames that cannot be paired); the bones keep their own keys. \n"},
+        {"a center at the key limit", fullcenter,
+         "Not mixed: [Mother] (a bone would pass 32767 keys); the bones keep their own keys. \n"},
+    };
+    const skeleton s = feet();
+    for (const foldcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<vmdbone> keys = walk;
+        keys.insert(keys.end(), c.extra.begin(), c.extra.end());
+        const converted r = convertkeys(keys, {"-MXMTC"});
+        EXPECT_EQ(r.run.code, 3);
+        EXPECT_NE(r.run.out.find(c.line), std::string::npos) << r.run.out.substr(0, 4000);
+        EXPECT_LE(count(r.run.out, "block memory over capacity"), 2u);
+        const std::vector<worldtest::stray> st =
+            worldtest::compare(s, motionkeys(keys), motionkeys(r.after), {left, right}, 0, 40);
+        for (const worldtest::stray& x : st) {
+            EXPECT_LT(x.pos, 1e-4) << platform::sjis_to_utf8(x.name) << " at frame " << x.posframe;
+            EXPECT_LT(x.ang, 1e-3) << platform::sjis_to_utf8(x.name) << " at frame " << x.angframe;
+        }
+        for (const std::string& b : {mother, left, right, leftp}) expectascame(keys, r.after, b);
+        EXPECT_EQ(keysof(r.after, center).size(), keysof(keys, center).size());
+        const std::string box = boxtext(r.run);
+        EXPECT_NE(box.find("Not mixed [Mother] bone(s).\r\n"), std::string::npos) << box;
+        EXPECT_EQ(box.find("Mixed [Mother]"), std::string::npos) << box;
+    }
+}
+
+// Upper body 3 at the key limit with -MXUB3, thumb 0 at the key limit with -MXTZ: the bones are written as
+// they came, the run says so in its language and ends at that file with 3 (the file after it is not
+// converted), and the capacity lines are one per track the mix could not align.
+TEST_F(FoldRefusal, ABoneAtTheKeyLimitIsNotMixedAndTheRunSaysSo) {
+    struct foldcase {
+        const char* what;
+        const char8_t* full;
+        const char8_t* other;
+        const char* option;
+        lang language;
+        std::string line, converted, box;
+    };
+    const std::vector<foldcase> cases = {
+        {"upper body 3",
+         u8"上半身3",
+         u8"上半身2",
+         "-MXUB3",
+         lang::english,
+         "Not mixed: [UpperBody3] (a bone would pass 32767 keys); the bones keep their own keys. \n",
+         "Converted, but not every bone could be mixed (see above). \n",
+         "Not mixed [UpperBody3] bone(s).\r\n"},
+        {"upper body 3, Japanese",
+         u8"上半身3",
+         u8"上半身2",
+         "-MXUB3",
+         lang::japanese,
+         u8s(u8"統合できませんでした: [上半身3] (キー数が上限 32767 を超えます). 元のキーのままです. \n"),
+         u8s(u8"変換しましたが、統合できなかったボーンがあります (上記). \n"),
+         u8s(u8"[上半身3] の統合はできませんでした.\r\n")},
+        {"thumb 0",
+         u8"左親指０",
+         u8"左親指１",
+         "-MXTZ",
+         lang::english,
+         "Not mixed: [Thumb0] (a bone would pass 32767 keys); the bones keep their own keys. \n",
+         "Converted, but not every bone could be mixed (see above). \n",
+         "Not mixed [Thumb0] bone(s).\r\n"},
+    };
+    for (const foldcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::resetallstate();
+        std::vector<vmdbone> keys;
+        fullbone(keys, n(c.full).c_str());
+        keys.push_back(key(n(c.other).c_str(), 1, 0, 0, 0, 0.2f));
+        keys.push_back(key(n(c.other).c_str(), 3, 0, 0, 0, 0.0f, 0.0f, 0.3f));
+        const std::string name = "full" + std::to_string(++runs);
+        const std::string first = motion(name + ".vmd", keys);
+        const std::string second = motion(name + "next.vmd", {key(SJ("首"), 0, 0, 0, 0, 0.2f), key(SJ("首"), 9)});
+        const drivertest::runresult r = convert({c.option, "-MXNEK", first, second}, c.language);
+        EXPECT_EQ(r.code, 3);
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out.substr(0, 4000);
+        EXPECT_NE(r.out.find(c.converted), std::string::npos);
+        EXPECT_EQ(r.out.find("Conversion OK."), std::string::npos);
+        if (c.language == lang::english) {
+            EXPECT_NE(r.out.find("Error code 3. \n: not every bone could be mixed. \n 1 file converted. \n"),
+                      std::string::npos);
+        }
+        EXPECT_EQ(count(r.out, "block memory over capacity"), 2u) << r.out.substr(0, 4000);
+        testsupport::parsedvmd out, none;
+        ASSERT_TRUE(output(name + ".vmd", out)) << r.out.substr(0, 4000);
+        EXPECT_FALSE(output(name + "next.vmd", none));
+        expectascame(keys, out.bones, n(c.full));
+        expectascame(keys, out.bones, n(c.other));
+        const std::string box = boxtext(r);
+        EXPECT_NE(box.find(c.box), std::string::npos) << box;
+        EXPECT_EQ(box.find("Mixed ["), std::string::npos) << box;
+        EXPECT_EQ(box.find(u8s(u8"の統合を行いました")), std::string::npos) << box;
+    }
+}
+
+// The bones the summary names are those a fold took; the totals of a sort-only run count its copies.
+TEST_F(FoldRefusal, TheSummarySaysWhatWasDone) {
+    const std::string groove = n(u8"グルーブ"), center = n(u8"センター"), waist = n(u8"腰"), lower = n(u8"下半身");
+    const std::vector<vmdbone> trunk = {
+        key(groove.c_str(), 0, 0, 0, 0),       key(groove.c_str(), 20, 0, 1, 0),
+        key(center.c_str(), 0, 0, 0, 0),       key(center.c_str(), 25, 1, 0, 0, 0.0f, 0.1f),
+        key(waist.c_str(), 0, 0, 0, 0, 0.02f), key(waist.c_str(), 26, 0, 0, 0, 0.0f, 0.04f),
+        key(lower.c_str(), 0, 0, 0, 0, 0.03f), key(lower.c_str(), 24, 0, 0, 0, 0.0f, 0.0f, 0.05f),
+    };
+    const struct {
+        std::vector<std::string> options;
+        const char* mixed;  // the box's line, or nullptr for none
+        bool groovekept;
+    } cases[] = {
+        {{"-MXGTC=0"}, nullptr, true},
+        {{"-MXWSTC=1"}, "Mixed [Groove][Waist] bone(s).\r\n", false},
+        {{"-MXLBTC=1"}, "Mixed [Groove][LowerBody] bone(s).\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options[0]);
+        const converted r = convertkeys(trunk, c.options);
+        EXPECT_EQ(r.run.code, 0);
+        const std::string box = boxtext(r.run);
+        if (c.mixed != nullptr) {
+            EXPECT_NE(box.find(c.mixed), std::string::npos) << box;
+        } else {
+            EXPECT_EQ(box.find("Mixed"), std::string::npos) << box;
+        }
+        EXPECT_EQ(keysof(r.after, groove).size(), c.groovekept ? 2u : 0u);
+    }
+
+    testsupport::resetallstate();
+    const drivertest::runresult r = convert({"-SORT", motion("sort.vmd", trunk)});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("done. \n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("No file was output."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" 1 file sorted. \n\n"), std::string::npos) << r.out;
+}
+
+// The waist fold gives each upper leg the waist's inverse turn: its own keys and the waist's frames, none
+// of the other leg's, and the legs turn in the world as before.
+TEST_F(FoldRefusal, TheWaistFoldAddsNoKeysOfOneLegToTheOther) {
+    const std::string waist = n(u8"腰"), leftleg = n(u8"左足"), rightleg = n(u8"右足");
+    const std::vector<vmdbone> keys = {
+        key(waist.c_str(), 0, 0, 0, 0, 0.02f),
+        key(waist.c_str(), 13, 0, 0, 0, 0.0f, 0.03f),
+        key(waist.c_str(), 26, 0, 0, 0, 0.0f, 0.0f, 0.02f),
+        key(leftleg.c_str(), 0, 0, 0, 0, 0.03f),
+        key(leftleg.c_str(), 7, 0, 0, 0, 0.0f, 0.02f),
+        key(leftleg.c_str(), 21, 0, 0, 0, 0.04f),
+        key(rightleg.c_str(), 0, 0, 0, 0, 0.0f, 0.0f, 0.03f),
+        key(rightleg.c_str(), 10, 0, 0, 0, 0.02f),
+        key(rightleg.c_str(), 30, 0, 0, 0, 0.0f, 0.03f),
+    };
+    const converted r = convertkeys(keys, {"-MXWSTC=1"});
+    const auto frames = [&](const std::string& name) {
+        std::vector<std::int32_t> f;
+        for (const vmdbone& b : keysof(r.after, name)) f.push_back(b.frame);
+        return f;
+    };
+    EXPECT_EQ(frames(leftleg), (std::vector<std::int32_t>{0, 7, 13, 21, 26}));
+    EXPECT_EQ(frames(rightleg), (std::vector<std::int32_t>{0, 10, 13, 26, 30}));
+    // The waist's cancel bones under the lower body undo its turn for the legs.
+    skeleton s;
+    s.add(n(u8"センター"), "", 0, 8.403, 0);
+    s.add(waist, n(u8"センター"), 0, 8.403, 0.263);
+    s.add(n(u8"下半身"), waist, 0, 8.403, -0.512);
+    const struct {
+        std::string leg, cancel;
+        double x;
+    } legs[] = {{leftleg, "LC", 0.9}, {rightleg, "RC", -0.9}};
+    for (const auto& l : legs) {
+        s.add(l.cancel, n(u8"下半身"), l.x, 7.8, -0.512, waist);
+        s.add(l.leg, l.cancel, l.x, 7.8, -0.512);
+    }
+    const std::vector<worldtest::stray> st =
+        worldtest::compare(s, motionkeys(keys), motionkeys(r.after), {leftleg, rightleg}, 0, 32);
+    for (const worldtest::stray& x : st) {
+        EXPECT_LT(x.ang, 1.5) << platform::sjis_to_utf8(x.name) << " at frame " << x.angframe;
+        EXPECT_LT(x.pos, 0.05) << platform::sjis_to_utf8(x.name) << " at frame " << x.posframe;
+    }
+}
+
+}  // namespace
