@@ -210,10 +210,16 @@ std::vector<optiondesc> buildtable() {
             .readerr("-T: first parameter (long integer) retriving error. \n"));
     add(B("S", V::dropint).fileonly().readerr("-S: first parameter (long integer) retriving error. \n"));
     add(B("S", V::frame).s(i32f(OF(conv_to_Frame))).cmdonly());
-    add(B("ALLK", V::flt, "AllK = %g \n").s(f32f(OF(AllKX))).s(f32f(OF(AllKY))).s(f32f(OF(AllKZ))).given(OF(AllKGiven)));
-    add(B("ALLKX", V::flt, "AllKX = %g \n").s(f32f(OF(AllKX))).given(OF(AllKGiven)));
-    add(B("ALLKY", V::flt, "AllKY = %g \n").s(f32f(OF(AllKY))).given(OF(AllKGiven)));
-    add(B("ALLKZ", V::flt, "AllKZ = %g \n").s(f32f(OF(AllKZ))).given(OF(AllKGiven)));
+    // The scales take no value from a missing number on the command line: a scale of 0 would zero every
+    // position.
+    add(B("ALLK", V::flt, "AllK = %g \n").s(f32f(OF(AllKX))).s(f32f(OF(AllKY))).s(f32f(OF(AllKZ))).given(OF(AllKGiven))
+            .nonum(nullptr, "-ALLK: no number given, nothing changed. \n"));
+    add(B("ALLKX", V::flt, "AllKX = %g \n").s(f32f(OF(AllKX))).given(OF(AllKGiven))
+            .nonum(nullptr, "-ALLKX: no number given, nothing changed. \n"));
+    add(B("ALLKY", V::flt, "AllKY = %g \n").s(f32f(OF(AllKY))).given(OF(AllKGiven))
+            .nonum(nullptr, "-ALLKY: no number given, nothing changed. \n"));
+    add(B("ALLKZ", V::flt, "AllKZ = %g \n").s(f32f(OF(AllKZ))).given(OF(AllKGiven))
+            .nonum(nullptr, "-ALLKZ: no number given, nothing changed. \n"));
     add(B("ADDCX", V::flt, "AddCenterX = %g \n").s(f32f(OF(AddCenterX))));
     add(B("ADDCY", V::flt, "AddCenterY = %g \n").s(f32f(OF(AddCenterY))));
     add(B("ADDCZ", V::flt, "AddCenterZ = %g \n").s(f32f(OF(AddCenterZ))));

@@ -63,7 +63,7 @@ struct sourcecolumn {
     int switchvalue = 0xFF;         // what a switch stores
     const char* echo = nullptr;     // printf text with the stored value (nullptr: no echo)
     const char* echonodigit = nullptr;  // digit options without a digit, when it differs
-    const char* nonumber = nullptr;     // a bounded kind whose value does not begin a number
+    const char* nonumber = nullptr;     // a bounded kind (or a float that must not default) without a number
     const char* outofrange = nullptr;   // printf text with the rejected value
     const char* outofrange2 = nullptr;  // a second line after it (-kMPTMP, -LBCTRDH/Z on the command line)
     // Command line only (the option files' own grammar is in optiondesc).

@@ -241,11 +241,18 @@ void readvalue(scanner& sc, const optiondesc& d, const char*& cur) {
     if (d.kind != valuekind::filename && d.kind != valuekind::ignored && *cur == '=') ++cur;
     config::optionvalue v;
     switch (d.kind) {
-        case valuekind::flt:
-            v.present = true;
+        case valuekind::flt: {
+            const char* start = cur;
             v.number = cmdstrtod(cur);
+            if (cur == start && column(d).nonumber != nullptr) {
+                // No number: a keyword that has a text for it stores nothing and says so (once).
+                if (!sc.rescan()) sc.say(column(d).nonumber);
+                break;
+            }
+            v.present = true;
             store(sc, d, v);
             break;
+        }
         case valuekind::bounded:
         case valuekind::fraction:
         case valuekind::factor:

@@ -25,6 +25,7 @@ struct DriverState {
     char versiontext[8] = {};             // "1.21640", written after "Ver=" by the standard edition
     std::uint8_t setupread = 0;           // 0xFF when vmdsetup.ini was read at start
     std::int32_t argsleftout = 0;         // arguments the argument lists could not hold (the run ends -1)
+    std::uint8_t leftoutresult = 0;       // 0xFF: the run's -1 stands for those arguments, not for a file
 
     // Per file argument.
     std::uint8_t narrowfail = 0;  // 0xFF: the narrow path of the current file failed somewhere

@@ -73,15 +73,25 @@ void cannotopenadvice() {
 
 }  // namespace
 
-void takeinput(int i) {
+step takeinput(int i) {
     using foundation::arglistA;
     using foundation::arglistW;
     drv.argindex = i;
-    copynarrow(drv.inpath, kMaxPath, arglistA.argv[i]);
+    const bool narrowfits = copynarrow(drv.inpath, kMaxPath, arglistA.argv[i]);
     drv.inpathW[0] = 0;
-    if (i < arglistW.count) copywide(drv.inpathW, kMaxPath, arglistW.argv[i]);
+    const bool haswide = i < arglistW.count;
+    const bool widefits = haswide && copywide(drv.inpathW, kMaxPath, arglistW.argv[i]);
     if (drv.inpath[0] == '\0') drv.narrowfail = 0xFF;
     if (drv.inpathW[0] == 0) drv.widefail = 0xFF;
+    if (!narrowfits || (haswide && !widefits)) {
+        saypathtoolong(narrowfits ? std::string() : std::string(arglistA.argv[i]),
+                       haswide ? widestring(arglistW.argv[i], 65536) : std::u16string());
+        if (drv.inpath[0] == '\0' && drv.inpathW[0] == 0) {  // no path left to open the file by
+            drv.runresult |= -1;
+            return step::endloop;
+        }
+    }
+    return step::next;
 }
 
 step outputnames() {
@@ -95,7 +105,8 @@ step sortcopy() { return opt.Sort != 0 ? sortonly() : step::next; }
 int loadvmd() {
     run.unsureframes.count = 0;
     run.unsureoff = 0;
-    int r = motion::vmdreadtoMEMA(drv.inpath);
+    // A narrow path too long to hold is not tried (the line saying so was printed).
+    int r = drv.inpath[0] != '\0' ? motion::vmdreadtoMEMA(drv.inpath) : -1;
     if (r == -1) {
         drv.narrowfail = 0xFF;
         conputs("Re-opening in UTF-16. \n");

@@ -6,8 +6,9 @@
 
 namespace driver {
 
-// The narrow and wide input paths of argument i (not a step: every file argument starts with it).
-void takeinput(int i);
+// The narrow and wide input paths of argument i (every file argument starts with it). A path too long
+// for its buffer is said; when neither path can be held the loop ends with -1.
+step takeinput(int i);
 
 step outputnames();
 step sortcopy();

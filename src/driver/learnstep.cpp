@@ -18,10 +18,12 @@ step recordlearning() {
     if (opt.VMDpose_learningmode == 0) return step::next;
     const bool pro = foundation::run.professional();
     const programfile f(pro ? "vmdsetup.ini" : "srcpose.ini");
-    // An earlier learned file is kept when the new one cannot be written whole.
-    const auto narrow = [pro](const char* p) { return writesafelyA(p, pro ? config::vmdsetupwriteA : config::srcposewriteA); };
+    // The learned file replaces an earlier one only once it is whole; a read-only one is kept.
+    const auto narrow = [pro](const char* p) {
+        return writesafelyA(p, true, pro ? config::vmdsetupwriteA : config::srcposewriteA);
+    };
     const auto wide = [pro](const char16_t* p) {
-        return writesafelyW(p, pro ? config::vmdsetupwriteW : config::srcposewriteW);
+        return writesafelyW(p, true, pro ? config::vmdsetupwriteW : config::srcposewriteW);
     };
     const int r = narrowthenwide(f, narrow, wide);
     if (r != 0) {

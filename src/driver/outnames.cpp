@@ -10,6 +10,7 @@
 #include "motion/vmdwriter.h"
 #include "platform/console.h"
 #include "platform/fileid.h"
+#include "platform/textconv.h"
 
 #include <cstdio>
 #include <cstring>
@@ -70,59 +71,133 @@ void setpair(char* n, char16_t* w, const std::string& narrow, const std::u16stri
         copywide(w, kMaxPath, wide);
 }
 
+// The input file itself, by either of its paths.
+bool isinput(const char* n, const char16_t* w) {
+    return (n[0] != '\0' && drv.inpath[0] != '\0' && platform::samefileA(n, drv.inpath)) ||
+           (w[0] != 0 && drv.inpathW[0] != 0 && platform::samefileW(w, drv.inpathW));
+}
+
+// Taken when it opens, and also when something of that name exists that does not open (a folder, a file
+// without read access; a read-only file opens and is taken too), and always when it is the input.
+bool taken(const char* n, const char16_t* w) {
+    return canopenA(n) || canopenW(w) || (n[0] != '\0' && platform::pathexistsA(n)) ||
+           (w[0] != 0 && platform::pathexistsW(w)) || isinput(n, w);
+}
+
+// The first free name base + ("" | "(1)" .. "(99)") + ".vmd" into n and w. When none is free, the plain
+// name is left there and a line says so; a name too long for the path buffers is said too.
+outname numberedname(const std::string& base, const std::u16string& basew, char* n, char16_t* w) {
+    for (int i = 0; i <= 99; ++i) {
+        char tag[8] = {};
+        if (i >= 1) std::snprintf(tag, sizeof tag, "(%d)", i);
+        const std::string cand = base + tag + ".vmd";
+        const std::u16string candw = basew + asciiwide(tag) + u".vmd";
+        char cn[kMaxPath];
+        char16_t cw[kMaxPath];
+        setpair(cn, cw, cand, candw);
+        const bool narrowlong = drv.inpath[0] != '\0' && cn[0] == '\0';
+        const bool widelong = drv.inpathW[0] != 0 && cw[0] == 0;
+        if (narrowlong || widelong) {
+            // The numbers only make a name longer: what does not fit now never will.
+            if (i == 0) saypathtoolong(narrowlong ? cand : std::string(), candw);
+            if (cn[0] == '\0' && cw[0] == 0) return outname::toolong;
+        }
+        if (i == 0) {
+            std::memcpy(n, cn, sizeof cn);
+            std::memcpy(w, cw, sizeof cw);
+        }
+        if (!taken(cn, cw)) {
+            std::memcpy(n, cn, sizeof cn);
+            std::memcpy(w, cw, sizeof cw);
+            return outname::free;
+        }
+    }
+    const std::string shown = n[0] != '\0' ? std::string(n) : platform::utf16_to_sjis(widestring(w));
+    if (foundation::run.japanese())
+        conprintf(SJ("出力ファイル名に空きがありません: %s と (1) から (99) までの番号付きの名前がすべて使われています. \n"),
+                  shown.c_str());
+    else
+        conprintf("No free output name: %s and the names numbered (1) to (99) are all taken. \n", shown.c_str());
+    return outname::taken;
+}
+
 // The file operations of one width, so that the safe write below is written once for both.
 struct narrowops {
     using str = std::string;
     static bool exists(const char* p) { return platform::pathexistsA(p); }
-    static bool isfolder(const char* p) { return platform::isdirectoryA(p); }
     static void remove(const char* p) { platform::deletefileA(p); }
     static bool replace(const char* from, const char* to) { return platform::replacefileA(from, to); }
+    static bool rename(const char* from, const char* to) { return platform::renamenewA(from, to); }
     static str text(const char* p) { return str(p); }
+    static std::string shown(const char* p) { return p; }
 };
 
 struct wideops {
     using str = std::u16string;
     static bool exists(const char16_t* p) { return platform::pathexistsW(p); }
-    static bool isfolder(const char16_t* p) { return platform::isdirectoryW(p); }
     static void remove(const char16_t* p) { platform::deletefileW(p); }
     static bool replace(const char16_t* from, const char16_t* to) { return platform::replacefileW(from, to); }
+    static bool rename(const char16_t* from, const char16_t* to) { return platform::renamenewW(from, to); }
     static str text(const char16_t* p) { return widestring(p); }
+    static std::string shown(const char16_t* p) { return platform::utf16_to_sjis(widestring(p)); }
 };
 
-// A free temporary name beside the output: out + ".tmp", ".tmp1", ...; empty when none is free.
+// A free temporary name beside the output, as long as the output's name: its last three characters (the
+// extension) become "t00" to "t99". Empty when none is free.
 template <typename Ops>
 typename Ops::str tempname(const typename Ops::str& out) {
-    for (int i = 0; i < 1000; ++i) {
-        typename Ops::str cand = out;
-        const std::string tag = i == 0 ? ".tmp" : ".tmp" + std::to_string(i);
-        for (char c : tag) cand.push_back(static_cast<typename Ops::str::value_type>(c));
+    if (out.size() < 4) return {};
+    for (int i = 0; i < 100; ++i) {
+        typename Ops::str cand = out.substr(0, out.size() - 3);
+        const char tag[4] = {'t', static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10), '\0'};
+        for (const char* c = tag; *c != '\0'; ++c) cand.push_back(static_cast<typename Ops::str::value_type>(*c));
         if (!Ops::exists(cand.c_str())) return cand;  // nothing of that name, not even a folder
     }
     return {};
 }
 
 template <typename Ops, typename Ch>
-int safewrite(const Ch* out, const std::function<int(const Ch*)>& write) {
-    // A new name (or a folder, which no write can replace) is written directly; a file this call made and
-    // could not finish is not left behind as if it were a motion.
-    const bool existed = Ops::exists(out);
-    if (!existed || Ops::isfolder(out)) {
-        const int r = write(out);
-        if (r != 0 && !existed) Ops::remove(out);
-        return r;
-    }
+int safewrite(const Ch* out, bool replace, const std::function<int(const Ch*)>& write) {
+    if (Ops::text(out).empty()) return write(out);  // no name: the writer's own open fails and says so
     const typename Ops::str tmp = tempname<Ops>(Ops::text(out));
-    if (tmp.empty() || tmp.size() >= kMaxPath) return -1;
+    if (tmp.empty()) {
+        conprintf("No temporary name is free beside %s \n", Ops::shown(out).c_str());
+        return -1;
+    }
     const int r = write(tmp.c_str());
     if (r != 0) {
         Ops::remove(tmp.c_str());
         return r;
     }
-    if (!Ops::replace(tmp.c_str(), out)) {
-        Ops::remove(tmp.c_str());
-        return 4;
+    if (replace ? Ops::replace(tmp.c_str(), out) : Ops::rename(tmp.c_str(), out)) return 0;
+    Ops::remove(tmp.c_str());
+    conprintf("Could not give the written file its name: %s \n", Ops::shown(out).c_str());
+    // A file that must not be replaced (read-only, a folder) is one that cannot be opened for writing; a
+    // new name taken meanwhile leaves the output unwritten.
+    return replace ? -1 : 4;
+}
+
+// The narrow write and, when it fails, the wide one (a width without a usable name is not tried); the
+// lines around the wide try when asked for. Returns the last result.
+template <typename Narrow, typename Wide>
+int narrowthenwidewrite(const char* n, const char16_t* w, bool lines, Narrow narrowcall, Wide widecall) {
+    int r = n[0] != '\0' ? writesafelyA(n, false, narrowcall) : -1;
+    if (r == 0) return 0;
+    drv.narrowfail = 0xFF;
+    if (lines) conputs("Re-opening in UTF-16. \n");
+    r = w[0] != 0 ? writesafelyW(w, false, widecall) : r;
+    if (r != 0) {
+        drv.widefail = 0xFF;
+        if (lines) conputs("Failed in re-opening in UTF-16. \n");
     }
-    return 0;
+    return r;
+}
+
+// Ends the loop for an output name that could not be made: 4 when every name was taken, -1 when it was
+// too long.
+step noname(outname o) {
+    drv.runresult |= o == outname::taken ? 4 : -1;
+    return step::endloop;
 }
 
 }  // namespace
@@ -136,42 +211,25 @@ void makeoutnames() {
     conputs("\n");
 }
 
-void nextfreename(const char* suffix) {
-    const std::string b = basenarrow(drv.inpath) + suffix;
-    const std::u16string bw = basewide(drv.inpathW) + asciiwide(suffix);
+outname nextfreename(const char* suffix) {
     const bool sort = std::strcmp(suffix, "-sort") == 0;
-    char* n = sort ? drv.sortname : drv.retname;
-    char16_t* w = sort ? drv.sortnameW : drv.retnameW;
-    for (int i = 0; i <= 100; ++i) {
-        char tag[8] = {};
-        if (i >= 1 && i <= 99) std::snprintf(tag, sizeof tag, "(%d)", i);
-        const std::string cand = b + tag + ".vmd";
-        const std::u16string candw = bw + asciiwide(tag) + u".vmd";
-        char cn[kMaxPath];
-        char16_t cw[kMaxPath];
-        cn[0] = '\0';
-        cw[0] = 0;
-        if (drv.inpath[0] != '\0') copynarrow(cn, kMaxPath, cand.c_str());
-        if (drv.inpathW[0] != 0) copywide(cw, kMaxPath, candw);
-        // Taken when it opens, and also when something of that name exists that does not open (a folder, a
-        // file without read access): the writer would fail on it or overwrite it.
-        const bool taken = canopenA(cn) || canopenW(cw) || (cn[0] != '\0' && platform::pathexistsA(cn)) ||
-                           (cw[0] != 0 && platform::pathexistsW(cw));
-        if (!taken) {
-            std::memcpy(n, cn, sizeof cn);
-            std::memcpy(w, cw, sizeof cw);
-            return;
-        }
-    }
-    // Every name is taken: the plain name made with the candidates is overwritten.
+    return numberedname(basenarrow(drv.inpath) + suffix, basewide(drv.inpathW) + asciiwide(suffix),
+                        sort ? drv.sortname : drv.retname, sort ? drv.sortnameW : drv.retnameW);
 }
 
-int writesafelyA(const char* out, const std::function<int(const char*)>& write) {
-    return safewrite<narrowops>(out, write);
+outname fixedoutname() {
+    cleanfixedname(opt.FixedOutputFileName);
+    const char* fixed = opt.FixedOutputFileName[0] != '\0' ? opt.FixedOutputFileName : "tmp";
+    const programfile f(fixed);
+    return numberedname(f.narrow, f.wide, drv.outname, drv.outnameW);
 }
 
-int writesafelyW(const char16_t* out, const std::function<int(const char16_t*)>& write) {
-    return safewrite<wideops>(out, write);
+int writesafelyA(const char* out, bool replace, const std::function<int(const char*)>& write) {
+    return safewrite<narrowops>(out, replace, write);
+}
+
+int writesafelyW(const char16_t* out, bool replace, const std::function<int(const char16_t*)>& write) {
+    return safewrite<wideops>(out, replace, write);
 }
 
 void cleanfixedname(char* name) {
@@ -186,16 +244,14 @@ void cleanfixedname(char* name) {
 }
 
 step sortonly() {
-    nextfreename("-sort");
-    int r = writesafelyA(drv.sortname, [](const char* p) { return motion::vmdsortcopyA(p, drv.inpath); });
+    const outname o = nextfreename("-sort");
+    if (o != outname::free) return noname(o);
+    const int r = narrowthenwidewrite(
+        drv.sortname, drv.sortnameW, false, [](const char* p) { return motion::vmdsortcopyA(p, drv.inpath); },
+        [](const char16_t* p) { return motion::vmdsortcopyW(p, drv.inpathW); });
     if (r != 0) {
-        drv.narrowfail = 0xFF;
-        r = writesafelyW(drv.sortnameW, [](const char16_t* p) { return motion::vmdsortcopyW(p, drv.inpathW); });
-        if (r != 0) {
-            drv.widefail = 0xFF;
-            drv.runresult |= r;
-            return step::endloop;
-        }
+        drv.runresult |= r;
+        return step::endloop;
     }
     conputs("done. \n");
     ++drv.nsorted;
@@ -203,24 +259,21 @@ step sortonly() {
 }
 
 step writeoutput() {
-    nextfreename("-ret");
-    std::memcpy(drv.outname, drv.retname, sizeof drv.outname);
-    std::memcpy(drv.outnameW, drv.retnameW, sizeof drv.outnameW);
+    outname o;
     if (opt.FixedOutputFileName[0] != '\0') {
-        cleanfixedname(opt.FixedOutputFileName);
-        const char* fixed = opt.FixedOutputFileName[0] != '\0' ? opt.FixedOutputFileName : "tmp";
-        const programfile f((std::string(fixed) + ".vmd").c_str());
-        setpair(drv.outname, drv.outnameW, f.narrow, f.wide);
+        o = fixedoutname();
+    } else {
+        o = nextfreename("-ret");
+        std::memcpy(drv.outname, drv.retname, sizeof drv.outname);
+        std::memcpy(drv.outnameW, drv.retnameW, sizeof drv.outnameW);
     }
-    int r = writesafelyA(drv.outname, [](const char* p) { return motion::vmdmixcopyA(p, drv.inpath); });
+    if (o != outname::free) return noname(o);
+    const int r = narrowthenwidewrite(
+        drv.outname, drv.outnameW, true, [](const char* p) { return motion::vmdmixcopyA(p, drv.inpath); },
+        [](const char16_t* p) { return motion::vmdmixcopyW(p, drv.inpathW); });
     if (r != 0) {
-        conputs("Re-opening in UTF-16. \n");
-        r = writesafelyW(drv.outnameW, [](const char16_t* p) { return motion::vmdmixcopyW(p, drv.inpathW); });
-        if (r != 0) {
-            conputs("Failed in re-opening in UTF-16. \n");
-            drv.runresult |= r;
-            return step::endloop;
-        }
+        drv.runresult |= r;
+        return step::endloop;
     }
     motion::vmdfreeallbones();
     conprintf("=> %s \n", drv.outname);

@@ -10,18 +10,25 @@ namespace driver {
 
 // The sort and converted candidates from the current input pair; translationscale = 1.0.
 void makeoutnames();
-// The first free name base + suffix + ("" | "(1)" .. "(99)") + ".vmd"; when all are taken the plain name.
-// Leaves the pair in the candidate (suffix "-sort" or "-ret").
-void nextfreename(const char* suffix);
+
+// How the search for an output name ended: a free name; every name taken (a line says so); a name too
+// long for the path buffers (a line says so).
+enum class outname { free, taken, toolong };
+// The first free name base + suffix + ("" | "(1)" .. "(99)") + ".vmd" into the candidate of that suffix
+// ("-sort" or "-ret"). A name is free when nothing of that name exists and it is not the input itself.
+outname nextfreename(const char* suffix);
+// The -FNFIX name in the program's folder (cleaned in place; "tmp" when nothing is left), numbered as the
+// names beside the input, into the output name.
+outname fixedoutname();
 // -FNFIX text cleaned in place: letters, digits, '_' and a '-' not in first place, at most 32 characters.
 void cleanfixedname(char* name);
-// Writes the file out through write(path). When a file of that name exists (the input itself among them,
-// also through a link), write gets a temporary name beside it, and the result takes the old file's place
-// only after a complete write and close: a failed write leaves the old file as it was. A failed write
-// removes what it made. write's result (0 done; -1, 3, 4 its failures; 4 when the old file cannot be
-// replaced).
-int writesafelyA(const char* out, const std::function<int(const char*)>& write);
-int writesafelyW(const char16_t* out, const std::function<int(const char16_t*)>& write);
+// Writes a file through write(path): write gets a temporary name beside it (of the same length), and the
+// file takes its name only after a complete write and close, so nothing stands under the name until the
+// file is whole; a failed write removes what it made. Without replace an existing file of the name is
+// never replaced (the write then fails with 4); with replace an old file is, unless it is read-only or a
+// folder (-1). write's result otherwise (0 done; -1, 2, 3, 4 its failures).
+int writesafelyA(const char* out, bool replace, const std::function<int(const char*)>& write);
+int writesafelyW(const char16_t* out, bool replace, const std::function<int(const char16_t*)>& write);
 // The sorted copy of the current input (Sort on).
 step sortonly();
 // The converted file of the current input.

@@ -3,9 +3,13 @@
 #include "driver/driverstate.h"
 #include "foundation/channels.h"
 #include "foundation/paths.h"
+#include "foundation/runstate.h"
+#include "foundation/sjlit.h"
+#include "platform/console.h"
 #include "platform/textconv.h"
 
 #include <cstring>
+#include <vector>
 
 namespace driver {
 
@@ -38,6 +42,37 @@ std::u16string widestring(const char16_t* w, std::size_t cap) {
     if (w == nullptr) return s;
     for (std::size_t i = 0; i < cap && w[i] != 0; ++i) s.push_back(w[i]);
     return s;
+}
+
+namespace {
+
+// The path as a message shows it: whole up to kMaxPath - 1 bytes, else its first and last bytes around
+// " ... ", cut between characters.
+std::string shownpath(const std::string& p) {
+    if (p.size() < kMaxPath) return p;
+    std::vector<std::size_t> starts;  // where each character begins
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        starts.push_back(i);
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < p.size()) ++i;
+    }
+    constexpr std::size_t kHead = 128, kTail = 96;
+    std::size_t head = 0, tail = p.size();
+    for (const std::size_t s : starts) {
+        if (s <= kHead) head = s;
+        if (s >= p.size() - kTail && tail == p.size()) tail = s;
+    }
+    return p.substr(0, head) + " ... " + p.substr(tail);
+}
+
+}  // namespace
+
+void saypathtoolong(const std::string& narrow, const std::u16string& wide) {
+    const std::string shown = shownpath(narrow.empty() ? platform::utf16_to_sjis(wide) : narrow);
+    if (foundation::run.japanese())
+        platform::conprintf(SJ("パスが長すぎます: %s \n"), shown.c_str());
+    else
+        platform::conprintf("Path too long: %s \n", shown.c_str());
 }
 
 bool canopenA(const char* path) {

@@ -14,6 +14,10 @@ bool copywide(char16_t* dst, std::size_t cap, const char16_t* src);
 // A wide buffer's text, at most cap units.
 std::u16string widestring(const char16_t* w, std::size_t cap = 260);
 
+// Says that a path is too long for the path buffers, naming it (the narrow form, or the wide one in
+// Shift-JIS when there is no narrow one; a very long path by its beginning and its end).
+void saypathtoolong(const std::string& narrow, const std::u16string& wide);
+
 // Whether a file can be opened for reading by its narrow or its wide path (the quiet opens of the input
 // channel, which must hold no file then; nothing printed).
 bool canopenA(const char* path);

@@ -81,7 +81,7 @@ step convertfile(int i) {
         skipoptions(foundation::arglistA.argv[i]);
         return step::nextargument;
     }
-    takeinput(i);
+    if (const step r = takeinput(i); r != step::next) return r;
     for (const stepfn s : kSteps)
         if (const step r = s(); r != step::next) return r;
     return step::nextargument;
@@ -109,6 +109,7 @@ int drivermain(int argc, char** argv) {
     run.nconverted = 0;
     drv.nsorted = 0;
     drv.runresult = 0;
+    drv.leftoutresult = 0;
     drv.filesdone = 0;
     mathematics::nninit();
     for (int i = 1; i < foundation::arglistA.count; ++i) {
@@ -117,7 +118,10 @@ int drivermain(int argc, char** argv) {
     if (drv.argsleftout > 0) {
         // Arguments the lists could not hold were never looked at: the run did not do all it was asked.
         platform::conprintf("%d command line parameters were left out.\n", static_cast<int>(drv.argsleftout));
-        if (drv.runresult == 0) drv.runresult = -1;
+        if (drv.runresult == 0) {
+            drv.runresult = -1;
+            drv.leftoutresult = 0xFF;
+        }
     }
     return finaldialog();
 }

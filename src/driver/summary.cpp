@@ -354,7 +354,7 @@ int finaldialog() {
     if (result != 0) {
         conprintf("Error code %d. \n", result);
         switch (result) {
-            case -1: conputs(": cannot open file. \n"); break;
+            case -1: conputs(drv.leftoutresult != 0 ? ": command line parameters left out. \n" : ": cannot open file. \n"); break;
             case 2: conputs(": file format. \n"); break;
             case 3:
                 // The run ended at a file whose folds were not all done, or at unusable learning data.

@@ -262,6 +262,12 @@ std::int64_t rfremaining() {
     return left < 0 ? 0 : left;
 }
 
+bool rfstamp(platform::filestamp& out) {
+    const ReadChannel& r = chan.rd;
+    if (r.closed != 0) return false;
+    return r.mode != 0 ? platform::filestampof(r.h, out) : platform::filestampof(r.stream, out);
+}
+
 std::int64_t rfskip(std::int64_t n, int* last) {
     ReadChannel& r = chan.rd;
     std::int64_t done = 0;

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/fileid.h"
 #include "platform/files.h"
 
 namespace foundation {
@@ -136,6 +137,10 @@ inline int rfgetbytes(void* dst, int n) {
 // The bytes of the open file not yet delivered, or -1 when that is unknown (no regular file, a file of
 // 2 GB or more, or a closed channel). For sizing what is read, never for deciding where the file ends.
 std::int64_t rfremaining();
+
+// The stamp (file, size, last write) of the file open on the RD channel; false when the channel is
+// closed or the file has none.
+bool rfstamp(platform::filestamp& out);
 
 // Passes over up to n bytes as n reads would (the read that finds no byte closes the channel). Returns
 // the number passed over; *last gets the last of them, when there was one.

@@ -171,6 +171,11 @@ bool growmorphstore() { return growstore(mot.AllVmdMorphs, mot.maxmorphframes, m
 
 bool growshowikstore() { return growstore(mot.AllVmdShowIKs, mot.maxshowikdata, mot.showikcapacity); }
 
+bool growbonestore() {
+    if (!mot.AllVmdBones) return false;
+    return growstore(mot.AllVmdBones, mot.actualnumdat, mot.maxalloc);
+}
+
 MotionState::MotionState() {
     for (auto& c : channels) c.allocate();
     AllVmdMorphs = makerawarray<vmdmorphkey>(kMaxMorphKeys);
@@ -200,6 +205,8 @@ void MotionState::reset() {
     basestores(*this);
     unheldbones.clear();
     std::memset(vmdmodelname, 0, sizeof vmdmodelname);
+    inputstamp = {};
+    inputstamped = false;
 }
 
 void resetforfile() {
@@ -222,6 +229,8 @@ void resetforfile() {
     basestores(mot);
     mot.unheldbones.clear();
     std::memset(mot.vmdmodelname, 0, sizeof mot.vmdmodelname);
+    mot.inputstamp = {};
+    mot.inputstamped = false;
 }
 
 void initbonenames() {

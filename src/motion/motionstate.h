@@ -3,6 +3,7 @@
 #pragma once
 
 #include "motion/vmdtypes.h"
+#include "platform/fileid.h"
 
 #include <cstdint>
 #include <memory>
@@ -55,6 +56,8 @@ bool islegchannel(int ch);
 inline constexpr std::int32_t kMaxMorphKeys = 32767;
 inline constexpr std::int32_t kMaxShowIKKeys = 8193;
 inline constexpr std::int32_t kMaxBoneNames = 511;
+// AllVmdBones starts a file with room for twice its keys and 262144 more, at most kMaxAllocKeys unless
+// the file holds more keys than that: then its keys and 262144 more. It grows when keys arrive beyond it.
 inline constexpr std::int64_t kMaxAllocKeys = 2560000;
 
 struct MotionState {
@@ -77,6 +80,11 @@ struct MotionState {
 
     char vmdmodelname[22] = {};
 
+    // The input file as the reader found it: the converted-file writer reads it again and must find the
+    // same file, unchanged.
+    platform::filestamp inputstamp;
+    bool inputstamped = false;
+
     MotionState();
     // A fresh program: every channel empty and unnamed, no aliases, flags 0, stores empty, no AllVmdBones.
     void reset();
@@ -88,10 +96,11 @@ extern MotionState mot;
 // keys): an edit that would bring maxmorphframes to it is over the limit.
 std::int32_t morphstorecapacity();
 
-// Makes room in AllVmdMorphs (AllVmdShowIKs) for one more key when it is full. False when the memory
-// cannot be had (the store is then as it was).
+// Makes room in AllVmdMorphs (AllVmdShowIKs, AllVmdBones) for one more key when it is full. False when
+// the memory cannot be had (the store is then as it was).
 bool growmorphstore();
 bool growshowikstore();
+bool growbonestore();
 
 inline vmdbonetrack& channel(int ch) { return mot.channels[ch]; }
 

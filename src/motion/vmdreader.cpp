@@ -26,14 +26,13 @@ namespace {
 int level() { return foundation::opt.Info_displayLevel; }
 bool ended() { return rfisclosed() != 0; }
 
-void dropped(long n, const char* what, long limit) {
-    if (n > 0) conprintf("  warning: %ld %s beyond %ld dropped. \n", n, what, limit);
-}
-
-// A record cut by the end of the file: which section, and where the file ended.
-int cutrecord(const char* section) {
-    conprintf("VMD ended inside a %s record at %06X \n", section, static_cast<unsigned>(foundation::rfcount()));
-    return 2;
+// Room for the bone keys of a section that announces n: twice the keys the input holds and 262144 more
+// (for the macro language), at most kMaxAllocKeys unless the input holds more keys than that, then its
+// keys and 262144 more. A count the input cannot hold costs nothing.
+std::int64_t bonestoreroom(std::int32_t n) {
+    const auto held = static_cast<std::int64_t>(plausiblerecords(n, kBoneRecordBytes));
+    const std::int64_t room = std::max(std::min(2 * held + 262144, kMaxAllocKeys), held + 262144);
+    return std::min<std::int64_t>(room, 0x7FFFFFFF);
 }
 
 // Room for one more key in a store that is full; false (after the allocation message) when there is none.
@@ -44,20 +43,19 @@ bool room(std::int32_t count, std::int32_t capacity, bool (*grow)(), std::size_t
 }
 
 // Reads a section count. True to go on with the section; false when the read finishes with *result:
-// 0 when the file ended at the count (with its information line), 2 for a negative count.
-bool sectioncount(std::int32_t& n, const char* endinfo, const char* countname, int* result) {
-    n = readcount();
-    if (ended()) {
-        conputs(endinfo);
-        *result = 0;
-        return false;
+// 0 when the file ended right before the count (with its information line), 2 for a count cut short or
+// a negative one.
+bool readcountorend(std::int32_t& n, const char* endinfo, const char* countname, int* result) {
+    switch (readsectioncount(n, countname)) {
+        case sectioncount::read: return true;
+        case sectioncount::ended:
+            conputs(endinfo);
+            *result = 0;
+            return false;
+        case sectioncount::bad: break;
     }
-    if (n < 0) {
-        conprintf("Illegal number of %s (%ld). \n", countname, static_cast<long>(n));
-        *result = 2;
-        return false;
-    }
-    return true;
+    *result = 2;
+    return false;
 }
 
 // A camera, light or self-shadow section: checked, read and sorted, then dropped (the writer copies it
@@ -67,7 +65,7 @@ template <typename T, typename Read, typename Sort>
 bool readdroppedsection(const char* endinfo, const char* countname, const char* title, const char* what,
                         const char* line, const char* section, Read read, Sort sort, int* result) {
     std::int32_t n;
-    if (!sectioncount(n, endinfo, countname, result)) return false;
+    if (!readcountorend(n, endinfo, countname, result)) return false;
     sectionheading(title, what, n, what);
     conprintf(line, n);
     std::vector<T> v;
@@ -76,7 +74,7 @@ bool readdroppedsection(const char* endinfo, const char* countname, const char* 
         return false;
     }
     if (v.size() < static_cast<std::size_t>(n)) {  // a record cut by the end of the file
-        *result = cutrecord(section);
+        *result = endedinsiderecord(section);
         return false;
     }
     sort(v.data(), 0, static_cast<std::int32_t>(v.size()) - 1);
@@ -90,12 +88,12 @@ int readsections() {
     // Morphs.
     std::int32_t n;
     int result = 0;
-    if (!sectioncount(n, "  info: VMD ended with only bone motion(s). \n", "morph keys", &result)) return result;
+    if (!readcountorend(n, "  info: VMD ended with only bone motion(s). \n", "morph keys", &result)) return result;
     sectionheading("\nMorph exist. \n", "morph frames", n, "morph frames");
     conprintf(" %d morphs ... ", n);
     for (std::int32_t i = 0; i < n && !ended(); ++i) {
         vmdmorphkey k;
-        if (!readmorphrecord(k)) return cutrecord("morph");
+        if (!readmorphrecord(k)) return endedinsiderecord("morph");
         if (!room(mot.maxmorphframes, mot.morphcapacity, growmorphstore, sizeof k)) return -1;
         mot.AllVmdMorphs[mot.maxmorphframes++] = k;
     }
@@ -119,13 +117,13 @@ int readsections() {
         return result;
 
     // Show/IK.
-    if (!sectioncount(n, "  info: VMD ended with self-shadow data. \n", "show-and-IK keys", &result)) return result;
+    if (!readcountorend(n, "  info: VMD ended with self-shadow data. \n", "show-and-IK keys", &result)) return result;
     sectionheading("\nLight exist. \n", "show-and-IK data", n, "shoe-and-IK data");
     conprintf(" %d show-and-IK data ... ", n);
     for (std::int32_t i = 0; i < n && !ended(); ++i) {
         if (!room(mot.maxshowikdata, mot.showikcapacity, growshowikstore, sizeof(vmdshowikkey))) return -1;
         const int r = readshowikrecord(mot.AllVmdShowIKs[mot.maxshowikdata]);
-        if (r == 2 && ended()) return cutrecord("show-and-IK");
+        if (r == 2 && ended()) return endedinsiderecord("show-and-IK");
         if (r != 0) return r;
         ++mot.maxshowikdata;
     }
@@ -153,8 +151,12 @@ bool vmdheader(bool copy, bool* writefailed) {
             }
             ++next;
         }
+        if (c < 0 && b >= 25) {  // the signature is whole, the rest of the header is not
+            endedinside("the header");
+            return false;
+        }
         if (copy) {
-            foundation::wfputc(c < 0 ? 0 : c);  // past the end of a cut input: zeros, never 0xFF
+            foundation::wfputc(c < 0 ? 0 : c);
             if ((b == 0 || b == 24) && foundation::wfisclosed() != 0) {
                 conprintf("Cannot write to file at %06X=(%02X) \n", static_cast<unsigned>(foundation::wfcount()),
                           static_cast<unsigned>(c) & 0xFFu);
@@ -182,6 +184,7 @@ int vmdreadtoMEM(const char* path, const char16_t* wpath, std::uint8_t wide) {
     conprintf("Reading from: %s \n", path ? path : "");
     const int op = wide ? foundation::rfopenW(wpath) : foundation::rfopenA(path);
     if (op != 0) return -1;
+    mot.inputstamped = foundation::rfstamp(mot.inputstamp);
 
     if (!vmdheader(false)) {
         foundation::rfclose();
@@ -189,10 +192,9 @@ int vmdreadtoMEM(const char* path, const char16_t* wpath, std::uint8_t wide) {
     }
 
     // Model name: 20 bytes, then two NULs; a double-byte character cut by the limit is removed.
-    for (int i = 0; i < 20; ++i) {
-        const int c = rfgetc();
-        mot.vmdmodelname[i] = static_cast<char>(c < 0 ? 0 : c);
-    }
+    std::uint8_t name[20];
+    const int namebytes = foundation::rfgetbytes(name, 20);
+    std::memcpy(mot.vmdmodelname, name, static_cast<std::size_t>(namebytes));
     mot.vmdmodelname[20] = 0;
     mot.vmdmodelname[21] = 0;
     const int cut = foundation::sjiscutlastlead(mot.vmdmodelname);
@@ -200,15 +202,17 @@ int vmdreadtoMEM(const char* path, const char16_t* wpath, std::uint8_t wide) {
     if (level() >= 4 && level() <= 9) conprintf("model name = %s \n", mot.vmdmodelname);
 
     int result = 0;
-    std::int32_t n = readcount();
-    if (ended()) n = 0;  // the file ends inside the bone count: no keys
-    if (level() >= 4 && level() <= 9) conprintf("max blocks of frames = %ld \n", static_cast<long>(n));
-    if (n < 0) {
-        conprintf("Illegal number of bone keys (%ld). \n", static_cast<long>(n));
+    std::int32_t n = 0;
+    const sectioncount bones = namebytes < 20 ? sectioncount::bad : readsectioncount(n, "bone keys");
+    if (namebytes < 20) endedinside("the model name");
+    if (bones == sectioncount::read && level() >= 4 && level() <= 9)
+        conprintf("max blocks of frames = %ld \n", static_cast<long>(n));
+    if (bones == sectioncount::bad) {
         vmdfreeallbones();
         result = 2;
     } else {
-        const std::int64_t alloc = std::min<std::int64_t>(2 * static_cast<std::int64_t>(n) + 262144, kMaxAllocKeys);
+        // A file that ends before the bone count holds no keys.
+        const std::int64_t alloc = bonestoreroom(n);
         vmdfreeallbones();
         mot.AllVmdBones = makerawarraynothrow<vmdbonekey>(static_cast<std::size_t>(alloc));
         if (!mot.AllVmdBones) {
@@ -219,20 +223,20 @@ int vmdreadtoMEM(const char* path, const char16_t* wpath, std::uint8_t wide) {
         mot.maxalloc = static_cast<std::int32_t>(alloc);
         mot.actualnumdat = 0;
 
-        long lost = 0;
         for (std::int64_t rec = 1; rec <= n && !ended(); ++rec) {
             vmdbonekey k;
             if (!readbonerecord(k)) break;
             reportbonekey(k, static_cast<long>(rec));
             bzcheckrows(k.bz);
             if (bonenames.add(k.name) < 0) conprintf("mem over in allsort(bone).: %s \n", k.name);
-            if (mot.actualnumdat < mot.maxalloc)
-                mot.AllVmdBones[mot.actualnumdat++] = k;
-            else
-                ++lost;
+            if (!room(mot.actualnumdat, mot.maxalloc, growbonestore, sizeof k)) {
+                foundation::rfclose();
+                return -1;
+            }
+            mot.AllVmdBones[mot.actualnumdat++] = k;
         }
-        dropped(lost, "bone keys", mot.maxalloc);
-        result = readsections();
+        // Every key the count promises must be there.
+        result = mot.actualnumdat < n ? endedinsiderecord("bone") : readsections();
     }
 
     conputs("done. \n");

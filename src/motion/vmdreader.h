@@ -6,10 +6,11 @@
 
 namespace motion {
 
-// Results: 0 read (also when the file ends after a section or inside the bone section); -1 the file
-// cannot be opened or memory cannot be had; 1 a show/IK key switches 128 or more IK bones; 2 an illegal
-// header, a negative bone or switch count, or a file that ends inside a morph, camera, light,
-// self-shadow or show/IK record.
+// Results: 0 read (also when the file ends where a section would begin); -1 the file cannot be opened or
+// memory cannot be had; 1 a show/IK key switches 128 or more IK bones; 2 an illegal header, a negative
+// count, or a file that ends anywhere else: inside the header or the model name, inside a count, or
+// before the records a count promises. Every key the file holds is kept. The stamp of the file read
+// is noted for the converted-file writer.
 int vmdreadtoMEM(const char* path, const char16_t* wpath, std::uint8_t wide);
 int vmdreadtoMEMA(const char* path);
 int vmdreadtoMEMW(const char16_t* wpath);
@@ -18,7 +19,8 @@ int vmdreadtoMEMW(const char16_t* wpath);
 int vmdfreeallbones();
 
 // Checks the 30 header bytes as they are read (copied to WR when copy is set); on a mismatch prints
-// "Illegal file format at %06X=(%02X) \n" and returns false. With copy, a write error after byte 0 or
+// "Illegal file format at %06X=(%02X) \n" and returns false, and so it does (after its line) for an
+// input that ends after the signature. With copy, a write error after byte 0 or
 // byte 24 sets *writefailed and returns false.
 bool vmdheader(bool copy, bool* writefailed = nullptr);
 

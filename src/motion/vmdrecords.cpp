@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string>
 
 namespace motion {
 
@@ -261,6 +262,33 @@ bool writeshowikrecord(const vmdshowikkey& k, bool zeropad) {
 int lastinputbyte() { return lastbyte; }
 
 std::int32_t readcount() { return rfgetlong(); }
+
+int endedinside(const char* what) {
+    platform::conprintf("VMD ended inside %s at %06X \n", what, static_cast<unsigned>(foundation::rfcount()));
+    return 2;
+}
+
+int endedinsiderecord(const char* section) {
+    const std::string what = std::string("a ") + section + " record";
+    return endedinside(what.c_str());
+}
+
+sectioncount readsectioncount(std::int32_t& n, const char* countname) {
+    const std::int32_t before = foundation::rfcount();
+    n = readcount();
+    const std::int32_t got = foundation::rfcount() - before;
+    if (got == 0 && inputended()) return sectioncount::ended;
+    if (got < 4) {
+        const std::string what = std::string("the number of ") + countname;
+        endedinside(what.c_str());
+        return sectioncount::bad;
+    }
+    if (n < 0) {
+        platform::conprintf("Illegal number of %s (%ld). \n", countname, static_cast<long>(n));
+        return sectioncount::bad;
+    }
+    return sectioncount::read;
+}
 
 void skipbytes(std::int64_t n) { foundation::rfskip(n, &lastbyte); }
 

@@ -51,6 +51,17 @@ bool writeshowikrecord(const vmdshowikkey& k, bool zeropad);
 
 // A section count (little-endian int32; bytes past the end read as 0xFF).
 std::int32_t readcount();
+
+// The end of the input met inside something a VMD file holds whole (the header, the model name, a count,
+// a record, the records a count promises): prints "VMD ended inside <what> at %06X \n" with the offset
+// where the input ended, and returns 2 (a bad file).
+int endedinside(const char* what);
+int endedinsiderecord(const char* section);  // "a <section> record"
+
+// Reading a section count. A file may end right before a count (where a section would begin); a count
+// cut short or a negative one makes the file bad (the line is printed).
+enum class sectioncount { read, ended, bad };
+sectioncount readsectioncount(std::int32_t& n, const char* countname);
 // Reads and drops n bytes (stops at the end of the file).
 void skipbytes(std::int64_t n);
 // The last byte the record readers took from the input (for write-error messages).

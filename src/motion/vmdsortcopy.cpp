@@ -48,26 +48,30 @@ struct copier {
         return step::next;
     }
 
-    // Reads a section count; at the end of the input the copy finishes (result 0).
+    // Reads a section count; when the input ends right before it the copy finishes (result 0); a count
+    // cut short or a negative one fails (2).
     step count(std::int32_t& n, const char* what) {
-        n = readcount();
-        if (inputended()) return step::finished;
-        if (n < 0) {
-            conprintf("Illegal number of %s (%ld). \n", what, static_cast<long>(n));
-            result = 2;
-            return step::failed;
+        switch (readsectioncount(n, what)) {
+            case sectioncount::read: return step::next;
+            case sectioncount::ended: return step::finished;
+            case sectioncount::bad: break;
         }
-        return step::next;
+        result = 2;
+        return step::failed;
+    }
+
+    // The records a section's count promises must all be there.
+    step whole(std::size_t got, std::int32_t n, const char* section) {
+        if (got >= static_cast<std::size_t>(n)) return step::next;
+        result = endedinsiderecord(section);
+        return step::failed;
     }
 
     step bones() {
-        std::int32_t n = readcount();
-        if (inputended()) n = 0;
-        if (n < 0) {
-            conprintf("Illegal number of bone keys (%ld). \n", static_cast<long>(n));
-            result = 2;
-            return step::failed;
-        }
+        std::int32_t n;
+        const step s = count(n, "bone keys");
+        if (s == step::failed) return s;
+        if (s == step::finished) n = 0;  // a file that ends before the bone count holds no keys
         std::vector<vmdbonekey> keys;
         if (!readrecords(keys, n, [this](vmdbonekey& k, std::int32_t i) {
                 if (!readbonerecord(k)) return false;
@@ -79,6 +83,7 @@ struct copier {
             result = -1;
             return step::failed;
         }
+        if (whole(keys.size(), n, "bone") == step::failed) return step::failed;
         const auto cnt = static_cast<std::int32_t>(keys.size());
         conprintf(" %ld bone key frames.\n", static_cast<long>(cnt));
         vmdsortbone(keys.data(), 0, cnt - 1);
@@ -113,6 +118,7 @@ struct copier {
             result = -1;
             return step::failed;
         }
+        if (whole(v.size(), n, "morph") == step::failed) return step::failed;
         const auto cnt = static_cast<std::int32_t>(v.size());
         vmdsortmorph(v.data(), 0, cnt - 1);
         foundation::wfputlong(cnt);
@@ -136,7 +142,7 @@ struct copier {
 
     template <typename T, typename Read, typename Sort, typename Write>
     step records(const char* title, const char* what, const char* shown, const char* line, const char* done,
-                 const char* countname, Read read, Sort sort, Write write) {
+                 const char* countname, const char* section, Read read, Sort sort, Write write) {
         std::int32_t n;
         const step s = count(n, countname);
         if (s != step::next) return s;
@@ -147,6 +153,7 @@ struct copier {
             result = -1;
             return step::failed;
         }
+        if (whole(v.size(), n, section) == step::failed) return step::failed;
         const auto cnt = static_cast<std::int32_t>(v.size());
         sort(v.data(), 0, cnt - 1);
         foundation::wfputlong(cnt);
@@ -172,8 +179,7 @@ struct copier {
                     return step::failed;
                 }
                 if (r == 2) {
-                    if (inputended()) break;  // a record cut by the end is dropped
-                    result = 2;
+                    result = inputended() ? endedinsiderecord("show-and-IK") : 2;
                     return step::failed;
                 }
                 v.push_back(k);
@@ -183,6 +189,7 @@ struct copier {
             result = -1;
             return step::failed;
         }
+        if (whole(v.size(), n, "show-and-IK") == step::failed) return step::failed;
         const auto cnt = static_cast<std::int32_t>(v.size());
         vmdsortshowik(v.data(), 0, cnt - 1);
         foundation::wfputlong(cnt);
@@ -199,7 +206,7 @@ struct copier {
         std::int32_t recno = 0;
         s = records<vmdcamerakey>(
             "\nCamera exist. \n", "camera data", "camera data", " %d cameras. ************* \n",
-            "---- Camera WR done. \n", "camera keys",
+            "---- Camera WR done. \n", "camera keys", "camera",
             [&recno](vmdcamerakey& k, std::int32_t) {
                 if (!readcamerarecord(k)) return false;
                 conprintf("Camera %ld: frametime=%ld \n", static_cast<long>(++recno), static_cast<long>(k.frame));
@@ -209,13 +216,13 @@ struct copier {
         if (s != step::next) return s;
         s = records<vmdlightkey>(
             "\nLight exist. \n", "light data", "light data", " %d light data. ************* \n",
-            "---- Light WR done. \n", "light keys",
+            "---- Light WR done. \n", "light keys", "light",
             readlightrecordshown,
             vmdsortlight, writelightrecord);
         if (s != step::next) return s;
         s = records<vmdshadowkey>(
             "\nLight exist. \n", "self-shadow data", "self-shadow data", " %d self-shadow data. ************* \n",
-            "---- Self-shadow WR done. \n", "self-shadow keys",
+            "---- Self-shadow WR done. \n", "self-shadow keys", "self-shadow",
             [](vmdshadowkey& k, std::int32_t i) {
                 if (!readshadowrecord(k)) return false;
                 conprintf("Self-shadow %ld: frametime=%ld  shadowmode=%d  shadowdist= %g \n", static_cast<long>(i + 1),
@@ -252,11 +259,12 @@ std::int32_t vmdsortcopy(const char* outpath, const char16_t* woutpath, const ch
     }
 
     char name[20];
-    for (int i = 0; i < 20; ++i) {
-        const int c = foundation::rfgetc();
-        name[i] = static_cast<char>(c < 0 ? 0 : c);
-        foundation::wfputc(c < 0 ? 0 : c);
+    if (foundation::rfgetbytes(name, 20) < 20) {
+        endedinside("the model name");
+        closeboth();
+        return 2;
     }
+    foundation::wfputbytes(name, 20);
     if (displaylevel() >= 1) {
         const void* z = std::memchr(name, 0, 20);
         const bool onlyfirst = name[0] == 0 && std::memchr(name + 1, 0, 19) == nullptr;

@@ -171,6 +171,14 @@ int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* in
 
     conprintf("Writing to  : %s \n", (!wide && outpath) ? outpath : "");
     if ((wide ? foundation::rfopenW(winpath) : foundation::rfopenA(inpath)) != 0) return -1;
+    // The sections the reader checked and dropped are copied from the file again: it must be the file
+    // read, as it was then.
+    platform::filestamp now;
+    if (!mot.inputstamped || !foundation::rfstamp(now) || !(now == mot.inputstamp)) {
+        conprintf("Input file changed after it was read: %s \n", (!wide && inpath) ? inpath : "");
+        foundation::rfclose();
+        return 2;
+    }
     if ((wide ? foundation::wfopenW(woutpath) : foundation::wfopenA(outpath)) != 0) {
         foundation::rfclose();
         return -1;

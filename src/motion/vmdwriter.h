@@ -8,7 +8,8 @@
 namespace motion {
 
 // Results: 0 written; -1 AllVmdBones missing or unusable, or a file cannot be opened; 2 illegal header in
-// the input; 4 write error (also a failed final flush or close).
+// the input, or an input that is not the file the reader read as it was then (another file, another size
+// or a later write: nothing is written); 4 write error (also a failed final flush or close).
 int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* inpath, const char16_t* winpath,
                    std::uint8_t wide);
 int vmdmixcopyA(const char* outpath, const char* inpath);

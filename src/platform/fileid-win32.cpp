@@ -2,6 +2,7 @@
 
 #include "platform/system.h"
 
+#include <io.h>
 #include <string>
 #include <windows.h>
 
@@ -37,6 +38,23 @@ bool identity(const char16_t* path, fileidentity& id) {
     return true;
 }
 
+bool readonly(const char16_t* path) {
+    const DWORD a = *path != 0 ? GetFileAttributesW(w(path)) : INVALID_FILE_ATTRIBUTES;
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0 && (a & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool stampof(HANDLE h, filestamp& out) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info))
+        return false;
+    out.volume = info.dwVolumeSerialNumber;
+    out.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    out.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    out.written = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                            info.ftLastWriteTime.dwLowDateTime);
+    return true;
+}
+
 }  // namespace
 
 bool samefileW(const char16_t* a, const char16_t* b) {
@@ -47,12 +65,18 @@ bool samefileW(const char16_t* a, const char16_t* b) {
 bool samefileA(const char* a, const char* b) { return samefileW(fromnarrow(a).c_str(), fromnarrow(b).c_str()); }
 
 bool replacefileW(const char16_t* from, const char16_t* to) {
-    return *from != 0 && *to != 0 && MoveFileExW(w(from), w(to), MOVEFILE_REPLACE_EXISTING) != 0;
+    return *from != 0 && *to != 0 && !readonly(to) && MoveFileExW(w(from), w(to), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool replacefileA(const char* from, const char* to) {
     return replacefileW(fromnarrow(from).c_str(), fromnarrow(to).c_str());
 }
+
+bool renamenewW(const char16_t* from, const char16_t* to) {
+    return *from != 0 && *to != 0 && MoveFileExW(w(from), w(to), 0) != 0;
+}
+
+bool renamenewA(const char* from, const char* to) { return renamenewW(fromnarrow(from).c_str(), fromnarrow(to).c_str()); }
 
 bool deletefileW(const char16_t* path) { return *path != 0 && DeleteFileW(w(path)) != 0; }
 
@@ -68,5 +92,17 @@ bool isdirectoryW(const char16_t* path) {
 }
 
 bool isdirectoryA(const char* path) { return isdirectoryW(fromnarrow(path).c_str()); }
+
+bool isreadonlyW(const char16_t* path) { return readonly(path); }
+
+bool isreadonlyA(const char* path) { return readonly(fromnarrow(path).c_str()); }
+
+bool filestampof(handle h, filestamp& out) { return h != kInvalidHandle && stampof(LongToHandle(h), out); }
+
+bool filestampof(std::FILE* stream, filestamp& out) {
+    if (stream == nullptr) return false;
+    const intptr_t os = _get_osfhandle(_fileno(stream));
+    return os != -1 && stampof(reinterpret_cast<HANDLE>(os), out);
+}
 
 }  // namespace platform

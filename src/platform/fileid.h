@@ -1,15 +1,25 @@
 // File identity and replacement, for writing a file over one that is still to be read.
 #pragma once
 
+#include "platform/files.h"
+
+#include <cstdint>
+#include <cstdio>
+
 namespace platform {
 
 // True when both paths name one existing file (also through links); a path that cannot be converted or
 // does not exist is never the same file.
 bool samefileA(const char* a, const char* b);
 bool samefileW(const char16_t* a, const char16_t* b);
-// Replaces `to` by `from` in one step (MoveFileEx with replace); false on failure.
+// Replaces `to` by `from` in one step (MoveFileEx with replace); false on failure. A read-only `to` is
+// never replaced, on either system.
 bool replacefileA(const char* from, const char* to);
 bool replacefileW(const char16_t* from, const char16_t* to);
+// Gives `from` the name `to` in one step when no file or folder of that name exists (MoveFileEx without
+// replace); false when one does or the move fails. Never replaces anything.
+bool renamenewA(const char* from, const char* to);
+bool renamenewW(const char16_t* from, const char16_t* to);
 // Deletes a file; false on failure.
 bool deletefileA(const char* path);
 bool deletefileW(const char16_t* path);
@@ -19,5 +29,22 @@ bool pathexistsA(const char* path);
 bool pathexistsW(const char16_t* path);
 bool isdirectoryA(const char* path);
 bool isdirectoryW(const char16_t* path);
+// Whether an existing file is read-only: the read-only attribute on Windows, no write permission for
+// anyone on the emulated system (whoever runs the program).
+bool isreadonlyA(const char* path);
+bool isreadonlyW(const char16_t* path);
+
+// What tells one state of a file from another: the file (volume and index), its size and the time of its
+// last write. An open file that is not changed keeps its stamp.
+struct filestamp {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    std::int64_t size = 0;
+    std::int64_t written = 0;  // in the system's own units
+    bool operator==(const filestamp&) const = default;
+};
+// The stamp of an open regular file (GetFileInformationByHandle); false when it has none.
+bool filestampof(handle h, filestamp& out);
+bool filestampof(std::FILE* stream, filestamp& out);
 
 }  // namespace platform

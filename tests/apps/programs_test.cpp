@@ -13,6 +13,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
@@ -266,13 +267,20 @@ TEST_F(Programs, OutputsThatCannotBeWrittenEndTheRun) {
     const std::string bytes = buildvmd(sampledesc());
     const std::string a = dir.write("a.vmd", bytes);
     const std::string b = dir.write("b.vmd", bytes);
-    fs::create_directories(prog / "out.vmd");  // the fixed name is taken by a folder
-    Result r = run({"-FNFIX=out", a, b, "-Y"});
-    EXPECT_EQ(r.code, testsupport::exitcode(-1)) << r.out;
-    EXPECT_NE(r.out.find("Re-opening in UTF-16. \n"), std::string::npos);
-    EXPECT_NE(r.out.find("Failed in re-opening in UTF-16. \n"), std::string::npos);
-    EXPECT_NE(r.out.find("Error code -1. \n: cannot open file. \n No file was output. \n"), std::string::npos) << r.out;
+    // Every name the first output could have is taken (a folder among them): nothing is written, the run
+    // ends there with 4.
+    fs::create_directories(dir.path() / "a-ret.vmd");
+    for (int i = 1; i <= 99; ++i) dir.write("a-ret(" + std::to_string(i) + ").vmd", "x");
+    Result r = run({a, b, "-Y"});
+    EXPECT_EQ(r.code, 4) << r.out;
+    EXPECT_NE(r.out.find("No free output name: " + dir.file("a-ret.vmd") +
+                         " and the names numbered (1) to (99) are all taken. \n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Error code 4. \n No file was output. \n"), std::string::npos) << r.out;
     EXPECT_EQ(testsupport::readfile(a), bytes);
+    EXPECT_EQ(testsupport::readfile(dir.file("a-ret(99).vmd")), "x");
+    EXPECT_FALSE(fs::exists(dir.file("b-ret.vmd")));
 
     // A sorted copy of a file that is no motion: the sort box tells of the failure.
     vmddesc bad = sampledesc();
@@ -302,18 +310,54 @@ TEST_F(Programs, FixedOutputNameHoldsForTheFilesAfterIt) {
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.err.find("\nfixed.vmd  was output. "), std::string::npos) << r.err;
 
-    // The fixed name is the input itself: the input is read whole before it is replaced.
+    // The fixed name is the input itself: the input is never an output, the next number is written.
     const std::string same = (prog / "same.vmd").string();
-    testsupport::TempDir unused;
     {
-        std::FILE* f = std::fopen(same.c_str(), "wb");
+        std::FILE* f = testsupport::openfile(same, "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
     r = run({"-FNFIX=same", same, "-ND2"});
     ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(keysof(testsupport::readfile(same)), keysof(bytes));
-    EXPECT_FALSE(fs::exists(same + ".tmp"));
+    EXPECT_EQ(testsupport::readfile(same), bytes);
+    EXPECT_EQ(keysof(testsupport::readfile((prog / "same(1).vmd").string())), keysof(bytes));
+}
+
+// A write killed midway (a file-size limit without a handler, as "ulimit -f" gives) leaves nothing under
+// the output's name, only its temporary file; a write that only fails there ends the run with 4 and
+// leaves nothing at all.
+TEST_F(Programs, AKilledWriteLeavesNothingUnderTheOutputsName) {
+    INSTALL_OR_SKIP("Tandelio");
+    if (!testsupport::kChildFileLimits) GTEST_SKIP() << "no file-size limit for a child on this system";
+    vmddesc d = sampledesc();
+    for (int f = 0; f < 20000; ++f) {
+        d.bones.push_back(d.bones[static_cast<std::size_t>(f % 3)]);
+        d.bones.back().frame = 40 + f;
+    }
+    const std::string bytes = buildvmd(d);  // about 2.2 MB
+    const std::string a = dir.write("a.vmd", bytes);
+    const struct {
+        std::vector<std::string> args;
+        const char* name;
+        const char* temp;
+    } cases[] = {{{a, "-Y"}, "a-ret.vmd", "a-ret.t00"}, {{"-SORT", a}, "a-sort.vmd", "a-sort.t00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result r = testsupport::runprogram(exe, c.args, dir.file("."), {{"VMDCONV_LANGID", "1033"}},
+                                           testsupport::childfilelimit{1 << 20, true});
+        EXPECT_EQ(r.signal, testsupport::kFileLimitSignal) << r.out;
+        EXPECT_FALSE(fs::exists(dir.file(c.name)));
+        EXPECT_EQ(fs::file_size(dir.file(c.temp)), 1u << 20);
+        EXPECT_EQ(testsupport::readfile(a), bytes);
+        fs::remove(dir.file(c.temp));
+
+        r = testsupport::runprogram(exe, c.args, dir.file("."), {{"VMDCONV_LANGID", "1033"}},
+                                    testsupport::childfilelimit{1 << 20, false});
+        EXPECT_EQ(r.code, 4) << r.out;
+        EXPECT_NE(r.out.find("File writing error.(or Disk full)\n"), std::string::npos) << r.out;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // a.vmd, prog
+        EXPECT_EQ(testsupport::readfile(a), bytes);
+    }
 }
 
 TEST_F(Programs, OptionsAreEchoedAndErrorsReported) {

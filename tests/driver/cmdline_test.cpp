@@ -146,6 +146,34 @@ TEST_F(CommandLine, MalformedValuesAreReportedAndTheScanGoesOn) {
     EXPECT_FLOAT_EQ(opt.kLA, 1.0f);
 }
 
+// A scale without a number would zero every position: it changes nothing and says so; a number given,
+// 0 included, is taken.
+TEST_F(CommandLine, AScaleWithoutANumberChangesNothing) {
+    const struct {
+        const char* arg;
+        const char* out;
+    } cases[] = {
+        {"-ALLK", "-ALLK: no number given, nothing changed. \n"},
+        {"-ALLK=", "-ALLK: no number given, nothing changed. \n"},
+        {"-ALLKX-D2", "-ALLKX: no number given, nothing changed. \nInfo.displayLevel = 2. \n"},
+        {"-ALLKY", "-ALLKY: no number given, nothing changed. \n"},
+        {"-ALLKZx", "-ALLKZ: no number given, nothing changed. \n\nOption error: <x> 78"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arg);
+        EXPECT_EQ(scan(c.arg), c.out);
+        EXPECT_EQ(opt.AllKX, 1.0f);
+        EXPECT_EQ(opt.AllKY, 1.0f);
+        EXPECT_EQ(opt.AllKZ, 1.0f);
+        EXPECT_EQ(opt.AllKGiven, 0);
+        EXPECT_EQ(scan(c.arg, true).find("no number"), std::string::npos);  // said once
+    }
+    EXPECT_EQ(scan("-ALLK0"), "AllK = 0 \n");
+    EXPECT_EQ(opt.AllKY, 0.0f);
+    EXPECT_EQ(scan("-ALLKZ.5"), "AllKZ = 0.5 \n");
+    EXPECT_EQ(opt.AllKZ, 0.5f);
+}
+
 TEST_F(CommandLine, FractionSwitchesAndRatiosThatLowerAMode) {
     struct Case {
         const char* arg;

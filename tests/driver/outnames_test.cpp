@@ -1,12 +1,16 @@
 // Output names: the candidates beside the input, the first free number, the fixed name of -FNFIX.
 #include "driver/driverstate.h"
 #include "driver/pathbuf.h"
+#include "driver/inputsteps.h"
 #include "driver/outnames.h"
+#include "motion/distribute.h"
+#include "support/vmdbuilder.h"
 #include "foundation/vmdoptions.h"
 #include "support/support.h"
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,9 +61,13 @@ TEST_F(OutputNames, FirstFreeNumberedName) {
     EXPECT_EQ(std::string(drv.retname), dir.file("dance-ret(2).vmd"));
     for (int i = 2; i <= 99; ++i) dir.write("dance-ret(" + std::to_string(i) + ").vmd", "x");
     setinput(in);
-    driver::nextfreename("-ret");
-    EXPECT_EQ(std::string(drv.retname), dir.file("dance-ret.vmd"));  // all taken: the plain name again
-    driver::nextfreename("-sort");
+    {
+        testsupport::ConsoleCapture cap;
+        EXPECT_EQ(driver::nextfreename("-ret"), driver::outname::taken);
+        EXPECT_EQ(cap.text(), "No free output name: " + dir.file("dance-ret.vmd") +
+                                  " and the names numbered (1) to (99) are all taken. \n");
+    }
+    EXPECT_EQ(driver::nextfreename("-sort"), driver::outname::free);
     EXPECT_EQ(std::string(drv.sortname), dir.file("dance-sort.vmd"));
 }
 
@@ -99,6 +107,29 @@ TEST_F(OutputNames, FixedNameIsCleanedInPlace) {
         driver::cleanfixedname(buf);
         EXPECT_STREQ(buf, c.out);
     }
+}
+
+// An input changed between reading and writing fails the file with 2 and leaves nothing beside it.
+TEST_F(OutputNames, AnInputChangedSinceItWasReadFailsTheFileAndWritesNothing) {
+    testsupport::TempDir dir;
+    testsupport::vmddesc d;
+    testsupport::vmdbone b;
+    b.name = "bone";
+    d.bones = {b};
+    const std::string in = dir.write("dance.vmd", testsupport::buildvmd(d));
+    setinput(in);
+    testsupport::ConsoleCapture cap;
+    ASSERT_EQ(driver::loadvmd(), 0);
+    ASSERT_EQ(motion::vmdreadfromMEM(), 0);
+    d.bones.push_back(b);  // the file now holds another motion
+    dir.write("dance.vmd", testsupport::buildvmd(d));
+    EXPECT_EQ(driver::writeoutput(), driver::step::endloop);
+    EXPECT_EQ(drv.runresult, 2);
+    EXPECT_NE(cap.text().find("Input file changed after it was read: " + in + " \n"), std::string::npos) << cap.text();
+    EXPECT_EQ(cap.text().find("Conversion OK."), std::string::npos);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"dance.vmd"});
 }
 
 }  // namespace

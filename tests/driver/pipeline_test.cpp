@@ -14,6 +14,8 @@
 #include "support/vmdbuilder.h"
 
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,17 @@ protected:
         b.pos[1] = 1.0f;
         d.bones.push_back(b);
         return dir.write(name, testsupport::buildvmd(d));
+    }
+    // A motion of one bone keyed at frames 0 to keys - 1.
+    static testsupport::vmddesc keyedbone(const char* bone, int keys) {
+        testsupport::vmddesc d;
+        for (int f = 0; f < keys; ++f) {
+            testsupport::vmdbone b;
+            b.name = bone;
+            b.frame = f;
+            d.bones.push_back(b);
+        }
+        return d;
     }
     // A motion whose four twist bones turn, so that a model's twist axes can be learned from it.
     std::string twistmotion(const std::string& name) {
@@ -163,9 +176,9 @@ TEST_F(Pipeline, LearningModeWritesTheTwistAxesForEveryFileAndNoMotion) {
     EXPECT_NE(platform::takeshownboxes().at(0).text.find(" *** Failed learning, \r\n"), std::string::npos);
 }
 
-TEST_F(Pipeline, OutputsOverTheirOwnInputThroughTheWidePathKeepTheInputWhole) {
-    // A program folder Shift-JIS cannot name: every file goes through the wide path. The fixed name and
-    // the input are one file.
+TEST_F(Pipeline, AFixedNameThatIsTheInputThroughTheWidePathIsNumbered) {
+    // A program folder Shift-JIS cannot name: every file goes through the wide path. The fixed name is the
+    // input's own: the input is never an output, so the next number is written.
     const fs::path sub = testsupport::u8path(dir.file("\xF0\x9F\x8E\xB5"));
     fs::create_directory(sub);
     testsupport::vmddesc d;
@@ -188,14 +201,14 @@ TEST_F(Pipeline, OutputsOverTheirOwnInputThroughTheWidePathKeepTheInputWhole) {
         out = cap.utf8();
     }
     EXPECT_NE(out.find("Re-opening in UTF-16. \n"), std::string::npos) << out;
+    EXPECT_TRUE(testsupport::readfile(same) == bytes);
     testsupport::parsedvmd p;
-    ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(same), p)) << out;
+    ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(dir.file("\xF0\x9F\x8E\xB5/same(1).vmd")), p)) << out;
     ASSERT_EQ(p.bones.size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(p.bones[i].pos[1], static_cast<float>(p.bones[i].frame));
     std::vector<std::int32_t> frames;
     for (const auto& b : p.bones) frames.push_back(b.frame);
     EXPECT_EQ(frames, (std::vector<std::int32_t>{2, 5, 9}));
-    EXPECT_FALSE(fs::exists(same + ".tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(sub), fs::directory_iterator()), 2);
 }
 
 TEST_F(Pipeline, TwistAxesFromTheSetupFileOrTheBuiltInPreset) {
@@ -260,42 +273,41 @@ TEST_F(Pipeline, ASlashOrADashAloneDoesNothing) {
 
 namespace {
 
-// A write that fails keeps the file it was to replace, whether -FNFIX named it or every numbered name was
-// taken, and leaves no temporary file.
-TEST_F(Pipeline, AFailedOverwriteKeepsTheOldFile) {
-    testsupport::vmddesc d;
-    for (int f = 0; f < 200; ++f) {
-        testsupport::vmdbone b;
-        b.name = SJ("センター");
-        b.frame = f;
-        d.bones.push_back(b);
-    }
-    const std::string in = dir.write("a.vmd", testsupport::buildvmd(d));  // about 22 KB
-    const std::string old(3000, 'o');
-    dir.write("out.vmd", old);
-    dir.write("a-ret.vmd", old);
-    for (int i = 1; i <= 99; ++i) dir.write("a-ret(" + std::to_string(i) + ").vmd", "x");
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"-FNFIX=out", in, "-ND"},
-                                                 std::vector<std::string>{in, "-ND"}}) {
-        SCOPED_TRACE(args[0]);
+// The folder's files by name and bytes.
+std::map<std::string, std::string> folderfiles(const fs::path& folder) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_regular_file()) m[e.path().filename().string()] = testsupport::readfile(e.path().string());
+    return m;
+}
+
+// A write that fails (here past a file-size limit, as on a full disk) leaves nothing under the output's
+// name and no temporary file: a new output, a sorted copy, a fixed name, a learned file over an old one.
+TEST_F(Pipeline, AWriteThatFailsLeavesNothingUnderTheOutputsName) {
+    const std::string in = dir.write("a.vmd", testsupport::buildvmd(keyedbone(SJ("センター"), 200)));  // about 22 KB
+    const std::string twist = twistmotion("t.vmd");
+    dir.write("vmdsetup.ini", "Model=\"old\"\r\n");
+    const struct {
+        std::vector<std::string> args;
+        std::uint64_t limit;
+    } cases[] = {{{in, "-ND"}, 8192}, {{"-SORT", in, "-ND"}, 8192}, {{"-FNFIX=out", in, "-ND"}, 8192},
+                 {{"-R", twist, "-ND"}, 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        testsupport::resetallstate();
+        const auto before = folderfiles(dir.path());
         std::string out;
         int r = 0;
         {
-            testsupport::FileSizeLimit limit(8192);
+            testsupport::FileSizeLimit limit(c.limit);
             if (!limit.active()) GTEST_SKIP() << "no file size limit on this system";
-            r = runmain(args, &out);
+            r = runmain(c.args, &out);
         }
         EXPECT_EQ(r, 4) << out;
-        EXPECT_TRUE(testsupport::readfile(dir.file("out.vmd")) == old);
-        EXPECT_TRUE(testsupport::readfile(dir.file("a-ret.vmd")) == old);
-        for (const auto& e : fs::directory_iterator(dir.path()))
-            EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
-        testsupport::resetallstate();
+        EXPECT_NE(out.find("File writing error.(or Disk full)\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("Error code 4. \n"), std::string::npos) << out;
+        EXPECT_TRUE(folderfiles(dir.path()) == before) << out;
     }
-    // Without the limit the same overwrite goes through.
-    std::string out;
-    EXPECT_EQ(runmain({"-FNFIX=out", in, "-ND"}, &out), 0) << out;
-    EXPECT_EQ(testsupport::readfile(dir.file("out.vmd")).size(), testsupport::readfile(in).size());
 }
 
 }  // namespace
@@ -313,7 +325,187 @@ TEST_F(Pipeline, ArgumentsLeftOutOfTheListsEndTheRunWithMinusOne) {
     const std::size_t held = static_cast<std::size_t>(foundation::arglistA.count);
     EXPECT_NE(out.find(std::to_string(args.size() + 1 - held) + " command line parameters were left out.\n"),
               std::string::npos);
-    EXPECT_NE(out.find("Error code -1. \n"), std::string::npos);
+    EXPECT_NE(out.find("Error code -1. \n: command line parameters left out. \n"), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// No file is ever written over: not the input, not a file of the output's name (a read-only one
+// included), not the fixed name's earlier output. A taken name gets the next number; with every number
+// taken the file is not written, a line says so and the run ends with 4.
+TEST_F(Pipeline, TakenNamesAreNeverWrittenOver) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;          // "A" and "B" stand for the inputs a.vmd and b.vmd
+        std::vector<std::string> existing;      // files there before (a name ending in '!' is read-only)
+        int result;
+        std::map<std::string, std::string> written;  // new files and the input each was made from
+        const char* line;
+    };
+    std::vector<std::string> all = {"a-ret.vmd"};
+    std::vector<std::string> allsort = {"a-sort.vmd"};
+    for (int i = 1; i <= 99; ++i) {
+        all.push_back("a-ret(" + std::to_string(i) + ").vmd");
+        allsort.push_back("a-sort(" + std::to_string(i) + ").vmd");
+    }
+    const std::vector<Case> cases = {
+        {"every numbered name taken", {"A", "-ND"}, all, 4, {},
+         " and the names numbered (1) to (99) are all taken. \n"},
+        {"every numbered sort name taken", {"-SORT", "A"}, allsort, 4, {},
+         " and the names numbered (1) to (99) are all taken. \n"},
+        {"the fixed name is the input", {"-FNFIX=a", "A", "-ND"}, {}, 0, {{"a(1).vmd", "a.vmd"}}, "Conversion OK."},
+        {"one fixed name for two files", {"-FNFIX=out", "A", "B", "-ND"}, {}, 0,
+         {{"out.vmd", "a.vmd"}, {"out(1).vmd", "b.vmd"}}, "Conversion OK."},
+        {"a read-only output", {"A", "-ND"}, {"a-ret.vmd!"}, 0, {{"a-ret(1).vmd", "a.vmd"}}, "Conversion OK."},
+        {"a read-only fixed name", {"-FNFIX=out", "A", "-ND"}, {"out.vmd!", "out(1).vmd"}, 0,
+         {{"out(2).vmd", "a.vmd"}}, "Conversion OK."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::resetallstate();
+        testsupport::TempDir folder;
+        const std::string a = folder.write("a.vmd", testsupport::readfile(motion("a.vmd")));
+        testsupport::vmddesc other;
+        testsupport::vmdbone k;
+        k.name = "other";
+        k.frame = 7;
+        other.bones = {k};
+        const std::string b = folder.write("b.vmd", testsupport::buildvmd(other));
+        std::vector<fs::path> readonly;
+        for (std::string e : c.existing) {
+            const bool ro = e.back() == '!';
+            if (ro) e.pop_back();
+            folder.write(e, "old " + e);
+            if (ro) {
+                readonly.push_back(testsupport::u8path(folder.file(e)));
+                fs::permissions(readonly.back(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                                fs::perm_options::remove);
+            }
+        }
+        const auto before = folderfiles(folder.path());
+        std::vector<std::string> args = {folder.file("Tandelio")};
+        for (const std::string& x : c.args) args.push_back(x == "A" ? a : x == "B" ? b : x);
+        std::vector<char*> argv;
+        for (auto& x : args) argv.push_back(x.data());
+        std::string out;
+        int r;
+        {
+            testsupport::ConsoleCapture cap;
+            r = driver::drivermain(static_cast<int>(argv.size()), argv.data());
+            out = cap.utf8();
+        }
+        EXPECT_EQ(r, c.result) << out;
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        // What was there is as it was; the new files are the expected ones, each the conversion of its input.
+        auto after = folderfiles(folder.path());
+        for (const auto& [name, bytes] : before) {
+            EXPECT_TRUE(after[name] == bytes) << name;
+            after.erase(name);
+        }
+        std::vector<std::string> made, want;
+        for (const auto& [name, bytes] : after) made.push_back(name);
+        for (const auto& [name, from] : c.written) want.push_back(name);
+        EXPECT_EQ(made, want) << out;
+        for (const auto& [name, from] : c.written) {
+            testsupport::parsedvmd p, q;
+            ASSERT_TRUE(testsupport::parsevmd(after[name], p)) << name;
+            ASSERT_TRUE(testsupport::parsevmd(before.at(from), q)) << from;
+            ASSERT_EQ(p.bones.size(), q.bones.size()) << name;
+            EXPECT_EQ(p.bones[0].frame, q.bones[0].frame) << name;
+        }
+        for (const fs::path& ro : readonly) fs::permissions(ro, fs::perms::owner_write, fs::perm_options::add);
+    }
+}
+
+// A motion cut anywhere but where a section would begin is bad: neither converted nor sort-copied, the
+// run ends with 2 and nothing is written; one that ends where a section would begin goes through.
+TEST_F(Pipeline, ACutMotionIsNeitherConvertedNorCopied) {
+    testsupport::vmddesc d = keyedbone(SJ("左腕"), 40);
+    d.morphs = {{"a", 1, 0.5f}};
+    d.cameras.resize(1);
+    const std::string full = testsupport::buildvmd(d);
+    const auto l = testsupport::layoutof(d);
+    const struct {
+        std::size_t cut;
+        int result;
+    } cases[] = {{27, 2},  {l.bonecount + 2, 2}, {l.bonecount + 4 + 20 * 111, 2}, {l.morphcount, 0},
+                 {l.morphcount + 3, 2}, {l.cameracount + 4 + 30, 2}, {l.lightcount, 0}};
+    for (const auto& c : cases) {
+        for (const bool sort : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.cut) + (sort ? " -SORT" : ""));
+            testsupport::resetallstate();
+            const std::string in = dir.write("cut.vmd", full.substr(0, c.cut));
+            for (const char* old : {"cut-ret.vmd", "cut-sort.vmd"}) fs::remove(dir.file(old));
+            const auto before = folderfiles(dir.path());
+            std::string out;
+            const std::vector<std::string> args =
+                sort ? std::vector<std::string>{"-SORT", in, "-ND"} : std::vector<std::string>{in, "-LA3", "-ND"};
+            EXPECT_EQ(runmain(args, &out), c.result) << out;
+            auto after = folderfiles(dir.path());
+            if (c.result == 0) {
+                EXPECT_EQ(after.erase(sort ? "cut-sort.vmd" : "cut-ret.vmd"), 1u) << out;
+            } else {
+                EXPECT_NE(out.find("VMD ended inside "), std::string::npos) << out;
+                EXPECT_NE(out.find("Error code 2. \n: file format. \n"), std::string::npos) << out;
+            }
+            EXPECT_TRUE(after == before) << out;
+        }
+    }
+}
+
+// A learned file replaces the earlier one once it is whole, but never a read-only one (on either system).
+TEST_F(Pipeline, AReadOnlyLearnedFileIsKept) {
+    const std::string t = twistmotion("t.vmd");
+    const std::string setup = dir.write("vmdsetup.ini", "Model=\"old\"\r\n");
+    const fs::path p = testsupport::u8path(setup);
+    fs::permissions(p, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const auto before = folderfiles(dir.path());
+    std::string out;
+    EXPECT_EQ(runmain({"-R", t, "-ND"}, &out), -1) << out;
+    EXPECT_NE(out.find("Could not give the written file its name: " + setup + " \n"), std::string::npos) << out;
+    EXPECT_TRUE(folderfiles(dir.path()) == before);
+    fs::permissions(p, fs::perms::owner_write, fs::perm_options::add);
+    testsupport::resetallstate();
+    EXPECT_EQ(runmain({"-R", t, "-ND"}, &out), 0) << out;
+    EXPECT_NE(testsupport::readfile(setup).find("  LA= "), std::string::npos);
+}
+
+// A path too long for the path buffers is named as too long and nothing is tried with it: an input's, or
+// an output's made from an input that fits (converted and sorted alike).
+TEST_F(Pipeline, PathsTooLongAreSaidAndNamed) {
+    const std::string folder = dir.path().string();
+    const std::string longin = folder + "/" + std::string(316 - folder.size() - 1 - 4, 'p') + ".vmd";
+    const std::string fits = dir.write(std::string(256 - folder.size() - 1 - 4, 'q') + ".vmd",
+                                       testsupport::readfile(motion("q.vmd")));
+    ASSERT_EQ(fits.size(), 256u);
+    const struct {
+        std::vector<std::string> args;
+        std::string named;  // the path the line names, by its beginning and its end
+    } cases[] = {
+        {{longin, "-ND"}, longin},
+        {{fits, "-ND"}, fits.substr(0, fits.size() - 4) + "-ret.vmd"},
+        {{"-SORT", fits}, fits.substr(0, fits.size() - 4) + "-sort.vmd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0].size());
+        testsupport::resetallstate();
+        const auto before = folderfiles(dir.path());
+        std::string out;
+        EXPECT_EQ(runmain(c.args, &out), -1) << out;
+        const std::size_t at = out.find("Path too long: " + c.named.substr(0, 100));
+        ASSERT_NE(at, std::string::npos) << out;
+        const std::string line = out.substr(at, out.find('\n', at) + 1 - at);
+        EXPECT_NE(line.find(" ... "), std::string::npos) << line;
+        EXPECT_EQ(line.substr(line.size() - 42), c.named.substr(c.named.size() - 40) + " \n") << line;
+        EXPECT_EQ(out.find("Cannot open"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Could not open"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Writing to"), std::string::npos) << out;
+        EXPECT_NE(out.find("Error code -1. \n: cannot open file. \n"), std::string::npos) << out;
+        EXPECT_TRUE(folderfiles(dir.path()) == before);
+    }
 }
 
 }  // namespace

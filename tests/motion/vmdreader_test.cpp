@@ -8,6 +8,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -107,50 +111,88 @@ TEST_F(Reader, HeaderBytesOutsideTheChecksAreFree) {
     EXPECT_EQ(read(testsupport::buildvmd(d)), 0);
 }
 
-// Result and kept records for a file cut at every offset.
+// A file may end only where a section would begin (older writers stop after any section): it reads with
+// 0 and its information line there, every record of the sections before kept. Cut anywhere else it is
+// bad (2).
 TEST_F(Reader, CutAtEveryOffset) {
     const vmddesc d = sample();
     const std::string full = testsupport::buildvmd(d);
     const auto l = testsupport::layoutof(d);
     ASSERT_EQ(l.end, full.size());
+    const std::map<std::size_t, std::string> boundaries = {
+        {l.bonecount, "  info: VMD ended with only bone motion(s). \n"},
+        {l.morphcount, "  info: VMD ended with only bone motion(s). \n"},
+        {l.cameracount, "  info: VMD ended with morph data. \n"},
+        {l.lightcount, "  info: VMD ended with camera data. \n"},
+        {l.shadowcount, "  info: VMD ended with light data. \n"},
+        {l.showikcount, "  info: VMD ended with self-shadow data. \n"},
+        {l.end, "OK. \ndone. \n"}};
     for (std::size_t cut = 0; cut <= full.size(); ++cut) {
-        int want = 0;
-        std::string info;
-        if (cut <= 24) {
-            want = 2;
-        } else if (cut < l.morphcount + 4) {
-            info = "  info: VMD ended with only bone motion(s). \n";
-        } else if (cut < l.cameracount) {
-            want = 2;
-        } else if (cut < l.cameracount + 4) {
-            info = "  info: VMD ended with morph data. \n";
-        } else if (cut < l.lightcount) {
-            want = 2;
-        } else if (cut < l.lightcount + 4) {
-            info = "  info: VMD ended with camera data. \n";
-        } else if (cut < l.shadowcount) {
-            want = 2;
-        } else if (cut < l.shadowcount + 4) {
-            info = "  info: VMD ended with light data. \n";
-        } else if (cut < l.showikcount) {
-            want = 2;
-        } else if (cut < l.showikcount + 4) {
-            info = "  info: VMD ended with self-shadow data. \n";
-        } else if (cut < l.end) {
-            want = 2;
-        }
+        const auto b = boundaries.find(cut);
         testsupport::ConsoleCapture cap;
-        ASSERT_EQ(read(full.substr(0, cut)), want) << "cut at " << cut;
-        if (!info.empty()) {
-            EXPECT_NE(cap.text().find(info), std::string::npos) << "cut at " << cut;
+        ASSERT_EQ(read(full.substr(0, cut)), b != boundaries.end() ? 0 : 2) << "cut at " << cut;
+        if (b == boundaries.end()) {
+            EXPECT_TRUE(cap.text().find("VMD ended inside ") != std::string::npos ||
+                        cap.text().find("Illegal file format at ") != std::string::npos)
+                << "cut at " << cut << cap.text();
+            continue;
         }
-        if (want == 0) {
-            // Only complete bone records are kept.
-            const std::size_t bones = cut < 54 ? 0 : std::min<std::size_t>((cut - 54) / 111, d.bones.size());
-            EXPECT_EQ(mot.actualnumdat, static_cast<std::int32_t>(bones)) << "cut at " << cut;
-            EXPECT_EQ(mot.maxmorphframes, cut >= l.cameracount ? 2 : 0) << "cut at " << cut;
-        }
+        EXPECT_NE(cap.text().find(b->second), std::string::npos) << "cut at " << cut;
+        EXPECT_EQ(mot.actualnumdat, cut > l.bonecount ? 2 : 0) << "cut at " << cut;
+        EXPECT_EQ(mot.maxmorphframes, cut >= l.cameracount ? 2 : 0) << "cut at " << cut;
+        EXPECT_EQ(mot.maxshowikdata, cut == l.end ? 1 : 0) << "cut at " << cut;
     }
+}
+
+// The line of a cut file names what it ended in and where; a count that promises more records than the
+// file holds is a cut too, also when the file ends between records.
+TEST_F(Reader, ACutNamesWhatItEndedInAndWhere) {
+    const vmddesc d = sample();
+    const std::string full = testsupport::buildvmd(d);
+    const auto l = testsupport::layoutof(d);
+    struct Case {
+        std::size_t cut;
+        std::string what;
+    };
+    std::vector<Case> cases = {{27, "the header"},
+                               {40, "the model name"},
+                               {52, "the number of bone keys"},
+                               {l.bonecount + 4 + 60, "a bone record"},
+                               {l.bonecount + 4 + 111, "a bone record"}};  // 1 of the 2 bone records
+    const struct {
+        std::size_t count;
+        const char* countname;
+        const char* section;
+        std::size_t record;
+    } sections[] = {{l.morphcount, "morph keys", "morph", 23},
+                    {l.cameracount, "camera keys", "camera", 61},
+                    {l.lightcount, "light keys", "light", 28},
+                    {l.shadowcount, "self-shadow keys", "self-shadow", 9},
+                    {l.showikcount, "show-and-IK keys", "show-and-IK", 9 + 2 * 21}};
+    for (const auto& s : sections) {
+        cases.push_back({s.count + 1, std::string("the number of ") + s.countname});
+        cases.push_back({s.count + 3, std::string("the number of ") + s.countname});
+        cases.push_back({s.count + 4, std::string("a ") + s.section + " record"});  // none of the records
+        cases.push_back({s.count + 4 + s.record - 1, std::string("a ") + s.section + " record"});
+    }
+    for (const Case& c : cases) {
+        testsupport::ConsoleCapture cap;
+        EXPECT_EQ(read(full.substr(0, c.cut)), 2) << c.what << " " << c.cut;
+        char line[96];
+        std::snprintf(line, sizeof line, "VMD ended inside %s at %06X \n", c.what.c_str(), static_cast<unsigned>(c.cut));
+        EXPECT_NE(cap.text().find(line), std::string::npos) << line << cap.text();
+        EXPECT_EQ(cap.text().find("info: VMD ended with"), std::string::npos) << c.cut;
+    }
+    // A bone count that promises a third record to a file that ends after the second.
+    vmddesc more = sample();
+    more.bonecount = 3;
+    more.sections = 0;
+    const std::string bytes = testsupport::buildvmd(more);
+    testsupport::ConsoleCapture cap;
+    EXPECT_EQ(read(bytes), 2);
+    char line[96];
+    std::snprintf(line, sizeof line, "VMD ended inside a bone record at %06X \n", static_cast<unsigned>(bytes.size()));
+    EXPECT_NE(cap.text().find(line), std::string::npos) << cap.text();
 }
 
 TEST_F(Reader, ModelNames) {
@@ -170,19 +212,24 @@ TEST_F(Reader, ModelNames) {
     }
 }
 
+// Room for twice the keys and 262144 more, at most 2,560,000 unless the file holds more; a count that
+// promises more keys than the file holds costs no memory and makes the file bad.
 TEST_F(Reader, BoneStoreCapacity) {
     const struct {
-        std::int32_t announced;
+        std::int32_t bones;
+        std::optional<std::int32_t> announced;
+        int result;
         std::int32_t maxalloc;
-    } cases[] = {{100, 262344}, {2000000, 2560000}, {0, 262144}};
+    } cases[] = {{100, {}, 0, 262344}, {0, {}, 0, 262144}, {2, 2000000, 2, 262148}, {2, 2147483647, 2, 262148}};
     for (const auto& c : cases) {
         vmddesc d = sample();
+        d.bones.resize(static_cast<std::size_t>(c.bones), d.bones[0]);
         d.bonecount = c.announced;
-        if (c.announced == 0) d.bones.clear();
-        d.sections = 0;  // the announced records are not there: the section is cut
-        ASSERT_EQ(read(testsupport::buildvmd(d)), 0);
-        EXPECT_EQ(mot.maxalloc, c.maxalloc);
-        EXPECT_EQ(mot.actualnumdat, c.announced == 0 ? 0 : 2);
+        d.sections = 0;
+        testsupport::ConsoleCapture cap;
+        ASSERT_EQ(read(testsupport::buildvmd(d)), c.result) << c.bones;
+        EXPECT_EQ(mot.maxalloc, c.maxalloc) << c.bones;
+        EXPECT_EQ(mot.actualnumdat, c.bones) << c.bones;
     }
 }
 
@@ -232,33 +279,6 @@ TEST_F(Reader, StoresHoldEveryKey) {
     ASSERT_EQ(read(testsupport::buildvmd(sample())), 0);
     EXPECT_EQ(mot.maxmorphframes, 2);
     EXPECT_EQ(motion::morphstorecapacity(), motion::kMaxMorphKeys);
-}
-
-// A record cut inside a section after the bones ends the read with 2 and one line naming the section
-// and the offset where the file ended.
-TEST_F(Reader, ACutRecordNamesItsSectionAndWhereTheFileEnded) {
-    const vmddesc d = sample();
-    const std::string full = testsupport::buildvmd(d);
-    const auto l = testsupport::layoutof(d);
-    const struct {
-        std::size_t count;
-        const char* section;
-    } cases[] = {{l.morphcount, "morph"},
-                 {l.cameracount, "camera"},
-                 {l.lightcount, "light"},
-                 {l.shadowcount, "self-shadow"},
-                 {l.showikcount, "show-and-IK"}};
-    for (const auto& c : cases) {
-        for (std::size_t into : {std::size_t{1}, std::size_t{8}}) {
-            const std::size_t cut = c.count + 4 + into;
-            testsupport::ConsoleCapture cap;
-            EXPECT_EQ(read(full.substr(0, cut)), 2) << c.section;
-            char line[80];
-            std::snprintf(line, sizeof line, "VMD ended inside a %s record at %06X \n", c.section,
-                          static_cast<unsigned>(cut));
-            EXPECT_NE(cap.text().find(line), std::string::npos) << cap.text();
-        }
-    }
 }
 
 TEST_F(Reader, DistinctBoneNamesBeyondTheTableAreReportedAndKept) {

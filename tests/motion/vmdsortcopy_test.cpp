@@ -7,7 +7,9 @@
 #include "support/vmdbuilder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -95,33 +97,33 @@ TEST_F(SortCopy, SortsEverySectionAndKeepsTheRest) {
     EXPECT_FALSE(motion::mot.AllVmdBones);  // left empty
 }
 
-TEST_F(SortCopy, EveryCutGivesAWellFormedCopy) {
+// As the reader: an input that ends where a section would begin gives a well-formed copy of the sections
+// before it; one cut anywhere else fails with 2 (the copy is left to the caller to drop).
+TEST_F(SortCopy, ACopyOnlyOfAnInputThatEndsWhereASectionWouldBegin) {
     const vmddesc d = sample();
     const std::string full = testsupport::buildvmd(d);
     const auto l = testsupport::layoutof(d);
-    for (std::size_t cut = 25; cut <= full.size(); ++cut) {
+    // Where the input ends, and the sections after the bones that the copy then holds.
+    const std::map<std::size_t, int> boundaries = {{l.bonecount, 0},  {l.morphcount, 0},  {l.cameracount, 1},
+                                                   {l.lightcount, 2}, {l.shadowcount, 3}, {l.showikcount, 4}};
+    for (std::size_t cut = 0; cut < full.size() - d.trailing.size(); ++cut) {
+        const auto b = boundaries.find(cut);
         testsupport::ConsoleCapture cap;
-        ASSERT_EQ(copy(full.substr(0, cut)), 0) << "cut at " << cut;
-        if (cut < 50) {
-            // Header or model name cut: what is missing is written as zeros, never as 0xFF.
-            EXPECT_EQ(out().substr(0, cut), full.substr(0, cut));
-            EXPECT_EQ(out().find('\xFF', cut), std::string::npos) << "cut at " << cut;
+        ASSERT_EQ(copy(full.substr(0, cut)), b != boundaries.end() ? 0 : 2) << "cut at " << cut;
+        if (b == boundaries.end()) {
+            if (cut >= 25) {
+                char line[40];
+                std::snprintf(line, sizeof line, " at %06X \n", static_cast<unsigned>(cut));
+                EXPECT_NE(cap.text().find("VMD ended inside "), std::string::npos) << "cut at " << cut;
+                EXPECT_NE(cap.text().find(line), std::string::npos) << "cut at " << cut << cap.text();
+            }
             continue;
         }
         testsupport::parsedvmd p;
         ASSERT_TRUE(testsupport::parsevmd(out(), p)) << "cut at " << cut;
-        EXPECT_EQ(p.bones.size(), cut < 54 ? 0 : std::min<std::size_t>((cut - 54) / 111, 3)) << "cut at " << cut;
-        const int sections = cut >= l.showikcount + 4   ? 5
-                             : cut >= l.shadowcount + 4 ? 4
-                             : cut >= l.lightcount + 4  ? 3
-                             : cut >= l.cameracount + 4 ? 2
-                             : cut >= l.morphcount + 4  ? 1
-                                                        : 0;
-        EXPECT_EQ(p.sections, sections) << "cut at " << cut;
-    }
-    for (std::size_t cut = 0; cut <= 24; ++cut) {
-        testsupport::ConsoleCapture cap;
-        EXPECT_EQ(copy(full.substr(0, cut)), 2) << "cut at " << cut;
+        EXPECT_EQ(p.bones.size(), cut > l.bonecount ? 3u : 0u) << "cut at " << cut;
+        EXPECT_EQ(p.sections, b->second) << "cut at " << cut;
+        EXPECT_EQ(out().substr(0, 50), full.substr(0, 50));
     }
 }
 

@@ -14,7 +14,10 @@
 #include "support/vmdbuilder.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <tuple>
@@ -383,6 +386,71 @@ TEST_F(Writer, WidePathsReadWriteAndCopy) {
     ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(dir.file("s.vmd")), s));
     EXPECT_EQ(keysof(w.bones), keysof(sample().bones));
     EXPECT_EQ(keysof(s.bones), keysof(sample().bones));
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sections the writer copies come from the input read again: another file, another size or a later
+// write there fails the file (2) before the output is made.
+TEST_F(Writer, AnInputChangedSinceItWasReadIsNotWritten) {
+    const std::string bytes = testsupport::buildvmd(sample());
+    const struct {
+        const char* what;
+        void (*change)(const std::string& path, const std::string& bytes, const std::string& other);
+        int result;
+    } cases[] = {
+        {"unchanged", [](const std::string&, const std::string&, const std::string&) {}, 0},
+        {"written again, same size",
+         [](const std::string& p, const std::string& b, const std::string&) {
+             const auto t = fs::last_write_time(testsupport::u8path(p));
+             std::string c = b;
+             c[c.size() - 1] = 'x';
+             std::FILE* f = testsupport::openfile(p, "r+b");
+             std::fwrite(c.data(), 1, c.size(), f);
+             std::fclose(f);
+             fs::last_write_time(testsupport::u8path(p), t + std::chrono::seconds(2));
+         },
+         2},
+        {"grown, same time",
+         [](const std::string& p, const std::string&, const std::string&) {
+             const auto t = fs::last_write_time(testsupport::u8path(p));
+             std::FILE* f = testsupport::openfile(p, "ab");
+             std::fputc(0, f);
+             std::fclose(f);
+             fs::last_write_time(testsupport::u8path(p), t);
+         },
+         2},
+        {"another file, same size and time",
+         [](const std::string& p, const std::string&, const std::string& other) {
+             fs::last_write_time(testsupport::u8path(other), fs::last_write_time(testsupport::u8path(p)));
+             fs::remove(testsupport::u8path(p));
+             fs::rename(testsupport::u8path(other), testsupport::u8path(p));
+         },
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::resetallstate();
+        motion::initbonenames();
+        const std::string in = dir.write("in.vmd", bytes);
+        const std::string other = dir.write("other.vmd", bytes);
+        const std::string out = dir.file("out.vmd");
+        fs::remove(testsupport::u8path(out));
+        testsupport::ConsoleCapture cap;
+        ASSERT_EQ(motion::vmdreadtoMEMA(in.c_str()), 0);
+        ASSERT_EQ(motion::vmdreadfromMEM(), 0);
+        c.change(in, bytes, other);
+        EXPECT_EQ(motion::vmdmixcopyA(out.c_str(), in.c_str()), c.result);
+        EXPECT_EQ(fs::exists(testsupport::u8path(out)), c.result == 0);
+        EXPECT_EQ(cap.text().find("Input file changed after it was read: " + in + " \n") != std::string::npos,
+                  c.result != 0)
+            << cap.text();
+        EXPECT_EQ(foundation::run.nconverted, c.result == 0 ? 1 : 0);
+    }
 }
 
 }  // namespace

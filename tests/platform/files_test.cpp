@@ -7,6 +7,7 @@
 #include "platform/textconv.h"
 #include "support/support.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -108,6 +109,66 @@ TEST(Files, NarrowPathsOpenOnlyWhatTheyNameExactly) {
     std::FILE* f = platform::fopen_narrow(sjis.c_str(), "rb");
     EXPECT_NE(f, nullptr);
     if (f != nullptr) std::fclose(f);
+}
+
+// A new name is given only where nothing stands; a replacement never takes a read-only file's place.
+TEST(Files, RenamingNeverReplacesWhatMustStay) {
+    testsupport::TempDir dir;
+    namespace fs = std::filesystem;
+    const std::string a = dir.write("a.tmp", "new");
+    const std::string b = dir.write("b.vmd", "old");
+    std::filesystem::create_directory(testsupport::u8path(dir.file("folder.vmd")));
+    EXPECT_FALSE(platform::renamenewW(wide(a).c_str(), wide(b).c_str()));
+    EXPECT_FALSE(platform::renamenewA(a.c_str(), dir.file("folder.vmd").c_str()));
+    EXPECT_EQ(testsupport::readfile(b), "old");
+    ASSERT_TRUE(platform::renamenewA(a.c_str(), dir.file("c.vmd").c_str()));
+    EXPECT_EQ(testsupport::readfile(dir.file("c.vmd")), "new");
+    EXPECT_FALSE(platform::pathexistsA(a.c_str()));
+
+    const std::string r = dir.write("r.ini", "kept");
+    fs::permissions(testsupport::u8path(r), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    EXPECT_TRUE(platform::isreadonlyA(r.c_str()));
+    EXPECT_TRUE(platform::isreadonlyW(wide(r).c_str()));
+    EXPECT_FALSE(platform::isreadonlyA(b.c_str()));
+    const std::string n = dir.write("n.tmp", "new");
+    EXPECT_FALSE(platform::replacefileW(wide(n).c_str(), wide(r).c_str()));
+    EXPECT_FALSE(platform::replacefileA(n.c_str(), r.c_str()));
+    EXPECT_EQ(testsupport::readfile(r), "kept");
+    EXPECT_TRUE(platform::replacefileA(n.c_str(), b.c_str()));
+    EXPECT_EQ(testsupport::readfile(b), "new");
+    fs::permissions(testsupport::u8path(r), fs::perms::owner_write, fs::perm_options::add);
+}
+
+// A file keeps its stamp while it is unchanged; another size, a later write or another file changes it.
+TEST(Files, StampsTellAFileAndItsStateApart) {
+    testsupport::TempDir dir;
+    namespace fs = std::filesystem;
+    const std::string p = dir.write("m.vmd", "12345");
+    const std::string q = dir.write("q.vmd", "12345");
+    auto stamp = [](const std::string& path, platform::filestamp& s) {
+        std::FILE* f = platform::fopen_narrow(path.c_str(), "rb");
+        if (f == nullptr) return false;
+        const bool ok = platform::filestampof(f, s);
+        std::fclose(f);
+        return ok;
+    };
+    platform::filestamp first, again, other;
+    ASSERT_TRUE(stamp(p, first));
+    const platform::handle h = platform::createfile_read(wide(p).c_str());
+    ASSERT_NE(h, platform::kInvalidHandle);
+    EXPECT_TRUE(platform::filestampof(h, again));
+    platform::closehandle(h);
+    EXPECT_TRUE(first == again);
+    EXPECT_EQ(first.size, 5);
+    fs::last_write_time(testsupport::u8path(q), fs::last_write_time(testsupport::u8path(p)));
+    ASSERT_TRUE(stamp(q, other));
+    EXPECT_FALSE(first == other);
+    fs::last_write_time(testsupport::u8path(p), fs::last_write_time(testsupport::u8path(p)) + std::chrono::seconds(3));
+    ASSERT_TRUE(stamp(p, again));
+    EXPECT_FALSE(first == again);
+    platform::filestamp none;
+    EXPECT_FALSE(platform::filestampof(static_cast<std::FILE*>(nullptr), none));
 }
 
 }  // namespace

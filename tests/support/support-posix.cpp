@@ -41,6 +41,11 @@ std::string programfile(const std::string& name) { return name; }
 
 processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
                          const std::map<std::string, std::string>& env) {
+    return runprogram(exe, args, folder, env, childfilelimit{});
+}
+
+processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
+                         const std::map<std::string, std::string>& env, const childfilelimit& limit) {
     TempDir io;
     const std::string outp = io.file("stdout.txt"), errp = io.file("stderr.txt");
     std::fflush(nullptr);
@@ -54,6 +59,13 @@ processresult runprogram(const std::string& exe, const std::vector<std::string>&
         ::dup2(e, 2);
         for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
         if (::chdir(folder.c_str()) != 0) ::_exit(120);
+        if (limit.bytes > 0) {
+            std::signal(SIGXFSZ, limit.kills ? SIG_DFL : SIG_IGN);
+            rlimit l{};
+            ::getrlimit(RLIMIT_FSIZE, &l);
+            l.rlim_cur = static_cast<rlim_t>(limit.bytes);
+            if (::setrlimit(RLIMIT_FSIZE, &l) != 0) ::_exit(122);
+        }
         std::vector<std::string> copy = args;
         std::vector<char*> argv;
         std::string prog = exe;
@@ -67,6 +79,7 @@ processresult runprogram(const std::string& exe, const std::vector<std::string>&
     ::waitpid(pid, &status, 0);
     processresult r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     r.out = readfile(outp);
     r.err = readfile(errp);
     return r;

@@ -111,4 +111,10 @@ processresult runprogram(const std::string& exe, const std::vector<std::string>&
     return r;
 }
 
+// No file-size limit here (kChildFileLimits is false): the program runs as it would without one.
+processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
+                         const std::map<std::string, std::string>& env, const childfilelimit&) {
+    return runprogram(exe, args, folder, env);
+}
+
 }  // namespace testsupport

@@ -1,6 +1,7 @@
 // Shared test fixtures: console capture, a clean run-wide state, temporary folders, real test motions.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -72,11 +73,27 @@ void unsetenv(const char* name);
 // Windows the bytes the program wrote are read in the console's code page); stderr as written.
 struct processresult {
     int code = -1;
+    int signal = 0;  // the signal that ended the program (POSIX), 0 when it exited
     std::string out;
     std::string err;
 };
 processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
                          const std::map<std::string, std::string>& env);
+// A limit on the size of each file the program writes (POSIX only; kChildFileLimits tells): a write past it
+// kills the program, as under a shell's "ulimit -f", or, without kills, only fails (as on a full disk).
+struct childfilelimit {
+    std::uint64_t bytes = 0;
+    bool kills = true;
+};
+inline constexpr bool kChildFileLimits = !kOnWindows;
+// The signal such a limit kills with (0 where there is none).
+#if defined(SIGXFSZ)
+inline constexpr int kFileLimitSignal = SIGXFSZ;
+#else
+inline constexpr int kFileLimitSignal = 0;
+#endif
+processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
+                         const std::map<std::string, std::string>& env, const childfilelimit& limit);
 // The file name of a program built here ("Tandelio.exe" on Windows).
 std::string programfile(const std::string& name);
 // Limits the size of the files this process writes, as a full disk would, while it lives (POSIX only:
