@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests, the benchmarks and the fuzz targets need (Debian packages), and
-# what the Windows build needs: the cross compiler, wine and a Japanese locale.
+# what the Windows build needs: the cross compiler, wine and a Japanese locale, and for running it on a
+# virtual desktop a display server, a window manager, xdotool, ImageMagick and a Japanese font.
 set -euo pipefail
 need=()
 command -v cmake >/dev/null || need+=(cmake)
@@ -19,6 +20,15 @@ lean=()
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || lean+=(g++-mingw-w64-x86-64-posix)
 command -v wine >/dev/null || lean+=(wine wine64)
 command -v localedef >/dev/null || lean+=(locales)
+# The Windows program on a desktop (scripts/windows-desktop.sh): a virtual display, a window manager,
+# keys and clicks sent to windows, screenshots, a Japanese font, and a console on a pseudo-terminal.
+command -v Xvfb >/dev/null || lean+=(xvfb)
+command -v openbox >/dev/null || lean+=(openbox)
+command -v xdotool >/dev/null || lean+=(xdotool)
+[ -x /usr/bin/import ] || lean+=(imagemagick)
+[ -f /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf ] || lean+=(fonts-ipafont)
+command -v script >/dev/null || lean+=(bsdutils)
+command -v perl >/dev/null || lean+=(perl-base)
 if [ "$(id -u)" = 0 ]; then SUDO=""; else SUDO="sudo"; fi
 if [ $((${#need[@]} + ${#lean[@]})) -gt 0 ]; then
   echo "installing: ${need[*]} ${lean[*]}"

@@ -1,15 +1,27 @@
-// Writes a synthetic motion: makesample <out.vmd> [keys per bone] [frame step] [extra bones]
+// Writes a synthetic motion: makesample [-twist] [-ub2] <out.vmd> [keys per bone] [frame step] [extra bones]
+// -twist keys the arm-twist bones too; -ub2 keys upper body 2 under both spellings of its name.
 #include "platform/console.h"
 #include "samplegen.h"
 
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
+    samplegen::options o;
+    for (; argc > 1 && argv[1][0] == '-'; --argc, ++argv) {
+        if (std::strcmp(argv[1], "-twist") == 0) {
+            o.twistkeys = true;
+        } else if (std::strcmp(argv[1], "-ub2") == 0) {
+            o.ub2both = true;
+        } else {
+            argc = 1;
+            break;
+        }
+    }
     if (argc < 2) {
-        platform::conputs("usage: makesample <out.vmd> [keys per bone] [frame step] [extra bones]\n");
+        platform::conputs("usage: makesample [-twist] [-ub2] <out.vmd> [keys per bone] [frame step] [extra bones]\n");
         return 2;
     }
-    samplegen::options o;
     if (argc > 2) o.frames = static_cast<std::int32_t>(std::strtol(argv[2], nullptr, 10));
     if (argc > 3) o.step = static_cast<std::int32_t>(std::strtol(argv[3], nullptr, 10));
     if (argc > 4) o.extrabones = static_cast<std::int32_t>(std::strtol(argv[4], nullptr, 10));

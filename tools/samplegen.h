@@ -1,6 +1,7 @@
 // A synthetic motion written through the WR channel: upper arms lifting and turning about their own axes
 // (swing and twist), forearms and wrists turning about their own axes (twist), fingers curling, centre
-// and groove moving, morphs, a camera and IK switches. Used by tools/makesample and the benchmarks.
+// and groove moving, morphs, a camera and IK switches; on request also keys on the arm-twist bones and
+// upper body 2 keyed under both spellings of its name. Used by tools/makesample and the benchmarks.
 #pragma once
 
 #include "foundation/channels.h"
@@ -19,6 +20,8 @@ struct options {
     std::int32_t step = 10;      // frames between keys
     std::int32_t extrabones = 0;  // bones outside the 67 channels ("髪N"), for larger motions
     bool camera = true;
+    bool twistkeys = false;  // the arm-twist bones turning too
+    bool ub2both = false;    // upper body 2 keyed as "上半身2" at every key and as "上半身２" at every other
 };
 
 namespace detail {
@@ -69,6 +72,7 @@ inline std::int64_t write(const char* path, const options& o) {
         float ax, ay, az;  // turning axis
         double amp;        // radians
         bool moves;        // position keys
+        std::int32_t every = 1;  // keyed at every this many keys
     };
     const float s = 0.70710678f;
     std::vector<bone> bones = {
@@ -81,10 +85,19 @@ inline std::int64_t write(const char* path, const options& o) {
         {SJ("左中指１"), 0, 0, 1, 0.5, false},      {SJ("右人指１"), 0, 0, 1, -0.5, false},
         {SJ("右親指１"), 0, 1, 0, 0.4, false},      {SJ("左足ＩＫ"), 0, 1, 0, 0.1, true},
     };
+    if (o.twistkeys) {
+        bones.push_back({SJ("左腕捩"), 0.8f, -0.6f, 0, 0.4, false});
+        bones.push_back({SJ("右腕捩"), 0.8f, 0.6f, 0, -0.4, false});
+    }
+    if (o.ub2both) {
+        bones.push_back({SJ("上半身2"), 1, 0, 0, 0.15, false});
+        bones.push_back({SJ("上半身２"), 0, 0, 1, 0.25, false, 2});
+    }
     std::vector<std::string> extra;
     for (std::int32_t i = 0; i < o.extrabones; ++i) extra.push_back(std::string(SJ("髪")) + std::to_string(i));
 
-    const std::int64_t total = static_cast<std::int64_t>(bones.size() + extra.size()) * o.frames;
+    std::int64_t total = static_cast<std::int64_t>(extra.size()) * o.frames;
+    for (const bone& b : bones) total += (o.frames + b.every - 1) / b.every;
     foundation::wfputlong(static_cast<std::int32_t>(total));
     // Keys in frame-major order, later frames first for half of them, as files often are unsorted.
     for (std::int32_t k = 0; k < o.frames; ++k) {
@@ -92,6 +105,7 @@ inline std::int64_t write(const char* path, const options& o) {
         const std::int32_t frame = key * o.step;
         const double phase = std::sin(0.5 * key);
         for (std::size_t b = 0; b < bones.size(); ++b) {
+            if (key % bones[b].every != 0) continue;
             float rot[4];
             axisangle(rot, bones[b].ax, bones[b].ay, bones[b].az, bones[b].amp * phase);
             float pos[3] = {0, 0, 0};

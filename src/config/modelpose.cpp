@@ -94,7 +94,14 @@ bool parselong(const char* p, std::int32_t& out) {
 
 void unmatched(const char* text) { conprintf(" %s \n", text); }
 
-// Model= or Type=: the text with its quotes stripped, in three forms, and its echo.
+// A key line whose value cannot be read: named by its line number and key, and counted.
+void badline(modelpose& p, int lineno, const char* key, const char* text) {
+    conprintf(" Line %d: %s cannot be read: %s \n", lineno, key, text);
+    ++p.badlines;
+}
+
+// Model= or Type=: the text with its quotes stripped, in three forms, and its echo. The Shift-JIS form is
+// converted from UTF-8, or taken as it stands when the text is not UTF-8 (a file saved as Shift-JIS).
 void storetext(const char* value, char* text, char* sjis, char16_t* wide, const char* label) {
     const std::size_t n = std::strlen(value);
     std::size_t from = 0, len = n;
@@ -105,18 +112,18 @@ void storetext(const char* value, char* text, char* sjis, char16_t* wide, const 
     if (len > kPoseTextBytes - 1) len = kPoseTextBytes - 1;
     std::memcpy(text, value + from, len);
     text[len] = 0;
-    utf82sjisstr(sjis, text);  // never longer than its source
+    if (utf82sjisstr(sjis, text) == 0) std::memcpy(sjis, text, len + 1);  // never longer than its source
     sjis2unistr(wide, sjis);
     conprintf(" %s= %s \n", label, run.japanese() ? sjis : text);
 }
 
-void readline(modelpose& p, const char* line) {
+void readline(modelpose& p, const char* line, int lineno) {
     if (strheadcmpi(line, "Model=") == 0) return storetext(line + 6, p.Model, p.ModelSJ, p.ModelW, "Model");
     if (strheadcmpi(line, "Type=") == 0) return storetext(line + 5, p.Type, p.TypeSJ, p.TypeW, "Type");
     if (strheadcmpi(line, "Ver=") == 0) {
         const char* v = line + 4;
         float f = 0.0f;
-        if (!parsefloat(v, f)) return unmatched(line);
+        if (!parsefloat(v, f)) return badline(p, lineno, "Ver=", line);
         p.IniVer = f;
         p.IniVerGiven = 0xFF;
         conprintf(" IniVer= %g \n", static_cast<double>(f));
@@ -124,7 +131,7 @@ void readline(modelpose& p, const char* line) {
     }
     if (strheadcmpi(line, "U2T=") == 0) {
         std::int32_t n = 0;
-        if (!parselong(line + 4, n)) return unmatched(line);
+        if (!parselong(line + 4, n)) return badline(p, lineno, "U2T=", line);
         p.UB2Type = static_cast<std::uint8_t>(static_cast<std::uint32_t>(n) & 0xFFu);
         conprintf(" UB2Type= %ld \n", static_cast<long>(n));
         return;
@@ -132,7 +139,7 @@ void readline(modelpose& p, const char* line) {
     if (strheadcmpi(line, "LTY=") == 0) {
         const char* v = line + 4;
         float f = 0.0f;
-        if (!parsefloat(v, f)) return unmatched(line);
+        if (!parsefloat(v, f)) return badline(p, lineno, "LTY=", line);
         p.LegTopY = f;
         conprintf(" LegTopY= %g \n", static_cast<double>(f));
         return;
@@ -141,7 +148,10 @@ void readline(modelpose& p, const char* line) {
         if (strheadcmpi(line, kPoints[k].key) != 0) continue;
         const char* v = line + std::strlen(kPoints[k].key);
         float x = 0.0f, y = 0.0f, z = 0.0f;
-        if (!parsefloat(v, x) || !parsefloat(v, y) || !parsefloat(v, z)) return unmatched(line);
+        if (!parsefloat(v, x) || !parsefloat(v, y) || !parsefloat(v, z)) {
+            p.has[k] = 0;  // an earlier line for the key does not stand in for the one that failed
+            return badline(p, lineno, kPoints[k].key, line);
+        }
         mathematics::veccopy(p.point[k], mathematics::vec3{x, y, z, 0.0f});
         p.has[k] = 0xFF;
         conprintf(" %s= %g %g %g \n", kPoints[k].field, static_cast<double>(x), static_cast<double>(y),
@@ -151,12 +161,12 @@ void readline(modelpose& p, const char* line) {
     unmatched(line);
 }
 
-void processline(modelpose& p, char* buf) {
+void processline(modelpose& p, char* buf, int lineno) {
     std::size_t n = std::strlen(buf);
     while (n >= 2 && (buf[n - 1] == ' ' || buf[n - 1] == '\r' || buf[n - 1] == '\n')) buf[--n] = 0;
     const char* s = buf;
     for (int i = 0; i < kLeadBlanksMax && *s == ' '; ++i) ++s;
-    readline(p, s);
+    readline(p, s, lineno);
 }
 
 modelpose& side(int which) { return which == 0 ? poses.srcmodelpose : poses.trgmodelpose; }
@@ -168,16 +178,25 @@ const char* posekeytext(pose::key k) { return kPoints[k].key; }
 
 void modelposereadstream(int which) {
     modelpose& p = side(which);
-    for (;;) {
+    for (bool first = true;; first = false) {
         char buf[kLineBuf + 1] = {};
+        const int lineno = tflineno();
         const int n = tfgetline(buf, kLineBuf);
-        processline(p, buf);
+        if (n > 0 && std::memchr(buf, 0, static_cast<std::size_t>(n)) != nullptr) {
+            // Text in UTF-16 or no text at all: nothing of it can be read as lines.
+            conprintf(" Line %d holds a zero byte (UTF-16 or not text): the rest of the file is not read. \n", lineno);
+            ++p.badlines;
+            break;
+        }
+        char* line = buf;
+        if (first && std::strncmp(line, "\xEF\xBB\xBF", 3) == 0) line += 3;  // the UTF-8 byte-order mark
+        processline(p, line, lineno);
         if (tfpeekc() < 0) {
             // A file that ends with a line end gives one more, empty line.
             const int last = tstream.lastc;
             if (n >= 0 && (last == '\n' || last == '\r' || last == 0x1A)) {
                 char empty[2] = {};
-                processline(p, empty);
+                processline(p, empty, tflineno());
             }
             break;
         }
@@ -188,6 +207,7 @@ void modelposereadstream(int which) {
 int modelposereadfile(const char* path, const char16_t* wpath, int which, std::uint8_t wide) {
     modelpose& p = side(which);
     p.UB2Type = 0;
+    p.badlines = 0;
     std::memset(p.has, 0, sizeof p.has);
     conprintf("Reading : %s \n", path);
     if ((wide != 0 ? tfopenW(wpath) : tfopenA(path)) != 0) return -1;

@@ -39,8 +39,15 @@ struct modelpose {
     float LegTopY = 0.0f;
     mathematics::vec3 point[pose::kCount];  // positions (w = 0); LAT, LWT, RAT, RWT are directions
     std::uint8_t has[pose::kCount] = {};    // 0xFF when the file gave the point
+    std::int32_t badlines = 0;              // lines of the last read whose key had no readable value
 
     bool given(pose::key k) const { return has[k] != 0; }
+    // The last read gave at least one point or direction.
+    bool holdsdata() const {
+        for (const std::uint8_t h : has)
+            if (h != 0) return true;
+        return false;
+    }
     void reset() { *this = modelpose{}; }
 };
 
@@ -56,8 +63,12 @@ extern ModelPoses poses;
 const char* posefieldname(pose::key k);
 const char* posekeytext(pose::key k);
 
-// Reads a pose file into srcmodelpose (which = 0) or trgmodelpose (otherwise): the side's presence bytes
-// and UB2Type are cleared first. 0 read to its end; -1 the file cannot be opened.
+// Reads a pose file into srcmodelpose (which = 0) or trgmodelpose (otherwise): the side's presence bytes,
+// UB2Type and badlines are cleared first. A UTF-8 byte-order mark before the first line is skipped. A
+// line whose key has no readable value (three finite numbers for a point, one for Ver= and LTY=, an
+// integer for U2T=) is named with its number and counted in badlines, and its point is left absent; a
+// line holding a zero byte (a UTF-16 or binary file) is named and ends the reading. 0 read (the file
+// opened); -1 the file cannot be opened.
 int modelposereadA(const char* path, int which);
 int modelposereadW(const char16_t* wpath, int which);
 int modelposereadfile(const char* path, const char16_t* wpath, int which, std::uint8_t wide);

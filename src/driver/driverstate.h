@@ -31,6 +31,11 @@ struct DriverState {
     std::uint8_t narrowfail = 0;  // 0xFF: the narrow path of the current file failed somewhere
     std::uint8_t widefail = 0;    // 0xFF: the wide path failed too
     std::uint8_t targetposeread = 0;
+    std::uint8_t posefilesready = 0;  // 0xFF: both model pose files were read and hold pose data
+    // 3 when the file's pose correction could not be made in full (its pose files could not serve it, or
+    // a bone the switches ask for); the file is written and the run ends there with it. Set by the pose
+    // correction step.
+    std::int32_t poseresult = 0;
     std::uint8_t macrofound = 0;
     char inpath[kMaxPath] = {};
     char16_t inpathW[kMaxPath] = {};
@@ -95,8 +100,9 @@ struct DriverState {
     // (emptied there); the others hold whatever the last step left in them.
     motion::vmdbonetrack worktracks[4];
 
-    // Run totals and result.
+    // Run totals and result; nposecorrected: files whose pose was corrected.
     std::int32_t runresult = 0;
+    std::int32_t nposecorrected = 0;
     std::int32_t filesdone = 0;
     std::int32_t nsorted = 0;
 

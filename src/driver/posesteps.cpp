@@ -23,11 +23,15 @@ using foundation::run;
 using platform::conprintf;
 using platform::conputs;
 
-// The source and target model poses (professional edition, -PC).
+// The source and target model poses (professional edition, -PC). A file that cannot be opened or holds
+// no pose data is named, and the file's pose is not corrected; a file with lines that could not be read
+// is not announced as read correctly (the reader named the lines).
 step readposefiles() {
     if (!run.professional() || opt.PoseCorrection == 0) return step::next;
     drv.targetposeread = 0;
+    drv.posefilesready = 0xFF;
     static const char* const names[2] = {"srcpose.ini", "trgpose.ini"};
+    const bool jp = run.japanese();
     for (int k = 0; k < 2; ++k) {
         const int which = k == 0 ? 0 : -1;
         const int r = narrowthenwide(
@@ -36,9 +40,23 @@ step readposefiles() {
                 conprintf("Re-opening in UTF-16: %s \n", names[k]);
                 return config::modelposereadW(p, which);
             });
-        if (r == 0) {
+        if (r != 0) {
+            conprintf(jp ? SJ("%s を読めません: 姿勢変換は行いません. \n") : "%s cannot be read: the pose is not corrected. \n",
+                      names[k]);
+            drv.posefilesready = 0;
+            continue;
+        }
+        if (k == 1) drv.targetposeread = 0xFF;
+        const config::modelpose& p = k == 0 ? config::poses.srcmodelpose : config::poses.trgmodelpose;
+        if (!p.holdsdata()) {
+            conprintf(jp ? SJ("%s に姿勢データがありません: 姿勢変換は行いません. \n")
+                         : "%s holds no pose data: the pose is not corrected. \n",
+                      names[k]);
+            drv.posefilesready = 0;
+        } else if (p.badlines > 0) {
+            conprintf("%s -- %ld line(s) could not be read. \n", names[k], static_cast<long>(p.badlines));
+        } else {
             conprintf("%s -- correctly read-in. OK. \n", names[k]);
-            if (k == 1) drv.targetposeread = 0xFF;
         }
     }
     return step::next;
@@ -121,8 +139,16 @@ step fullcapturenotice() {
     return step::next;
 }
 
+// The pose correction, when the model pose files can serve it; otherwise the file goes on uncorrected
+// with the result 3, as does a file whose pose files could not serve a bone the switches ask for.
 step correctposes() {
-    posecorrection::correctposes();
+    drv.poseresult = 0;
+    if (opt.PoseCorrection == 0) return step::next;
+    drv.poseresult = 3;
+    if (drv.posefilesready != 0) {
+        drv.poseresult = posecorrection::correctposes();
+        ++drv.nposecorrected;
+    }
     return step::next;
 }
 

@@ -88,9 +88,9 @@ void warn360() {
 step finishfile() {
     warn360();
     setdispnames(drv.inpath, drv.inpathW);
-    // A file written with a fold refused did not get all it was asked for: as for any failing file, the
-    // run ends here with its result.
-    if (drv.refusedbits != 0) {
+    // A file written with a fold refused or its pose not corrected in full did not get all it was asked
+    // for: as for any failing file, the run ends here with its result.
+    if (drv.refusedbits != 0 || drv.poseresult != 0) {
         drv.runresult |= 3;
         return step::endloop;
     }
@@ -263,7 +263,7 @@ void conversionsummary() {
             box.addline(" \r\n");
         }
     }
-    if (n >= 1 && opt.PoseCorrection != 0) {
+    if (n >= 1 && opt.PoseCorrection != 0 && drv.nposecorrected > 0) {
         if (jp()) {
             // The model type as its first three bytes.
             const auto type = [](const config::modelpose& p) { return std::string(p.TypeSJ, strnlen(p.TypeSJ, 3)); };
@@ -357,9 +357,11 @@ int finaldialog() {
             case -1: conputs(drv.leftoutresult != 0 ? ": command line parameters left out. \n" : ": cannot open file. \n"); break;
             case 2: conputs(": file format. \n"); break;
             case 3:
-                // The run ended at a file whose folds were not all done, or at unusable learning data.
-                conputs(drv.refusedbits != 0 ? ": not every bone could be mixed. \n"
-                                             : ": file end before closing. \n");
+                // The run ended at a file whose folds or pose correction were not all done, or at unusable
+                // learning data.
+                conputs(drv.refusedbits != 0   ? ": not every bone could be mixed. \n"
+                        : drv.poseresult != 0 ? ": not every bone could be corrected. \n"
+                                              : ": file end before closing. \n");
                 break;
             case 16: conputs(": twist bone data already exist. \n"); break;
             default: break;

@@ -37,22 +37,12 @@ void sys::consolewrite(const char* data, std::size_t len) {
         std::fwrite(data, 1, len, stdout);
         return;
     }
-    std::string bytes = std::move(g_pending);
-    g_pending.clear();
-    bytes.append(data, len);
-    // Keep a trailing lead byte for the next write so a character split across writes shows whole.
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (isdbcslead(static_cast<unsigned char>(bytes[i]))) {
-            if (i + 1 >= bytes.size()) break;
-            ++i;
-        }
-        end = i + 1;
-    }
-    g_pending = bytes.substr(end);
-    const std::string utf8 = sjis_to_utf8(std::string_view(bytes).substr(0, end));
+    const std::string whole = wholecharacters(g_pending, data, len, 932);
+    const std::string utf8 = sjis_to_utf8(whole);
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
 }
+
+bool sys::leadbyte(int cp, unsigned char c) { return cp == 932 && isdbcslead(c); }
 
 int userlangid() {
     if (int id = 0; sys::envnumber(kLangIdEnv, id)) return id;

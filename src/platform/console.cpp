@@ -26,6 +26,35 @@ bool sys::envnumber(const char* name, int& value) {
     return true;
 }
 
+std::string sys::wholecharacters(std::string& held, const char* data, std::size_t len, int cp) {
+    std::string bytes = std::move(held);
+    held.clear();
+    bytes.append(data, len);
+    std::size_t end = 0;
+    if (cp == 65001) {
+        // A sequence is whole once its lead byte's count of continuation bytes has followed it.
+        end = bytes.size();
+        for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+            const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+            if ((c & 0xC0) == 0x80) continue;
+            const std::size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (need > back) end = bytes.size() - back;
+            break;
+        }
+    } else {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (leadbyte(cp, static_cast<unsigned char>(bytes[i]))) {
+                if (i + 1 >= bytes.size()) break;
+                ++i;
+            }
+            end = i + 1;
+        }
+    }
+    held = bytes.substr(end);
+    bytes.resize(end);
+    return bytes;
+}
+
 void conwrite(const char* data, std::size_t len) {
     if (len == 0) return;
     if (g_console.capturing) {

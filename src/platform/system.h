@@ -13,6 +13,12 @@ namespace platform::sys {
 
 // Console: writes bytes to the real console (stdout), as the system shows them.
 void consolewrite(const char* data, std::size_t len);
+// Whether c is a lead byte of the double-byte code page cp (false on any other code page).
+bool leadbyte(int cp, unsigned char c);
+// Shared: the bytes of whole characters among those held back and the new ones, for a console that
+// shows each write on its own. A character cut at the end (a lead byte of code page cp, or on 65001 a
+// UTF-8 sequence not yet complete) is held back for the next write, so that it shows whole.
+std::string wholecharacters(std::string& held, const char* data, std::size_t len, int cp);
 
 // Terminal: one key byte without waiting (1..255), or -1; called only when talk with the terminal is
 // allowed. restoreterminal gives the terminal its normal mode back where the key poll changed it.

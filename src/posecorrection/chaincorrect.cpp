@@ -192,21 +192,23 @@ quat crossaxis(const bonecorrection& c, const quat& R, const quat& o, const char
     return corr;
 }
 
-// One bone at key index p. K carries the parent's cross-axis correction in and this bone's out. An
-// inactive thumb 0 (exception) takes neither its parent's corrections nor passes one on.
-void bonestep(int b, std::int32_t p, bool gate, quat& K, const char* zrot, bool exception) {
+// One bone at key index p. K carries the parent's cross-axis correction in and this bone's out. The
+// parent correction is the one the per-bone correctors apply (keyparent), so that an inactive thumb 0
+// carries the wrist's correction to the thumb as it does there.
+void bonestep(int b, std::int32_t p, bool gate, quat& K, const char* zrot) {
     const bonecorrection& c = pose.bonecorrtable[b];
+    const quat P = keyparent(b);
     motion::vmdbonekey& key = track(b).block[p];
     const quat R = mathematics::quatwpos(key.rot);
     quat o;
     quatmulw(o, R, mathematics::quatconj(c.own));
     const quat corr = gate ? crossaxis(c, R, o, zrot) : kIdentity;
     quat n = o;
-    if (!exception && c.parent.w != 1.0f) quatmulw(n, c.parent, n);
+    if (P.w != 1.0f) quatmulw(n, P, n);
     if (corr.w != 1.0f) quatmulw(n, n, mathematics::quatconj(corr));
-    if (!exception && K.w != 1.0f) quatmulw(n, K, n);
+    if (K.w != 1.0f) quatmulw(n, K, n);
     key.rot = n;
-    if (!exception) K = corr;
+    K = corr;
 }
 
 const char* const kZrot[2][4] = {
@@ -216,15 +218,14 @@ const char* const kZrot[2][4] = {
      "R Wrist Z-ROT = (%g %g %g %g) \n"},
 };
 
-// A chain that cannot go key index by key index: every bone's keys get the per-bone rule (thumb 0 as in
-// the chain), without the cross-axis correction.
-void bonebybone(const chain& c, bool thumbexception) {
+// A chain that cannot go key index by key index: every bone's keys get the per-bone rule, without the
+// cross-axis correction.
+void bonebybone(const chain& c) {
     for (int i = 0; i < c.bones; ++i) {
         const int b = c.bone(c.side, i);
-        const bool exception = c.bones == kArmChainBones && i == 4 && thumbexception;
         for (std::int32_t p = 0; p < track(b).maxblock; ++p) {
             quat K = kIdentity;
-            bonestep(b, p, false, K, nullptr, exception);
+            bonestep(b, p, false, K, nullptr);
         }
     }
     conprintf("%s chain: key frames could not be synchronised; corrected bone by bone. \n", c.title);
@@ -233,9 +234,8 @@ void bonebybone(const chain& c, bool thumbexception) {
 int armchain(int side) {
     const chain c{side, kArmChainBones, armchainbone, kArmNames, kArmPairs,
                   static_cast<int>(sizeof kArmPairs / sizeof kArmPairs[0]), side == 0 ? "Left arm" : "Right arm"};
-    const bool thumbexception = !thumbzeroactive(side);
     if (!synchronised(c)) {
-        bonebybone(c, thumbexception);
+        bonebybone(c);
         return 1;
     }
     bool gate[kArmChainBones];
@@ -244,12 +244,12 @@ int armchain(int side) {
     for (std::int32_t p = 0; p < n; ++p) {
         if (opt.Info_displayLevel != 0) conprintf("Starting Frame=%d \n", static_cast<int>(p));
         quat K = kIdentity;
-        for (int i = 0; i < 4; ++i) bonestep(armchainbone(side, i), p, gate[i], K, kZrot[side][i], false);
+        for (int i = 0; i < 4; ++i) bonestep(armchainbone(side, i), p, gate[i], K, kZrot[side][i]);
         const quat H = K;
-        for (int i = 4; i < 7; ++i) bonestep(armchainbone(side, i), p, gate[i], K, nullptr, i == 4 && thumbexception);
+        for (int i = 4; i < 7; ++i) bonestep(armchainbone(side, i), p, gate[i], K, nullptr);
         for (int f = 0; f < 4; ++f) {
             K = H;
-            for (int i = 7 + 3 * f; i < 10 + 3 * f; ++i) bonestep(armchainbone(side, i), p, gate[i], K, nullptr, false);
+            for (int i = 7 + 3 * f; i < 10 + 3 * f; ++i) bonestep(armchainbone(side, i), p, gate[i], K, nullptr);
         }
     }
     return 0;
@@ -259,7 +259,7 @@ int legchain(int side) {
     const chain c{side, kLegChainBones, legchainbone, kLegNames, kLegPairs,
                   static_cast<int>(sizeof kLegPairs / sizeof kLegPairs[0]), side == 0 ? "Left leg" : "Right leg"};
     if (!synchronised(c)) {
-        bonebybone(c, false);
+        bonebybone(c);
         return 1;
     }
     bool gate[kLegChainBones];
@@ -267,7 +267,7 @@ int legchain(int side) {
     const std::int32_t n = track(legchainbone(side, 0)).maxblock;
     for (std::int32_t p = 0; p < n; ++p) {
         quat K = kIdentity;
-        for (int i = 0; i < kLegChainBones; ++i) bonestep(legchainbone(side, i), p, gate[i], K, nullptr, false);
+        for (int i = 0; i < kLegChainBones; ++i) bonestep(legchainbone(side, i), p, gate[i], K, nullptr);
     }
     return 0;
 }

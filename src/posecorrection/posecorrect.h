@@ -6,7 +6,8 @@
 namespace posecorrection {
 
 // Rewrites every key rotation R of bone b's channel as parent * R * conj(own) (R first, and each product,
-// brought to w >= 0). Frames, positions, curves, counts and flags stay. Always 0.
+// brought to w >= 0), parent as keyparent() gives it. Frames, positions, curves, counts and flags stay.
+// Always 0.
 int posecnvbone(int b);
 
 // The 44 correctors, one per bone of the correction table.
@@ -55,9 +56,12 @@ inline int posecnvRightUpperLeg() { return posecnvbone(bRightUpperLeg); }
 inline int posecnvRightLowerLeg() { return posecnvbone(bRightLowerLeg); }
 inline int posecnvRightFoot() { return posecnvbone(bRightFoot); }
 
-// The pose-correction step of a file. With pose correction on: in full-capture mode (professional
-// edition) the chain key synchronisation and the chain correction, whose failures are only printed;
-// otherwise the per-bone correctors the switches select, each followed by its line.
-void correctposes();
+// The pose-correction step of a file. With pose correction on: an active thumb 0 without keys gets a rest
+// key to carry its correction; in full-capture mode (professional edition) the chain key synchronisation
+// and the chain correction, whose failures are only printed; otherwise the per-bone correctors the
+// switches select, each row followed by its line ("Corrected ..." or why a bone it asks for was left
+// uncorrected). Then a corrected arm follows its shoulder P. 0; 3 when a bone the switches ask for could
+// not be corrected for want of usable pose data (or the arm could not follow the shoulder P).
+int correctposes();
 
 }  // namespace posecorrection

@@ -91,19 +91,43 @@ bool usable(const vec3& v) {
 
 const char* bonelabel(int b) { return motion::channeltable(bonechannel(b)).id; }
 
+// The shortest arc from unit direction s onto unit direction t, formed from their cross product and
+// 1 + s.t (in double): exact also for nearly parallel directions, where a sine taken from 1 - s.t would
+// turn the bone by hundredths of a degree from the rounding of the unit vectors alone. The identity for
+// parallel directions; false for opposite ones.
+bool shortestarc(const vec3& s, const vec3& t, quat& q) {
+    const double sx = s.x, sy = s.y, sz = s.z, tx = t.x, ty = t.y, tz = t.z;
+    const double cx = sy * tz - sz * ty, cy = sz * tx - sx * tz, cz = sx * ty - sy * tx;
+    const double c = std::sqrt(cx * cx + cy * cy + cz * cz);
+    const double d = sx * tx + sy * ty + sz * tz;
+    if (c < 1e-6) {
+        q = kIdentity;
+        return d >= 0.0;
+    }
+    const double w = 1.0 + d;
+    const double n = std::sqrt(c * c + w * w);
+    q = quat{tofloat(cx / n), tofloat(cy / n), tofloat(cz / n), tofloat(w / n)};
+    return true;
+}
+
 // Stores the directions formed for a bone (a null one leaves the stored value) and, when both were
 // formed, derives the shortest arc from the source direction onto the target's into arc. False, with arc
-// the identity, when a direction is missing, unusable or the two are opposite (the last two say so).
-// Directions taken over from another bone's record are used as they stand (normalise false).
+// the identity and the reason in pose.why, when a direction is missing, unusable or the two are opposite
+// (the last two say so). Directions taken over from another bone's record are used as they stand
+// (normalise false).
 bool derivearc(int b, const vec3* s, const vec3* t, quat& arc, bool normalise = true) {
     bonecorrection& r = rec(b);
     if (s) r.srcdir = *s;
     if (t) r.trgdir = *t;
     arc = kIdentity;
-    if (!s || !t) return false;
+    if (!s || !t) {
+        pose.why[b] = kNoPoseData;
+        return false;
+    }
     if (!usable(r.srcdir) || !usable(r.trgdir)) {
         conprintf("Pose correction: %s direction of zero length or not finite; bone left uncorrected. \n",
                   bonelabel(b));
+        pose.why[b] = kUnusable;
         return false;
     }
     if (normalise) {
@@ -111,14 +135,15 @@ bool derivearc(int b, const vec3* s, const vec3* t, quat& arc, bool normalise = 
         mathematics::vecnormalize(r.trgdir);
     }
     quat q;
-    mathematics::quatfromvecs(q, r.srcdir, r.trgdir);
-    if (q.w < 0.0f) {
-        // (0, 0, 0, -1): the directions point against each other (a mirrored or swapped pose file).
+    if (!shortestarc(r.srcdir, r.trgdir, q)) {
+        // The directions point against each other (a mirrored or swapped pose file).
         conprintf("Pose correction: %s source and target directions are opposite; bone left uncorrected. \n",
                   bonelabel(b));
+        pose.why[b] = kUnusable;
         return false;
     }
     arc = q;
+    pose.why[b] = kCorrected;
     return true;
 }
 
@@ -269,6 +294,11 @@ void thumbrules(int side, const model& S, const model& T, const sideswitches& sw
     }
     rec(b0 + 1).parent = active ? r0.own : wristown;
     rec(b0 + 2).parent = rec(b0 + 1).own;
+
+    // A model that is neither PMX nor VRM has no thumb directions at all.
+    if ((S.pmx || S.vrm) && (T.pmx || T.vrm)) return;
+    if (sw.thumbzero != 0) pose.why[b0] = kNotForTypes;
+    if (sw.thumb != 0) pose.why[b0 + 1] = pose.why[b0 + 2] = kNotForTypes;
 }
 
 void armchain(int side) {
@@ -280,8 +310,10 @@ void armchain(int side) {
     vec3 s, t;
 
     // Shoulder: two PMX models with both points in both.
-    const bool sh = pose.srcpmx != 0 && pose.trgpmx != 0 && bothdiff(S, T, k.SL, k.UA, kNoTurn, s, t);
+    const bool pmx = pose.srcpmx != 0 && pose.trgpmx != 0;
+    const bool sh = pmx && bothdiff(S, T, k.SL, k.UA, kNoTurn, s, t);
     setown(shoulder, sw.shoulder != 0, sh ? &s : nullptr, sh ? &t : nullptr);
+    if (sw.shoulder != 0 && !pmx) pose.why[shoulder] = kNotForTypes;
     rec(shoulder).parent = kIdentity;
 
     // Arm: source and target directions are found independently.
@@ -357,21 +389,19 @@ void legchain(int side) {
     const sidekeys& k = kKeys[side];
     const int upper = side == kLeft ? bLeftUpperLeg : bRightUpperLeg, lower = upper + 1, foot = upper + 2;
     vec3 s, t;
-    quat arc;
 
     bool h = sw.upperleg != 0 && bothdiff(S, T, k.UL, k.LL, kNoTurn, s, t);
     setown(upper, sw.upperleg != 0, h ? &s : nullptr, h ? &t : nullptr);
     rec(upper).parent = kIdentity;
 
-    // Knee and ankle: the arc turned back by the parent's correction.
+    // Knee and ankle take the plain arc, as the arm bones do: their parent correction already turns the
+    // upper leg's (the knee's) correction back.
     h = sw.lowerleg != 0 && bothdiff(S, T, k.LL, k.F, kNoTurn, s, t);
-    rec(lower).own = kIdentity;
-    if (h && derivearc(lower, &s, &t, arc)) mathematics::quatmulw(rec(lower).own, mathematics::quatconj(rec(upper).own), arc);
+    setown(lower, sw.lowerleg != 0, h ? &s : nullptr, h ? &t : nullptr);
     rec(lower).parent = rec(upper).own;
 
     h = sw.foot != 0 && (bothdiff(S, T, k.F, k.FT, kNoTurn, s, t) || bothdiff(S, T, k.F, k.FK, kNoTurn, s, t));
-    rec(foot).own = kIdentity;
-    if (h && derivearc(foot, &s, &t, arc)) mathematics::quatmulw(rec(foot).own, mathematics::quatconj(rec(lower).own), arc);
+    setown(foot, sw.foot != 0, h ? &s : nullptr, h ? &t : nullptr);
     rec(foot).parent = rec(lower).own;
 }
 
@@ -472,6 +502,7 @@ int posecnvsetup(int dump) {
     }
 
     for (quat& q : pose.trunk) q = kIdentity;
+    std::memset(pose.why, kCorrected, sizeof pose.why);
 
     armchain(kLeft);
     armchain(kRight);

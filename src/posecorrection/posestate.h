@@ -37,6 +37,16 @@ struct bonecorrection {
     vec3 trgdir;
 };
 
+// Why the last setup left a bone's own correction at the identity although its switch asks for it.
+enum uncorrected : std::uint8_t {
+    kCorrected = 0,  // derived from the two models' directions (or its switch is off)
+    kNoPoseData,     // a pose file lacks the points (or twist axis) the bone's direction comes from
+    kUnusable,       // the directions are of zero length, not finite, or point against each other
+    kNotForTypes,    // the model types have no such correction (shoulders need two PMX models, thumbs a
+                     // PMX or VRM model)
+    kTooManyKeys,    // the arm cannot follow the shoulder P: it would need more keys than a track holds
+};
+
 // Twist-axis slots, in the order of LAT, LHT, RAT, RHT.
 enum twistslot : int { kLeftArmAxis, kLeftHandAxis, kRightArmAxis, kRightHandAxis, kTwistSlots };
 
@@ -62,6 +72,9 @@ struct PoseState {
     // Thumb 1 formed a direction in the current setup: [side 0 left, 1 right][model 0 source, 1 target].
     // A direction stored by an earlier setup never stands in for a missing one.
     std::uint8_t thumb1formed[2][2] = {};
+
+    // Per bone, why its correction could not be made (uncorrected); kCorrected when it was.
+    std::uint8_t why[kBoneCount] = {};
 
     void reset() { *this = PoseState{}; }
 };

@@ -1,6 +1,8 @@
-// The per-bone pose-correction switches of one side, and the thumb-0 activity test that the setup, the
-// per-bone step and the chain correction share.
+// The per-bone pose-correction switches of one side, and the thumb-0 rules that the setup, the per-bone
+// step and the chain correction share.
 #pragma once
+
+#include "mathematics/types.h"
 
 #include <cstdint>
 
@@ -25,5 +27,10 @@ sideswitches switchesof(int side);
 // inactive thumb 0 keeps its own rotation and only follows the corrected wrist; thumb 1 takes the wrist's
 // correction only when thumb 0 has no keys to carry it.
 bool thumbzeroactive(int side);
+
+// The parent correction the keys of bone b take (the setup's parent of the bone), except for thumb 1
+// after an inactive thumb 0 that holds keys: thumb 0 carries the wrist's correction there, so thumb 1
+// takes thumb 0's own correction (the identity) and the wrist's correction reaches the thumb once.
+mathematics::quat keyparent(int b);
 
 }  // namespace posecorrection

@@ -1,12 +1,17 @@
 // The professional edition with the two model pose files beside it: the arm key of the written motion
 // carries the correction from the source model's arm onto the target model's, and the target model's
-// twist axes are used.
+// twist axes are used; pose files that cannot serve are said, what they cannot correct is left as it
+// was and named, and the run ends with 3 once the file is written.
+#include "driver/driverrun.h"
+#include "support/posefiles.h"
 #include "support/support.h"
 #include "support/vmdbuilder.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <random>
 
 namespace {
 
@@ -19,14 +24,16 @@ TEST(PoseCorrectionRun, TheWrittenArmKeyIsCorrected) {
     const fs::path prog = dir.path() / "prog";
     fs::create_directories(prog);
     fs::copy_file(built, prog / testsupport::programfile("Tandelio"));
-    // The source model's left arm hangs 30 degrees lower than the target model's.
+    // Both models whole, except that the source model's left arm hangs 30 degrees lower than the target
+    // model's (the later lines replace the points).
     std::FILE* f = testsupport::openfile(dir.file("prog/srcpose.ini"), "wb");
     ASSERT_NE(f, nullptr);
-    std::fputs("Type=PMX\r\nLUA= 1 10 0\r\nLLA= 3.598076 8.5 0\r\n", f);
+    std::fputs((testsupport::completeposefile() + "LUA= 1 10 0\r\nLLA= 3.598076 8.5 0\r\n").c_str(), f);
     std::fclose(f);
     f = testsupport::openfile(dir.file("prog/trgpose.ini"), "wb");
     ASSERT_NE(f, nullptr);
-    std::fputs("Type=PMX\r\nLUA= 1 10 0\r\nLLA= 4 10 0\r\nLAT= -0.9 0.1 0.5\r\nRWT= 0.8 0 0.1\r\n", f);
+    std::fputs((testsupport::completeposefile() + "LUA= 1 10 0\r\nLLA= 4 10 0\r\nLAT= -0.9 0.1 0.5\r\nRWT= 0.8 0 0.1\r\n").c_str(),
+               f);
     std::fclose(f);
 
     testsupport::vmddesc d;
@@ -62,6 +69,122 @@ TEST(PoseCorrectionRun, TheWrittenArmKeyIsCorrected) {
     EXPECT_NEAR(key->rot[1], 0.6 * s, 1e-5);
     EXPECT_NEAR(key->rot[2], -0.8 * s, 1e-5);
     EXPECT_NEAR(key->rot[3], 0.8 * c, 1e-5);
+
+    // Without the pose files the pose is not corrected, the file is written all the same, and the run
+    // ends with 3.
+    fs::remove(dir.file("prog/srcpose.ini"));
+    fs::remove(dir.file("prog/trgpose.ini"));
+    fs::remove(dir.file("in-ret.vmd"));
+    const testsupport::processresult none =
+        testsupport::runprogram(dir.file("prog/" + testsupport::programfile("Tandelio")), {"-PC", "in.vmd"},
+                                dir.file("."), {{"VMDCONV_LANGID", "1033"}, {"VMDCONV_NONINTERACTIVE", "1"}});
+    EXPECT_EQ(none.code, testsupport::exitcode(3)) << none.out;
+    EXPECT_TRUE(fs::exists(dir.file("in-ret.vmd")));
+}
+
+using drivertest::key;
+
+// Pose files a user may put beside the program, one of the two at a time, with the other whole: what the
+// run says, which bones it corrects and its result. The source model holds its arms 35 degrees lower than
+// the target model, so that every arm bone has a correction to make.
+class PoseFiles : public drivertest::DriverRun {};
+
+TEST_F(PoseFiles, WhatCannotServeIsSaidAndLeftUncorrected) {
+    const std::string source = testsupport::completeposefile(35), target = testsupport::completeposefile(0);
+    std::string random(600, '\0');
+    std::mt19937 rng(5);
+    for (char& c : random) c = static_cast<char>(rng() % 255 + 1);  // no zero byte: lines of noise
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : target) utf16 += std::string(1, c) + '\0';
+    auto replaced = [&](const std::string& key, const std::string& line) {
+        const std::size_t at = target.find("\n" + key) + 1;
+        return target.substr(0, at) + line + target.substr(target.find('\r', at));
+    };
+    // The source's points first, its model lines after them: the mark stands before a key line.
+    const std::size_t points = source.find("\nLSL=") + 1;
+    const std::string bom = "\xEF\xBB\xBF" + source.substr(points) + source.substr(0, points);
+    const std::string arm = "Left Arm bone angles not corrected: the pose files lack its points. \n";
+    const std::vector<std::string> nosrc{"Corrected", "srcpose.ini -- correctly"}, notrg{"Corrected", "trgpose.ini -- correctly"};
+    struct row {
+        const char* name;
+        bool source;  // the case's file is the source model's (else the target model's)
+        std::optional<std::string> bytes;  // none: the file is not there
+        std::vector<std::string> args;
+        std::vector<std::string> lines;    // printed
+        std::vector<std::string> missing;  // not printed
+        bool armcorrected;  // the left arm's key took its correction
+        bool claimed;       // the summary says a pose correction was made
+        int code;
+    } rows[] = {
+        {"missing", true, std::nullopt, {}, {"srcpose.ini cannot be read: the pose is not corrected. \n"}, nosrc,
+         false, false, 3},
+        {"empty", false, "", {}, {"trgpose.ini holds no pose data: the pose is not corrected. \n"}, notrg, false, false, 3},
+        {"UTF-16", false, utf16, {},
+         {" Line 1 holds a zero byte (UTF-16 or not text): the rest of the file is not read. \n",
+          "trgpose.ini holds no pose data: the pose is not corrected. \n"},
+         notrg, false, false, 3},
+        {"random bytes", true, random, {}, {"srcpose.ini holds no pose data: the pose is not corrected. \n"}, nosrc,
+         false, false, 3},
+        // A line that cannot be read takes its point out: the bones it feeds are named, the others corrected.
+        {"NaN", false, replaced("LUA", "LUA= nan 15.4 0.4"), {},
+         {" Line 4: LUA= cannot be read: LUA= nan 15.4 0.4 \n", "trgpose.ini -- 1 line(s) could not be read. \n", arm,
+          "Left Shoulder bone angles not corrected: the pose files lack its points. \n",
+          "Corrected Left Elbow bone angles. \n"},
+         {"trgpose.ini -- correctly read-in", "Corrected Left Arm"}, false, true, 3},
+        {"1e39", false, replaced("LUA", "LUA= 1e39 15.4 0.4"), {},
+         {" Line 4: LUA= cannot be read: LUA= 1e39 15.4 0.4 \n", arm}, {"Corrected Left Arm"}, false, true, 3},
+        {"two numbers", false, replaced("LUA", "LUA= 1.5 15.4"), {},
+         {" Line 4: LUA= cannot be read: LUA= 1.5 15.4 \n", arm}, {"Corrected Left Arm"}, false, true, 3},
+        {"comma-separated", false, replaced("LUA", "LUA=1.5,15.4,0.4"), {},
+         {" Line 4: LUA= cannot be read: LUA=1.5,15.4,0.4 \n", arm}, {"Corrected Left Arm"}, false, true, 3},
+        {"cut off", false, target.substr(0, target.find("LLA=") + 16), {},
+         {" Line 5: LLA= cannot be read: LLA= 4.700000 15 \n", arm, "Corrected Left Shoulder bone angles. \n",
+          "Right Foot (Ankle) bone angles not corrected: the pose files lack its points. \n"},
+         {"Corrected Left Arm", "Corrected Left Elbow"}, false, true, 3},
+        {"UTF-8 byte-order mark", true, bom, {},
+         {"srcpose.ini -- correctly read-in. OK. \n", "Corrected Left Shoulder bone angles. \n"}, {"not corrected"},
+         true, true, 0},
+        {"Shift-JIS model name", false, target + "Model=\"" + SJ("初音ミク") + "\"\r\n", {"-MNREP"},
+         {"trgpose.ini -- correctly read-in. OK. \n"}, {"not corrected"}, true, true, 0},
+    };
+    const std::string in = motion("in.vmd", {key(SJ("左腕"), 0, 0, 0, 0, 0.6f), key(SJ("左ひじ"), 0, 0, 0, 0, 0.0f, 0.3f)});
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        testsupport::resetallstate();
+        for (const char* f : {"in-ret.vmd", "srcpose.ini", "trgpose.ini"}) fs::remove(dir.file(f));
+        if (r.bytes) dir.write(r.source ? "srcpose.ini" : "trgpose.ini", *r.bytes);
+        dir.write(r.source ? "trgpose.ini" : "srcpose.ini", r.source ? target : source);
+        std::vector<std::string> args = r.args;
+        args.insert(args.end(), {"-PC", in});
+        const drivertest::runresult run = convert(args);
+        EXPECT_EQ(run.code, r.code) << run.out;
+        for (const std::string& l : r.lines) EXPECT_NE(run.out.find(l), std::string::npos) << l << run.out;
+        for (const std::string& l : r.missing) EXPECT_EQ(run.out.find(l), std::string::npos) << l << run.out;
+        // The file is written whatever the pose files held.
+        testsupport::parsedvmd out;
+        ASSERT_TRUE(output("in.vmd", out)) << run.out;
+        ASSERT_FALSE(run.boxes.empty());
+        const bool claimed = run.boxes.back().text.find("Pose conversion (bone angle correction) was done.") != std::string::npos;
+        EXPECT_EQ(claimed, r.claimed) << run.boxes.back().text;
+        for (const auto& b : out.bones) {
+            if (b.name == SJ("左腕")) {
+                EXPECT_EQ(std::fabs(b.rot[0] - 0.6f) > 1e-4f, r.armcorrected) << b.rot[0];
+            }
+        }
+        if (r.args == std::vector<std::string>{"-MNREP"}) {
+            EXPECT_EQ(out.modelname, SJ("初音ミク"));
+        }
+    }
+
+    // As any failing file, the first file whose pose was not corrected in full ends the run, once written.
+    testsupport::resetallstate();
+    for (const char* f : {"in-ret.vmd", "srcpose.ini", "trgpose.ini"}) fs::remove(dir.file(f));
+    const std::string second = motion("b.vmd", {key(SJ("左腕"), 0, 0, 0, 0, 0.6f)});
+    const drivertest::runresult run = convert({"-PC", in, second});
+    EXPECT_EQ(run.code, 3);
+    EXPECT_NE(run.out.find("Error code 3. \n: not every bone could be corrected. \n"), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::exists(dir.file("in-ret.vmd")));
+    EXPECT_FALSE(fs::exists(dir.file("b-ret.vmd")));
 }
 
 }  // namespace

@@ -78,23 +78,53 @@ TEST_F(ModelPoseFile, NamesAndTypes) {
     EXPECT_STREQ(poses.srcmodelpose.ModelSJ, "\xB1\xB2");
     foundation::run.jpui = foundation::run.sjiscon = -1;
     EXPECT_EQ(read("Model=ﾐｸ"), " Model= \xD0\xB8 \n");
+    // A file saved as Shift-JIS: the name is taken as it stands, in all three forms.
+    read(std::string("Model=\"") + SJ("初音ミク") + "\"");
+    EXPECT_STREQ(poses.srcmodelpose.ModelSJ, SJ("初音ミク"));
+    EXPECT_EQ(std::u16string(poses.srcmodelpose.ModelW), u"初音ミク");
 }
 
-TEST_F(ModelPoseFile, LinesWhoseNumbersDoNotParseLeaveTheFieldAbsent) {
-    read("CTR= 1 2 3\nWST= 4 5 6\n");
-    EXPECT_EQ(read("CTR= 1 x 3\nVer=abc\nU2T=\n"), " CTR= 1 x 3 \n Ver=abc \n U2T= \n  \n");
-    EXPECT_FALSE(poses.srcmodelpose.given(pose::CTR));
-    EXPECT_FALSE(poses.srcmodelpose.given(pose::WST));  // every read clears the side first
-    EXPECT_EQ(poses.srcmodelpose.IniVerGiven, 0);
-    // Numbers that are not finite floats do not parse either: no point of inf or nan reaches the pose
-    // correction, and LegTopY keeps its value.
+TEST_F(ModelPoseFile, LinesThatCannotBeReadAreNamedAndLeaveTheFieldAbsent) {
+    // A key whose value is not there in full, or is not a finite number, is named with its line number
+    // and counted; no point of inf or nan reaches the pose correction, and an earlier line of the key does
+    // not stand in for it. LegTopY keeps its value.
     read("LTY= 2.5\n");
-    EXPECT_EQ(read("LUA= 1 inf 0\nRUA= nan 0 0\nLF= 1e999 0 0\nLTY= -inf\n"),
-              " LUA= 1 inf 0 \n RUA= nan 0 0 \n LF= 1e999 0 0 \n LTY= -inf \n  \n");
-    EXPECT_FALSE(poses.srcmodelpose.given(pose::LUA));
-    EXPECT_FALSE(poses.srcmodelpose.given(pose::RUA));
-    EXPECT_FALSE(poses.srcmodelpose.given(pose::LF));
-    EXPECT_EQ(poses.srcmodelpose.LegTopY, 2.5f);
+    EXPECT_EQ(read("CTR= 1 2 3\n\nCTR= 1 x 3\nVer=abc\nU2T=\nLUA= 1 inf 0\nRUA= nan 0 0\nLF= 1e39 0 0\nLTY= -inf\n"
+                   "LW= 1 2\nRW=1,2,3\nHED= 1 2 3\n"),
+              " Center= 1 2 3 \n Line 3: CTR= cannot be read: CTR= 1 x 3 \n Line 4: Ver= cannot be read: Ver=abc \n"
+              " Line 5: U2T= cannot be read: U2T= \n Line 6: LUA= cannot be read: LUA= 1 inf 0 \n"
+              " Line 7: RUA= cannot be read: RUA= nan 0 0 \n Line 8: LF= cannot be read: LF= 1e39 0 0 \n"
+              " Line 9: LTY= cannot be read: LTY= -inf \n Line 10: LW= cannot be read: LW= 1 2 \n"
+              " Line 11: RW= cannot be read: RW=1,2,3 \n Head= 1 2 3 \n  \n");
+    const modelpose& p = poses.srcmodelpose;
+    EXPECT_EQ(p.badlines, 9);
+    for (const pose::key k : {pose::CTR, pose::LUA, pose::RUA, pose::LF, pose::LW, pose::RW})
+        EXPECT_FALSE(p.given(k)) << config::posefieldname(k);
+    EXPECT_TRUE(p.given(pose::HED));
+    EXPECT_TRUE(p.holdsdata());
+    EXPECT_EQ(p.IniVerGiven, 0);
+    EXPECT_EQ(p.LegTopY, 2.5f);
+    // Every read starts counting again.
+    read("HED= 1 2 3");
+    EXPECT_EQ(p.badlines, 0);
+}
+
+TEST_F(ModelPoseFile, FilesThatAreNotTextInUTF8OrShiftJIS) {
+    // A UTF-8 byte-order mark does not swallow the first line.
+    EXPECT_EQ(read("\xEF\xBB\xBFLUA= 1 2 3\r\nLLA= 4 5 6\r\n"), " LeftArm= 1 2 3 \n LeftElbow= 4 5 6 \n  \n");
+    expectpoint(poses.srcmodelpose, pose::LUA, 1, 2, 3);
+    // UTF-16: its first line holds zero bytes; nothing of the file is read.
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("LUA= 1 2 3\r\nLLA= 4 5 6\r\n")) utf16 += std::string(1, c) + '\0';
+    EXPECT_EQ(read(utf16), " Line 1 holds a zero byte (UTF-16 or not text): the rest of the file is not read. \n");
+    EXPECT_FALSE(poses.srcmodelpose.holdsdata());
+    EXPECT_EQ(poses.srcmodelpose.badlines, 1);
+    // An empty file and a model name alone hold no pose data.
+    read("");
+    EXPECT_FALSE(poses.srcmodelpose.holdsdata());
+    read("Model=m\r\nType=PMX\r\n");
+    EXPECT_FALSE(poses.srcmodelpose.holdsdata());
+    EXPECT_EQ(poses.srcmodelpose.badlines, 0);
 }
 
 TEST_F(ModelPoseFile, RereadingGivesTheSameRecord) {

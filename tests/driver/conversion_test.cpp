@@ -368,6 +368,8 @@ TEST_F(Conversion, StrayingElbowSpansAreListedAndRetried) {
 TEST_F(Conversion, PoseCorrectionAndTheRetry) {
     const std::string in = motion("r.vmd", fullturn());
     const std::string modes[] = {"-PC", "-LA3", "-LH3", "-RA3", "-RH3", "-AI"};
+    // The pose files give the arms only: the other bones the switches ask for cannot be corrected, and
+    // the result is 3.
     auto run = [&](std::vector<std::string> extra) {
         testsupport::resetallstate();
         fs::remove(dir.file("r-ret.vmd"));
@@ -375,7 +377,7 @@ TEST_F(Conversion, PoseCorrectionAndTheRetry) {
         args.insert(args.end(), extra.begin(), extra.end());
         args.push_back(in);
         const drivertest::runresult r = convert(args);
-        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(r.code, 3) << r.out;
         EXPECT_NE(r.out.find("trgpose.ini -- correctly read-in. OK. \n"), std::string::npos) << r.out;
         testsupport::parsedvmd out;
         EXPECT_TRUE(output("r.vmd", out));

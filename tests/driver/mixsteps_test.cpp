@@ -8,6 +8,7 @@
 #include "driver/driverstate.h"
 #include "driver/posesteps.h"
 #include "posecorrection/posestate.h"
+#include "support/posefiles.h"
 
 #include <cmath>
 
@@ -121,6 +122,8 @@ TEST_F(MixSteps, PoseCorrectionForcesThumb0AndPremixesTheTwist) {
     // so the separation then hands a share of the turn back to the twist bone: arm x arm twist keeps it.
     const std::string in = motion("pc.vmd", {key(SJ("左腕"), 0, 0, 0, 0, 0.1f), key(SJ("左腕捩"), 0, 0, 0, 0, 0.3f),
                                              key(SJ("左親指０"), 0), key(SJ("右親指１"), 0, 0, 0, 0, 0.2f)});
+    dir.write("srcpose.ini", testsupport::completeposefile());
+    dir.write("trgpose.ini", testsupport::completeposefile());
     const drivertest::runresult r = convert({in, "-PC", "-FPCTZ"});
     EXPECT_NE(r.out.find("Force-LeftThumb0-added. \nForce-RightThumb0-added. \n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Processing ... (1) \nProcessing ... (2) \nProcessing ... (3) \nProcessing ... (4) \n"

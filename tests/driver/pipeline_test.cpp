@@ -235,7 +235,7 @@ TEST_F(Pipeline, TwistAxesFromTheSetupFileOrTheBuiltInPreset) {
         fs::remove(dir.file("vmdsetup.ini"));
         if (c.file != nullptr) dir.write("vmdsetup.ini", c.file);
         std::string out;
-        EXPECT_EQ(runmain({in, "-PC", "-ND"}, &out), 0) << out;
+        EXPECT_EQ(runmain({in, "-PC", "-ND"}, &out), 3) << out;  // no pose files: the pose is not corrected
         EXPECT_NE(out.find(c.modelline), std::string::npos) << out;
         EXPECT_NE(out.find(std::string("-- \n") + c.lat + lht), std::string::npos) << out;
         EXPECT_EQ(t.LATflag, c.latflag);

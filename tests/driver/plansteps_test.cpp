@@ -10,6 +10,7 @@
 #include "motion/motionstate.h"
 #include "posecorrection/posestate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -168,11 +169,12 @@ TEST_F(Plan, AnyPlannedWorkKeepsTheFileFromTheStop) {
         int code;
     } cases[] = {
         {{plain, "-ALLK2"}, 0},  {{plain, "-ALLKY=1"}, 16}, {{plain, "-ADDCY1"}, 0}, {{ub2, "-RENUB2"}, 0},
-        {{plain, "-RENUB2"}, 16}, {{plain, "-IKFZT"}, 0},   {{plain, "-LA2"}, 0},    {{plain, "-PC"}, 0},
+        {{plain, "-RENUB2"}, 16}, {{plain, "-IKFZT"}, 0},   {{plain, "-LA2"}, 0},    {{plain, "-PC"}, 3},
         {{neck, "-MXNEK"}, 0},   {{plain, "-MXNEK"}, 16},   {{neck}, 16},
         // -AS switches the neck mix on: that is planned work too.
         {{neck, "-AS"}, 0},
     };
+    // -PC without pose files: the file is written, its pose uncorrected (3).
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1 % c.args.size()]);
         testsupport::resetallstate();
@@ -244,7 +246,7 @@ TEST_F(Plan, LegRescalingFromThePoseFilesLegHeights) {
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {in, "-PC"});
         const drivertest::runresult r = convert(args);
-        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(r.code, 3) << r.out;  // pose files without bone points: the pose is not corrected
         if (c.line != nullptr)
             EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
         else
@@ -377,7 +379,8 @@ TEST_F(Plan, TwistKeyReportAndItsNoticeBox) {
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), in);
         const drivertest::runresult r = convert(args, c.l);
-        EXPECT_EQ(r.code, 0) << r.out;
+        // -PC without pose files: the pose is not corrected (3).
+        EXPECT_EQ(r.code, std::find(args.begin(), args.end(), "-PC") != args.end() ? 3 : 0) << r.out;
         EXPECT_NE(r.out.find(c.console), std::string::npos) << r.out;
         ASSERT_EQ(r.boxes.size(), c.box.empty() ? 1u : 2u);  // the notice, the summary
         if (!c.box.empty()) {

@@ -328,7 +328,7 @@ TEST_F(Reports, ModelNameReplacedByTheTargetModels) {
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {in, "-PC", "-ND"});
         const drivertest::runresult r = convert(args, lang::japanese);
-        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(r.code, 3) << r.out;  // pose files without bone points: the pose is not corrected
         testsupport::parsedvmd p;
         ASSERT_TRUE(output("m.vmd", p));
         EXPECT_EQ(p.modelname, c.model);

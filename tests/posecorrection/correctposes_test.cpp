@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace {
@@ -121,6 +122,64 @@ TEST_F(CorrectPoses, SwitchesChooseTheCorrectorsAndTheirLines) {
     }
 }
 
+// A bone the switches ask for whose correction the pose files could not serve is named with the reason,
+// never claimed; the step's result is 3 unless only the model types rule the correction out.
+TEST_F(CorrectPoses, BonesLeftUncorrectedAreNamedNotClaimed) {
+    struct row {
+        const char* name;
+        std::map<int, std::uint8_t> why;
+        std::function<void()> set;
+        std::string line;     // printed
+        std::string claimed;  // not printed
+        int result;
+    } rows[] = {
+        {"arm without points", {{bLeftArm, kNoPoseData}}, [] {},
+         "Left Arm bone angles not corrected: the pose files lack its points. \n",
+         "Corrected Left Arm bone angles. \n", 3},
+        {"finger joint unusable", {{bRightIndex3, kUnusable}}, [] {},
+         "Right Fore finger bone angles not corrected: its directions in the pose files cannot be used. \n",
+         "Corrected Right Fore finger bone angles. \n", 3},
+        {"shoulder of a VRM model", {{bLeftShoulder, kNotForTypes}}, [] {},
+         "Left Shoulder bone angles not corrected: not for these model types. \n",
+         "Corrected Left Shoulder bone angles. \n", 0},
+        {"thumb 0 asked for", {{bLeftThumb0, kNoPoseData}}, [] { opt.PoseCorrectionLeftThumbZero = 1; },
+         "Left Thumb bone angles not corrected: the pose files lack its points. \n",
+         "Corrected Left Thumb bone angles. \n", 3},
+        {"thumb 0 not asked for", {{bLeftThumb0, kNoPoseData}}, [] {}, "Corrected Left Thumb bone angles. \n",
+         "not corrected", 0},
+        {"knee switched off", {{bLeftLowerLeg, kNoPoseData}}, [] { opt.PoseCorrectionLeftLowerLeg = 0; },
+         "Corrected Left Foot (Ankle) bone angles. \n", "not corrected", 0},
+        {"full capture", {{bLeftArm, kNoPoseData}, {bRightShoulder, kNotForTypes}},
+         [] { opt.FULLCAPTURE_mode = 0xFF; },
+         "Left Arm bone angles not corrected: the pose files lack its points. \n"
+         "Right Shoulder bone angles not corrected: not for these model types. \n",
+         "Corrected", 3},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        testsupport::resetallstate();
+        SetUp();
+        r.set();
+        for (const auto& [b, why] : r.why) pose.why[b] = why;
+        ConsoleCapture cap;
+        EXPECT_EQ(correctposes(), r.result);
+        const std::string out = cap.utf8();
+        EXPECT_NE(out.find(r.line), std::string::npos) << out;
+        EXPECT_EQ(out.find(r.claimed), std::string::npos) << out;
+    }
+    // In Japanese.
+    testsupport::resetallstate();
+    SetUp();
+    foundation::run.jpui = foundation::run.sjiscon = -1;
+    pose.why[bLeftArm] = kNoPoseData;
+    ConsoleCapture cap;
+    EXPECT_EQ(correctposes(), 3);
+    EXPECT_EQ(cap.utf8().rfind(u8s(u8"左肩を変換しました. \n左腕は変換できませんでした: 姿勢ファイルに位置がありません. \n"
+                                    u8"左ひじを変換しました. \n"),
+                               0),
+              0u);
+}
+
 TEST_F(CorrectPoses, JapaneseConsolePrintsTheJapaneseLines) {
     foundation::run.jpui = -1;
     foundation::run.sjiscon = -1;
@@ -185,3 +244,37 @@ TEST_F(CorrectPoses, InactiveThumbZeroPassesTheWristCompensationOnce) {
     correctposes();
     EXPECT_TRUE(samerot(rot(bLeftThumb1), mul(mul(wrist, r), conj(own1)), 1e-6));
 }
+
+namespace {
+
+// The arm follows the shoulder P with a key at every frame of the arm spans in which the shoulder P
+// turns, and with its own keys elsewhere; an arm that would need more keys than a track holds keeps its
+// keys, and the step says so.
+TEST_F(CorrectPoses, TheArmFollowsTheShoulderPWhereItTurns) {
+    const dq turn = axisangle(dv{0, 0, 1}, 0.3);
+    pose.bonecorrtable[bLeftArm].parent = tof(axisangle(dv{0, 1, 0}, 0.2));
+    setkeys(motion::LeftShoulderP, {key{0, dq{}}, key{40, dq{}}, key{44, turn}, key{90, turn}});
+    // Two keys on frame 45 (as motions have them): one key of that frame is left.
+    setkeys(motion::LeftArm, {key{0, dq{}}, key{30, dq{}}, key{45, dq{}}, key{45, turn}, key{60, dq{}}, key{100, dq{}}});
+    std::string out;
+    run(out);
+    // The shoulder P turns from 40 to 44, inside the arm's span from 30 to 45; after it the arm's own keys
+    // do.
+    std::vector<std::int32_t> frames{0};
+    for (std::int32_t f = 30; f <= 45; ++f) frames.push_back(f);
+    frames.insert(frames.end(), {60, 100});
+    EXPECT_EQ(framesof(motion::LeftArm), frames);
+    EXPECT_EQ(framesof(motion::RightArm), std::vector<std::int32_t>{0});  // no shoulder P keys
+
+    setkeys(motion::LeftArm, {key{0, dq{}}, key{40000, dq{}}});
+    setkeys(motion::LeftShoulderP, {key{0, dq{}}, key{40000, turn}});
+    {
+        ConsoleCapture cap;
+        EXPECT_EQ(correctposes(), 3);
+        EXPECT_NE(cap.text().find("Left Arm cannot follow the shoulder P: it would need more than 32767 keys. \n"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(framesof(motion::LeftArm), (std::vector<std::int32_t>{0, 40000}));
+}
+
+}  // namespace

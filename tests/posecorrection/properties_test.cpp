@@ -7,6 +7,7 @@
 #include "posecorrection/posecorrect.h"
 #include "posecorrection/posesetup.h"
 #include "posecorrection/posetest.h"
+#include "posecorrection/switches.h"
 
 #include <cstring>
 
@@ -40,13 +41,15 @@ int parentbone(int b) {
     return -1;
 }
 
-// The rest direction of every arm-chain bone of a model, from its points the way the model type lays its
-// bones, a VRM model's turned down by its arm angle (its shoulders are never turned).
+// The rest direction of every corrected bone of a model, from its points the way the model type lays its
+// bones, a VRM model's arm, hand and finger bones turned down by its arm angle (its shoulders and legs are
+// never turned).
 void restdirections(const std::map<std::string, dv>& p, bool vrm, double angle, dv out[kBoneCount]) {
     for (int side = 0; side < 2; ++side) {
         const std::string L = side == 0 ? "L" : "R";
         auto d = [&](const char* from, const char* to) { return pointdiff(p.at(L + from), p.at(L + to)); };
         const int sh = side == 0 ? bLeftShoulder : bRightShoulder, t0 = side == 0 ? bLeftThumb0 : bRightThumb0;
+        const int ul = side == 0 ? bLeftUpperLeg : bRightUpperLeg;
         out[sh] = d("SL", "UA");
         out[sh + 1] = d("UA", "LA");
         out[sh + 2] = d("LA", "W");
@@ -61,28 +64,76 @@ void restdirections(const std::map<std::string, dv>& p, bool vrm, double angle, 
             out[t0 + 4 + 3 * f] = d((F + "I").c_str(), (F + "D").c_str());
             out[t0 + 5 + 3 * f] = d((F + "D").c_str(), (F + "T").c_str());
         }
+        out[ul] = d("UL", "LL");
+        out[ul + 1] = d("LL", "F");
+        out[ul + 2] = d("F", "FT");
         if (!vrm) continue;
         const double c = std::cos(angle), s = std::sin(angle);
-        for (int b = sh + 1; b <= sh + 3; ++b) out[b] = side == 0 ? dv{out[b].x * c + out[b].y * s, -out[b].x * s + out[b].y * c, out[b].z}
-                                                                  : dv{out[b].x * c - out[b].y * s, out[b].x * s + out[b].y * c, out[b].z};
-        for (int b = t0; b < t0 + 15; ++b) out[b] = side == 0 ? dv{out[b].x * c + out[b].y * s, -out[b].x * s + out[b].y * c, out[b].z}
-                                                                : dv{out[b].x * c - out[b].y * s, out[b].x * s + out[b].y * c, out[b].z};
+        auto turn = [&](dv& v) {
+            v = side == 0 ? dv{v.x * c + v.y * s, -v.x * s + v.y * c, v.z} : dv{v.x * c - v.y * s, v.x * s + v.y * c, v.z};
+        };
+        for (int b = sh + 1; b <= sh + 3; ++b) turn(out[b]);
+        for (int b = t0; b < t0 + 15; ++b) turn(out[b]);
     }
 }
 
-std::vector<int> armchainbones() {
-    std::vector<int> bs;
-    for (int b = bLeftShoulder; b <= bRightWrist; ++b) bs.push_back(b);
-    for (int b = bLeftThumb0; b <= bRightLittle3; ++b) bs.push_back(b);
-    return bs;
-}
+// A whole motion of the corrected bones, and of the two shoulder P bones.
+struct motionset {
+    keylist bone[kBoneCount];
+    keylist shoulderp[2];
+
+    static int spchannel(int side) { return side == 0 ? motion::LeftShoulderP : motion::RightShoulderP; }
+    static motionset take() {
+        motionset m;
+        for (int b = 0; b < kBoneCount; ++b) m.bone[b] = keysof(b);
+        for (int side = 0; side < 2; ++side) {
+            const motion::vmdbonetrack& t = motion::channel(spchannel(side));
+            m.shoulderp[side].assign(t.block.get(), t.block.get() + t.maxblock);
+        }
+        return m;
+    }
+    void give() const {
+        auto put = [](int ch, const keylist& k) {
+            motion::vmdbonetrack& t = motion::channel(ch);
+            std::copy(k.begin(), k.end(), t.block.get());
+            std::fill(t.blockflag.get(), t.blockflag.get() + k.size(), std::uint8_t{255});
+            t.maxblock = static_cast<std::int32_t>(k.size());
+        };
+        for (int b = 0; b < kBoneCount; ++b) put(bonechannel(b), bone[b]);
+        for (int side = 0; side < 2; ++side) put(spchannel(side), shoulderp[side]);
+    }
+    std::int32_t lastframe() const {
+        std::int32_t last = 0;
+        for (const keylist& k : bone)
+            if (!k.empty()) last = std::max(last, k.back().frame);
+        for (const keylist& k : shoulderp)
+            if (!k.empty()) last = std::max(last, k.back().frame);
+        return last;
+    }
+    // The bone's turn in the model at a frame: its chain's keys from the trunk down, the shoulder hung
+    // from its shoulder P and the arm from the shoulder C, which undoes the shoulder P's turn.
+    dq world(int b, std::int32_t f) const {
+        auto play = [f](const keylist& k) { return playat(k.data(), static_cast<std::int32_t>(k.size()), f); };
+        dq w;
+        for (int c = b; c >= 0; c = parentbone(c)) {
+            dq local = play(bone[c]);
+            for (int side = 0; side < 2; ++side) {
+                const dq sp = play(shoulderp[side]);
+                if (c == (side == 0 ? bLeftShoulder : bRightShoulder)) local = mul(sp, local);
+                if (c == (side == 0 ? bLeftArm : bRightArm)) local = mul(conj(sp), local);
+            }
+            w = mul(local, w);
+        }
+        return w;
+    }
+};
 
 class PoseProperties : public PoseTest {
 protected:
-    // Random keys on every arm-chain channel: frames of their own per channel, or shared ones.
-    void keyarms(std::mt19937& rng, bool sharedframes) {
+    // Random keys on every corrected channel: frames of their own per channel, or shared ones.
+    static void keyall(std::mt19937& rng, bool sharedframes) {
         std::uniform_int_distribution<int> gap(3, 25);
-        for (const int b : armchainbones()) {
+        for (int b = 0; b < kBoneCount; ++b) {
             std::vector<std::int32_t> frames;
             std::int32_t f = sharedframes ? 0 : gap(rng) - 3;
             for (int k = 0; k < 5; ++k) {
@@ -92,40 +143,10 @@ protected:
             setkeys(bonechannel(b), randomkeys(rng, frames, 1.2));
         }
     }
-    std::int32_t lastframe() const {
-        std::int32_t last = 0;
-        for (int b = 0; b < kBoneCount; ++b) {
-            const motion::vmdbonetrack& t = motion::channel(bonechannel(b));
-            if (t.maxblock > 0) last = std::max(last, t.block[t.maxblock - 1].frame);
-        }
-        return last;
-    }
     void correct() {
         ConsoleCapture quiet;
         posecnvsetup(1);
         correctposes();
-    }
-    // At every frame, every arm-chain bone of the target, turned by the corrected motion, points where
-    // the source's bone pointed under the original motion.
-    void expectpointing(const keylist original[kBoneCount], const dv srcdir[kBoneCount], const dv trgdir[kBoneCount]) {
-        const std::int32_t last = lastframe();
-        double worst = 0;
-        int worstbone = -1;
-        std::int32_t worstframe = 0;
-        for (std::int32_t f = 0; f <= last; ++f) {
-            for (const int b : armchainbones()) {
-                dq ws, wt;
-                for (int c = b; c >= 0; c = parentbone(c)) {
-                    const keylist& o = original[c];
-                    ws = mul(playat(o.data(), static_cast<std::int32_t>(o.size()), f), ws);
-                    wt = mul(playat(bonechannel(c), f), wt);
-                }
-                const dv s = unit(rotate(ws, srcdir[b])), t = unit(rotate(wt, trgdir[b]));
-                const double a = std::acos(std::min(1.0, dot(s, t)));
-                if (a > worst) worst = a, worstbone = b, worstframe = f;
-            }
-        }
-        EXPECT_LT(worst, 2e-5) << "bone " << worstbone << " frame " << worstframe;
     }
 };
 
@@ -144,7 +165,7 @@ TEST_F(PoseProperties, PerBoneKeyIsParentTimesKeyTimesConjugateOwn) {
         EXPECT_EQ(posecnvbone(b), 0);
         const keylist after = keysof(b);
         ASSERT_EQ(after.size(), before.size());
-        const dq P = of(corr(b).parent), Q = of(corr(b).own);
+        const dq P = of(keyparent(b)), Q = of(corr(b).own);
         for (std::size_t i = 0; i < after.size(); ++i) {
             EXPECT_TRUE(samerot(of(after[i].rot), mul(mul(P, of(before[i].rot)), conj(Q)), 1e-6)) << b << " key " << i;
             EXPECT_GE(after[i].rot.w, 0.0f);
@@ -185,37 +206,81 @@ TEST_F(PoseProperties, IdenticalPosesLeaveEveryKeyUnchangedInBothModes) {
     }
 }
 
+// The issue the users see: run once with the source model's pose file on both sides (the reference, so
+// that full capture's added keys are there too) and once with the target's, then every corrected bone of
+// the target, turned by its corrected motion, must point at every frame where the source's bone pointed
+// in the reference, per bone and chain by chain. Legs, thumbs with and without a thumb-0 switch or keys,
+// shoulder P keys between the shoulder and the arm, and a VRM target.
 TEST_F(PoseProperties, CorrectedTargetBonesPointWhereTheSourceBonesPointed) {
     struct variant {
         const char* name;
-        bool vrm;
-        int fcap;
-    } variants[] = {{"PMX to PMX", false, 0}, {"PMX to VRM", true, 0}, {"PMX to PMX, full capture", false, 0xFF}};
+        bool vrm;        // a VRM target (PMX otherwise)
+        bool thumbzero;  // -PCLTZ -PCRTZ
+        bool thumb0keys;
+        bool shoulderp;  // keys on both shoulder P bones
+        bool sharedframes;
+    } variants[] = {
+        {"PMX to PMX", false, false, true, false, false},
+        {"PMX to PMX, keys on shared frames", false, true, true, false, true},
+        {"PMX to VRM", true, true, true, false, false},
+        {"thumb 0 switch on, thumb 0 without keys", false, true, false, false, false},
+        {"shoulder P keys", false, false, true, true, false},
+        {"shoulder P keys on the arm's frames", false, true, true, true, true},
+    };
     for (const variant& v : variants) {
-        SCOPED_TRACE(v.name);
-        testsupport::resetallstate();
-        SetUp();
-        opt.PoseCorrectionLeftThumbZero = opt.PoseCorrectionRightThumbZero = 1;
-        opt.FULLCAPTURE_mode = static_cast<std::uint8_t>(v.fcap);
-        std::mt19937 rng(23);
-        const limbshape srcshape;
-        limbshape trgshape = srcshape.perturbed(rng, 0.4);
-        if (v.vrm) trgshape.shoulder = srcshape.shoulder;  // a VRM model's shoulders are not corrected
-        const auto srcpts = modelpoints(srcshape, false), trgpts = modelpoints(trgshape, v.vrm);
-        load(posefile{"PMX", srcpts, ""}, posefile{v.vrm ? "VRM" : "PMX", trgpts, ""});
-        keyarms(rng, v.fcap != 0);
-        keylist original[kBoneCount];
-        for (int b = 0; b < kBoneCount; ++b) original[b] = keysof(b);
-        correct();
-        dv s[kBoneCount], t[kBoneCount];
-        restdirections(srcpts, false, 0, s);
-        restdirections(trgpts, v.vrm, 30 * 3.14159265358979 / 180, t);
-        expectpointing(original, s, t);
+        for (const int fcap : {0, 0xFF}) {
+            SCOPED_TRACE(std::string(v.name) + (fcap != 0 ? ", full capture" : ", per bone"));
+            std::mt19937 rng(23);
+            const limbshape srcshape;
+            limbshape trgshape = srcshape.perturbed(rng, 0.4);
+            if (v.vrm) trgshape.shoulder = srcshape.shoulder;  // a VRM model's shoulders are not corrected
+            const auto srcpts = modelpoints(srcshape, false), trgpts = modelpoints(trgshape, v.vrm);
+            testsupport::resetallstate();
+            SetUp();
+            keyall(rng, v.sharedframes);
+            if (!v.thumb0keys) setkeys(motion::LeftThumb0, {}), setkeys(motion::RightThumb0, {});
+            for (int side = 0; v.shoulderp && side < 2; ++side) {
+                std::vector<std::int32_t> frames;
+                for (std::int32_t f = 0; f <= 60; f += v.sharedframes ? 15 : 4 + side) frames.push_back(f);
+                setkeys(motionset::spchannel(side), randomkeys(rng, frames, 0.6));
+            }
+            const motionset original = motionset::take();
+            auto run = [&](const posefile& trg) {
+                testsupport::resetallstate();
+                SetUp();
+                opt.FULLCAPTURE_mode = static_cast<std::uint8_t>(fcap);
+                opt.PoseCorrectionLeftThumbZero = opt.PoseCorrectionRightThumbZero = v.thumbzero ? 1 : 0;
+                load(posefile{"PMX", srcpts, ""}, trg);
+                original.give();
+                correct();
+                return motionset::take();
+            };
+            const motionset reference = run(posefile{"PMX", srcpts, ""});
+            const motionset corrected = run(posefile{v.vrm ? "VRM" : "PMX", trgpts, ""});
+            dv s[kBoneCount], t[kBoneCount];
+            restdirections(srcpts, false, 0, s);
+            restdirections(trgpts, v.vrm, 30 * 3.14159265358979 / 180, t);
+            double worst = 0;
+            int worstbone = -1;
+            std::int32_t worstframe = 0;
+            const std::int32_t last = std::max(reference.lastframe(), corrected.lastframe());
+            for (std::int32_t f = 0; f <= last; ++f) {
+                for (int b = 0; b < kBoneCount; ++b) {
+                    // An inactive thumb 0 keeps its own turn: only the thumb after it is corrected.
+                    if (!v.thumbzero && (b == bLeftThumb0 || b == bRightThumb0)) continue;
+                    const dv ds = unit(rotate(reference.world(b, f), s[b]));
+                    const dv dt = unit(rotate(corrected.world(b, f), t[b]));
+                    const double a = std::acos(std::min(1.0, dot(ds, dt)));
+                    if (a > worst) worst = a, worstbone = b, worstframe = f;
+                }
+            }
+            EXPECT_LT(worst, 2e-5) << "bone " << worstbone << " frame " << worstframe;
+        }
     }
 }
 
-// Full capture: with a correction that is not a plain arc (knee, ankle, thumb 0 with an added rotation)
-// the key also takes the cross-axis correction, and the child the carried one.
+// Full capture: with a correction that is not a plain arc (thumb 0 with an added rotation) the key also
+// takes the cross-axis correction, and the child the carried one; plain arcs (the legs) carry none.
 TEST_F(PoseProperties, FullCaptureCarriesTheCrossAxisCorrectionAsHandComputed) {
     opt.FULLCAPTURE_mode = 0xFF;
     opt.PoseCorrectionLeftThumbZero = 1;
@@ -239,8 +304,8 @@ TEST_F(PoseProperties, FullCaptureCarriesTheCrossAxisCorrectionAsHandComputed) {
     // The corrections from the points, as the bone rules derive them.
     auto dir = [](const std::map<std::string, dv>& p, const char* a, const char* b) { return pointdiff(p.at(a), p.at(b)); };
     const dq U = arc(dir(sp, "LUL", "LLL"), dir(tp, "LUL", "LLL"));
-    const dq knee = wpos(mul(conj(U), arc(dir(sp, "LLL", "LF"), dir(tp, "LLL", "LF"))));
-    const dq ankle = wpos(mul(conj(knee), arc(dir(sp, "LF", "LFT"), dir(tp, "LF", "LFT"))));
+    const dq knee = arc(dir(sp, "LLL", "LF"), dir(tp, "LLL", "LF"));
+    const dq ankle = arc(dir(sp, "LF", "LFT"), dir(tp, "LF", "LFT"));
     const double h = 0.5 * 3.14159265359 / 180;
     const dq E = mul(axisangle(dv{0, 0, 1}, 50 * h), axisangle(dv{1, 0, 0}, -20 * h));
     const dq thumb0 = mul(E, arc(dir(sp, "LTP", "LTI"), dir(tp, "LTP", "LTI")));
@@ -257,19 +322,18 @@ TEST_F(PoseProperties, FullCaptureCarriesTheCrossAxisCorrectionAsHandComputed) {
         const dq rf = of(before[bLeftFoot][i].rot), rt0 = of(before[bLeftThumb0][i].rot);
         const dq rt1 = of(before[bLeftThumb1][i].rot);
         const dq cknee = crossaxis(rll, knee, dir(sp, "LLL", "LF"), dir(tp, "LLL", "LF"));
-        const dq cankle = crossaxis(rf, ankle, dir(sp, "LF", "LFT"), dir(tp, "LF", "LFT"));
         const dq ct0 = crossaxis(rt0, thumb0, dir(sp, "LTP", "LTI"), dir(tp, "LTP", "LTI"));
         const dq ct1 = crossaxis(rt1, thumb1, dir(sp, "LTI", "LTD"), dir(tp, "LTI", "LTD"));
-        EXPECT_GT(rotangle(cknee, dq{}), 1e-3);  // the knee's correction really is no plain arc
-        EXPECT_GT(rotangle(ct0, dq{}), 1e-3);
+        EXPECT_LT(rotangle(cknee, dq{}), 1e-5);  // a plain arc leaves the cross axis where it was
+        EXPECT_GT(rotangle(ct0, dq{}), 1e-3);    // thumb 0's correction really is no plain arc
         auto got = [&](int b) { return of(motion::channel(bonechannel(b)).block[i].rot); };
         EXPECT_TRUE(samerot(got(bLeftUpperLeg), mul(rul, conj(U)), 1e-5));
-        EXPECT_TRUE(samerot(got(bLeftLowerLeg), mul(mul(mul(U, rll), conj(knee)), conj(cknee)), 1e-5));
-        EXPECT_TRUE(samerot(got(bLeftFoot), mul(mul(mul(mul(cknee, knee), rf), conj(ankle)), conj(cankle)), 1e-5));
+        EXPECT_TRUE(samerot(got(bLeftLowerLeg), mul(mul(U, rll), conj(knee)), 1e-5));
+        EXPECT_TRUE(samerot(got(bLeftFoot), mul(mul(knee, rf), conj(ankle)), 1e-5));
         EXPECT_TRUE(samerot(got(bLeftThumb0), mul(mul(rt0, conj(thumb0)), conj(ct0)), 1e-5));
         EXPECT_TRUE(samerot(got(bLeftThumb1), mul(mul(mul(mul(ct0, thumb0), rt1), conj(thumb1)), conj(ct1)), 1e-5));
     }
-    EXPECT_NE(out.find("X-axis DIFFER: T("), std::string::npos);  // the knee's directions disagree
+    EXPECT_NE(out.find("X-axis DIFFER: T("), std::string::npos);  // thumb 0's directions disagree
     EXPECT_EQ(out.find("Z-ROT"), std::string::npos);              // display level 0
 }
 
@@ -313,7 +377,6 @@ TEST_F(PoseProperties, ChainGivesThePerBoneResultBitForBitWithTheCrossAxisSwitch
         posecnvbone(b);
     }
     for (int b = 0; b < kBoneCount; ++b) {
-        if (b == bLeftThumb0 || b == bRightThumb0) continue;  // inactive thumbs 0 take no parent in the chain
         const keylist perbone = keysof(b);
         ASSERT_EQ(perbone.size(), chain[b].size());
         EXPECT_EQ(std::memcmp(perbone.data(), chain[b].data(), perbone.size() * sizeof(motion::vmdbonekey)), 0) << "bone " << b;

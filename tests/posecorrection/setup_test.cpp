@@ -8,6 +8,7 @@
 #include "platform/textconv.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -270,7 +271,7 @@ TEST_F(PoseSetup, ThumbTwoUsesOnlyAThumbOneDirectionOfThisCall) {
     EXPECT_TRUE(isidentity(corr(bRightThumb2).own));
 }
 
-TEST_F(PoseSetup, KneeAndAnkleCarryTheirParentsCorrectionBack) {
+TEST_F(PoseSetup, KneeAndAnkleTakeThePlainArcAndTheirParentsCorrection) {
     const dv ul_s{0, -1, 0.1}, ul_t{0.1, -1, 0}, ll_s{0, -1, -0.1}, ll_t{0, -1, 0.1};
     const dv ft_s{0, -0.3, -1}, ft_t{0.1, -0.2, -1};
     const dv hip{1, 10, 0};
@@ -278,15 +279,15 @@ TEST_F(PoseSetup, KneeAndAnkleCarryTheirParentsCorrectionBack) {
     load(posefile{"PMX", {{"LUL", hip}, {"LLL", hip + ul_s}, {"LF", hip + ul_s + ll_s}, {"LFK", hip + ul_s + ll_s + ft_s}}, ""},
          posefile{"PMX", {{"LUL", hip}, {"LLL", hip + ul_t}, {"LF", hip + ul_t + ll_t}, {"LFK", hip + ul_t + ll_t + ft_t}}, ""});
     setup();
-    const dq U = arc(ul_s, ul_t);
-    const dq knee = wpos(mul(conj(U), arc(ll_s, ll_t)));
-    const dq ankle = wpos(mul(conj(knee), arc(ft_s, ft_t)));
+    // As along the arm: the parent correction (the upper leg's, the knee's) turns the parent's back, so
+    // the bone's own correction is the arc of its own directions alone.
+    const dq U = arc(ul_s, ul_t), knee = arc(ll_s, ll_t), ankle = arc(ft_s, ft_t);
     EXPECT_TRUE(samerot(of(corr(bLeftUpperLeg).own), U, 1e-6));
-    EXPECT_TRUE(samerot(of(corr(bLeftLowerLeg).own), knee, 1e-5));
+    EXPECT_TRUE(samerot(of(corr(bLeftLowerLeg).own), knee, 1e-6));
     EXPECT_TRUE(samerot(of(corr(bLeftLowerLeg).parent), U, 1e-6));
-    EXPECT_TRUE(samerot(of(corr(bLeftFoot).own), ankle, 1e-5));
-    EXPECT_GE(corr(bLeftLowerLeg).own.w, 0.0f);
-    // A switched-off knee has the identity without the conjugate factor; the ankle still follows it.
+    EXPECT_TRUE(samerot(of(corr(bLeftFoot).own), ankle, 1e-6));
+    EXPECT_TRUE(samerot(of(corr(bLeftFoot).parent), knee, 1e-6));
+    // A switched-off knee has the identity; the ankle keeps its own arc.
     opt.PoseCorrectionLeftLowerLeg = 0;
     setup();
     EXPECT_TRUE(isidentity(corr(bLeftLowerLeg).own));
@@ -314,6 +315,80 @@ TEST_F(PoseSetup, DumpLabelsFollowTheConsole) {
         ConsoleCapture cap;
         posecnvsetup(1);
         EXPECT_NE(cap.text().find("\xE5\xB7\xA6\xE8\x85\x95 - (0 0 0 1) \n"), std::string::npos);  // UTF-8 bytes
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Two models that differ only in where they stand: every direction agrees up to the rounding of the
+// float points (a few millionths of a radian on the short finger bones), and no bone is turned by more
+// than that (a nearly parallel pair must not give a turn of hundredths of a degree).
+TEST_F(PoseSetup, ModelsThatDifferOnlyInPlaceTurnNoBone) {
+    opt.PoseCorrectionLeftThumbZero = opt.PoseCorrectionRightThumbZero = 1;
+    auto src = modelpoints(limbshape{}, false), trg = src;
+    for (auto& [key, p] : trg) p = p + dv{0.27, 0.31, 0.05};
+    load(posefile{"PMX", src, ""}, posefile{"PMX", trg, ""});
+    setup();
+    for (int b = 0; b < kBoneCount; ++b) {
+        EXPECT_LT(rotangle(of(corr(b).own), dq{}), 1e-5) << b;
+        EXPECT_EQ(pose.why[b], kCorrected) << b;
+    }
+}
+
+// Why a bone the switches ask for keeps the identity: its points are missing in a pose file, the model
+// types have no such correction, or its directions cannot be used. A bone whose switch is off is never
+// marked.
+TEST_F(PoseSetup, BonesThePoseFilesCannotServeAreMarked) {
+    const auto full = modelpoints(limbshape{}, false);
+    auto without = [&](std::initializer_list<const char*> keys) {
+        auto p = full;
+        for (const char* k : keys) p.erase(k);
+        return p;
+    };
+    auto reversedleg = full;
+    reversedleg["LLL"] = reversedleg["LUL"] + (reversedleg["LUL"] - reversedleg["LLL"]);
+    std::map<std::string, dv> twistonly{{"LAT", {0.8, -0.6, 0}}, {"LWT", {0.9, -0.4, 0}},
+                                        {"RAT", {-0.8, -0.6, 0}}, {"RWT", {-0.9, -0.4, 0}}};
+    // Such a source serves the arms and elbows only: its type has no shoulder or thumb correction, and it
+    // lacks the points of the rest.
+    std::map<int, std::uint8_t> armsonly{{bLeftShoulder, kNotForTypes}, {bRightShoulder, kNotForTypes}};
+    for (const int side : {0, 1}) {
+        const int wrist = side == 0 ? bLeftWrist : bRightWrist, thumb0 = side == 0 ? bLeftThumb0 : bRightThumb0;
+        const int leg = side == 0 ? bLeftUpperLeg : bRightUpperLeg;
+        armsonly[wrist] = kNoPoseData;
+        armsonly[thumb0 + 1] = armsonly[thumb0 + 2] = kNotForTypes;
+        for (int b = thumb0 + 3; b < thumb0 + 15; ++b) armsonly[b] = kNoPoseData;
+        for (int b = leg; b < leg + 3; ++b) armsonly[b] = kNoPoseData;
+    }
+    struct row {
+        const char* name;
+        posefile src, trg;
+        std::map<int, std::uint8_t> marked;  // every other bone kCorrected
+        std::function<void()> switches = [] {};
+    } rows[] = {
+        {"complete", {"PMX", full, ""}, {"PMX", full, ""}, {}},
+        {"target without its left upper arm point", {"PMX", full, ""}, {"PMX", without({"LUA"}), ""},
+         {{bLeftShoulder, kNoPoseData}, {bLeftArm, kNoPoseData}}},
+        {"the same, shoulder and arm switches off", {"PMX", full, ""}, {"PMX", without({"LUA"}), ""}, {},
+         [] { opt.PoseCorrectionLeftShoulder = opt.PoseCorrectionLeftUpperArm = 0; }},
+        {"VRM target", {"PMX", full, ""}, {"VRM", full, ""},
+         {{bLeftShoulder, kNotForTypes}, {bRightShoulder, kNotForTypes}}},
+        {"source of neither type, twist axes only", {"VMD-ext", twistonly, ""}, {"PMX", full, ""}, armsonly},
+        {"a leg pointing up", {"PMX", full, ""}, {"PMX", reversedleg, ""}, {{bLeftUpperLeg, kUnusable}}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        testsupport::resetallstate();
+        SetUp();
+        r.switches();
+        load(r.src, r.trg);
+        setup();
+        for (int b = 0; b < kBoneCount; ++b) {
+            const auto it = r.marked.find(b);
+            EXPECT_EQ(pose.why[b], it == r.marked.end() ? std::uint8_t{kCorrected} : it->second) << b;
+        }
     }
 }
 
