@@ -509,6 +509,12 @@ int posecnvsetup(int dump) {
     legchain(kLeft);
     legchain(kRight);
 
+    // A pose file of type VMD (the standard edition's learned file, "VMD-ext") holds the four twist axes
+    // only: the bones they cannot describe are beyond that kind of file, not data missing from it.
+    if (foundation::strheadcmpi(src.Type, "VMD") == 0 || foundation::strheadcmpi(trg.Type, "VMD") == 0)
+        for (std::uint8_t& why : pose.why)
+            if (why == kNoPoseData) why = kNotForTypes;
+
     if ((dump & 0xFF) != 0) printdump();
     return 0;
 }

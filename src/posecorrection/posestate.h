@@ -43,7 +43,7 @@ enum uncorrected : std::uint8_t {
     kNoPoseData,     // a pose file lacks the points (or twist axis) the bone's direction comes from
     kUnusable,       // the directions are of zero length, not finite, or point against each other
     kNotForTypes,    // the model types have no such correction (shoulders need two PMX models, thumbs a
-                     // PMX or VRM model)
+                     // PMX or VRM model; a learned VMD-type file serves the arms and elbows only)
     kTooManyKeys,    // the arm cannot follow the shoulder P: it would need more keys than a track holds
 };
 

@@ -352,16 +352,21 @@ TEST_F(PoseSetup, BonesThePoseFilesCannotServeAreMarked) {
     std::map<std::string, dv> twistonly{{"LAT", {0.8, -0.6, 0}}, {"LWT", {0.9, -0.4, 0}},
                                         {"RAT", {-0.8, -0.6, 0}}, {"RWT", {-0.9, -0.4, 0}}};
     // Such a source serves the arms and elbows only: its type has no shoulder or thumb correction, and it
-    // lacks the points of the rest.
-    std::map<int, std::uint8_t> armsonly{{bLeftShoulder, kNotForTypes}, {bRightShoulder, kNotForTypes}};
-    for (const int side : {0, 1}) {
-        const int wrist = side == 0 ? bLeftWrist : bRightWrist, thumb0 = side == 0 ? bLeftThumb0 : bRightThumb0;
-        const int leg = side == 0 ? bLeftUpperLeg : bRightUpperLeg;
-        armsonly[wrist] = kNoPoseData;
-        armsonly[thumb0 + 1] = armsonly[thumb0 + 2] = kNotForTypes;
-        for (int b = thumb0 + 3; b < thumb0 + 15; ++b) armsonly[b] = kNoPoseData;
-        for (int b = leg; b < leg + 3; ++b) armsonly[b] = kNoPoseData;
-    }
+    // lacks the points of the rest. The standard edition's learned file (type VMD-ext) holds nothing
+    // else by its kind, so there the rest is beyond its type rather than missing.
+    auto armsonly = [](std::uint8_t rest) {
+        std::map<int, std::uint8_t> m{{bLeftShoulder, kNotForTypes}, {bRightShoulder, kNotForTypes}};
+        for (const int side : {0, 1}) {
+            const int wrist = side == 0 ? bLeftWrist : bRightWrist;
+            const int thumb0 = side == 0 ? bLeftThumb0 : bRightThumb0;
+            const int leg = side == 0 ? bLeftUpperLeg : bRightUpperLeg;
+            m[wrist] = rest;
+            m[thumb0 + 1] = m[thumb0 + 2] = kNotForTypes;
+            for (int b = thumb0 + 3; b < thumb0 + 15; ++b) m[b] = rest;
+            for (int b = leg; b < leg + 3; ++b) m[b] = rest;
+        }
+        return m;
+    };
     struct row {
         const char* name;
         posefile src, trg;
@@ -375,7 +380,9 @@ TEST_F(PoseSetup, BonesThePoseFilesCannotServeAreMarked) {
          [] { opt.PoseCorrectionLeftShoulder = opt.PoseCorrectionLeftUpperArm = 0; }},
         {"VRM target", {"PMX", full, ""}, {"VRM", full, ""},
          {{bLeftShoulder, kNotForTypes}, {bRightShoulder, kNotForTypes}}},
-        {"source of neither type, twist axes only", {"VMD-ext", twistonly, ""}, {"PMX", full, ""}, armsonly},
+        {"source of no type, twist axes only", {"", twistonly, ""}, {"PMX", full, ""}, armsonly(kNoPoseData)},
+        {"learned source (VMD-ext), twist axes only", {"VMD-ext", twistonly, ""}, {"PMX", full, ""},
+         armsonly(kNotForTypes)},
         {"a leg pointing up", {"PMX", full, ""}, {"PMX", reversedleg, ""}, {{bLeftUpperLeg, kUnusable}}},
     };
     for (const row& r : rows) {
