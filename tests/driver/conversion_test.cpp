@@ -125,14 +125,13 @@ struct runkind {
 
 // Each fitted bone of a chain (upper arm, elbow, and with -WTE the wrist) may stray by twice the error
 // admittance (which bounds half the angle of a deviation), the bones below it by the sum of their
-// parents'. The elbow branch estimates the elbow's twist from the pose, and where the estimate moves
-// unevenly inside a span its two parts cannot follow it with one curve each: below the elbow that
-// branch is held to the 15 degrees the twist separation's own tests allow it.
+// parents'. The elbow branch fits twice more below the upper arm: the arm twist handed to the elbow and
+// the elbow's estimated split.
 double bound(const runkind& k, int bone) {
     if (bone < 2) return 1e-3;
-    const int fitted = bone < 4 ? 1 : bone < 6 || !k.wristfitted ? 2 : 3;
-    const double plain = 2.0 * kAdmittance * fitted;
-    return k.elbowbranch && bone >= 4 ? std::max(plain, 15.0) : plain;
+    int fitted = bone < 4 ? 1 : bone < 6 || !k.wristfitted ? 2 : 3;
+    if (k.elbowbranch && bone >= 4) fitted += 2;
+    return 2.0 * kAdmittance * fitted;
 }
 
 // Compares both chains of a motion before and after; returns the worst deviation of each bone over both.
@@ -277,6 +276,92 @@ TEST_F(Conversion, TheRetryStartsAgainFromTheBackups) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find(" (and before) \n Please confirm and adjust it manually. \n\n"), std::string::npos) << r.out;
+}
+
+namespace {
+
+// Made ramps on both arms: each upper arm lifted by 30 degrees and turning about its own axis by `total`
+// degrees over ten spans of ten frames (the way `sign` gives), each elbow folded by 60 degrees, every
+// other upper-arm span eased.
+std::vector<testsupport::vmdbone> ramps(double total, int sign) {
+    std::vector<testsupport::vmdbone> v;
+    for (const bool left : {true, false}) {
+        const double s = left ? 1.0 : -1.0;
+        const rot at = left ? kLAT : kRAT;
+        for (int i = 0; i <= 10; ++i)
+            v.push_back(turned(left ? SJ("左腕") : SJ("右腕"), 10 * i,
+                               armplay::mul(about(rot{0, 0, s, 0}, 30), about(at, sign * total * i / 10.0)), i % 2));
+        for (const int f : {0, 100})
+            v.push_back(turned(left ? SJ("左ひじ") : SJ("右ひじ"), f, about(rot{0, s, 0.2, 0}, 60)));
+    }
+    return v;
+}
+
+// The worst deviation (degrees) of the chain from the upper arm to the wrist's parent, over both arms.
+double chainworst(const testsupport::parsedvmd& in, const testsupport::parsedvmd& out) {
+    const armplay::motionplay before(in), after(out);
+    double worst = 0;
+    for (const bool left : {true, false})
+        worst = std::max(worst, comparechain(before, after, chainof(left), 0).worst[5]);
+    return worst;
+}
+
+}  // namespace
+
+// Made upper-arm ramps through half a turn and more, turned both ways, through the elbow branch (-ATE),
+// with the unlimited arm (-UL) and in the sleeve mode (-SLV), key insertion on: the chain from the upper
+// arm to the wrist's parent plays as before at every frame. The upper arm's own split is exact here (its
+// swing stands still); the arm twist handed to the elbow and the elbow's estimated split are each held
+// at every frame, and the forearm's split fits once more: three fits of twice the admittance.
+TEST_F(Conversion, ElbowEstimateKeepsMadeRamps) {
+    std::vector<std::string> inputs;
+    for (const double total : {180.0, 450.0})
+        for (const int sign : {1, -1})
+            inputs.push_back(
+                motion("ramp" + std::to_string(static_cast<int>(total * sign)) + ".vmd", ramps(total, sign)));
+    const std::vector<std::string> modes[] = {{"-ATE"}, {"-ATE", "-UL"}, {"-ATE", "-SLV"}};
+    for (const std::vector<std::string>& m : modes) {
+        testsupport::resetallstate();
+        std::vector<std::string> args = {"-LA3", "-LH3", "-RA3", "-RH3", "-AI", "-ND"};
+        args.insert(args.end(), m.begin(), m.end());
+        for (const std::string& in : inputs) {
+            fs::remove(in.substr(0, in.size() - 4) + "-ret.vmd");
+            args.push_back(in);
+        }
+        const drivertest::runresult r = convert(args);
+        ASSERT_EQ(r.code, 0) << r.out;
+        for (const std::string& in : inputs) {
+            testsupport::parsedvmd out;
+            ASSERT_TRUE(output(fs::path(in).filename().string(), out));
+            EXPECT_LE(chainworst(parsed(in), out), 3 * 2.0 * kAdmittance)
+                << fs::path(in).filename().string() << " " << m.back();
+        }
+    }
+}
+
+// Without the key insertion the elbow branch's spans on a ramp turned the way whose estimate never jumps
+// stray, and the separation lists them: -C names them in the file's notice, and -RETRY360 converts the
+// arms once more the plain way, which keeps the chain.
+TEST_F(Conversion, StrayingElbowSpansAreListedAndRetried) {
+    const std::string in = motion("r.vmd", ramps(450, -1));
+    drivertest::runresult r = convert({"-LA3", "-LH3", "-RA3", "-RH3", "-ATE", "-C", in});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(driver::drv.retried360, 0);
+    EXPECT_NE(r.out.find(" r.vmd \n The converted VMD may have motion \n rotating hand(s) by 360 degrees. \n"
+                         "  Left arm (between shoulder and wrist): frame "),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  Right arm (between shoulder and wrist): frame "), std::string::npos) << r.out;
+
+    testsupport::resetallstate();
+    fs::remove(dir.file("r-ret.vmd"));
+    r = convert({"-LA3", "-LH3", "-RA3", "-RH3", "-ATE", "-RETRY360", in});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(driver::drv.retried360, 0xFF);
+    EXPECT_NE(r.out.find(" (and before) \n Re-converted in keep-twist mode. \n\n"), std::string::npos) << r.out;
+    testsupport::parsedvmd out;
+    ASSERT_TRUE(output("r.vmd", out));
+    EXPECT_LE(chainworst(parsed(in), out), bound(runkind{}, 5));
 }
 
 // The backups are taken after the pose correction: a retried run keeps the correction the plain run
