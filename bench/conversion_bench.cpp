@@ -1,7 +1,8 @@
 // What a whole conversion costs: Tandelio run in-process (start-up, reading, the plan, the arm remix, the
 // twist separation of both arms with key insertion, writing) on a synthetic dance keyed every 2 frames on
-// 16 bones whose upper arms, forearms and wrists swing and twist, 10,000 frames long and 2x and 4x that.
-// The cost per 1,000 frames should stay about the same.
+// 16 bones whose upper arms, forearms and wrists swing and twist, 10,000 frames long and 2x and 4x that;
+// once the plain way and once through the elbow branch (-ATE). The cost per 1,000 frames should stay about
+// the same.
 //
 // The wall time holds the specified 500 ms pause before the banner; the CPU time does not. Counters:
 // cpu_ms_per_1k_frames (CPU time per 1,000 frames), keys_in and keys_out (bone keys of the input and the
@@ -43,7 +44,8 @@ long bonekeys(const std::string& path) {
     return static_cast<long>(b[50] | b[51] << 8 | b[52] << 16 | static_cast<unsigned long>(b[53]) << 24);
 }
 
-void BM_WholeConversionBothArmsMode3(benchmark::State& state) {
+// One whole conversion of the synthetic dance with the options given beside the file.
+void convertdance(benchmark::State& state, std::vector<std::string> options) {
     const std::int32_t frames = static_cast<std::int32_t>(10000 * state.range(0));
     const fs::path dir = fs::temp_directory_path() / ("vmdconv-bench-conv-" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -56,7 +58,9 @@ void BM_WholeConversionBothArmsMode3(benchmark::State& state) {
         return;
     }
     ::setenv("VMDCONV_NONINTERACTIVE", "1", 1);
-    std::vector<std::string> args = {(dir / "Tandelio").string(), "-LA3", "-LH3", "-RA3", "-RH3", "-AI", "-ND", in};
+    std::vector<std::string> args = {(dir / "Tandelio").string()};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(in);
     int result = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -79,6 +83,15 @@ void BM_WholeConversionBothArmsMode3(benchmark::State& state) {
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
+void BM_WholeConversionBothArmsMode3(benchmark::State& state) {
+    convertdance(state, {"-LA3", "-LH3", "-RA3", "-RH3", "-AI", "-ND"});
+}
 BENCHMARK(BM_WholeConversionBothArmsMode3)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same through the elbow branch: the upper arms' twist handed to the elbows and estimated there.
+void BM_WholeConversionElbowBranch(benchmark::State& state) {
+    convertdance(state, {"-LA3", "-LH3", "-RA3", "-RH3", "-AI", "-ATE", "-ND"});
+}
+BENCHMARK(BM_WholeConversionElbowBranch)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // What the twist separation of a long dance costs: both arms of a synthetic dance (a key every 2 frames
 // on the upper arm, elbow and wrist, twist varying through more than half a turn), with the automatic key
 // insertion before each separation, as the driver runs them: upper arm into the arm twist, elbow into the
-// hand twist. Lengths 1x, 2x and 4x of 10,000 frames; the cost per 1,000 frames should stay the same.
+// hand twist; and the elbow branch (-ATE), the elbow's estimated twist into the arm twist. Lengths 1x, 2x
+// and 4x of 10,000 frames; the cost per 1,000 frames should stay the same.
 //
 // Counters: ms_per_1k_frames (CPU time per 1,000 frames; shown with an 's'), fits (curve fits of one whole
 // separation), keys_added (by the insertion), peak_rss_mb (the process's peak resident memory so far).
@@ -9,6 +10,7 @@
 #include "editing/twistsep.h"
 #include "foundation/vmdoptions.h"
 #include "motion/bzblock.h"
+#include "motion/trackeval.h"
 #include "motion/vmdtypes.h"
 #include "platform/console.h"
 
@@ -108,6 +110,16 @@ double peakrssmb() {
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+// The counters of a run over the frames given, with the keys the insertion added.
+void setcounters(benchmark::State& state, std::int32_t frames, int added) {
+    state.counters["frames"] = frames;
+    state.counters["ms_per_1k_frames"] =
+        benchmark::Counter(frames / 1000.0 / 1000.0,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["keys_added"] = added;
+    state.counters["peak_rss_mb"] = peakrssmb();
+}
+
 // Every curve fit prints one detail line at display level 1: one counted run.
 long countfits(const arm& left, const arm& right) {
     arm l = left, r = right;
@@ -137,14 +149,62 @@ void BM_TwistSeparationBothArms(benchmark::State& state) {
         benchmark::DoNotOptimize(l.armtwist.keys.data());
         benchmark::DoNotOptimize(r.handtwist.keys.data());
     }
-    state.counters["frames"] = frames;
-    state.counters["ms_per_1k_frames"] =
-        benchmark::Counter(frames / 1000.0 / 1000.0,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    setcounters(state, frames, added);
     state.counters["fits"] = static_cast<double>(fits);
-    state.counters["keys_added"] = added;
-    state.counters["peak_rss_mb"] = peakrssmb();
 }
 BENCHMARK(BM_TwistSeparationBothArms)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The elbow branch (-ATE) of both arms: the upper arm separated the plain way, then the elbow, whose twist
+// about the upper arm's axis is estimated from its pose with the upper arm's rotation per frame, through
+// the elbow's key insertion (each span tried at every frame as the separation will write it) and its
+// separation into the arm twist.
+struct elbowarm {
+    track upper, armtwist, elbow;
+    quat at, ht;
+    bool left;
+};
+
+elbowarm makeelbowarm(std::int32_t frames, bool left) {
+    const arm a = makearm(frames, left);
+    elbowarm e{a.upper, a.armtwist, {}, a.at, a.ht, left};
+    dance(e.elbow, frames, a.at, left ? 0.7 : 2.1, 100.0, 80.0);  // folding and turning about the upper arm axis
+    return e;
+}
+
+int separateelbow(elbowarm& a, std::vector<quat>& table) {
+    const float ea = foundation::opt.ErrorAdmittance;
+    const float hinge = foundation::opt.ElbowHingeAngle;
+    int added = editing::vmdautoinskeyframe00(a.upper.keys.data(), &a.upper.count, ea, a.upper.flags.data(), a.at);
+    editing::vmdaxistune00(a.upper.keys.data(), a.upper.count, a.upper.flags.data(), a.at, "armtwist", 1.0f,
+                           a.armtwist.keys.data(), &a.armtwist.count, a.armtwist.flags.data());
+    const std::int32_t last = motion::calqattable(table.data(), a.upper.keys.data(), a.upper.count) - 1;
+    a.armtwist.count = 0;  // handed to the elbow
+    added += (a.left ? editing::vmdautoinskeyframeECL : editing::vmdautoinskeyframeECR)(
+        a.elbow.keys.data(), &a.elbow.count, ea, a.elbow.flags.data(), a.at, hinge, table.data(), last);
+    (a.left ? editing::vmdaxistuneECL : editing::vmdaxistuneECR)(a.elbow.keys.data(), a.elbow.count,
+                                                                  a.elbow.flags.data(), a.at, "armtwist", 1.0f, hinge,
+                                                                  a.armtwist.keys.data(), &a.armtwist.count,
+                                                                  a.armtwist.flags.data(), table.data(), last);
+    return added;
+}
+
+void BM_ElbowBranchBothArms(benchmark::State& state) {
+    const std::int32_t frames = static_cast<std::int32_t>(10000 * state.range(0));
+    const elbowarm left = makeelbowarm(frames, true), right = makeelbowarm(frames, false);
+    std::vector<quat> table(motion::kQatTableSize);
+    int added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        elbowarm l = left, r = right;
+        state.ResumeTiming();
+        platform::capture_begin();  // the insertion's notes
+        added = separateelbow(l, table) + separateelbow(r, table);
+        platform::capture_end();
+        benchmark::DoNotOptimize(l.armtwist.keys.data());
+        benchmark::DoNotOptimize(r.armtwist.keys.data());
+    }
+    setcounters(state, frames, added);
+}
+BENCHMARK(BM_ElbowBranchBothArms)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "editing/autoinsert.h"
 
+#include "editing/framebudget.h"
+#include "editing/sepspan.h"
 #include "editing/splitselect.h"
 #include "foundation/runstate.h"
 #include "foundation/vmdoptions.h"
@@ -132,15 +134,77 @@ bool needskey(const splitsetup& su, float admittance, const quat& rot0, const qu
     return G >= admittance || twistcrit || odd || sumcrit;
 }
 
-}  // namespace
+// The arm modes estimate the twist from the pose, and the estimate need not move steadily inside a span:
+// the separation's refit of such a span can follow it and throw the arm off where the middle test saw
+// nothing. So a span that passes the criteria is refitted as the separation will refit it, and its two
+// parts are played together at every frame against the track as it came into the call (not against the
+// halves of earlier splits, so that it holds whatever the split keeps); where it strays by more than the
+// admittance, the span is split at its worst frame and tried again, until it holds or is one frame long.
+struct strayscheck {
+    const splitsetup& su;  // the separation's split
+    float admittance;
+    bool on = false;
+    bool ownsplit = false;          // the separation splits the keys otherwise than the insertion
+    std::vector<vmdbonekey> input;  // the track as it came
+    std::int32_t from = 0;          // its first key's frame: spans before it (the rest key's) are not tried
+    int hint = 0;
+    std::int64_t measured = 0;
+    quat swing0, twist0;  // with ownsplit: the separation's values of the span's start key
 
-int vmdautoinskeyframecore(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                           const quat& axis, const quat& axis2, std::int32_t mode, std::uint8_t side, float offset,
-                           const quat* table, std::int32_t lastindex) {
+    strayscheck(const splitsetup& sep, const splitsetup& ins, float adm, const vmdbonekey* keys, std::int32_t n)
+        : su(sep), admittance(adm) {
+        on = su.armmode() && n >= 2;
+        if (!on) return;
+        ownsplit = sep.offset != ins.offset;
+        input.assign(keys, keys + n);
+        from = keys[0].frame;
+    }
+
+    // The span's start key from now on: its rotation and frame and the state it is split with.
+    void startkey(const quat& rot, std::int64_t frame, const splitstate& state) {
+        if (!on || !ownsplit) return;
+        splitstate st = state;
+        splitkey(su, rot, frame, st, 0, -1, swing0, twist0);
+    }
+
+    // The frame offset to split the span at, or 0 when it holds (or is not tried).
+    std::int64_t stray(const vmdbonekey& k1, const quat& rot0, const quat& rot1, const beziercurve& c, std::int64_t e,
+                       std::int64_t n, const spansplit& sp, const splitstate& state) {
+        if (!on || e < from) return 0;
+        if (measured > kMeasureBudget) {
+            platform::conprintf("Key insertion: refinement stopped at frame %ld after %lld frames measured. \n",
+                                static_cast<long>(e), static_cast<long long>(measured));
+            on = false;
+            return 0;
+        }
+        spansplit own = sp;
+        if (ownsplit) {
+            own.swing0 = swing0;
+            own.twist0 = twist0;
+            splitstate st = state;
+            splitkey(su, rot1, e + n, st, 0, -1, own.swing1, own.twist1);
+        }
+        const sepspan span{su, e, n, rot0, rot1, c, own.swing0, own.twist0, own.swing1, own.twist1, 0.0f, 0.0f, state};
+        vmdbonekey twkey = k1, inkey = k1;
+        refitsepspan(span, twkey, inkey, true);
+        const sepdeviation d =
+            measuresepspan(span, twkey, inkey, input.data(), static_cast<std::int32_t>(input.size()), &hint);
+        measured += d.measured;
+        return d.error > admittance ? d.offset : 0;
+    }
+};
+
+// The core, with the offset the separation will split the track with (the check tries its spans so).
+int insertcore(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags, const quat& axis,
+               const quat& axis2, std::int32_t mode, std::uint8_t side, float offset, const quat* table,
+               std::int32_t lastindex, float sepoffset) {
     const std::int32_t n0 = *count;
     if (n0 <= 0 || n0 > kTrackMaxKeys) return 0;
     const splitsetup su = makesplitsetup(mode, side, axis, axis2, 1.0f, offset, table, lastindex, true);
     noteunsidedhand(su);
+    splitsetup sepsu = su;
+    sepsu.offset = sepoffset;
+    strayscheck strays(sepsu, su, admittance, keys, n0);
 
     // The track is rebuilt front to back: `done` holds the keys up to the start of the span under test,
     // `pending` the keys inserted after it (the nearest last), then come the track's own keys from `next`
@@ -181,6 +245,7 @@ int vmdautoinskeyframecore(vmdbonekey* keys, std::int32_t* count, float admittan
     spansplit sp;          // swing0 and twist0: the values of done.back()
     {
         splitstate st;  // the first key is split once, without moving the state
+        strays.startkey(quatwpos(done.back().rot), done.back().frame, st);
         splitkey(su, quatwpos(done.back().rot), done.back().frame, st, 0, done.back().frame, sp.swing0, sp.twist0);
     }
 
@@ -205,6 +270,9 @@ int vmdautoinskeyframecore(vmdbonekey* keys, std::int32_t* count, float admittan
             if (needskey(su, admittance, rot0, rot1, c, sp)) {
                 insert = true;
                 R = splitoffset(su, k0, rot0, rot1, c, n, sp, endstate);
+            } else if (const std::int64_t at = strays.stray(*k1, rot0, rot1, c, e, n, sp, endstate); at > 0) {
+                insert = true;
+                R = at;
             }
         }
 
@@ -223,6 +291,7 @@ int vmdautoinskeyframecore(vmdbonekey* keys, std::int32_t* count, float admittan
             continue;  // the same span start again, now ending at the new key
         }
         committed = endstate;
+        strays.startkey(rot1, f, committed);
         splitkey(su, rot1, f, committed, 0xFF, k1->frame, sp.swing0, sp.twist0);
         done.push_back(*k1);
         if (frompending) {
@@ -249,6 +318,14 @@ int vmdautoinskeyframecore(vmdbonekey* keys, std::int32_t* count, float admittan
     if (flags) std::memcpy(flags, doneflags.data(), doneflags.size());
     *count = n1;
     return n1 - n0;
+}
+
+}  // namespace
+
+int vmdautoinskeyframecore(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
+                           const quat& axis, const quat& axis2, std::int32_t mode, std::uint8_t side, float offset,
+                           const quat* table, std::int32_t lastindex) {
+    return insertcore(keys, count, admittance, flags, axis, axis2, mode, side, offset, table, lastindex, offset);
 }
 
 namespace {
@@ -302,14 +379,14 @@ int vmdautoinskeyframeEFR(vmdbonekey* keys, std::int32_t* count, float admittanc
 
 int vmdautoinskeyframeECNL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                            const quat& axis) {
-    return vmdautoinskeyframecore(keys, count, admittance, flags,
-                                 axis, axis, kSplitArm, kSideLeft, 0.0f, &kIdentity, 0);
+    return insertcore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideLeft, 0.0f, &kIdentity, 0,
+                      foundation::opt.ElbowHingeAngle);
 }
 
 int vmdautoinskeyframeECNR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                            const quat& axis) {
-    return vmdautoinskeyframecore(keys, count, admittance, flags,
-                                 axis, axis, kSplitArm, kSideRight, 0.0f, &kIdentity, 0);
+    return insertcore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideRight, 0.0f, &kIdentity, 0,
+                      foundation::opt.ElbowHingeAngle);
 }
 
 }  // namespace editing

@@ -17,6 +17,11 @@
 //
 // The arm modes' tracking state moves on as the twist separation will move it over the finished track
 // (once per key, in frame order), so that the twist measured at a key is the one the separation writes.
+// In the arm modes (0xEC, 0xEF) a span that passes the criteria is also refitted as the separation will
+// refit it, and its twist and swing are played together at every frame against the track as it came into
+// the call; where they stray by more than the admittance, the span is split at the worst frame and tried
+// again, until it holds or is one frame long (the unlimited arm's entries try the spans with the hinge
+// angle, ElbowHingeAngle, which the separation takes as its offset there).
 // Run-wide maxima of the spans measured go to foundation::run (maxTA, maxSR, maxSA).
 #pragma once
 

@@ -2,6 +2,7 @@
 // and inserting keys where a mix span strays from it.
 #include "editing/mix.h"
 
+#include "editing/framebudget.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/bezier.h"
 #include "mathematics/chain.h"
@@ -274,11 +275,6 @@ struct worstframes {
     }
 };
 
-constexpr std::int64_t kMaxMeasuredFrames = 4096;
-// Frames one insertion pass measures at most. A real motion stays far below it (every frame of a long
-// dance, measured again after each inserted key); a hostile one would otherwise insert and measure for hours.
-constexpr std::int64_t kMeasureBudget = 2000000;
-
 // Measures mix span d against the composition sampled in src (offset -1: every frame 1 .. L - 1).
 int measurespan(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys, std::int32_t d,
                 std::int32_t offset, const sourcespan& src) {
@@ -302,9 +298,8 @@ int measurespan(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys
     const float poslimit = foundation::opt.ErrorAdmittancePosition;
     const std::int64_t first = offset >= 0 ? offset : 1;
     const std::int64_t last = offset >= 0 ? offset : L - 1;
-    // Every frame of the span is measured, up to kMaxMeasuredFrames of them; a longer span (a file with
-    // keys millions of frames apart) is measured at evenly spread frames, so that it cannot take hours.
-    const std::int64_t stride = (last - first) / kMaxMeasuredFrames + 1;
+    // Every frame of the span is measured, or evenly spread frames of a long one.
+    const std::int64_t stride = measurestride(first, last);
     worstframes w;
     vec3 ref{}, prev{};
     for (std::int64_t n = first; n <= last; n += stride) {

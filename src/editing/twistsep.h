@@ -15,6 +15,11 @@
 // offset and the upper arm's rotation per frame (entries 0 .. last index; later frames use the last).
 // Composition: mode 0 keeps rotation = swing * twist (the twist bone is the child), the other modes
 // rotation = twist * swing (the twist bone is the parent).
+//
+// The arm entries with a side (whose twist is an estimate) play each refitted span at every frame against
+// the input, and list a span whose parts stray from it by more than ErrorAdmittance (half the angle, in
+// degrees) among the unsure frames (foundation::run.unsureframes, unless unsureoff is set), naming its
+// worst frame: a span the key insertion could not split until it held, or any such span without it.
 #pragma once
 
 #include "mathematics/types.h"

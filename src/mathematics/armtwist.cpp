@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace mathematics {
 
@@ -75,10 +76,8 @@ float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 // A validity after an updated frame: 0.3 or more grows by 0.08 (at most 1), less shrinks by 0.7.
 float stepvalidity(float v) { return v >= 0.3f ? (v + 0.08f > 1.0f ? 1.0f : v + 0.08f) : v * 0.7f; }
 
-// One line of the unsure list (both copies), naming the frame before the jump.
-void addunsure(std::uint8_t side, std::int32_t frame) {
-    foundation::unsurelist& u = foundation::run.unsureframes;
-    if (u.count < 0 || u.count >= foundation::unsurelist::kMaxLines) return;
+// The unsure list's line of a side, naming a frame.
+void unsureline(char (&line)[foundation::unsurelist::kLineBytes], std::uint8_t side, std::int32_t frame) {
     const char* fmt;
     if (foundation::run.japanese())
         fmt = side == kSideLeft ? SJ("(L)左腕-左手首間: フレーム %d 付近(手前)")
@@ -86,9 +85,15 @@ void addunsure(std::uint8_t side, std::int32_t frame) {
     else
         fmt = side == kSideLeft ? "Left arm (between shoulder and wrist): frame %d (and before)"
                                 : "Right arm (between shoulder and wrist): frame %d (and before)";
-    const int shown = static_cast<int>(frame - 1);
-    std::snprintf(u.console[u.count], foundation::unsurelist::kLineBytes, fmt, shown);
-    std::snprintf(u.dialog[u.count], foundation::unsurelist::kLineBytes, fmt, shown);
+    std::snprintf(line, sizeof line, fmt, static_cast<int>(frame));
+}
+
+// One line of the unsure list (both copies), naming the frame before the jump.
+void addunsure(std::uint8_t side, std::int32_t frame) {
+    foundation::unsurelist& u = foundation::run.unsureframes;
+    if (u.count < 0 || u.count >= foundation::unsurelist::kMaxLines) return;
+    unsureline(u.console[u.count], side, frame - 1);
+    std::memcpy(u.dialog[u.count], u.console[u.count], sizeof u.dialog[u.count]);
     ++u.count;
 }
 
@@ -119,6 +124,18 @@ bool inposeresetlist(std::uint8_t side, std::int64_t frame) {
     for (std::int32_t i = 0; i < n; ++i)
         if (list[i] == frame) return true;
     return false;
+}
+
+void addunsureframe(std::uint8_t side, std::int32_t frame) {
+    foundation::unsurelist& u = foundation::run.unsureframes;
+    if (u.count < 0 || u.count >= foundation::unsurelist::kMaxLines) return;
+    char line[foundation::unsurelist::kLineBytes];
+    unsureline(line, side, frame);
+    for (std::int32_t i = 0; i < u.count; ++i)
+        if (std::strcmp(u.console[i], line) == 0) return;
+    std::memcpy(u.console[u.count], line, sizeof line);
+    std::memcpy(u.dialog[u.count], line, sizeof line);
+    ++u.count;
 }
 
 int armtwistsplit(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& axis2, float ratio,

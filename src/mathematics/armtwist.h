@@ -47,6 +47,11 @@ int armtwistsplit(quat& swing, quat& twist, const quat& rot, const quat& axis, c
 // The frame lies in the side's PoseEstimationReset list (side 12 the left list, any other the right).
 bool inposeresetlist(std::uint8_t side, std::int64_t frame);
 
+// Adds the side's line naming the frame to both copies of the unsure list (side 12 the left arm's line,
+// any other the right arm's), unless the list is full or already holds that line. For spans that a
+// conversion could not keep within its admittance, listed beside the estimate's jumps.
+void addunsureframe(std::uint8_t side, std::int32_t frame);
+
 // The entries with the caller's ratio (the twist separation's). Entries without a sleeve state keep a
 // private one; entries without a side use the identity reference, offset 0 and frame 0.
 int twistsep(quat& swing, quat& twist, const quat& rot, const quat& axis, float ratio, float* lastArm,

@@ -326,6 +326,41 @@ float bezierx2y(float x, float x1, float y1, float x2, float y2) {
     return bezierval(bezierx2t(x, x1, x2), y1, y2);
 }
 
+bezierpiece bezierpart(float xa, float xb, float x1, float y1, float x2, float y2) {
+    bezierpiece r;
+    const xcurve k = xcurveprepare(x1, x2);
+    const auto param = [&k](float x) -> xfloat {
+        if (!(x > 0.0f)) return 0.0;
+        if (!(x < 127.0f)) return 1.0;
+        const xfloat t = xcurvet(k, x);
+        return k.inbox ? polishroot(k.a, k.b, k.c, x, t) : t;
+    };
+    const xfloat ta = param(xa), tb = param(xb);
+    // The blossom of the cubic: its control points over [ta, tb] are f(ta, ta, ta), f(ta, ta, tb),
+    // f(ta, tb, tb) and f(tb, tb, tb), each a de Casteljau construction with one parameter per level.
+    const xfloat px[4] = {0.0, x1, x2, 127.0}, py[4] = {0.0, y1, y2, 127.0};
+    const auto blossom = [](const xfloat* p, xfloat u, xfloat v, xfloat w) {
+        const xfloat a0 = p[0] + (p[1] - p[0]) * u, a1 = p[1] + (p[2] - p[1]) * u, a2 = p[2] + (p[3] - p[2]) * u;
+        const xfloat b0 = a0 + (a1 - a0) * v, b1 = a1 + (a2 - a1) * v;
+        return b0 + (b1 - b0) * w;
+    };
+    const xfloat ya = blossom(py, ta, ta, ta), yb = blossom(py, tb, tb, tb);
+    r.ya = tofloat(ya);
+    r.yb = tofloat(yb);
+    // The box runs from xa to xb in x (the cut's own x, whatever the parameter's rounding) and from ya to
+    // yb in y.
+    const xfloat w = static_cast<xfloat>(xb) - xa, h = yb - ya;
+    if (!(w > 1e-9) || !(h > 1e-9)) return r;
+    const xfloat v[4] = {(blossom(px, ta, ta, tb) - xa) * 127.0 / w, (blossom(py, ta, ta, tb) - ya) * 127.0 / h,
+                         (blossom(px, ta, tb, tb) - xa) * 127.0 / w, (blossom(py, ta, tb, tb) - ya) * 127.0 / h};
+    // A control value rounds to a byte of the box when it lies within half a unit of it.
+    for (const xfloat e : v)
+        if (!(e >= -0.5 && e < 127.5)) return r;
+    r.curve = beziercurve{tofloat(v[0]), tofloat(v[1]), tofloat(v[2]), tofloat(v[3])};
+    r.inbox = true;
+    return r;
+}
+
 int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, int n, const float* xs,
               const float* ys) {
     const auto linear = [&] {

@@ -29,6 +29,20 @@ float bezierx2t(float x, float x1, float x2);
 // The eased value y (0..127) for x (0..127).
 float bezierx2y(float x, float x1, float y1, float x2, float y2);
 
+// The part of a curve between two values of x, rescaled to its own box.
+struct bezierpiece {
+    float ya = 0.0f;       // the curve's value where the part begins (0..127)
+    float yb = 127.0f;     // and where it ends
+    beziercurve curve;     // the part, its box (xa, ya) to (xb, yb) scaled to the whole box
+    bool inbox = false;    // the rescaled control points lie in the box (within rounding to a byte)
+};
+// The part of the curve (x1, y1, x2, y2) from x = xa to x = xb (0 <= xa < xb <= 127), cut out by de
+// Casteljau's construction at the parameters where x reaches them: a cubic again, which rescaled to its
+// own box plays exactly what the curve plays over that stretch. A part whose rescaled control points
+// leave the box (by more than rounding to a byte takes back), or whose box has no height, is no curve of
+// its own: inbox is false and curve is not to be used.
+bezierpiece bezierpart(float xa, float xb, float x1, float y1, float x2, float y2);
+
 // Fits the control points to n sample points (xs[i], ys[i]) on the 0..127 box under the start slope ka
 // (at (0, 0)) and the end slope kb (at (127, 127)). Every result lies in [0, 127]. Both slopes 1 with a
 // first sample on the diagonal (or no sample at all), or a non-finite slope or sample give the linear

@@ -1,11 +1,15 @@
 #include "motion/distribute.h"
 
+#include "foundation/runstate.h"
+#include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
 #include "motion/vmdrecords.h"
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -33,9 +37,10 @@ void showinrange(const vmdbonekey& k, const vmdbonetrack& c) {
         conprintf("  %s %ld counted. \n", k.name, static_cast<long>(c.reccnt));
 }
 
-// Hands a key to a channel. False when the channel is full and could not hold it (the rest is done
-// all the same).
-bool hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, long* lost) {
+// Hands a key to a channel; store false hands it without storing it (a later key of its bone on its
+// frame takes its place). False when the channel is full and could not hold a key to store (the rest is
+// done all the same).
+bool hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, long* lost, bool store) {
     vmdbonetrack& c = mot.channels[ch];
     const channelinfo& info = channeltable(ch);
     const int lv = foundation::opt.Info_displayLevel;
@@ -43,12 +48,13 @@ bool hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, l
         std::memset(c.name, 0, sizeof c.name);
         std::memcpy(c.name, name, strnlen(name, 15));
     }
-    const bool held = c.maxblock < kTrackMaxKeys;
-    if (held) {
+    bool held = true;
+    if (store && c.maxblock < kTrackMaxKeys) {
         c.block[c.maxblock] = src;
         c.blockflag[c.maxblock] = 255;
         ++c.maxblock;
-    } else {
+    } else if (store) {
+        held = false;
         ++lost[ch];
     }
     const bool moving = ismoving(src);
@@ -95,6 +101,58 @@ bool hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, l
     return held;
 }
 
+// The channel keys of the first count of AllVmdBones: for each key its channels (nullptr for a bone of no
+// channel), and whether a later key of the same bone name on the same frame follows it.
+struct channelkeys {
+    std::vector<const std::vector<int>*> channels;
+    std::vector<bool> superseded;
+};
+
+channelkeys findchannelkeys(std::int32_t count, const channelnamemap& names) {
+    channelkeys r;
+    const auto n = static_cast<std::size_t>(count > 0 ? count : 0);
+    r.channels.resize(n);
+    r.superseded.resize(n);
+    // A frame can come twice for a bone name only where its frames do not rise in file order; then the
+    // (name, frame) pairs are met again from the end of the file, in a table of those seen, so that each
+    // one but the last is found.
+    std::vector<std::int64_t> lastframe(names.map.size(), INT64_MIN);
+    struct keyed {
+        std::uint64_t pair;  // bone name number + 1 and frame; never 0, the mark of an empty place below
+        std::int32_t index;
+    };
+    std::vector<keyed> keys;
+    keys.reserve(n);
+    bool rising = true;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const vmdbonekey& k = mot.AllVmdBones[i];
+        const namekey name = namekey::offield(k.name);
+        const channelnamemap::entry* e = names.map.find(name);
+        if (!e) continue;
+        r.channels[static_cast<std::size_t>(i)] = &e->channels;
+        const std::int32_t id = e->number;
+        std::int64_t& last = lastframe[static_cast<std::size_t>(id)];
+        if (k.frame <= last) rising = false;
+        last = k.frame;
+        keys.push_back(keyed{(static_cast<std::uint64_t>(id) + 1) << 32 | static_cast<std::uint32_t>(k.frame), i});
+    }
+    if (rising) return r;
+    std::size_t size = 64;
+    while (size < 2 * keys.size()) size *= 2;
+    std::vector<std::uint64_t> seen(size);
+    const std::size_t mask = size - 1;
+    for (std::size_t j = keys.size(); j-- > 0;) {
+        const std::uint64_t p = keys[j].pair;
+        std::size_t h = static_cast<std::size_t>((p * 0x9E3779B97F4A7C15ull) >> 29) & mask;
+        while (seen[h] != 0 && seen[h] != p) h = (h + 1) & mask;
+        if (seen[h] == p)
+            r.superseded[static_cast<std::size_t>(keys[j].index)] = true;
+        else
+            seen[h] = p;
+    }
+    return r;
+}
+
 }  // namespace
 
 std::int32_t vmdreadfromMEM() {
@@ -104,15 +162,23 @@ std::int32_t vmdreadfromMEM() {
     const channelnamemap names;
     long lost[kChannelCount] = {};
     mot.unheldbones.clear();
+    // A player shows one key of a bone on a frame, the last in the file: the channels keep that one alone,
+    // since the conversion reads a track as keys on distinct frames. The keys left out still count as
+    // handed to their channels (name, in-range count, moving flag), and the writer leaves them out with
+    // the rest of the channel's keys it has read.
+    const channelkeys found = findchannelkeys(count, names);
+    long leftout = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         const vmdbonekey& k = mot.AllVmdBones[i];
-        const std::vector<int>* chs = names.find(k.name);
+        const std::vector<int>* chs = found.channels[static_cast<std::size_t>(i)];
         if (!chs) continue;
         char name[16] = {};
         std::memcpy(name, k.name, strnlen(k.name, 15));
+        const bool store = !found.superseded[static_cast<std::size_t>(i)];
+        if (!store) ++leftout;
         bool unheld = false;
         for (int ch : *chs)
-            if (!hand(ch, k, name, i, lost)) unheld = true;
+            if (!hand(ch, k, name, i, lost, store)) unheld = true;
         if (unheld) mot.unheldbones.push_back(i);
     }
     // A key a full channel could not hold is not lost: the writer puts it out as it stands in memory.
@@ -120,6 +186,11 @@ std::int32_t vmdreadfromMEM() {
         if (lost[ch] > 0)
             conprintf("  warning: %ld keys of %s beyond %ld written unconverted. \n", lost[ch], channeltable(ch).id,
                       static_cast<long>(kTrackMaxKeys));
+    if (leftout > 0)
+        conprintf(foundation::run.japanese()
+                      ? SJ("  同じボーン・同じフレームに後のキーがある %ld 個のキーを除きました (後のキーを使います). \n")
+                      : "  %ld keys left out: a later key of the same bone on the same frame takes the place of each. \n",
+                  leftout);
     conputs("reloading done. \n");
     return 0;
 }
@@ -130,8 +201,10 @@ channelnamemap::channelnamemap() {
             namekey k;
             // A name of more than 15 bytes can equal no key's name.
             if (!s || !s[0] || !namekey::of(s, max, k)) return;
-            std::vector<int>& v = map.insert(k);
-            if (v.empty() || v.back() != ch) v.push_back(ch);
+            bool added = false;
+            entry& e = map.insert(k, &added);
+            if (added) e.number = static_cast<std::int32_t>(map.size() - 1);
+            if (e.channels.empty() || e.channels.back() != ch) e.channels.push_back(ch);
         };
         add(fixedname(ch, 0), 32);
         add(fixedname(ch, 1), 32);
@@ -140,7 +213,8 @@ channelnamemap::channelnamemap() {
 }
 
 const std::vector<int>* channelnamemap::find(const char* name) const {
-    return map.find(namekey::offield(name));
+    const entry* e = map.find(namekey::offield(name));
+    return e ? &e->channels : nullptr;
 }
 
 bool inconvrange(std::int32_t frame) {

@@ -15,7 +15,11 @@ std::int32_t vmdreadfromMEM();
 // The channels each bone name selects, in test order: every fixed name and every alias as they stand
 // when the map is built. A channel is listed once for a name, even when it answers to it twice.
 struct channelnamemap {
-    namekeymap<std::vector<int>> map;
+    struct entry {
+        std::vector<int> channels;
+        std::int32_t number = 0;  // the name's own number: 0, 1, ... in the order the names were added
+    };
+    namekeymap<entry> map;
     channelnamemap();
     // The channels of a key's 16-byte name field (its bytes up to a NUL, at most 15); nullptr for none.
     const std::vector<int>* find(const char* name) const;

@@ -72,11 +72,11 @@ struct curvebytes {
     int x1 = 20, y1 = 20, x2 = 107, y2 = 107;
 };
 
-// Below this eased value (on the 0..127 scale) a half of a split span does not change and gets the
-// linear curve: its box has no height to rescale the samples into.
+// Below this height (on the 0..127 scale) a part of a cut span does not change and gets the linear curve:
+// its box has no height to rescale the curve into.
 constexpr float kFlatHalf = 1e-3f;
 
-// Fits one half of a split curve. xs, ys: the samples already rescaled to the half's box, n of them
+// Fits one part of a cut curve. xs, ys: the samples already rescaled to the part's box, n of them
 // (1 or 3); side 'L' or 'R' for the detail line.
 curvebytes fithalf(char side, float ka, float kb, int n, float* xs, float* ys) {
     const int level = foundation::opt.Fitting_level;
@@ -100,78 +100,72 @@ curvebytes fithalf(char side, float ka, float kb, int n, float* xs, float* ys) {
                       mathematics::beziertobyte(y2)};
 }
 
-struct splitresult {
-    float e = 0.0f;  // eased fraction of the value at the split
-    curvebytes left;
-    curvebytes right;
+struct cutresult {
+    float yb = 0.0f;  // the old curve's value where the part ends (0..127)
+    curvebytes curve;
 };
 
-// Cuts the curve of a span of length L at s frames (0 < s < L) and refits both halves.
-splitresult splitcurve(const beziercurve& c, float s, float L) {
+// The part from a to b frames (0 <= a < b <= L) of a span's curve c, as the curve of a span of its own:
+// the old curve's own part (de Casteljau), rescaled to the part's box and rounded to bytes; a part that
+// leaves its box is refitted from samples of the old curve instead. side ('L' or 'R') names it in the
+// detail line of a refit.
+cutresult cutcurve(const beziercurve& c, float a, float b, float L, char side) {
     using mathematics::bezierslope;
     using mathematics::bezierval;
     using mathematics::bezierx2t;
-    splitresult r;
-    const float xS = s / L * 127.0f;
-    const float tS = bezierx2t(xS, c.x1, c.x2);
-    const float yS = bezierval(tS, c.y1, c.y2);
-    const float kS = bezierslope(tS, c.x1, c.y1, c.x2, c.y2);
-    const float k0 = bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2);
-    const float k1 = bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2);
-    r.e = yS / 127.0f;
+    cutresult r;
+    const bool fromstart = !(a > 0.0f), toend = !(b < L);
+    const float xa = fromstart ? 0.0f : a / L * 127.0f;
+    const float xb = toend ? 127.0f : b / L * 127.0f;
+    const mathematics::bezierpiece part = mathematics::bezierpart(xa, xb, c.x1, c.y1, c.x2, c.y2);
+    r.yb = part.yb;
+    const float ya = part.ya, yb = part.yb;
+    if (!(yb - ya >= kFlatHalf)) return r;  // no height: linear
+    if (part.inbox) {
+        r.curve = curvebytes{mathematics::beziertobyte(part.curve.x1), mathematics::beziertobyte(part.curve.y1),
+                             mathematics::beziertobyte(part.curve.x2), mathematics::beziertobyte(part.curve.y2)};
+        return r;
+    }
 
-    const bool three = foundation::opt.Fitting_level >= 2;
-    auto sample = [&](float time, float& x, float& y) {
-        x = time / L * 127.0f;
-        y = bezierval(bezierx2t(x, c.x1, c.x2), c.y1, c.y2);
+    // Samples of the old curve at the part's quarters (at fitting level 2 or more) and its middle, rescaled
+    // to the part's box; the end slopes are the old curve's own, measured in that box.
+    float xs[3], ys[3];
+    int n = 0;
+    auto sample = [&](float time) {
+        const float x = time / L * 127.0f;
+        const float y = bezierval(bezierx2t(x, c.x1, c.x2), c.y1, c.y2);
+        xs[n] = (x - xa) * (127.0f / (xb - xa));
+        ys[n] = (y - ya) * (127.0f / (yb - ya));
+        ++n;
     };
-
-    // Left half: from key i to the split.
-    {
-        float xs[3], ys[3];
-        int n = 0;
-        if (three) {
-            sample(s * 0.25f, xs[n], ys[n]);
-            ++n;
-            sample(s * 0.75f, xs[n], ys[n]);
-            ++n;
-        }
-        sample(s * 0.5f, xs[n], ys[n]);
-        ++n;
-        if (yS >= kFlatHalf) {
-            const float kx = 127.0f / xS, ky = 127.0f / yS;
-            for (int k = 0; k < n; ++k) {
-                xs[k] = kx * xs[k];
-                ys[k] = ky * ys[k];
-            }
-            const float ratio = xS / yS;
-            r.left = fithalf('L', ratio * k0, ratio * kS, n, xs, ys);
-        }
+    if (foundation::opt.Fitting_level >= 2) {
+        sample(b - (b - a) * 0.75f);
+        sample(b - (b - a) * 0.25f);
     }
-    // Right half: from the split to key i + 1.
-    {
-        float xs[3], ys[3];
-        int n = 0;
-        if (three) {
-            sample(L - (L - s) * 0.75f, xs[n], ys[n]);
-            ++n;
-            sample(L - (L - s) * 0.25f, xs[n], ys[n]);
-            ++n;
-        }
-        sample((L + s) * 0.5f, xs[n], ys[n]);
-        ++n;
-        if (127.0f - yS >= kFlatHalf) {
-            const float wx = 127.0f - xS, wy = 127.0f - yS;
-            for (int k = 0; k < n; ++k) {
-                xs[k] = (1.0f - (127.0f - xs[k]) / wx) * 127.0f;
-                ys[k] = (1.0f - (127.0f - ys[k]) / wy) * 127.0f;
-            }
-            const float ratio = wx / wy;
-            r.right = fithalf('R', ratio * kS, ratio * k1, n, xs, ys);
-        }
-    }
+    sample((a + b) * 0.5f);
+    const float ta = fromstart ? 0.0f : bezierx2t(xa, c.x1, c.x2);
+    const float tb = toend ? 1.0f : bezierx2t(xb, c.x1, c.x2);
+    const float ratio = (xb - xa) / (yb - ya);
+    r.curve = fithalf(side, ratio * bezierslope(ta, c.x1, c.y1, c.x2, c.y2),
+                      ratio * bezierslope(tb, c.x1, c.y1, c.x2, c.y2), n, xs, ys);
     return r;
 }
+
+// Whether channel ch (kCurveR .. kCurveZ) keeps its value over the span from k0 to k1.
+bool constantchannel(const vmdbonekey& k0, const vmdbonekey& k1, int ch) {
+    if (ch == kCurveR) return samekeyrotation(mathematics::quatwpos(k0.rot), mathematics::quatwpos(k1.rot));
+    return !(std::fabs(k1.pos[ch] - k0.pos[ch]) >= 1e-9f);
+}
+
+// The value of channel ch at the eased fraction e of the span from k0 to k1, into k.
+void setvalue(vmdbonekey& k, const vmdbonekey& k0, const vmdbonekey& k1, int ch, float e) {
+    if (ch == kCurveR)
+        mathematics::quatslerp(k.rot, e, mathematics::quatwpos(k0.rot), mathematics::quatwpos(k1.rot));
+    else
+        k.pos[ch] = k1.pos[ch] * e + (1.0f - e) * k0.pos[ch];
+}
+
+constexpr int kChannelOrder[4] = {kCurveR, kCurveX, kCurveY, kCurveZ};
 
 void printinsertfail(const char* prefix, std::int32_t t, const vmdbonekey* keys, std::int32_t count,
                      std::int32_t i) {
@@ -256,26 +250,38 @@ int calqatframe(quat* out, int hint, const vmdbonekey* keys, std::int32_t count,
 }
 
 int vmdsplitspan(const vmdbonekey* k0, vmdbonekey* kn, vmdbonekey* k1, std::int64_t s, std::int64_t L) {
+    const vmdbonekey end = *k1;
     const float fL = static_cast<float>(L);
     const float fs = static_cast<float>(s);
-    const quat q0 = mathematics::quatwpos(k0->rot);
-    const quat q1 = mathematics::quatwpos(k1->rot);
-    const int order[4] = {kCurveR, kCurveX, kCurveY, kCurveZ};
-    for (const int ch : order) {
-        const bool constant =
-            ch == kCurveR ? samekeyrotation(q0, q1) : !(std::fabs(k1->pos[ch] - k0->pos[ch]) >= 1e-9f);
-        if (constant) {
+    for (const int ch : kChannelOrder) {
+        if (constantchannel(*k0, end, ch)) {
             setlinear(kn, 0, ch);
             setlinear(k1, 0, ch);
             continue;
         }
-        const splitresult r = splitcurve(bzcurve(k1->bz, ch), fs, fL);
-        setcurve(kn, 0, ch, r.left.x1, r.left.y1, r.left.x2, r.left.y2);
-        setcurve(k1, 0, ch, r.right.x1, r.right.y1, r.right.x2, r.right.y2);
-        if (ch == kCurveR)
-            mathematics::quatslerp(kn->rot, r.e, q0, q1);
-        else
-            kn->pos[ch] = k1->pos[ch] * r.e + (1.0f - r.e) * k0->pos[ch];
+        const beziercurve c = bzcurve(end.bz, ch);
+        const cutresult left = cutcurve(c, 0.0f, fs, fL, 'L');
+        const cutresult right = cutcurve(c, fs, fL, fL, 'R');
+        setcurve(kn, 0, ch, left.curve.x1, left.curve.y1, left.curve.x2, left.curve.y2);
+        setcurve(k1, 0, ch, right.curve.x1, right.curve.y1, right.curve.x2, right.curve.y2);
+        setvalue(*kn, *k0, end, ch, left.yb / 127.0f);
+    }
+    return 0;
+}
+
+int vmdcutspan(const vmdbonekey* k0, const vmdbonekey* k1, vmdbonekey* kb, std::int64_t a, std::int64_t b,
+               std::int64_t L) {
+    const vmdbonekey end = *k1;  // kb may be k1 itself
+    const float fL = static_cast<float>(L);
+    for (const int ch : kChannelOrder) {
+        if (constantchannel(*k0, end, ch)) {
+            setlinear(kb, 0, ch);
+            continue;
+        }
+        const cutresult part = cutcurve(bzcurve(end.bz, ch), static_cast<float>(a), static_cast<float>(b), fL,
+                                        b < L ? 'L' : 'R');
+        setcurve(kb, 0, ch, part.curve.x1, part.curve.y1, part.curve.x2, part.curve.y2);
+        if (b < L) setvalue(*kb, *k0, end, ch, part.yb / 127.0f);
     }
     return 0;
 }

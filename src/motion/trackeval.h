@@ -45,13 +45,25 @@ std::int32_t vmdlastframe(const vmdbonekey* keys, std::int32_t count);
 int calqatframe(mathematics::quat* out, int hint, const vmdbonekey* keys, std::int32_t count, std::int32_t t);
 
 // Splits the span from key k0 to key k1, L frames long, at s frames (0 < s < L), keeping the motion: kn,
-// a copy of k0 that the caller made for the new key, takes the value the span has there, and the curves
-// of kn (the first part) and of k1 (the second part) are refitted from samples of the old curve. A channel
+// a copy of k0 that the caller made for the new key, takes the value the span has there, and kn gets the
+// first part of each old curve, k1 the second: the old curve cut at the split (de Casteljau), each part
+// rescaled to its own span and rounded to bytes. A rotation eased along the one arc from k0 to k1 is
+// eased along parts of that same arc, so the halves play what the span played, within the rounding. A
+// part whose control points leave its box is refitted from samples of the old curve instead. A channel
 // that does not change over the span gets the linear curve in both keys and keeps k0's value.
 int vmdsplitspan(const vmdbonekey* k0, vmdbonekey* kn, vmdbonekey* k1, std::int64_t s, std::int64_t L);
 
+// The part from a to b frames (0 <= a < b <= L) of the span from key k0 to key k1 (L frames long) as a
+// span of its own, cut as vmdsplitspan cuts: kb, the key that ends the part, gets each curve's part and,
+// when b < L, the value the span has at b (kb is then a copy of a key the caller made; with b = L it may be
+// k1 itself, which keeps its value). Cutting one span at several frames part by part from the span as it
+// was, rather than cutting each second half again, rounds every part's curves once. A channel that does
+// not change over the span gets the linear curve and keeps kb's value.
+int vmdcutspan(const vmdbonekey* k0, const vmdbonekey* k1, vmdbonekey* kb, std::int64_t a, std::int64_t b,
+               std::int64_t L);
+
 // Inserts a key at frame t so that the track plays as before: the new key takes the track's value at t
-// and the curves of the span it splits are refitted on both sides. Before the first key a rest key is put
+// and the span it splits is cut in two as vmdsplitspan cuts it. Before the first key a rest key is put
 // at frame 0 first (identity rotation, zero position, linear curves); after the last key a copy of it is
 // appended. The new keys get flag 0; the flags move with their keys. hint (in and out) names the span to
 // look in and afterwards the new key. Returns the number of keys added; -2 (with its message) when a key

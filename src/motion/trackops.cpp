@@ -182,9 +182,9 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
     if (n0 <= 0 || refcount <= 0) return 0;  // a track without keys gains none
 
     // One merge of the two frame lists. The result is built in place from the front while the track's
-    // keys wait in a copy; every frame is handled as an insertion into the track as it stands so far
-    // (the keys made up to here, then the waiting ones), so each split refits the curve that the split
-    // before it left on the waiting key, exactly as inserting the frames one after the other does.
+    // keys wait in a copy. The frames that fall inside one span of the track cut it part by part, each
+    // part from the span as it came (vmdcutspan): the curves of every part are rounded once, however many
+    // frames cut the span, where cutting the second half again and again would add up the rounding.
     std::vector<std::int32_t> frames(static_cast<std::size_t>(refcount));
     for (std::int32_t j = 0; j < refcount; ++j) frames[static_cast<std::size_t>(j)] = refkeys[j].frame;
     if (!std::is_sorted(frames.begin(), frames.end())) std::sort(frames.begin(), frames.end());
@@ -200,36 +200,38 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
     else std::memset(waitflags.get(), 0, static_cast<std::size_t>(n0));
 
     std::int32_t o = 0;        // keys of the result so far
-    std::int32_t p = 0;        // next waiting key
+    std::int32_t p = 0;        // next waiting key, as it came
     std::int32_t refused = 0;  // frames the full track could not take
+    std::int32_t start = 0;    // the key of the result that begins the span of the waiting key
+    vmdbonekey next{};         // the waiting key with the curves of the last part, once its span is cut
+    bool cut = false;
     auto emit = [&](const vmdbonekey& k, std::uint8_t f) {
         keys[o] = k;
         if (flags) flags[o] = f;
         ++o;
     };
-    // A window of the track as it stands (one or two keys and room for what the insertion adds).
-    vmdbonekey w[4];
-    std::uint8_t wf[4];
-    auto insertinwindow = [&](std::int32_t wc, std::int32_t t) {
-        int h = 0;
-        vmdforceinsertkeyframe(&h, w, &wc, wf, t);
-        return wc;
+    auto emitwaiting = [&] {
+        emit(cut ? next : wait[p], waitflags[p]);
+        start = o - 1;
+        cut = false;
+        ++p;
     };
 
     for (const std::int32_t t : frames) {
-        while (p < n0 && wait[p].frame <= t) {
-            emit(wait[p], waitflags[p]);
-            ++p;
-        }
+        while (p < n0 && wait[p].frame <= t) emitwaiting();
         if (o > 0 && keys[o - 1].frame == t) continue;
         const std::int32_t n = o + (n0 - p);  // the track's count as it stands
         if (p == n0) {
             // After the last key.
             if (n == 1) {
                 // A track of one key: the insertion appends it with all four curves linear.
+                vmdbonekey w[2];
+                std::uint8_t wf[2];
                 w[0] = keys[0];
                 wf[0] = flags ? flags[0] : 0;
-                insertinwindow(1, t);
+                std::int32_t wc = 1;
+                int h = 0;
+                vmdforceinsertkeyframe(&h, w, &wc, wf, t);
                 emit(w[1], wf[1]);
                 continue;
             }
@@ -243,38 +245,45 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
             continue;
         }
         if (o == 0) {
-            // Before the first key: a rest key at frame 0 first, then (from frame 1 on) the key at t.
+            // Before the first key: the insertion puts a rest key at frame 0 first, then (from frame 1 on)
+            // the key at t, which cuts the span from the rest key to the first key.
             const std::int32_t need = t > 0 ? 2 : 1;
             if (static_cast<std::int64_t>(n) + need > kTrackMaxKeys) {
                 ++refused;
                 continue;
             }
+            vmdbonekey w[3];
+            std::uint8_t wf[3];
             w[0] = wait[p];
             wf[0] = waitflags[p];
-            const std::int32_t wc = insertinwindow(1, t);
-            for (std::int32_t k = 0; k + 1 < wc; ++k) emit(w[k], wf[k]);
-            wait[p] = w[wc - 1];
-            waitflags[p] = wf[wc - 1];
+            std::int32_t wc = 1;
+            int h = 0;
+            vmdforceinsertkeyframe(&h, w, &wc, wf, t);
+            emit(w[0], wf[0]);
+            start = o - 1;
+            for (std::int32_t k = 1; k + 1 < wc; ++k) emit(w[k], wf[k]);
+            next = w[wc - 1];
+            cut = true;
             continue;
         }
-        // Inside the span from the last key made to the next waiting one.
+        // Inside the span from key start to the waiting key: the part from the last key made to t.
         if (n >= kTrackMaxKeys) {
             ++refused;
             continue;
         }
-        w[0] = keys[o - 1];
-        wf[0] = flags ? flags[o - 1] : 0;
-        w[1] = wait[p];
-        wf[1] = waitflags[p];
-        insertinwindow(2, t);
-        emit(w[1], wf[1]);
-        wait[p] = w[2];
-        waitflags[p] = wf[2];
+        const vmdbonekey& k0 = keys[start];
+        const std::int64_t L = static_cast<std::int64_t>(wait[p].frame) - k0.frame;
+        const std::int64_t a = static_cast<std::int64_t>(keys[o - 1].frame) - k0.frame;
+        const std::int64_t b = static_cast<std::int64_t>(t) - k0.frame;
+        vmdbonekey nk = keys[o - 1];  // a key made takes the key before it as its pattern
+        nk.frame = t;
+        vmdcutspan(&k0, &wait[p], &nk, a, b, L);
+        if (!cut) next = wait[p];
+        vmdcutspan(&k0, &wait[p], &next, b, L, L);
+        cut = true;
+        emit(nk, 0);
     }
-    while (p < n0) {
-        emit(wait[p], waitflags[p]);
-        ++p;
-    }
+    while (p < n0) emitwaiting();
     *count = o;
     // One line for all the frames a full track refused.
     if (refused > 0)

@@ -70,11 +70,13 @@ int vmdsetbonename(vmdbonekey* keys, std::int32_t count, const char* name);
 
 // Gives the track a key at every frame at which the reference track has one, keeping the track's
 // motion: a frame the track has is skipped; a frame past its last key gets a copy of the last key with a
-// linear rotation curve and flag 0; any other frame goes through vmdforceinsertkeyframe. Frames a full
-// track cannot take are left out, and one line "  block memory over capacity. (count+refused > 32767)"
-// says how many. The track must be sorted by frame; the reference frames are taken in frame order. One
-// merge of the two frame lists: the cost grows with the keys of both tracks, not with their product. A
-// track without keys gains none. Always 0.
+// linear rotation curve and flag 0; a frame before the first key goes through vmdforceinsertkeyframe; the
+// frames inside a span cut it into parts, each part cut from the span as it came (vmdcutspan), so that
+// many frames in one span round its curves no more than one does. New keys get flag 0. Frames a full track
+// cannot take are left out, and one line "  block memory over capacity. (count+refused > 32767)" says how
+// many. The track must be sorted by frame; the reference frames are taken in frame order. One merge of
+// the two frame lists: the cost grows with the keys of both tracks, not with their product. A track
+// without keys gains none. Always 0.
 int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const vmdbonekey* refkeys,
                            std::int32_t refcount);
 

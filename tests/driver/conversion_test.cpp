@@ -8,6 +8,7 @@
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
 #include "support/armplay.h"
+#include "worldplay.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -124,14 +125,13 @@ struct runkind {
 
 // Each fitted bone of a chain (upper arm, elbow, and with -WTE the wrist) may stray by twice the error
 // admittance (which bounds half the angle of a deviation), the bones below it by the sum of their
-// parents'. The elbow branch estimates the elbow's twist from the pose, and where the estimate moves
-// unevenly inside a span its two parts cannot follow it with one curve each: below the elbow that
-// branch is held to the 15 degrees the twist separation's own tests allow it.
+// parents'. The elbow branch fits twice more below the upper arm: the arm twist handed to the elbow and
+// the elbow's estimated split.
 double bound(const runkind& k, int bone) {
     if (bone < 2) return 1e-3;
-    const int fitted = bone < 4 ? 1 : bone < 6 || !k.wristfitted ? 2 : 3;
-    const double plain = 2.0 * kAdmittance * fitted;
-    return k.elbowbranch && bone >= 4 ? std::max(plain, 15.0) : plain;
+    int fitted = bone < 4 ? 1 : bone < 6 || !k.wristfitted ? 2 : 3;
+    if (k.elbowbranch && bone >= 4) fitted += 2;
+    return 2.0 * kAdmittance * fitted;
 }
 
 // Compares both chains of a motion before and after; returns the worst deviation of each bone over both.
@@ -278,6 +278,92 @@ TEST_F(Conversion, TheRetryStartsAgainFromTheBackups) {
     EXPECT_NE(r.out.find(" (and before) \n Please confirm and adjust it manually. \n\n"), std::string::npos) << r.out;
 }
 
+namespace {
+
+// Made ramps on both arms: each upper arm lifted by 30 degrees and turning about its own axis by `total`
+// degrees over ten spans of ten frames (the way `sign` gives), each elbow folded by 60 degrees, every
+// other upper-arm span eased.
+std::vector<testsupport::vmdbone> ramps(double total, int sign) {
+    std::vector<testsupport::vmdbone> v;
+    for (const bool left : {true, false}) {
+        const double s = left ? 1.0 : -1.0;
+        const rot at = left ? kLAT : kRAT;
+        for (int i = 0; i <= 10; ++i)
+            v.push_back(turned(left ? SJ("左腕") : SJ("右腕"), 10 * i,
+                               armplay::mul(about(rot{0, 0, s, 0}, 30), about(at, sign * total * i / 10.0)), i % 2));
+        for (const int f : {0, 100})
+            v.push_back(turned(left ? SJ("左ひじ") : SJ("右ひじ"), f, about(rot{0, s, 0.2, 0}, 60)));
+    }
+    return v;
+}
+
+// The worst deviation (degrees) of the chain from the upper arm to the wrist's parent, over both arms.
+double chainworst(const testsupport::parsedvmd& in, const testsupport::parsedvmd& out) {
+    const armplay::motionplay before(in), after(out);
+    double worst = 0;
+    for (const bool left : {true, false})
+        worst = std::max(worst, comparechain(before, after, chainof(left), 0).worst[5]);
+    return worst;
+}
+
+}  // namespace
+
+// Made upper-arm ramps through half a turn and more, turned both ways, through the elbow branch (-ATE),
+// with the unlimited arm (-UL) and in the sleeve mode (-SLV), key insertion on: the chain from the upper
+// arm to the wrist's parent plays as before at every frame. The upper arm's own split is exact here (its
+// swing stands still); the arm twist handed to the elbow and the elbow's estimated split are each held
+// at every frame, and the forearm's split fits once more: three fits of twice the admittance.
+TEST_F(Conversion, ElbowEstimateKeepsMadeRamps) {
+    std::vector<std::string> inputs;
+    for (const double total : {180.0, 450.0})
+        for (const int sign : {1, -1})
+            inputs.push_back(
+                motion("ramp" + std::to_string(static_cast<int>(total * sign)) + ".vmd", ramps(total, sign)));
+    const std::vector<std::string> modes[] = {{"-ATE"}, {"-ATE", "-UL"}, {"-ATE", "-SLV"}};
+    for (const std::vector<std::string>& m : modes) {
+        testsupport::resetallstate();
+        std::vector<std::string> args = {"-LA3", "-LH3", "-RA3", "-RH3", "-AI", "-ND"};
+        args.insert(args.end(), m.begin(), m.end());
+        for (const std::string& in : inputs) {
+            fs::remove(in.substr(0, in.size() - 4) + "-ret.vmd");
+            args.push_back(in);
+        }
+        const drivertest::runresult r = convert(args);
+        ASSERT_EQ(r.code, 0) << r.out;
+        for (const std::string& in : inputs) {
+            testsupport::parsedvmd out;
+            ASSERT_TRUE(output(fs::path(in).filename().string(), out));
+            EXPECT_LE(chainworst(parsed(in), out), 3 * 2.0 * kAdmittance)
+                << fs::path(in).filename().string() << " " << m.back();
+        }
+    }
+}
+
+// Without the key insertion the elbow branch's spans on a ramp turned the way whose estimate never jumps
+// stray, and the separation lists them: -C names them in the file's notice, and -RETRY360 converts the
+// arms once more the plain way, which keeps the chain.
+TEST_F(Conversion, StrayingElbowSpansAreListedAndRetried) {
+    const std::string in = motion("r.vmd", ramps(450, -1));
+    drivertest::runresult r = convert({"-LA3", "-LH3", "-RA3", "-RH3", "-ATE", "-C", in});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(driver::drv.retried360, 0);
+    EXPECT_NE(r.out.find(" r.vmd \n The converted VMD may have motion \n rotating hand(s) by 360 degrees. \n"
+                         "  Left arm (between shoulder and wrist): frame "),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  Right arm (between shoulder and wrist): frame "), std::string::npos) << r.out;
+
+    testsupport::resetallstate();
+    fs::remove(dir.file("r-ret.vmd"));
+    r = convert({"-LA3", "-LH3", "-RA3", "-RH3", "-ATE", "-RETRY360", in});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(driver::drv.retried360, 0xFF);
+    EXPECT_NE(r.out.find(" (and before) \n Re-converted in keep-twist mode. \n\n"), std::string::npos) << r.out;
+    testsupport::parsedvmd out;
+    ASSERT_TRUE(output("r.vmd", out));
+    EXPECT_LE(chainworst(parsed(in), out), bound(runkind{}, 5));
+}
+
 // The backups are taken after the pose correction: a retried run keeps the correction the plain run
 // makes. With equal source and target poses the correction turns nothing and the motion is kept.
 TEST_F(Conversion, PoseCorrectionAndTheRetry) {
@@ -382,5 +468,66 @@ TEST_F(Conversion, EnglishNamesStayEnglish) {
         const armplay::chaindeviation d = comparechain(before, after, c, k.directions);
         for (int b = 0; b < armplay::kChainBones; ++b)
             EXPECT_LE(d.worst[b], bound(k, b)) << armplay::kChainLabels[b] << " " << describe(d);
+    }
+}
+
+// Keys of an arm bone doubled on a frame, the first of each pair turned far away from the second that a
+// player shows: the key insertion and the separation, and the remix of the twist bones into the arms, work
+// on the keys a player shows, so both chains play as the player showed them before, and one line says how
+// many keys were left out.
+TEST_F(Conversion, DoubledKeysConvertAsAPlayerShowsThem) {
+    struct doubled {
+        const char8_t* bone;
+        int frame;
+    };
+    const doubled doubles[] = {{u8"左腕", 25}, {u8"左ひじ", 33}, {u8"右腕", 47}, {u8"右ひじ", 70}, {u8"左腕捩", 40}};
+    struct Run {
+        const char* what;
+        std::vector<std::string> options;
+        bool folded;  // the twist bones end without keys that turn
+    } runs[] = {
+        {"separation with key insertion", {"-LA3", "-LH3", "-RA3", "-RH3", "-AI"}, false},
+        {"remix", {"-LA1", "-LH1", "-RA1", "-RH1", "-RMX"}, true},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.what);
+        for (const lang l : {lang::english, lang::japanese}) {
+            testsupport::resetallstate();
+            std::vector<testsupport::vmdbone> v;
+            for (const testsupport::vmdbone& b : dance(true)) {
+                for (const doubled& d : doubles)
+                    if (b.name == foundation::sjlit(d.bone) && b.frame == d.frame)
+                        v.push_back(turned(b.name.c_str(), b.frame, about(rot{0.3, 1, 0.2, 0}, 150)));
+                v.push_back(b);
+            }
+            ASSERT_EQ(v.size(), dance(true).size() + 5);
+            fs::remove(dir.file("d-ret.vmd"));
+            const std::string in = motion("d.vmd", v);
+            std::vector<std::string> args = run.options;
+            args.insert(args.end(), {"-ND", in});
+            const drivertest::runresult r = convert(args, l);
+            ASSERT_EQ(r.code, 0) << r.out;
+            EXPECT_NE(r.out.find(l == lang::english
+                                     ? "  5 keys left out: a later key of the same bone on the same frame takes the "
+                                       "place of each. \n"
+                                     : u8s(u8"  同じボーン・同じフレームに後のキーがある 5 個のキーを除きました "
+                                           u8"(後のキーを使います). \n")),
+                      std::string::npos)
+                << r.out;
+            if (l != lang::english) continue;
+            testsupport::parsedvmd shown, out;
+            shown.bones = worldtest::playerview(v);
+            ASSERT_TRUE(output("d.vmd", out));
+            expectchainskept(run.what, shown, out, runkind{});
+            for (const testsupport::vmdbone& b : out.bones) {
+                for (const bool left : {true, false}) {
+                    for (const int t : {3, 5}) {
+                        if (!run.folded || b.name != chainof(left).names[t]) continue;
+                        EXPECT_LT(armplay::angle(rot{b.rot[0], b.rot[1], b.rot[2], b.rot[3]}, rot{}), 1e-3)
+                            << "frame " << b.frame;
+                    }
+                }
+            }
+        }
     }
 }

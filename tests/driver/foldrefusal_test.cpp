@@ -80,7 +80,9 @@ skeleton feet() {
 }
 
 // The mother walks 10 units and turns; one of its mixes is refused. Whichever it is, the fold gives every
-// track back: both feet play as before at every frame, and the mother keeps its keys.
+// track back: both feet play as before at every frame, and the mother keeps its keys. Two keys of one bone
+// on one frame refuse nothing: the last one, the one a player shows, is kept, and the fold goes through
+// with the feet playing as the player showed them.
 TEST_F(FoldRefusal, TheMotherFoldGoesThroughWholeOrNotAtAll) {
     const std::string mother = n(u8"全ての親"), center = n(u8"センター");
     const std::string leftp = n(u8"左足IK親"), left = n(u8"左足ＩＫ"), right = n(u8"右足ＩＫ");
@@ -93,20 +95,22 @@ TEST_F(FoldRefusal, TheMotherFoldGoesThroughWholeOrNotAtAll) {
         const char* what;
         std::vector<vmdbone> extra;
         const char* line;
+        bool refused;
     };
     std::vector<vmdbone> fullcenter;
     fullbone(fullcenter, center.c_str());
+    const char* leftout = "  1 keys left out: a later key of the same bone on the same frame takes the place of each. \n";
     const std::vector<foldcase> cases = {
         {"a leg-IK parent with two keys on one frame",
          {key(leftp.c_str(), 0), key(leftp.c_str(), 10, 0, 0, 1), key(leftp.c_str(), 10, 0, 0, 2),
           key(center.c_str(), 0, 0, 1, 0), key(center.c_str(), 30, 0, 2, 0)},
-         "Not mixed: [Mother] (key frames that cannot be paired); the bones keep their own keys. \n"},
+         leftout, false},
         {"a center with two keys on one frame, after both leg IK bones took the mother",
          {key(center.c_str(), 0, 0, 1, 0), key(center.c_str(), 15, 0, 2, 0), key(center.c_str(), 15, 0, 3, 0),
           key(center.c_str(), 30, 0, 2, 0)},
-         "Not mixed: [Mother] (key frames that cannot be paired); the bones keep their own keys. \n"},
+         leftout, false},
         {"a center at the key limit", fullcenter,
-         "Not mixed: [Mother] (a bone would pass 32767 keys); the bones keep their own keys. \n"},
+         "Not mixed: [Mother] (a bone would pass 32767 keys); the bones keep their own keys. \n", true},
     };
     const skeleton s = feet();
     for (const foldcase& c : cases) {
@@ -114,6 +118,27 @@ TEST_F(FoldRefusal, TheMotherFoldGoesThroughWholeOrNotAtAll) {
         std::vector<vmdbone> keys = walk;
         keys.insert(keys.end(), c.extra.begin(), c.extra.end());
         const converted r = convertkeys(keys, {"-MXMTC"});
+        if (!c.refused) {
+            EXPECT_EQ(r.run.code, 0);
+            EXPECT_NE(r.run.out.find(c.line), std::string::npos) << r.run.out.substr(0, 4000);
+            EXPECT_EQ(r.run.out.find("Not mixed"), std::string::npos) << r.run.out.substr(0, 4000);
+            // Within the mix's admittance (0.06 units, 1.5 degrees of half the relative angle), the IK
+            // bones turning about the mother's origin as the program takes them without model poses.
+            skeleton origin;
+            origin.add(mother, "", 0, 0, 0);
+            origin.add(leftp, mother, 0, 0, 0);
+            origin.add(left, leftp, 0, 1.624, 0);
+            origin.add(n(u8"右足IK親"), mother, 0, 0, 0);
+            origin.add(right, n(u8"右足IK親"), 0, 0, 0);
+            const std::vector<worldtest::stray> st = worldtest::compare(
+                origin, motionkeys(worldtest::playerview(keys)), motionkeys(r.after), {left, right}, 0, 40);
+            for (const worldtest::stray& x : st) {
+                EXPECT_LT(x.pos, 0.06) << platform::sjis_to_utf8(x.name) << " at frame " << x.posframe;
+                EXPECT_LT(x.ang, 1.5) << platform::sjis_to_utf8(x.name) << " at frame " << x.angframe;
+            }
+            EXPECT_NE(boxtext(r.run).find("Mixed [Mother]"), std::string::npos) << boxtext(r.run);
+            continue;
+        }
         EXPECT_EQ(r.run.code, 3);
         EXPECT_NE(r.run.out.find(c.line), std::string::npos) << r.run.out.substr(0, 4000);
         EXPECT_LE(count(r.run.out, "block memory over capacity"), 2u);

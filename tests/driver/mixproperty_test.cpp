@@ -6,6 +6,7 @@
 
 #include "platform/textconv.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -255,6 +256,78 @@ TEST_F(MixProperty, FoldedBonesKeepTheMotionOfEveryBone) {
         const converted r = convertkeys(dance(c.without), options);
         expectkept(s, motionkeys(r.before), motionkeys(r.after), c);
     }
+}
+
+// A bone folded away, and the bone it folds into, with keys doubled on a frame (the first of each pair
+// turned far away): the folds work on the keys a player shows, the last of each pair, and every bone keeps
+// the world pose the player showed.
+TEST_F(MixProperty, DoubledKeysFoldAsAPlayerShowsThem) {
+    const std::string center = n(u8"センター"), groove = n(u8"グルーブ"), ub2 = n(u8"上半身2");
+    const struct {
+        std::string bone;
+        int frame;
+    } doubles[] = {{groove, 22}, {ub2, 30}, {center, 21}, {groove, 66}};
+    std::vector<testsupport::vmdbone> keys;
+    for (const testsupport::vmdbone& b : dance()) {
+        for (const auto& d : doubles) {
+            if (b.name != d.bone || b.frame != d.frame) continue;
+            testsupport::vmdbone x = b;
+            x.rot[0] = 0.6f;
+            x.rot[3] = 0.8f;
+            x.pos[1] += 3.0f;
+            keys.push_back(x);
+        }
+        keys.push_back(b);
+    }
+    ASSERT_EQ(keys.size(), dance().size() + 4);
+    const foldcase c{"doubled keys", {"-MXGTC=1", "-MXUB2"}, 2, {}, {groove, ub2}, {center, groove, n(u8"上半身")}};
+    std::vector<std::string> options = {"-UBDH=1.25", "-NECKDH=0.75", "-GRVDH=0.5"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const converted r = convertkeys(keys, options);
+    EXPECT_NE(r.console.find("  4 keys left out: "), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("err: "), std::string::npos) << r.console;
+    expectkept(makeskeleton(restpoints{}), motionkeys(worldtest::playerview(r.before)), motionkeys(r.after), c);
+}
+
+// A groove that never moves but is keyed on 753 frames in a row, folded into a center that eases between
+// keys 30 frames apart with steep, S-shaped and plain curves: the alignment cuts every center span at each
+// of its frames, one cut after the other, and the center must play on where it was, within the rounding
+// of the curves to bytes (the fold adds no key of its own on a still groove).
+TEST_F(MixProperty, AStillGrooveOfManyKeysFoldsIntoTheCenterWithoutDrift) {
+    const std::string center = n(u8"センター"), groove = n(u8"グルーブ");
+    static const std::array<int, 4> kCurves[] = {
+        {20, 20, 107, 107}, {64, 0, 64, 127}, {0, 127, 0, 127}, {127, 0, 127, 0}, {40, 10, 90, 117}, {10, 90, 30, 127},
+    };
+    std::vector<testsupport::vmdbone> keys;
+    for (int i = 0, f = 0; f <= 780; ++i, f += 30) {
+        testsupport::vmdbone b = dancekey(kDance[1], 2, f);
+        b.pos[0] *= 3.0f;
+        b.pos[1] *= 3.0f;
+        const std::array<int, 4>& c = kCurves[i % 6];
+        b.bz = testsupport::bzfrom({c[0], c[0], c[0], c[0], c[1], c[1], c[1], c[1], c[2], c[2], c[2], c[2], c[3], c[3],
+                                    c[3], c[3]});
+        keys.push_back(b);
+    }
+    for (int f = 0; f < 753; ++f) {
+        testsupport::vmdbone b;
+        b.name = groove;
+        b.frame = f;
+        keys.push_back(b);
+    }
+    for (const dancebone& d : kDance)
+        if (n(d.name) == n(u8"上半身"))
+            for (int f = 0; f <= 780; f += 24) keys.push_back(dancekey(d, 6, f));
+    const converted r = convertkeys(keys, {"-MXGTC"});
+    const skeleton s = makeskeleton(restpoints{});
+    const std::vector<stray> st =
+        compare(s, motionkeys(r.before), motionkeys(r.after), {center, n(u8"上半身"), n(u8"頭")}, 0, 790);
+    if (std::getenv("MIXPROPERTY_SHOW")) std::printf("%s", describe(st).c_str());
+    // Each part of a cut span is rounded to bytes once: a few thousandths of the span's travel.
+    for (const stray& x : st) {
+        EXPECT_LE(x.ang, 0.05) << describe(st);
+        EXPECT_LE(x.pos, 0.02) << describe(st);
+    }
+    EXPECT_TRUE(stillkeys(motionkeys(r.after), groove));
 }
 
 }  // namespace

@@ -87,14 +87,15 @@ TEST_F(MixSteps, KeptKeysKeepTheirSwitchBytes) {
 }
 
 TEST_F(MixSteps, RefusedMixesLeaveTheMotionAsItWas) {
-    // Two upper body 2 keys on one frame cannot be paired with the upper body's keys: the mix is refused,
-    // the offset the step added goes again and the upper body 2 keeps its keys. The same for the lower
-    // body in the trunk mixing: every trunk channel is given back.
+    // Upper body 2 keyed on one frame under its name and under its alias: both keys stay (they are two
+    // bones to a player) and cannot be paired with the upper body's keys: the mix is refused, the offset
+    // the step added goes again and the upper body 2 keeps its keys. The same for the lower body in the
+    // trunk mixing: every trunk channel is given back.
     const std::string in =
         motion("dup.vmd", {key(SJ("上半身"), 0, 0, 0, 0, 0.1f), key(SJ("上半身"), 10, 0, 0, 0, 0.2f),
-                           key(SJ("上半身2"), 5, 0, 0, 0, 0.0f, 0.2f), key(SJ("上半身2"), 5, 0, 0, 0, 0.0f, 0.3f),
+                           key(SJ("上半身2"), 5, 0, 0, 0, 0.0f, 0.2f), key("upper body2", 5, 0, 0, 0, 0.0f, 0.3f),
                            key(SJ("センター"), 0, 1, 2, 3), key(SJ("センター"), 10, 2, 2, 3, 0.0f, 0.1f),
-                           key(SJ("下半身"), 5, 0, 0, 0, 0.2f), key(SJ("下半身"), 5, 0, 0, 0, 0.3f)});
+                           key(SJ("下半身"), 5, 0, 0, 0, 0.2f), key("lower body", 5, 0, 0, 0, 0.3f)});
     const drivertest::runresult r = convert({in, "-MXUB2", "-UBDH=2", "-MXLBTC=1"});
     EXPECT_NE(r.out.find("err: vmdmixbones( ) (-1) \n"), std::string::npos) << r.out;
     for (const char* bones : {"[UpperBody2]", "[LowerBody]"}) {
@@ -102,12 +103,13 @@ TEST_F(MixSteps, RefusedMixesLeaveTheMotionAsItWas) {
                                  " (key frames that cannot be paired); the bones keep their own keys. \n";
         EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
     }
+    EXPECT_EQ(r.out.find("left out"), std::string::npos) << r.out;
     EXPECT_EQ(r.code, 3);
     testsupport::parsedvmd out;
     ASSERT_TRUE(output("dup.vmd", out)) << r.out;
-    for (const char* name : {SJ("上半身2"), SJ("下半身"), SJ("上半身")}) {
+    for (const char* name : {SJ("上半身2"), "upper body2", SJ("下半身"), "lower body", SJ("上半身")}) {
         const std::vector<vmdbone> k = keysof(out, name);
-        ASSERT_EQ(k.size(), 2u) << name;
+        ASSERT_EQ(k.size(), name == std::string(SJ("上半身")) ? 2u : 1u) << name;
         for (const vmdbone& b : k) EXPECT_EQ(b.pos[1], 0.0f);
     }
     const std::vector<vmdbone> center = keysof(out, SJ("センター"));

@@ -52,6 +52,18 @@ struct motionkeys {
     }
 };
 
+// What a player shows of a motion: of the keys of one bone on one frame, the last in the file.
+inline std::vector<testsupport::vmdbone> playerview(const std::vector<testsupport::vmdbone>& keys) {
+    std::vector<testsupport::vmdbone> v;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        bool later = false;
+        for (std::size_t j = i + 1; j < keys.size() && !later; ++j)
+            later = keys[j].name == keys[i].name && keys[j].frame == keys[i].frame;
+        if (!later) v.push_back(keys[i]);
+    }
+    return v;
+}
+
 struct bone {
     std::string name;
     int parent;      // index of an earlier bone, or -1

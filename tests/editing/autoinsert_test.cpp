@@ -224,27 +224,34 @@ TEST_F(AutoInsert, AFullTrackEndsTheInsertion) {
 TEST_F(AutoInsert, BadTracks) {
     testsupport::ConsoleCapture quiet;  // the criteria's notes
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    track t;
-    t.add(0, twistby(0));
-    t.add(10, twistby(170));
-    t.add(10, twistby(-170));
-    t.add(5, twistby(90));  // out of order
-    motion::vmdbonekey& broken = t.add(40, twistby(0));
+    track bad;
+    bad.add(0, twistby(0));
+    bad.add(10, twistby(170));
+    bad.add(10, twistby(-170));
+    bad.add(5, twistby(90));  // out of order
+    motion::vmdbonekey& broken = bad.add(40, twistby(0));
     broken.rot = quat{nan, 0, 0, 1};
-    t.add(60, twistby(175));
-    const int added = insert00(t);
-    EXPECT_GE(added, 1);
-    int nans = 0;
-    for (int i = 0; i < t.count; ++i) {
-        const quat& q = t.keys[i].rot;
-        if (!(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w))) ++nans;
+    bad.add(60, twistby(175));
+    // The exact split, and the elbow estimate, whose spans are also tried at every frame.
+    const quat ref{0, 0, 0, 1};
+    for (const bool elbow : {false, true}) {
+        track t = bad;
+        const int added = elbow ? editing::vmdautoinskeyframeECL(t.keys.data(), &t.count, 1.5f, t.flags.data(),
+                                                                 kAxis, 15.0f, &ref, 0)
+                                : insert00(t);
+        EXPECT_GE(added, elbow ? 0 : 1);
+        int nans = 0;
+        for (int i = 0; i < t.count; ++i) {
+            const quat& q = t.keys[i].rot;
+            if (!(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w))) ++nans;
+        }
+        EXPECT_EQ(nans, 1);  // the broken key only, as it came
+        // Every key of the track is still there, in its order.
+        std::vector<std::int32_t> own;
+        for (int i = 0; i < t.count; ++i)
+            if (t.flags[i] == 255) own.push_back(t.keys[i].frame);
+        EXPECT_EQ(own, (std::vector<std::int32_t>{0, 10, 10, 5, 40, 60}));
     }
-    EXPECT_EQ(nans, 1);  // the broken key only, as it came
-    // Every key of the track is still there, in its order.
-    std::vector<std::int32_t> own;
-    for (int i = 0; i < t.count; ++i)
-        if (t.flags[i] == 255) own.push_back(t.keys[i].frame);
-    EXPECT_EQ(own, (std::vector<std::int32_t>{0, 10, 10, 5, 40, 60}));
 
     // A broken axis measures no twist: nothing but the ordinary criteria.
     track u;
@@ -274,4 +281,32 @@ TEST_F(AutoInsert, EntriesAndTheirModes) {
     w.add(0, axisangle(1, 0, 0, 0));
     w.add(10, axisangle(1, 0, 0, 150));  // no twist about Y
     EXPECT_EQ(editing::vmdautoinskeyframe(w.keys.data(), &w.count, 1.5f, w.flags.data()), 0);
+}
+
+// Elbow spans millions of frames long whose estimate jumps about (a hostile or broken file): the every-frame
+// check of the arm modes measures spread frames of a long span, stops after a bounded amount of measuring
+// and says so; every key stays, in frame order.
+TEST_F(AutoInsert, LongWildElbowSpansStopRefining) {
+    track t;
+    unsigned seed = 7;
+    auto rnd = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<double>((seed >> 8) % 1000) / 1000.0;
+    };
+    for (int i = 0; i < 300; ++i)
+        t.add(static_cast<std::int32_t>(-2000000000LL + i * 12000000LL),
+              armplay::mul(twistby(360 * rnd() - 180), axisangle(rnd(), 1, rnd(), 20 + 100 * rnd())));
+    const quat ref{0, 0, 0, 1};
+    testsupport::ConsoleCapture cap;
+    EXPECT_GT(editing::vmdautoinskeyframeECL(t.keys.data(), &t.count, 1.5f, t.flags.data(), kAxis, 15.0f, &ref, 0),
+              0);
+    EXPECT_NE(cap.text().find("Key insertion: refinement stopped at frame "), std::string::npos);
+    int own = 0;
+    for (int i = 0; i < t.count; ++i) {
+        if (i > 0) {
+            ASSERT_LT(t.keys[i - 1].frame, t.keys[i].frame);
+        }
+        if (t.flags[i] == 255) ++own;
+    }
+    EXPECT_EQ(own, 300);
 }

@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -101,31 +103,76 @@ void separate(arm& a, const side& s, bool insert, float ratio) {
                            a.handtwist.keys.data(), &a.handtwist.count, a.handtwist.flags.data());
 }
 
-// The elbow branch: the elbow's twist estimated about the upper arm's axis goes to the arm twist (the
-// arm twist track empty before, as the driver leaves it), with the upper arm's table, then the forearm.
+// The elbow-estimate entries as the driver chooses them: the hinge angle and the upper arm's table
+// (ECL/ECR), the sleeve mode (EFL/EFR), the unlimited arm (ECNL/ECNR: no table, and the hinge angle for the
+// separation only); and EC without a side, which the driver does not use.
+enum class elbowkind { table, sleeve, unlimited, unsided };
+constexpr float kHinge = 15.0f;  // the default ElbowHingeAngle
+
+// The elbow branch's key insertion into the elbow track e, and its separation into the arm twist t (the
+// arm twist track empty before, as the driver leaves it). side: 12 left, 3 right.
+void insertelbow(elbowkind k, std::uint8_t sideid, track& e, const side& s, const quat* table, std::int32_t last) {
+    const bool left = sideid == 12;
+    auto* keys = e.keys.data();
+    auto* flags = e.flags.data();
+    switch (k) {
+    case elbowkind::table:
+        (left ? editing::vmdautoinskeyframeECL : editing::vmdautoinskeyframeECR)(keys, &e.count, kAdmittance, flags,
+                                                                                 s.at, kHinge, table, last);
+        break;
+    case elbowkind::sleeve:
+        (left ? editing::vmdautoinskeyframeEFL : editing::vmdautoinskeyframeEFR)(keys, &e.count, kAdmittance, flags,
+                                                                                 s.at, s.ht, kHinge, table, last);
+        break;
+    case elbowkind::unlimited:
+        (left ? editing::vmdautoinskeyframeECNL : editing::vmdautoinskeyframeECNR)(keys, &e.count, kAdmittance, flags,
+                                                                                   s.at);
+        break;
+    case elbowkind::unsided:
+        editing::vmdautoinskeyframeEC(keys, &e.count, kAdmittance, flags, s.at);
+        break;
+    }
+}
+
+void separateelbow(elbowkind k, std::uint8_t sideid, track& e, track& t, const side& s, const quat* table,
+                   std::int32_t last) {
+    const bool left = sideid == 12;
+    auto* keys = e.keys.data();
+    auto* flags = e.flags.data();
+    switch (k) {
+    case elbowkind::table:
+        (left ? editing::vmdaxistuneECL : editing::vmdaxistuneECR)(keys, e.count, flags, s.at, "armtwist", 1.0f,
+                                                                    kHinge, t.keys.data(), &t.count, t.flags.data(),
+                                                                    table, last);
+        break;
+    case elbowkind::sleeve:
+        (left ? editing::vmdaxistuneEFL : editing::vmdaxistuneEFR)(keys, e.count, flags, s.at, s.ht, "armtwist", 1.0f,
+                                                                    kHinge, t.keys.data(), &t.count, t.flags.data(),
+                                                                    table, last);
+        break;
+    case elbowkind::unlimited:
+        (left ? editing::vmdaxistuneECNL : editing::vmdaxistuneECNR)(keys, e.count, flags, s.at, "armtwist", 1.0f,
+                                                                      kHinge, t.keys.data(), &t.count, t.flags.data());
+        break;
+    case elbowkind::unsided:
+        editing::vmdaxistuneEC(keys, e.count, flags, s.at, "armtwist", 1.0f, t.keys.data(), &t.count, t.flags.data());
+        break;
+    }
+}
+
+// The elbow branch: the elbow's twist estimated about the upper arm's axis goes to the arm twist, with
+// the upper arm's table, then the forearm. The driver lists no unsure frame during the insertion.
 void separateelbowbranch(arm& a, const side& s, bool insert, std::uint8_t sideid, bool sleeve) {
     std::vector<quat> table(motion::kQatTableSize);
     const std::int32_t n = motion::calqattable(table.data(), a.upper.keys.data(), a.upper.count);
-    const std::int32_t last = n - 1;
-    auto& e = a.elbow;
-    auto& t = a.armtwist;
-    const bool left = sideid == 12;
+    const elbowkind k = sleeve ? elbowkind::sleeve : elbowkind::table;
     if (insert) {
-        if (sleeve)
-            (left ? editing::vmdautoinskeyframeEFL : editing::vmdautoinskeyframeEFR)(
-                e.keys.data(), &e.count, kAdmittance, e.flags.data(), s.at, s.ht, 15.0f, table.data(), last);
-        else
-            (left ? editing::vmdautoinskeyframeECL : editing::vmdautoinskeyframeECR)(
-                e.keys.data(), &e.count, kAdmittance, e.flags.data(), s.at, 15.0f, table.data(), last);
+        foundation::run.unsureoff = 0xFF;
+        insertelbow(k, sideid, a.elbow, s, table.data(), n - 1);
+        foundation::run.unsureoff = 0;
     }
-    if (sleeve)
-        (left ? editing::vmdaxistuneEFL : editing::vmdaxistuneEFR)(e.keys.data(), e.count, e.flags.data(), s.at, s.ht,
-                                                                    "armtwist", 1.0f, 15.0f, t.keys.data(), &t.count,
-                                                                    t.flags.data(), table.data(), last);
-    else
-        (left ? editing::vmdaxistuneECL : editing::vmdaxistuneECR)(e.keys.data(), e.count, e.flags.data(), s.at,
-                                                                    "armtwist", 1.0f, 15.0f, t.keys.data(), &t.count,
-                                                                    t.flags.data(), table.data(), last);
+    separateelbow(k, sideid, a.elbow, a.armtwist, s, table.data(), n - 1);
+    auto& e = a.elbow;
     if (insert) editing::vmdautoinskeyframe00(e.keys.data(), &e.count, kAdmittance, e.flags.data(), s.ht);
     editing::vmdaxistune00(e.keys.data(), e.count, e.flags.data(), s.ht, "handtwist", 1.0f, a.handtwist.keys.data(),
                            &a.handtwist.count, a.handtwist.flags.data());
@@ -161,12 +208,11 @@ struct synthetic {
 // With key insertion on, each separated pair plays within the admittance at the middle of each span (the
 // admittance bounds half the angle of the deviation, as every admittance of the system does), and so
 // the whole arm, two such pairs, within twice that anywhere. The elbow branch estimates the twist from
-// the pose; where the estimate moves unevenly inside a span (as it does on these arms, whose elbows are
-// not hinges) the separated parts cannot follow it with one curve each, and the measured deviation is
-// larger: 11.3 degrees at most here.
+// the pose, and the estimate moves unevenly inside a span (as it does on these arms, whose elbows are
+// not hinges); its key insertion tries every span as the separation will write it and splits it until
+// it holds at every frame, so that arm too stays within the bound.
 constexpr double kPairBound = 2.0 * kAdmittance;
 constexpr double kArmBound = 2.0 * kPairBound;
-constexpr double kElbowBranchBound = 15.0;
 
 std::vector<std::int32_t> every(std::int32_t step, int n, std::int32_t from = 0) {
     std::vector<std::int32_t> f;
@@ -261,13 +307,97 @@ TEST_F(Separation, ElbowBranchKeepsTheMotion) {
                         }
                     }
                     if (insert) {
-                        EXPECT_LE(d.anywhere, kElbowBranchBound);
+                        EXPECT_LE(d.anywhere, kArmBound);
                     }
                     EXPECT_TRUE(std::isfinite(d.anywhere));
                 }
             }
         }
     }
+}
+
+namespace {
+
+// The elbow track the elbow branch is handed for a made ramp of the upper arm: the arm twist, turning about
+// the upper arm's axis by `total` degrees over ten spans of ten frames (the way `sign` gives), as the
+// parent of a forearm folded by 60 degrees; every other span eased.
+track elbowramp(const quat& at, bool left, double total, int sign) {
+    track e;
+    const rot fold = axisangle(0, left ? 1 : -1, 0.2, 60);
+    for (int i = 0; i <= 10; ++i) {
+        const bool ease = i % 2 == 1;
+        e.add(10 * i, mul(axisangle(at.x, at.y, at.z, sign * total * i / 10.0), fold), "elbow", ease ? 64 : 20,
+              ease ? 0 : 20, ease ? 64 : 107, ease ? 127 : 107);
+    }
+    return e;
+}
+
+// The frames the unsure list names for a side.
+std::vector<int> listedframes(bool left) {
+    std::vector<int> v;
+    const std::string lead = left ? "Left arm" : "Right arm";
+    for (int i = 0; i < foundation::run.unsureframes.count; ++i) {
+        const std::string line = foundation::run.unsureframes.console[i];
+        const std::size_t p = line.find(": frame ");
+        if (line.compare(0, lead.size(), lead) == 0 && p != std::string::npos)
+            v.push_back(std::atoi(line.c_str() + p + 8));
+    }
+    return v;
+}
+
+}  // namespace
+
+// The elbow-estimate entries on made ramps through half a turn and more, turned both ways, in every
+// elbow mode (the sleeve mode blending in the sleeve angle, as -SLV does): with the key insertion the arm
+// twist times the elbow plays the elbow as it came at every frame, within twice the admittance; without
+// it, the separation names each span that strays among the unsure frames, a frame inside that span.
+TEST_F(Separation, ElbowEstimateHoldsAtEveryFrameOrIsListed) {
+    const side sides[2] = {{kLAT, kLHT}, {kRAT, kRHT}};
+    const quat lift[2] = {armplay::toquat(axisangle(0, 0, 1, 30)), armplay::toquat(axisangle(0, 0, -1, 30))};
+    int strayed = 0;
+    for (const double total : {180.0, 450.0}) {
+        for (const int sign : {1, -1}) {
+            for (int si = 0; si < 2; ++si) {
+                const bool left = si == 0;
+                for (const elbowkind k :
+                     {elbowkind::table, elbowkind::sleeve, elbowkind::unlimited, elbowkind::unsided}) {
+                    for (const bool insert : {true, false}) {
+                        testsupport::resetallstate();
+                        testsupport::ConsoleCapture quiet;
+                        foundation::opt.Sleeve_mode = k == elbowkind::sleeve ? 2 : 0;
+                        const track before = elbowramp(sides[si].at, left, total, sign);
+                        track e = before, tw;
+                        const std::uint8_t sideid = k == elbowkind::unsided ? 0 : (left ? 12 : 3);
+                        if (insert) {
+                            foundation::run.unsureoff = 0xFF;
+                            insertelbow(k, sideid, e, sides[si], &lift[si], 0);
+                            foundation::run.unsureoff = 0;
+                        }
+                        separateelbow(k, sideid, e, tw, sides[si], &lift[si], 0);
+                        SCOPED_TRACE(std::to_string(total * sign) + (left ? " left" : " right") + " kind " +
+                                     std::to_string(static_cast<int>(k)) + (insert ? ", insertion" : ""));
+                        auto err = [&](int f) { return armplay::angle(mul(tw.at(f), e.at(f)), before.at(f)); };
+                        if (insert) {
+                            for (int f = 0; f <= 100; ++f) EXPECT_LE(err(f), 2.0 * kAdmittance + 1e-3) << f;
+                            continue;
+                        }
+                        if (k == elbowkind::unsided) continue;  // no side, no list
+                        const std::vector<int> listed = listedframes(left);
+                        for (int j = 0; j < 10; ++j) {
+                            double worst = 0;
+                            for (int f = 10 * j + 1; f < 10 * j + 10; ++f) worst = std::max(worst, err(f));
+                            if (worst < 2.0 * kAdmittance + 0.1) continue;
+                            ++strayed;
+                            EXPECT_TRUE(std::any_of(listed.begin(), listed.end(),
+                                                    [&](int f) { return f > 10 * j && f < 10 * j + 10; }))
+                                << "span " << 10 * j << " strays by " << worst;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(strayed, 0);
 }
 
 // Real motions: the arms of each file as the distribution puts them into the channels, separated as the
@@ -314,7 +444,7 @@ TEST_F(Separation, RealMotionsKeepTheirMotion) {
             arm branch = before;
             separateelbowbranch(branch, sides[si], true, si == 0 ? 12 : 3, false);
             const armplay::deviation db = compare(before, branch, lastkey(before) + 3);
-            EXPECT_LE(db.anywhere, kElbowBranchBound) << "elbow branch";
+            EXPECT_LE(db.anywhere, kArmBound) << "elbow branch";
         }
     }
     EXPECT_GT(arms, 0);

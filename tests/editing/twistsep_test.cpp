@@ -141,6 +141,9 @@ TEST_F(TwistSep, ResetListRestartsTheState) {
         return mul(axisangle(0, std::cos(0.35), std::sin(0.35), 30), axisangle(1, 0, 0, theta));
     };
     const double turns[] = {100, 100, 170, 230, 260, 60};  // followed up to 260 degrees, then back to 60
+    // Whether the jump at frame 50 is listed (spans that stray, without the key insertion, are listed
+    // with frames of their own).
+    const std::string jump = "Left arm (between shoulder and wrist): frame 49 (and before)";
     auto jumps = [&](std::int32_t mode, bool nn, bool listed) {
         testsupport::resetallstate();
         mathematics::nninit();
@@ -154,15 +157,17 @@ TEST_F(TwistSep, ResetListRestartsTheState) {
         const quat x{1, 0, 0, 0};
         editing::vmdaxistunecore(in.keys.data(), in.count, in.flags.data(), x, x, "twist", 1.0f, tw.keys.data(),
                                  &tw.count, tw.flags.data(), mode, 12, 0.0f, nullptr, 0);
-        return foundation::run.unsureframes.count;
+        int n = 0;
+        for (int i = 0; i < foundation::run.unsureframes.count; ++i)
+            if (foundation::run.unsureframes.console[i] == jump) ++n;
+        return n;
     };
     EXPECT_EQ(jumps(0xEC, true, false), 1);
-    EXPECT_STREQ(foundation::run.unsureframes.console[0],
-                 "Left arm (between shoulder and wrist): frame 49 (and before)");
     EXPECT_EQ(jumps(0xEC, true, true), 0);
     EXPECT_EQ(jumps(0xEF, true, true), 0);
     EXPECT_EQ(jumps(0xEC, false, true), 1);  // the list needs the networks
-    EXPECT_EQ(jumps(0, true, false), 0);     // the exact modes list nothing
+    EXPECT_EQ(jumps(0, true, false), 0);
+    EXPECT_EQ(foundation::run.unsureframes.count, 0);  // the exact modes list nothing
 }
 
 // Bad input: an empty input empties the twist track; a broken rotation keeps what it had, takes the

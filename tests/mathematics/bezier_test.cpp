@@ -232,6 +232,71 @@ TEST(BezierFit, RoundTripKeepsTheMotion) {
     }
 }
 
+// A part of a curve cut out between two x values and rescaled to its own box plays, over its stretch,
+// what the whole curve plays there (before any rounding to bytes); a part that leaves its box says so.
+TEST(BezierPart, APartPlaysWhatTheCurvePlaysOverItsStretch) {
+    std::mt19937 rng(23);
+    std::uniform_int_distribution<int> d(0, 127);
+    std::uniform_real_distribution<float> u(0.0f, 127.0f);
+    int inbox = 0, outside = 0;
+    for (int n = 0; n < 400; ++n) {
+        const curve c{static_cast<float>(d(rng)), static_cast<float>(d(rng)), static_cast<float>(d(rng)),
+                      static_cast<float>(d(rng))};
+        float xa = n % 4 == 0 ? 0.0f : u(rng), xb = n % 4 == 1 ? 127.0f : u(rng);
+        if (xa > xb) std::swap(xa, xb);
+        if (xb - xa < 1.0f) continue;
+        const bezierpiece p = bezierpart(xa, xb, c.x1, c.y1, c.x2, c.y2);
+        const std::string what = "(" + std::to_string(c.x1) + ", " + std::to_string(c.y1) + ", " +
+                                 std::to_string(c.x2) + ", " + std::to_string(c.y2) + ") from " +
+                                 std::to_string(xa) + " to " + std::to_string(xb);
+        EXPECT_NEAR(p.ya, bezierx2y(xa, c.x1, c.y1, c.x2, c.y2), 2e-3) << what;
+        EXPECT_NEAR(p.yb, bezierx2y(xb, c.x1, c.y1, c.x2, c.y2), 2e-3) << what;
+        if (!p.inbox) {
+            ++outside;
+            continue;
+        }
+        ++inbox;
+        for (const float v : {p.curve.x1, p.curve.y1, p.curve.x2, p.curve.y2}) {
+            EXPECT_GE(v, -0.5f) << what;
+            EXPECT_LT(v, 127.5f) << what;
+        }
+        // A nearly vertical stretch turns a tiny error in x into a large one in y: compare where the whole
+        // curve is not steeper than 20.
+        for (int k = 1; k < 16; ++k) {
+            const float x = xa + (xb - xa) * static_cast<float>(k) / 16.0f;
+            const float t = bezierx2t(x, c.x1, c.x2);
+            if (std::fabs(bezierslope(t, c.x1, c.y1, c.x2, c.y2)) > 20.0f) continue;
+            const float whole = bezierx2y(x, c.x1, c.y1, c.x2, c.y2);
+            const float part = bezierx2y(static_cast<float>(k) * 127.0f / 16.0f, p.curve.x1, p.curve.y1, p.curve.x2,
+                                         p.curve.y2);
+            EXPECT_NEAR(p.ya + part / 127.0f * (p.yb - p.ya), whole, 5e-3) << what << " at " << x;
+        }
+    }
+    EXPECT_GT(inbox, 200);
+    EXPECT_GT(outside, 0);
+
+    // The whole curve is itself; the linear curve's parts are linear; a symmetric S curve cut at its middle
+    // gives two mirror halves; (0, 107, 0, 0), which jumps at once and then lags behind x, cannot keep its
+    // first half in a box of its own.
+    const bezierpiece whole = bezierpart(0.0f, 127.0f, 64, 0, 64, 127);
+    ASSERT_TRUE(whole.inbox);
+    EXPECT_NEAR(whole.curve.x1, 64.0f, 1e-4);
+    EXPECT_NEAR(whole.curve.y2, 127.0f, 1e-4);
+    const bezierpiece lin = bezierpart(30.0f, 90.0f, 20, 20, 107, 107);
+    ASSERT_TRUE(lin.inbox);
+    EXPECT_NEAR(lin.ya, 30.0f, 1e-3);
+    EXPECT_NEAR(lin.yb, 90.0f, 1e-3);
+    EXPECT_NEAR(lin.curve.x1, lin.curve.y1, 1e-3);
+    EXPECT_NEAR(lin.curve.x2, lin.curve.y2, 1e-3);
+    const bezierpiece l = bezierpart(0.0f, 63.5f, 64, 0, 63, 127), r = bezierpart(63.5f, 127.0f, 64, 0, 63, 127);
+    ASSERT_TRUE(l.inbox && r.inbox);
+    EXPECT_NEAR(l.yb, 63.5f, 1e-3);
+    EXPECT_NEAR(l.curve.x1, 127.0f - r.curve.x2, 1e-3);
+    EXPECT_NEAR(l.curve.y1, 127.0f - r.curve.y2, 1e-3);
+    EXPECT_FALSE(bezierpart(0.0f, 63.5f, 0, 107, 0, 0).inbox);
+    EXPECT_TRUE(bezierpart(63.5f, 127.0f, 0, 107, 0, 0).inbox);
+}
+
 // Every curve of the bone keys of real motions survives a refit from its own samples and slopes.
 TEST(BezierFit, RealMotionCurvesRoundTrip) {
     const std::string first = testsupport::testdata_vmd("physics_toggle_test_yyb10th.vmd");

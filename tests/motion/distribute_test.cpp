@@ -1,4 +1,5 @@
 // Distribution of AllVmdBones into the 67 channels: matching, counting, moving flags, twist records.
+#include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
 #include "motion/distribute.h"
@@ -139,6 +140,37 @@ TEST_F(Distribute, KeysAFullChannelCannotHoldAreNotedWithOneWarning) {
               std::string::npos);
     ASSERT_EQ(run({key(SJ("右ひじ"), 0)}), 0);  // the next distribution starts afresh
     EXPECT_TRUE(motion::mot.unheldbones.empty());
+}
+
+// Of the keys of one bone name on one frame a channel keeps the last in file order, where it stands in
+// the file; the ones left out still count as handed (in-range count) and one line in the run's language
+// says how many. Other spellings of the channel's bone, other frames and bones of no channel keep every
+// key, and AllVmdBones keeps every record.
+TEST_F(Distribute, ALaterKeyOfABoneOnTheSameFrameTakesThePlaceOfTheEarlier) {
+    const std::vector<vmdbonekey> keys = {
+        key(SJ("左腕"), 10, 0.1f), key(SJ("左腕"), 20, 0.2f), key("hair", 3), key(SJ("左腕"), 10, 0.3f),
+        key("arm_L", 20, 0.4f),    key("hair", 3),            key(SJ("上半身2"), 5), key(SJ("上半身２"), 5),
+        key(SJ("左腕"), 10, 0.5f), key(SJ("左腕"), -7, 0.6f),
+    };
+    for (const bool japanese : {false, true}) {
+        foundation::run.jpui = japanese ? -1 : 0;
+        foundation::run.sjiscon = japanese ? -1 : 0;
+        testsupport::ConsoleCapture cap;
+        ASSERT_EQ(run(keys), 0);
+        const auto& arm = motion::channel(motion::LeftArm);
+        ASSERT_EQ(arm.maxblock, 4);
+        const float want[4] = {0.2f, 0.4f, 0.5f, 0.6f};  // frames 20, 20 (arm_L), 10 (the last), -7
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(arm.block[i].rot.x, want[i]) << i;
+        EXPECT_STREQ(arm.block[1].name, "arm_L");
+        EXPECT_EQ(arm.reccnt, 5);  // all six handed but frame -7, outside the range as an unsigned frame
+        EXPECT_EQ(motion::channel(motion::UpperBody2).maxblock, 2);
+        EXPECT_EQ(mot.actualnumdat, 10);
+        EXPECT_TRUE(mot.unheldbones.empty());
+        EXPECT_EQ(cap.utf8(), japanese ? "  同じボーン・同じフレームに後のキーがある 2 個のキーを除きました (後のキーを使います). \n"
+                                         "reloading done. \n"
+                                       : "  2 keys left out: a later key of the same bone on the same frame takes the "
+                                         "place of each. \nreloading done. \n");
+    }
 }
 
 TEST_F(Distribute, UnusableCopiesFailAndEmptyOnesAreNoted) {

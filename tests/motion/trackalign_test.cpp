@@ -1,5 +1,6 @@
-// Key alignment as one merge of the two frame lists: it gives the same track, flags, count and messages as
-// inserting the reference frames one after the other, and the keys keep their per-key switches.
+// Key alignment as one merge of the two frame lists: it puts keys where inserting the reference frames one
+// after the other puts them, with the same flags, count and messages; a span cut at several frames is cut
+// part by part from the span as it came; the keys keep their per-key switches.
 #include "foundation/vmdoptions.h"
 #include "motion/bzblock.h"
 #include "motion/trackeval.h"
@@ -132,18 +133,84 @@ void expectsame(const alignrun& merged, const alignrun& onebyone, const std::str
     EXPECT_EQ(merged.console, onebyone.console) << what;
 }
 
-TEST_F(TrackAlign, OneMergeGivesWhatInsertingFrameByFrameGave) {
+// The number of keys of the result strictly inside the span of the track as it came that holds frame f
+// (the span that ends at f when f is a key of the track); -1 when f lies before its first key or after
+// its last.
+int cutsinspan(const alignrun& r, const worktrack& src, std::int32_t f) {
+    std::int32_t lo = 0, hi = 0;
+    bool found = false;
+    for (int i = 0; i + 1 < src.t.maxblock; ++i) {
+        if (src.t.block[i].frame < f && f <= src.t.block[i + 1].frame) {
+            lo = src.t.block[i].frame;
+            hi = src.t.block[i + 1].frame;
+            found = true;
+        }
+    }
+    if (!found && src.t.maxblock > 0 && f <= src.t.block[0].frame && !r.keys.empty() && r.keys[0].frame == 0 &&
+        src.t.block[0].frame > 0 && f > 0) {
+        lo = 0;  // after the rest key the alignment put at frame 0
+        hi = src.t.block[0].frame;
+        found = true;
+    }
+    if (!found) return -1;
+    int n = 0;
+    for (const vmdbonekey& k : r.keys) n += k.frame > lo && k.frame < hi;
+    return n;
+}
+
+TEST_F(TrackAlign, TheMergePutsKeysWhereInsertingFrameByFrameDoes) {
     std::mt19937 rng(20240611);
     for (int level : {3, 2, 1}) {
         foundation::opt.Fitting_level = static_cast<std::int8_t>(level);
-        foundation::opt.Info_displayLevel = level == 2 ? 1 : 0;  // the refit's detail lines too
         for (int round = 0; round < 120; ++round) {
             worktrack tr, ref;
             const int n = round % 10 == 0 ? 1 : 1 + static_cast<int>(rng() % 40);
             randomtrack(tr, rng, n, static_cast<std::int32_t>(rng() % 50) - 10);
             randomtrack(ref, rng, static_cast<int>(rng() % 40), static_cast<std::int32_t>(rng() % 60) - 15);
             const std::string what = "level " + std::to_string(level) + " round " + std::to_string(round);
-            expectsame(runalign(tr, ref, motion::vmdforcealignkeyframes), runalign(tr, ref, insertonebyone), what);
+            const alignrun merged = runalign(tr, ref, motion::vmdforcealignkeyframes);
+            const alignrun onebyone = runalign(tr, ref, insertonebyone);
+            ASSERT_EQ(merged.keys.size(), onebyone.keys.size()) << what;
+            EXPECT_EQ(merged.flags, onebyone.flags) << what;
+            EXPECT_EQ(merged.console, onebyone.console) << what;
+            for (std::size_t i = 0; i < merged.keys.size(); ++i) {
+                const vmdbonekey& m = merged.keys[i];
+                const vmdbonekey& o = onebyone.keys[i];
+                ASSERT_EQ(m.frame, o.frame) << what << " key " << i;
+                EXPECT_EQ(std::memcmp(m.name, o.name, sizeof m.name), 0) << what << " key " << i;
+                EXPECT_EQ(m.bz[2], o.bz[2]) << what << " key " << i;
+                EXPECT_EQ(m.bz[3], o.bz[3]) << what << " key " << i;
+                // A span cut at one frame at most is cut as the insertion cuts it; one cut at more frames
+                // gives each key made the value that inserting it alone into the track as it came gives.
+                // Keys before the first key and after the last one repeat its value (after the last, with
+                // the curves of the key before them).
+                const int cuts = cutsinspan(merged, tr, m.frame);
+                if (cuts < 0) {
+                    EXPECT_EQ(std::memcmp(&m.rot, &o.rot, sizeof m.rot), 0) << what << " key " << i;
+                    EXPECT_EQ(std::memcmp(m.pos, o.pos, sizeof m.pos), 0) << what << " key " << i;
+                    continue;
+                }
+                if (cuts <= 1) {
+                    EXPECT_EQ(std::memcmp(&m, &o, sizeof m), 0) << what << " key " << i;
+                    continue;
+                }
+                bool own = false;
+                for (int k = 0; k < tr.t.maxblock; ++k) own = own || tr.t.block[k].frame == m.frame;
+                if (own) continue;
+                worktrack single;
+                for (int k = 0; k < tr.t.maxblock; ++k) single.add(0) = tr.t.block[k];
+                int hint = motion::vmdsearchframetimeblk(0, single.keys(), *single.count(), m.frame);
+                {
+                    testsupport::ConsoleCapture quiet;
+                    ASSERT_GE(motion::vmdforceinsertkeyframe(&hint, single.keys(), single.count(), single.flags(),
+                                                             m.frame),
+                              1)
+                        << what << " key " << i;
+                }
+                const vmdbonekey& s1 = single[hint];
+                EXPECT_EQ(std::memcmp(&m.rot, &s1.rot, sizeof m.rot), 0) << what << " key " << i;
+                EXPECT_EQ(std::memcmp(m.pos, s1.pos, sizeof m.pos), 0) << what << " key " << i;
+            }
         }
     }
 }
@@ -168,7 +235,8 @@ TEST_F(TrackAlign, AnUnsortedReferenceIsTakenInFrameOrder) {
     tr.add(40, axisangle(0, 1, 0, 1.2), 4, 0, 0, beziercurve{64, 0, 64, 127});
     for (const std::int32_t f : {30, 5, 50, 20}) ref.add(f);
     for (const std::int32_t f : {5, 20, 30, 50}) sorted.add(f);
-    expectsame(runalign(tr, ref, motion::vmdforcealignkeyframes), runalign(tr, sorted, insertonebyone), "unsorted");
+    expectsame(runalign(tr, ref, motion::vmdforcealignkeyframes), runalign(tr, sorted, motion::vmdforcealignkeyframes),
+               "unsorted");
 }
 
 // Bytes 2 and 3 of a key are its own switches (0x63 0x0F: physics off). The alignment's splits refit the

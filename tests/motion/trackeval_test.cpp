@@ -7,6 +7,7 @@
 #include "motion/motionstate.h"
 #include "motion/trackops.h"
 #include "motion/vmdreader.h"
+#include "editing/mixeval.h"
 #include "support/support.h"
 #include "tracksample.h"
 
@@ -402,16 +403,20 @@ TEST_F(TrackEval, HalvesThatDoNotMoveGetTheLinearCurve) {
     }
 }
 
-TEST_F(TrackEval, FittingLevelChoosesTheSamplesShownInTheDetailLines) {
+// A half that stays in its own box is the old curve's own part and needs no fit; one that leaves it is
+// refitted from samples that the fitting level chooses, and the detail line shows them.
+TEST_F(TrackEval, FittingLevelChoosesTheSamplesOfAHalfThatLeavesItsBox) {
+    // (0, 107, 0, 0) jumps at once and lags behind later: its first half leaves the box, its second does
+    // not; the mirror curve the other way round.
+    const beziercurve lag{0, 107, 0, 0}, mirror{127, 127, 127, 20};
     struct {
         int level;
         beziercurve c;
-        const char* firstline;
+        const char* line;
     } cases[] = {
-        {1, {20, 20, 107, 107}, "(cx,cy)=(63.5,63.5)"},
-        {3, {20, 20, 107, 107}, "(cx,cy)=(31.75,31.75)"},
-        {2, {20, 20, 107, 107}, "(cx,cy)=(31.75,31.75)"},  // a tie keeps the first quarter sample
-        {2, {127, 0, 127, 0}, "(cx,cy)=(95.25,"},             // the first lies far from the middle
+        {1, lag, "  L ka=217.807  (cx,cy)=(63.5,"}, {3, lag, "(cx,cy)=(31.75,"},
+        {2, lag, "(cx,cy)=(31.75,"},  // the first lies nearer the middle
+        {1, mirror, "  R ka="},      {2, mirror, "(cx,cy)=(95.25,"},  // the first lies farther from it
     };
     for (const auto& c : cases) {
         testsupport::resetallstate();
@@ -424,24 +429,81 @@ TEST_F(TrackEval, FittingLevelChoosesTheSamplesShownInTheDetailLines) {
         int hint = 0;
         ASSERT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 20), 1);
         const std::string out = cap.text();
-        // R then X change, each left then right half: four lines.
-        EXPECT_EQ(out.rfind("  L ka=", 0), 0u) << out;
-        EXPECT_NE(out.find(c.firstline), std::string::npos) << c.level << "\n" << out;
-        int lines = 0, rights = 0;
+        // R and X change, one half of each is fitted: two lines.
+        int lines = 0;
         for (std::size_t p = 0; (p = out.find(" \n", p)) != std::string::npos; p += 2) ++lines;
-        for (std::size_t p = 0; (p = out.find("  R ka=", p)) != std::string::npos; ++p) ++rights;
-        EXPECT_EQ(lines, 4) << out;
-        EXPECT_EQ(rights, 2) << out;
+        EXPECT_EQ(lines, 2) << out;
+        EXPECT_NE(out.find(c.line), std::string::npos) << c.level << "\n" << out;
     }
-    // Display level 0 prints nothing.
-    testsupport::resetallstate();
-    worktrack tr;
-    tr.add(0);
-    tr.add(40, axisangle(0, 1, 0, 1.0), 3);
-    testsupport::ConsoleCapture cap;
-    int hint = 0;
-    motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 20);
-    EXPECT_EQ(cap.text(), "");
+    // Display level 0 prints nothing; halves in their boxes print nothing at any level.
+    for (int level : {0, 1}) {
+        testsupport::resetallstate();
+        foundation::opt.Info_displayLevel = static_cast<std::int8_t>(level);
+        worktrack tr;
+        tr.add(0);
+        tr.add(40, axisangle(0, 1, 0, 1.0), 3, 0, 0, level == 0 ? lag : beziercurve{64, 0, 64, 127});
+        testsupport::ConsoleCapture cap;
+        int hint = 0;
+        motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 20);
+        EXPECT_EQ(cap.text(), "") << level;
+    }
+}
+
+// Steep, S-shaped and lagging curves cut again and again: the halves of a cut are the old curve's own parts,
+// so a key put into every other frame, or a span halved until its parts are one or two frames long, plays
+// the old motion within the rounding of the curves to bytes. Played by the tests' own player.
+TEST_F(TrackEval, RepeatedSplitsOfExtremeCurvesKeepTheMotionWithinRounding) {
+    const beziercurve curves[] = {{0, 127, 0, 127}, {127, 0, 127, 0},  {64, 0, 64, 127}, {127, 0, 107, 0},
+                                  {10, 90, 30, 127}, {90, 0, 110, 60}, {0, 64, 64, 127}, {40, 10, 90, 117}};
+    const double turn = 1.7;  // radians; positions travel 16 units on y
+    for (const beziercurve& c : curves) {
+        for (const bool halving : {false, true}) {
+            worktrack tr;
+            tr.add(0, axisangle(0, 1, 0, 0.2), 1, -4, 3);
+            tr.add(60, axisangle(0.6f, 0.8f, 0, 0.2 + turn), -4, 12, 3.5f, c, c);
+            const worktrack orig = [&] {
+                worktrack o;
+                o.add(0) = tr[0];
+                o.add(0) = tr[1];
+                return o;
+            }();
+            if (halving) {
+                // As the key insertion splits a span: at its middle, then each half at its middle again.
+                for (bool again = true; again;) {
+                    again = false;
+                    for (int i = 0; i + 1 < *tr.count(); ++i) {
+                        const std::int32_t L = tr[i + 1].frame - tr[i].frame;
+                        if (L < 3) continue;
+                        int hint = i;
+                        ASSERT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(),
+                                                                 tr[i].frame + L / 2), 1);
+                        again = true;
+                        ++i;
+                    }
+                }
+            } else {
+                worktrack ref;
+                for (std::int32_t f = 0; f <= 60; f += 2) ref.add(f);
+                motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), *ref.count());
+                ASSERT_EQ(*tr.count(), 31);
+            }
+            double rot = 0, pos = 0;
+            for (std::int64_t f = 0; f <= 60; ++f) {
+                const mixtest::pose a = mixtest::play(orig.t.block.get(), 2, f);
+                const mixtest::pose b = mixtest::play(tr.keys(), *tr.count(), f);
+                rot = std::max(rot, 2.0 * mixtest::halfangle(a, b));
+                pos = std::max(pos, mixtest::distance(a, b));
+            }
+            // One step of the byte scale of the span (1/127 of its turn and travel) for parts each cut once
+            // from the span; halves halved again round the rounded halves, half a step more.
+            const std::string what = "(" + std::to_string(c.x1) + ", " + std::to_string(c.y1) + ", " +
+                                     std::to_string(c.x2) + ", " + std::to_string(c.y2) + ")" +
+                                     (halving ? " halved" : " aligned");
+            const double steps = halving ? 1.5 : 1.0;
+            EXPECT_LE(rot, steps * turn * 57.29578 / 127.0) << what;
+            EXPECT_LE(pos, steps * 16.0 / 127.0) << what;
+        }
+    }
 }
 
 // ---- real motions -------------------------------------------------------------------------------------------

@@ -1,0 +1,197 @@
+#include "editing/sepspan.h"
+
+#include "editing/framebudget.h"
+#include "foundation/vmdoptions.h"
+#include "mathematics/bezier.h"
+#include "mathematics/quaternion.h"
+#include "motion/bzblock.h"
+#include "motion/trackeval.h"
+#include "platform/console.h"
+
+#include <cmath>
+
+namespace editing {
+
+using namespace mathematics;
+
+void splitshare(const splitsetup& su, const quat& rot, std::int64_t frameindex, splitstate& st, std::uint8_t update,
+                std::int32_t frame, const float* near, quat& swing, quat& twist, float& angle) {
+    angle = 0.0f;
+    if (!su.exact() || su.mode == kSplitVertical || su.ratio == 1.0f || !finiterotation(rot)) {
+        splitkey(su, rot, frameindex, st, update, frame, swing, twist);
+        return;
+    }
+    splitsetup whole = su;
+    whole.whole = true;
+    quat sw1, tw1;
+    splitstate probe = st;
+    splitkey(whole, rot, frameindex, probe, 0, -1, sw1, tw1);
+    const double ax = su.axis.x, ay = su.axis.y, az = su.axis.z;
+    const double len = std::sqrt(ax * ax + ay * ay + az * az);
+    if (!(len > 0.0) || !std::isfinite(len)) {
+        swing = sw1;
+        twist = tw1;
+        return;
+    }
+    const double sn = (tw1.x * ax + tw1.y * ay + tw1.z * az) / len;
+    const double full = 2.0 * std::atan2(sn, static_cast<double>(tw1.w)) * 57.29578;
+    double taken = full;
+    if (near) taken = full + 360.0 * std::nearbyint((*near - full) / 360.0);
+    angle = static_cast<float>(taken);
+    if (taken == full) {
+        splitkey(su, rot, frameindex, st, update, frame, swing, twist);
+        return;
+    }
+    splitkey(whole, rot, frameindex, st, update, frame, sw1, tw1);  // the state's course as ever
+    const double h = taken / 57.29578 / 2.0 * su.ratio;
+    const quat tw{static_cast<float>(ax / len * std::sin(h)), static_cast<float>(ay / len * std::sin(h)),
+                  static_cast<float>(az / len * std::sin(h)), static_cast<float>(std::cos(h))};
+    if (su.swingfirst())
+        quatmulw(swing, rot, quatconj(tw));
+    else
+        quatmulw(swing, quatconj(tw), rot);
+    twist = tw;
+}
+
+void sepspan::progress(float a, std::int64_t k, float& rT, float& rS) const {
+    const float e = bezierx2y(127.0f * a, curve.x1, curve.y1, curve.x2, curve.y2) / 127.0f;
+    quat q, sw, tw;
+    quatslerp(q, e, rot0, rot1);
+    splitstate st = scratch;
+    const float near = angle0 + (angle1 - angle0) * e;
+    float angle;
+    splitshare(su, q, start + k, st, 0, -1, &near, sw, tw, angle);
+    quatratio(rT, tw, twist0, twist1);
+    quatratio(rS, sw, swing0, swing1);
+}
+
+namespace {
+
+// The curve of one part over a span, fitted from the end slopes and up to three points; rounded to the
+// bytes a key stores.
+struct partfit {
+    float ka, kb;
+    float q1x, q1y, q2x, q2y, mx, my;
+
+    void store(vmdbonekey& key, const char* label, bool quiet) const {
+        float xs[3], ys[3];
+        const int n = bezierfitpoints(xs, ys, q1x, q1y, q2x, q2y, mx, my);
+        if (!quiet && foundation::opt.Info_displayLevel >= 1)
+            platform::conprintf("  %s ka=%g  (cx,cy)=(%g,%g)  kb=%g \n", label, static_cast<double>(ka),
+                                static_cast<double>(xs[0]), static_cast<double>(ys[0]), static_cast<double>(kb));
+        float x1, y1, x2, y2;
+        bezierfit(x1, y1, x2, y2, ka, kb, n, xs, ys);
+        motion::vmdsetbezierR(&key, 0, beziertobyte(x1), beziertobyte(y1), beziertobyte(x2), beziertobyte(y2));
+    }
+};
+
+void setlinearR(vmdbonekey& key) { motion::vmdsetbezierR(&key, 0, 20, 20, 107, 107); }
+
+}  // namespace
+
+void refitsepspan(const sepspan& sp, vmdbonekey& twkey, vmdbonekey& inkey, bool quiet) {
+    const bool twconst = constantpart(sp.twist0, sp.twist1);
+    const bool swconst = constantpart(sp.swing0, sp.swing1);
+    const std::int64_t L = sp.L;
+    const float fL = static_cast<float>(L);
+    partfit ft{}, fs{};
+
+    // End slopes from a quarter frame inside either end.
+    float rT, rS;
+    sp.progress(0.25f / fL, 0, rT, rS);
+    ft.ka = rT / (0.25f / fL);
+    fs.ka = rS / (0.25f / fL);
+    sp.progress((fL - 0.25f) / fL, L, rT, rS);
+    ft.kb = (1.0f - rT) / (0.25f / fL);
+    fs.kb = (1.0f - rS) / (0.25f / fL);
+
+    // The middle frame: of an odd span the candidate nearer half-way in both parts (the later on a tie).
+    std::int64_t m = L / 2;
+    if (L % 2 != 0 && L > 1) {
+        double best = 0.0;
+        for (const std::int64_t c : {(L - 1) / 2, (L + 1) / 2}) {
+            sp.progress(static_cast<float>(c) / fL, c, rT, rS);
+            const double d = halfwaydistance(rT, rS, twconst, swconst);
+            if (c == (L - 1) / 2 || d <= best) {
+                best = d;
+                m = c;
+            }
+        }
+    }
+
+    // The fit points: around the quarters (at fitting level 2 or more) and at the middle frame; a span of
+    // one frame at 0.35, 0.65 and 0.5.
+    const float fm = static_cast<float>(m);
+    float aq1, aq2, am;
+    std::int64_t kq1, kq2, km;
+    if (L == 1) {
+        aq1 = 0.35f, aq2 = 0.65f, am = 0.5f;
+        kq1 = 0, kq2 = 1, km = 0;
+    } else {
+        aq1 = 0.5f * fm / fL;
+        aq2 = 0.5f * (fm + fL) / fL;
+        am = fm / fL;
+        kq1 = static_cast<std::int64_t>(0.5f * fm + 0.33f);
+        kq2 = static_cast<std::int64_t>(0.5f * (fm + fL) + 0.67f);
+        km = m;
+    }
+    if (foundation::opt.Fitting_level >= 2) {
+        sp.progress(aq1, kq1, rT, rS);
+        ft.q1x = fs.q1x = 127.0f * aq1;
+        ft.q1y = 127.0f * rT;
+        fs.q1y = 127.0f * rS;
+        sp.progress(aq2, kq2, rT, rS);
+        ft.q2x = fs.q2x = 127.0f * aq2;
+        ft.q2y = 127.0f * rT;
+        fs.q2y = 127.0f * rS;
+    }
+    sp.progress(am, km, rT, rS);
+    ft.mx = fs.mx = 127.0f * am;
+    ft.my = 127.0f * rT;
+    fs.my = 127.0f * rS;
+
+    if (twconst)
+        setlinearR(twkey);
+    else
+        ft.store(twkey, "X ", quiet);
+    if (swconst)
+        setlinearR(inkey);
+    else
+        fs.store(inkey, "YZ", quiet);
+}
+
+sepdeviation measuresepspan(const sepspan& sp, const vmdbonekey& twkey, const vmdbonekey& inkey,
+                            const vmdbonekey* ref, std::int32_t refcount, int* hint) {
+    sepdeviation d;
+    if (sp.L < 2) return d;
+    // Each part as a track of two keys on the span's own frames (key frames, so both fit 32 bits),
+    // played by the track evaluation.
+    vmdbonekey tw[2] = {twkey, twkey}, sw[2] = {inkey, inkey};
+    tw[0].rot = sp.twist0;
+    tw[1].rot = sp.twist1;
+    sw[0].rot = sp.swing0;
+    sw[1].rot = sp.swing1;
+    tw[0].frame = sw[0].frame = static_cast<std::int32_t>(sp.start);
+    tw[1].frame = sw[1].frame = static_cast<std::int32_t>(sp.start + sp.L);
+    const std::int64_t stride = measurestride(1, sp.L - 1);
+    for (std::int64_t k = 1; k < sp.L; k += stride) {
+        const std::int32_t f = static_cast<std::int32_t>(sp.start + k);
+        quat t, s, both, want;
+        motion::calqatframe(&t, 0, tw, 2, f);
+        motion::calqatframe(&s, 0, sw, 2, f);
+        if (sp.su.swingfirst())
+            quatmul(both, s, t);
+        else
+            quatmul(both, t, s);
+        *hint = motion::calqatframe(&want, *hint, ref, refcount, f);
+        const float err = quatangdiff(both, want) / 2.0f * 57.29578f;
+        ++d.measured;
+        if (err > d.error || !std::isfinite(err)) {
+            d.error = std::isfinite(err) ? err : 180.0f;
+            d.offset = k;
+        }
+    }
+    return d;
+}
+
+}  // namespace editing

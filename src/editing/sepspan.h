@@ -1,0 +1,61 @@
+// One span of the twist separation: how its two parts (twist and swing) are split off the input's
+// interpolated rotation, the refit of their curves, and how far the refitted parts, played together,
+// stray from a reference track. The separation writes spans with it; the key insertion of the arm modes
+// tries each span the way the separation will write it, and splits it where it strays.
+#pragma once
+
+#include "editing/splitselect.h"
+#include "mathematics/types.h"
+#include "motion/vmdtypes.h"
+
+#include <cstdint>
+
+namespace editing {
+
+using motion::vmdbonekey;
+
+// The split of the separation. Where an exact split hands on a share of the twist (a ratio below 1), the
+// whole twist's angle is known only up to a full turn, and its share would jump by half a turn wherever
+// the twist passes 180 degrees, turning the arm the wrong way between two keys: the whole angle is taken
+// to the turn nearest `near` (degrees; the previous key's angle, or the span's course) before its share
+// is taken. `angle` gets the whole angle so taken. Shares that need no other turn are split as they
+// always were.
+void splitshare(const splitsetup& su, const quat& rot, std::int64_t frameindex, splitstate& st, std::uint8_t update,
+                std::int32_t frame, const float* near, quat& swing, quat& twist, float& angle);
+
+// One span j -> j + 1 as the separation samples it: the input's rotation curve and end rotations, the
+// split values written into both keys and the state of key j.
+struct sepspan {
+    const splitsetup& su;
+    std::int64_t start;  // frame of key j
+    std::int64_t L;
+    quat rot0, rot1;
+    mathematics::beziercurve curve;
+    quat swing0, twist0, swing1, twist1;
+    float angle0, angle1;  // the whole twist's angles taken at both keys (shares only)
+    splitstate scratch;
+
+    // Twist and swing progress of the split input at span fraction a (frame offset k).
+    void progress(float a, std::int64_t k, float& rT, float& rS) const;
+};
+
+// Refits the rotation curves of a span that turns: the twist key's for the twist part, the input key's
+// for the swing part. With `quiet` the fits print no detail line.
+void refitsepspan(const sepspan& sp, vmdbonekey& twkey, vmdbonekey& inkey, bool quiet = false);
+
+// How far a separated span strays from a reference track.
+struct sepdeviation {
+    std::int64_t offset = 0;    // the worst frame, counted from the span's start
+    float error = 0.0f;         // half the angle between the two there, degrees
+    std::int64_t measured = 0;  // frames measured
+};
+
+// Plays the span's twist (twist0 to twist1 on twkey's rotation curve) and swing (swing0 to swing1 on
+// inkey's) as a player does, at every frame strictly inside the span (evenly spread frames of a long
+// one), composes them as the split does and compares them with the reference track (ref, refcount keys)
+// at the same frame. hint (in and out) names the reference span to start the search at; frames only move
+// forward from one call to the next of a pass.
+sepdeviation measuresepspan(const sepspan& sp, const vmdbonekey& twkey, const vmdbonekey& inkey,
+                            const vmdbonekey* ref, std::int32_t refcount, int* hint);
+
+}  // namespace editing
