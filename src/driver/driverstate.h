@@ -37,6 +37,7 @@ struct DriverState {
     // a bone the switches ask for); the file is written and the run ends there with it. Set by the pose
     // correction step.
     std::int32_t poseresult = 0;
+    std::uint8_t nonfinitewrite = 0;  // 0xFF: the output was refused for a number that is not finite
     std::uint8_t macrofound = 0;
     char inpath[kMaxPath] = {};
     char16_t inpathW[kMaxPath] = {};

@@ -273,6 +273,7 @@ step writeoutput() {
         drv.outname, drv.outnameW, true, [](const char* p) { return motion::vmdmixcopyA(p, drv.inpath); },
         [](const char16_t* p) { return motion::vmdmixcopyW(p, drv.inpathW); });
     if (r != 0) {
+        if (r == 3) drv.nonfinitewrite = 0xFF;
         drv.runresult |= r;
         return step::endloop;
     }

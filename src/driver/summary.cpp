@@ -357,11 +357,12 @@ int finaldialog() {
             case -1: conputs(drv.leftoutresult != 0 ? ": command line parameters left out. \n" : ": cannot open file. \n"); break;
             case 2: conputs(": file format. \n"); break;
             case 3:
-                // The run ended at a file whose folds or pose correction were not all done, or at unusable
-                // learning data.
-                conputs(drv.refusedbits != 0   ? ": not every bone could be mixed. \n"
-                        : drv.poseresult != 0 ? ": not every bone could be corrected. \n"
-                                              : ": file end before closing. \n");
+                // The run ended at a file whose output would have held a number that is not finite, whose
+                // folds or pose correction were not all done, or at unusable learning data.
+                conputs(drv.nonfinitewrite != 0 ? ": a number that is not finite would be written. \n"
+                        : drv.refusedbits != 0  ? ": not every bone could be mixed. \n"
+                        : drv.poseresult != 0   ? ": not every bone could be corrected. \n"
+                                                : ": file end before closing. \n");
                 break;
             case 16: conputs(": twist bone data already exist. \n"); break;
             default: break;

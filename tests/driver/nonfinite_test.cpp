@@ -154,7 +154,7 @@ TEST_F(NonFinite, KeysAreRefusedAndNothingIsWritten) {
          u8s(u8"Not a finite number to write for \"髪\" at frame 4: the file is not written. \n"), nullptr, {}},
         {"a rotation component of 1e30 mixed into the centre",
          [](vmddesc& d) { d.bones[3].rot[0] = 1e30f; },
-         {"-MXLBTC"}, "", "", 3, "Not a finite number to write for ", nullptr, {}},
+         {"-MXLBTC"}, "", "", 3, "Error code 3. \n: a number that is not finite would be written. \n", nullptr, {}},
     });
 }
 
