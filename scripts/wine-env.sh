@@ -4,6 +4,8 @@
 # language 1041).
 export WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  # On a fresh checkout the build folder does not exist yet: wine makes the prefix, not its parent.
+  mkdir -p "$(dirname "$WINEPREFIX")"
   LC_ALL=ja_JP.UTF-8 wineboot --init
   LC_ALL=ja_JP.UTF-8 wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f > /dev/null
 fi
