@@ -10,10 +10,6 @@ ChannelState chan;
 
 namespace {
 
-// Set by a write error, cleared by the next open: wfclose answers -1 for such a file even when the
-// error already closed the channel, so a truncated file is never taken as written.
-bool g_wrfailed = false;
-
 constexpr const char* kWriteError = "File writing error.(or Disk full)\n";
 
 void rdopened(std::uint8_t mode) {
@@ -34,7 +30,7 @@ void wropened(std::uint8_t mode) {
     chan.wr.limit = kFirstWriteBlock;
     chan.wr.count = 0;
     chan.wr.closed = 0;
-    g_wrfailed = false;
+    chan.wr.failed = false;
 }
 
 // Reads the next block. False at the end of the file or on a read error (the caller closes).
@@ -69,7 +65,7 @@ void wrabandon() {
     }
     chan.wr.fill = 0;
     chan.wr.closed = 0xFF;
-    g_wrfailed = true;
+    chan.wr.failed = true;
 }
 
 // Writes the waiting block bytes; false on a failed or short write. A failed write prints the
@@ -125,7 +121,7 @@ void ChannelState::reset() {
     wr.stream = nullptr;
     wr.fill = wr.count = 0;
     wr.limit = kFirstWriteBlock;
-    g_wrfailed = false;
+    wr.failed = false;
 }
 
 // ---- RD channel ----
@@ -314,7 +310,7 @@ std::int64_t rfskip(std::int64_t n, int* last) {
 // ---- WR channel ----
 
 int wfclose() {
-    if (chan.wr.closed != 0) return g_wrfailed ? -1 : 0;
+    if (chan.wr.closed != 0) return chan.wr.failed ? -1 : 0;
     bool ok = true;
     if (chan.wr.fill > 0 && !wrblock(true)) ok = false;
     if (chan.wr.mode != 0) {
@@ -332,7 +328,7 @@ int wfclose() {
     }
     chan.wr.fill = 0;
     chan.wr.closed = 0xFF;
-    g_wrfailed = !ok;
+    chan.wr.failed = !ok;
     return ok ? 0 : -1;
 }
 
@@ -367,7 +363,7 @@ int wfopenA(const char* path) {
 }
 
 int wfflush() {
-    if (chan.wr.closed != 0) return g_wrfailed ? -1 : 0;
+    if (chan.wr.closed != 0) return chan.wr.failed ? -1 : 0;
     if (chan.wr.fill > 0 && !wrblock(false)) {
         wrabandon();
         return -1;

@@ -73,6 +73,9 @@ struct WriteChannel {
     std::int32_t fill = 0;   // bytes waiting in the block
     std::int32_t limit = kFirstWriteBlock;  // the block is written when fill reaches it
     std::int32_t count = 0;
+    // Set by a write error, cleared by the next open: wfclose answers -1 for such a file even when the
+    // error already closed the channel, so a truncated file is never taken as written.
+    bool failed = false;
     unsigned char block[kBlock] = {};
     char streambuf[kStreamBuffer] = {};
 };

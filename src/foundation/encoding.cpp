@@ -3,7 +3,6 @@
 #include "foundation/runstate.h"
 #include "foundation/tokenstream.h"
 #include "platform/console.h"
-#include "platform/sjistables.h"
 #include "platform/textconv.h"
 
 #include <cstring>
@@ -11,37 +10,6 @@
 namespace foundation {
 
 namespace {
-
-// The UTF-8 and UTF-16 string conversions put the code-page-932 overrides in place of the table.
-char32_t sjis2uni_override(unsigned code) {
-    const char32_t cp = platform::cp932override_touni(code);
-    return cp != 0 ? cp : sjis2unich(code);
-}
-
-unsigned uni2sjis_override(char32_t cp) {
-    const unsigned code = platform::cp932override_tosjis(cp);
-    return code != 0 ? code : uni2sjisch(cp);
-}
-
-// Writes a code point as one to four UTF-8 bytes; returns the new end.
-char* pututf8(char* d, char32_t cp) {
-    if (cp < 0x80) {
-        *d++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        *d++ = static_cast<char>(0xC0 | (cp >> 6));
-        *d++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *d++ = static_cast<char>(0xE0 | (cp >> 12));
-        *d++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *d++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        *d++ = static_cast<char>(0xF0 | ((cp >> 18) & 0x07));
-        *d++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *d++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *d++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return d;
-}
 
 // Writes a Shift-JIS code: two bytes (lead first) from 0x100 up, else one; 0 becomes a question mark.
 char* putsjis(char* d, unsigned code) {
@@ -143,12 +111,12 @@ int sjiswalk(const char* src, Put put, Unmapped unmapped, Single single) {
             const unsigned code = b * 256u + t;
             char32_t cp;
             if (b == 0x80) {
-                cp = sjis2unich(code);
+                cp = platform::sjis2unich(code);
                 flags &= 2;
             } else if (b <= 0x9F) {
-                cp = sjis2uni_override(code);
+                cp = platform::sjis_to_codepoint(code);  // with the code-page-932 overrides
             } else {
-                cp = sjis2unich(code);
+                cp = platform::sjis2unich(code);
             }
             if (cp != 0) {
                 put(cp);
@@ -246,30 +214,6 @@ std::uint8_t chkifsjis(const char16_t* wpath, const char* path) {
 
 int issjislead(unsigned char c) { return ((c >= 0x80 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ? -1 : 0; }
 
-// g++ 12 warns here about indices that the range tests exclude (after inlining into callers that pass a
-// lead byte computed from a run-time value); the tests above each access keep every index in range.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#endif
-char32_t sjis2unich(unsigned code) {
-    code &= 0xFFFF;
-    if (code < 0x100) return platform::sjistab::single[code];
-    if (const unsigned i = code - 0x8000u; i < 0x2000u) return platform::sjistab::lead80[i];
-    if (const unsigned i = code - 0xE000u; i < 0x1D00u) return platform::sjistab::leadE0[i];
-    return 0;
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
-unsigned uni2sjisch(char32_t cp) {
-    if (cp <= 0x04FF) return platform::sjistab::uni0000[cp];
-    if (cp >= 0x1E00 && cp <= 0x9FFF) return platform::sjistab::uni1E00[cp - 0x1E00];
-    if (cp >= 0xF900 && cp <= 0xFFFF) return platform::sjistab::uniF900[cp - 0xF900];
-    return 0;
-}
-
 int unistrlen(const char16_t* w) {
     int n = 0;
     while (n < kUniStrMax && w[n] != 0) ++n;
@@ -298,7 +242,7 @@ int sjis2unistr(char16_t* wdst, const char* src) {
                 ++n;
                 break;
             }
-            const char32_t cp = sjis2unich(b * 256u + s[n + 1]);
+            const char32_t cp = platform::sjis2unich(b * 256u + s[n + 1]);
             *wdst++ = (cp == 0 || cp > 0xFFFF) ? u'?' : static_cast<char16_t>(cp);
             n += 2;
         } else if (b < 0x80) {
@@ -306,7 +250,7 @@ int sjis2unistr(char16_t* wdst, const char* src) {
             ++n;
         } else {
             // A single byte above 0x7F that is not a lead byte: its table value (half-width katakana).
-            const char32_t cp = platform::sjistab::single[b];
+            const char32_t cp = platform::sjis2unich(b);
             *wdst++ = cp == 0 ? u'?' : static_cast<char16_t>(cp);
             ++n;
         }
@@ -330,7 +274,7 @@ int uni2sjisstr(char* dst, const char16_t* wsrc) {
             *dst++ = static_cast<char>(u);
             continue;
         }
-        const unsigned code = uni2sjisch(u);
+        const unsigned code = platform::uni2sjisch(u);
         if (u == 0x2661 && code != 0x83BB)
             platform::conprintf("Assert fail converting unich0x2661 => sjisch0x83BB (%04X). \n", code);
         dst = putsjis(dst, code);
@@ -361,7 +305,7 @@ int uni2utf8str(char* dst, const char16_t* wsrc) {
         if (u >= 0xD800 && u <= 0xDBFF) {
             const char16_t lo = wsrc[1];
             if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                dst = pututf8(dst, 0x10000 + (static_cast<char32_t>(u & 0x3FF) << 10) + (lo & 0x3FF));
+                dst = platform::pututf8(dst, 0x10000 + (static_cast<char32_t>(u & 0x3FF) << 10) + (lo & 0x3FF));
                 wsrc += 2;
                 consumed += 4;
             } else {
@@ -373,7 +317,7 @@ int uni2utf8str(char* dst, const char16_t* wsrc) {
             }
             continue;
         }
-        dst = pututf8(dst, u);
+        dst = platform::pututf8(dst, u);
         ++wsrc;
         consumed += 2;
     }
@@ -385,8 +329,8 @@ int utf82sjisstr(char* dst, const char* src) {
     const int flag = utf8walk(src, [&](int len, char32_t cp) {
         switch (len) {
             case 1: *dst++ = static_cast<char>(cp); break;
-            case 2: dst = putsjis(dst, uni2sjisch(cp)); break;
-            case 3: dst = putsjis(dst, uni2sjis_override(cp)); break;
+            case 2: dst = putsjis(dst, platform::uni2sjisch(cp)); break;
+            case 3: dst = putsjis(dst, platform::codepoint_to_sjis(cp)); break;  // with the overrides
             default: *dst++ = '?'; break;
         }
     });
@@ -397,12 +341,12 @@ int utf82sjisstr(char* dst, const char* src) {
 int sjis2utf8str(char* dst, const char* src) {
     char* d = dst;
     const int flags = sjiswalk(
-        src, [&](char32_t cp) { d = pututf8(d, cp); },
+        src, [&](char32_t cp) { d = platform::pututf8(d, cp); },
         [&](unsigned code) { platform::conprintf("<<<uni%06X:sjis%06X>>>", 0u, code); },
         [&](unsigned char b) {
             // 0xA0 has no mapping and writes nothing, so the output stays valid UTF-8.
-            const char32_t cp = platform::sjistab::single[b];
-            if (cp != 0) d = pututf8(d, cp);
+            const char32_t cp = platform::sjis2unich(b);
+            if (cp != 0) d = platform::pututf8(d, cp);
         });
     *d = '\0';
     return flags;
@@ -433,7 +377,7 @@ int sjis2utf16str(char* dst, const char* src) {
         },
         [&](unsigned code) { unit(code); },
         [&](unsigned char b) {
-            const char32_t cp = platform::sjistab::single[b];
+            const char32_t cp = platform::sjis2unich(b);
             unit(cp != 0 ? cp : b);
         });
     d[0] = 0;

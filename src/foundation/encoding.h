@@ -1,5 +1,5 @@
 // Text encodings: Shift-JIS (the program's own text), UTF-16 (wide paths and texts) and UTF-8 (setup
-// files, UTF-8 consoles), converted through the Shift_JIS-2004 tables of platform/sjistables.h.
+// files, UTF-8 consoles), converted through the Shift_JIS-2004 tables of the platform layer (textconv.h).
 //
 // ASCII (0x00-0x7F) passes through every conversion unchanged, both ways: a backslash stays 0x5C and
 // a tilde stays 0x7E. Output buffers belong to the caller and must hold the worst case:
@@ -27,9 +27,8 @@ inline constexpr int kCatSearch = 520;      // sjis2utf8strcat looks for the des
 inline constexpr std::uint8_t kEncCannotOpen = 0xFF;
 
 // Characters.
-int issjislead(unsigned char c);     // -1 for 0x80-0x9F and 0xE0-0xFC, else 0
-char32_t sjis2unich(unsigned code);  // code masked to 16 bits; 0 when unmapped
-unsigned uni2sjisch(char32_t cp);    // up to U+FFFF; 0 when unmapped
+// (The tables' own lookups are platform::sjis2unich and platform::uni2sjisch, textconv.h.)
+int issjislead(unsigned char c);  // -1 for 0x80-0x9F and 0xE0-0xFC, else 0
 // The system's lead-byte test (IsDBCSLeadByte, code page 932) on a unit of a narrow string; a unit of a
 // wide string never leads. For code written once over both forms.
 template <typename C>

@@ -209,6 +209,7 @@ void MotionState::reset() {
     inputstamped = false;
     inputbytes = nullptr;
     inputsize = 0;
+    lastinputbyte = -1;
 }
 
 void resetforfile() {

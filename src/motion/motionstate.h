@@ -88,6 +88,9 @@ struct MotionState {
     // null: the converted-file writer reads the input again from them.
     const std::uint8_t* inputbytes = nullptr;
     std::size_t inputsize = 0;
+    // The last byte the record readers took from an input, -1 before the first (write-error messages name
+    // it). It stays from file to file.
+    int lastinputbyte = -1;
 
     MotionState();
     // A fresh program: every channel empty and unnamed, no aliases, flags 0, stores empty, no AllVmdBones.

@@ -20,12 +20,10 @@ using foundation::getlefloat;
 using foundation::putle32;
 using foundation::putlefloat;
 
-int lastbyte = -1;
-
 // Input bytes go through here so that write-error messages can name the last byte read.
 int rfgetc() {
     const int c = foundation::rfgetc();
-    if (c >= 0) lastbyte = c;
+    if (c >= 0) mot.lastinputbyte = c;
     return c;
 }
 
@@ -34,14 +32,14 @@ std::int32_t rfgetlong() {
     const std::int32_t before = foundation::rfcount();
     const std::int32_t v = foundation::rfgetlong();
     const std::int32_t got = foundation::rfcount() - before;
-    if (got > 0 && got <= 4) lastbyte = static_cast<int>((static_cast<std::uint32_t>(v) >> (8 * (got - 1))) & 0xFFu);
+    if (got > 0 && got <= 4) mot.lastinputbyte = static_cast<int>((static_cast<std::uint32_t>(v) >> (8 * (got - 1))) & 0xFFu);
     return v;
 }
 
 // A whole record: true when all n bytes were there (the channel is then still open).
 bool readspan(std::uint8_t* dst, int n) {
     const int got = foundation::rfgetbytes(dst, n);
-    if (got > 0) lastbyte = dst[got - 1];
+    if (got > 0) mot.lastinputbyte = dst[got - 1];
     return got == n;
 }
 
@@ -49,7 +47,7 @@ bool readspan(std::uint8_t* dst, int n) {
 template <int N>
 inline bool readspan(std::uint8_t (&dst)[N]) {
     const int got = foundation::rfgetbytes(dst, N);
-    if (got > 0) lastbyte = dst[got - 1];
+    if (got > 0) mot.lastinputbyte = dst[got - 1];
     return got == N;
 }
 
@@ -280,8 +278,6 @@ int nonfinitefields(const vmdcamerakey& k) {
 int nonfinitefields(const vmdlightkey& k) { return nonfinite(k.colour, 3) + nonfinite(k.pos, 3); }
 int nonfinitefields(const vmdshadowkey& k) { return nonfinite(&k.distance, 1); }
 
-int lastinputbyte() { return lastbyte; }
-
 std::int32_t readcount() { return rfgetlong(); }
 
 int endedinside(const char* what) {
@@ -311,7 +307,7 @@ sectioncount readsectioncount(std::int32_t& n, const char* countname) {
     return sectioncount::read;
 }
 
-void skipbytes(std::int64_t n) { foundation::rfskip(n, &lastbyte); }
+void skipbytes(std::int64_t n) { foundation::rfskip(n, &mot.lastinputbyte); }
 
 long trailingbytes(bool copy) {
     if (inputended()) return 0;
@@ -357,7 +353,7 @@ bool outputclosed() { return foundation::wfisclosed() != 0; }
 
 void printwriteerror() {
     platform::conprintf("Cannot write to file at %06X=(%02X) \n", static_cast<unsigned>(foundation::wfcount()),
-                        static_cast<unsigned>(lastinputbyte()) & 0xFFu);
+                        static_cast<unsigned>(mot.lastinputbyte) & 0xFFu);
 }
 
 void sectionheading(const char* title, const char* what, std::int32_t n, const char* shown) {

@@ -73,8 +73,6 @@ enum class sectioncount { read, ended, bad };
 sectioncount readsectioncount(std::int32_t& n, const char* countname);
 // Reads and drops n bytes (stops at the end of the file).
 void skipbytes(std::int64_t n);
-// The last byte the record readers took from the input (for write-error messages).
-int lastinputbyte();
 
 // After the last section: when one more byte can be read, prints the rest of the input as the readers
 // report unrecognised data (and copies it to WR when copy is set). Returns the number of bytes found.

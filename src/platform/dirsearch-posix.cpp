@@ -10,14 +10,6 @@
 
 namespace platform {
 
-bool sys::widefromnarrow(const char* narrow, std::u16string& wide) {
-    bool whole = true;  // a byte without a mapping would drop out and name another file
-    const std::string utf8 = sjis_to_utf8(narrow, &whole);
-    if (!whole) return false;
-    wide = utf8_to_utf16(utf8);
-    return true;
-}
-
 // The folder read whole and the matches put in the emulated order: "." and "..", an entry named exactly
 // as the pattern's last piece, then the others sorted by name.
 bool sys::findentries(const std::u16string& pattern, std::vector<direntry>& out) {

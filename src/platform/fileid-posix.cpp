@@ -1,6 +1,6 @@
 #include "platform/fileid.h"
 
-#include "platform/system.h"
+#include "platform/files-posix.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -55,21 +55,17 @@ bool processarguments(int argc, const char* const* argv, std::vector<std::u16str
 std::u16string programpath();
 std::string narrowform(const std::u16string& arg);
 
-// The emulated system's paths: the program's wide and narrow (Shift-JIS) paths as the host's UTF-8
-// paths, with '/' for '\\'. False (and an empty result) for a path that names no file: a lone surrogate,
-// a '?', a byte without a mapping, or a path longer than the buffer.
-bool widepath_to_host(const char16_t* wpath, char* out, std::size_t outsize);
-bool narrowpath_to_host(const char* path, char* out, std::size_t outsize);
+// Paths (files-<system>.cpp): a narrow path or pattern in UTF-16, exactly (false for a byte the narrow
+// code page does not map).
+bool widefromnarrow(const char* narrow, std::u16string& wide);
 
 // Directory search: the entries a pattern matches, in the order the system lists them (false when
-// nothing can be listed); and a narrow path or pattern in UTF-16 (false for a byte the narrow code page
-// does not map).
+// nothing can be listed).
 struct direntry {
     std::u16string name;
     bool isdir;
 };
 bool findentries(const std::u16string& pattern, std::vector<direntry>& out);
-bool widefromnarrow(const char* narrow, std::u16string& wide);
 
 // The number an environment variable holds; false when it is unset or empty.
 bool envnumber(const char* name, int& value);

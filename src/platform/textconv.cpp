@@ -23,21 +23,8 @@ constexpr Override kOverrides[] = {
 bool islead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 void put_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    char bytes[4];
+    out.append(bytes, pututf8(bytes, cp));
 }
 
 // Decodes one UTF-8 sequence at s[i]; advances i; returns 0xFFFFFFFF for an invalid sequence.
@@ -79,20 +66,48 @@ unsigned cp932override_tosjis(char32_t cp) {
     return 0;
 }
 
-char32_t sjis_to_codepoint(unsigned code) {
-    if (const char32_t cp = cp932override_touni(code); cp != 0) return cp;
+char32_t sjis2unich(unsigned code) {
+    code &= 0xFFFF;
     if (code < 0x100) return sjistab::single[code];
     if (code >= 0x8000 && code < 0xA000) return sjistab::lead80[code - 0x8000];
     if (code >= 0xE000 && code < 0xFD00) return sjistab::leadE0[code - 0xE000];
     return 0;
 }
 
-unsigned codepoint_to_sjis(char32_t cp) {
-    if (const unsigned code = cp932override_tosjis(cp); code != 0) return code;
+unsigned uni2sjisch(char32_t cp) {
     if (cp < 0x500) return sjistab::uni0000[cp];
     if (cp >= 0x1E00 && cp < 0xA000) return sjistab::uni1E00[cp - 0x1E00];
     if (cp >= 0xF900 && cp < 0x10000) return sjistab::uniF900[cp - 0xF900];
     return 0;
+}
+
+char32_t sjis_to_codepoint(unsigned code) {
+    if (const char32_t cp = cp932override_touni(code); cp != 0) return cp;
+    return sjis2unich(code);
+}
+
+unsigned codepoint_to_sjis(char32_t cp) {
+    if (const unsigned code = cp932override_tosjis(cp); code != 0) return code;
+    return uni2sjisch(cp);
+}
+
+char* pututf8(char* d, char32_t cp) {
+    if (cp < 0x80) {
+        *d++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *d++ = static_cast<char>(0xC0 | (cp >> 6));
+        *d++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *d++ = static_cast<char>(0xE0 | (cp >> 12));
+        *d++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *d++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *d++ = static_cast<char>(0xF0 | ((cp >> 18) & 0x07));
+        *d++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *d++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *d++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return d;
 }
 
 std::string sjis_to_utf8(std::string_view sjis, bool* whole) {

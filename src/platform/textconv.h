@@ -1,9 +1,11 @@
 // Whole-string conversions the emulated system needs for itself: showing console bytes on the terminal,
-// turning the UTF-8 argument vector and paths into Shift-JIS or UTF-16, and back.
+// turning the UTF-8 argument vector and paths into Shift-JIS or UTF-16, and back. Also the one home of the
+// character lookups and the UTF-8 encoder, which the program's own conversions (foundation/encoding.h)
+// use too.
 //
 // ASCII (0x00-0x7F) passes through every conversion unchanged, backslash and tilde included.
-// The Shift-JIS side applies the code-page-932 overrides (0x8160 <-> U+FF5E and the others), as the
-// system's own converter does.
+// The Shift-JIS side of the whole-string conversions applies the code-page-932 overrides (0x8160 <->
+// U+FF5E and the others), as the system's own converter does.
 #pragma once
 
 #include <string>
@@ -16,10 +18,19 @@ namespace platform {
 char32_t cp932override_touni(unsigned sjis);
 unsigned cp932override_tosjis(char32_t cp);
 
+// The Shift_JIS-2004 tables alone, without the overrides: a Shift-JIS code (lead * 256 + trail, or a
+// single byte; masked to 16 bits) to a code point, and a code point up to U+FFFF to a Shift-JIS code; 0
+// when unmapped.
+char32_t sjis2unich(unsigned code);
+unsigned uni2sjisch(char32_t cp);
+
 // Shift-JIS code (lead * 256 + trail, or a single byte) to a code point; 0 when unmapped.
 char32_t sjis_to_codepoint(unsigned code);
 // Code point to a Shift-JIS code; 0 when unmapped.
 unsigned codepoint_to_sjis(char32_t cp);
+
+// Writes a code point as one to four UTF-8 bytes at d; returns the new end.
+char* pututf8(char* d, char32_t cp);
 
 // Shift-JIS bytes to UTF-8; unmapped bytes and a lone lead byte at the end are dropped (then *whole, when
 // given, is set to false; else to true).

@@ -1,10 +1,10 @@
 // The tests' own player of whole motions on a skeleton, in double precision and apart from the program's
-// track evaluation: every bone's world pose at a frame, from its keys (played by editing/mixeval.h) and its
+// track evaluation: every bone's world pose at a frame, from its keys (played by support/mixeval.h) and its
 // rest point relative to its parent, and how far two motions' world poses stray from each other.
 #pragma once
 
-#include "editing/mixeval.h"
 #include "motion/vmdtypes.h"
+#include "support/mixeval.h"
 #include "support/vmdbuilder.h"
 
 #include <algorithm>

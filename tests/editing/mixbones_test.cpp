@@ -5,11 +5,11 @@
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
-#include "mixeval.h"
 #include "motion/motionstate.h"
-#include "motion/tracksample.h"
 #include "motion/trackops.h"
+#include "support/mixeval.h"
 #include "support/support.h"
+#include "support/tracksample.h"
 
 #include <cstring>
 #include <string>

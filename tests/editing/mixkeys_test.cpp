@@ -3,10 +3,10 @@
 #include "editing/mix.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/quaternion.h"
-#include "mixeval.h"
 #include "motion/bzblock.h"
-#include "motion/tracksample.h"
+#include "support/mixeval.h"
 #include "support/support.h"
+#include "support/tracksample.h"
 
 #include <cmath>
 #include <string>

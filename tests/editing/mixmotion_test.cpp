@@ -11,10 +11,10 @@
 #include "editing/mix.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
-#include "mixeval.h"
-#include "motion/tracksample.h"
 #include "motion/trackops.h"
+#include "support/mixeval.h"
 #include "support/support.h"
+#include "support/tracksample.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,6 +3,7 @@
 #include "foundation/encoding.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
+#include "platform/textconv.h"
 #include "support/support.h"
 
 #include <cstring>
@@ -141,7 +142,7 @@ TEST_F(Encoding, Utf8ShiftJisRoundTripKeepsEveryCharacter) {
     // character (the code-page-932 duplicates come back as their twin); beyond U+FFFF gives '?'.
     testsupport::ConsoleCapture cap;
     for (unsigned code = 0x8100; code <= 0xFCFF; ++code) {
-        const char32_t cp = foundation::sjis2unich(code);
+        const char32_t cp = platform::sjis2unich(code);
         if (cp == 0) continue;
         const char sjis[3] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF), 0};
         const std::string u = toutf8(sjis);

@@ -7,7 +7,7 @@
 #include "motion/trackops.h"
 #include "platform/console.h"
 #include "support/support.h"
-#include "tracksample.h"
+#include "support/tracksample.h"
 
 #include <cstring>
 #include <random>

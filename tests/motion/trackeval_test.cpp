@@ -7,9 +7,9 @@
 #include "motion/motionstate.h"
 #include "motion/trackops.h"
 #include "motion/vmdreader.h"
-#include "editing/mixeval.h"
+#include "support/mixeval.h"
 #include "support/support.h"
-#include "tracksample.h"
+#include "support/tracksample.h"
 
 #include <algorithm>
 #include <cstring>

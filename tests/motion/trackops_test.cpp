@@ -5,7 +5,7 @@
 #include "motion/bzblock.h"
 #include "motion/trackeval.h"
 #include "support/support.h"
-#include "tracksample.h"
+#include "support/tracksample.h"
 
 #include <cstring>
 #include <string>

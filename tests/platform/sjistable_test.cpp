@@ -1,6 +1,6 @@
 // The generated Shift_JIS-2004 tables: their size, the codes where the generator corrects its source,
 // and that the reverse tables are the exact inverse of the forward ones.
-#include "foundation/encoding.h"
+#include "platform/textconv.h"
 #include "platform/sjistables.h"
 #include "support/support.h"
 
@@ -44,7 +44,7 @@ TEST(ShiftJisTables, CorrectedAndSingleByteCodes) {
         {0x41, 0x41},     {0x80, 0},        {0xA0, 0},        {0xFD, 0},        {0xFF, 0},
         {0x9873, 0x20B9F}, {0x8790, 0},     {0x817F, 0},      {0xFD40, 0},      {0x1815C, 0x2014},
     };
-    for (const auto& f : forward) EXPECT_EQ(foundation::sjis2unich(f.code), f.cp) << std::hex << f.code;
+    for (const auto& f : forward) EXPECT_EQ(platform::sjis2unich(f.code), f.cp) << std::hex << f.code;
 
     struct {
         char32_t cp;
@@ -54,23 +54,23 @@ TEST(ShiftJisTables, CorrectedAndSingleByteCodes) {
         {0x301C, 0x8160}, {0xFF5E, 0},      {0xFF61, 0xA1}, {0x20B9F, 0},   {0x0500, 0},
         {0x2661, 0x83BB},
     };
-    for (const auto& r : reverse) EXPECT_EQ(foundation::uni2sjisch(r.cp), r.code) << std::hex << static_cast<unsigned>(r.cp);
+    for (const auto& r : reverse) EXPECT_EQ(platform::uni2sjisch(r.cp), r.code) << std::hex << static_cast<unsigned>(r.cp);
 }
 
 TEST(ShiftJisTables, ReverseIsTheExactInverseUpToFFFF) {
     int forwardbmp = 0;
     for (unsigned code = 0; code <= 0xFFFF; ++code) {
-        const char32_t cp = foundation::sjis2unich(code);
+        const char32_t cp = platform::sjis2unich(code);
         if (cp == 0 || cp > 0xFFFF) continue;
         ++forwardbmp;
-        ASSERT_EQ(foundation::uni2sjisch(cp), code) << std::hex << code;
+        ASSERT_EQ(platform::uni2sjisch(cp), code) << std::hex << code;
     }
     int reverse = 0;
     for (char32_t cp = 0; cp <= 0xFFFF; ++cp) {
-        const unsigned code = foundation::uni2sjisch(cp);
+        const unsigned code = platform::uni2sjisch(cp);
         if (code == 0) continue;
         ++reverse;
-        ASSERT_EQ(foundation::sjis2unich(code), cp) << std::hex << static_cast<unsigned>(cp);
+        ASSERT_EQ(platform::sjis2unich(code), cp) << std::hex << static_cast<unsigned>(cp);
     }
     EXPECT_EQ(forwardbmp, 11095);
     EXPECT_EQ(reverse, 11095);
