@@ -138,12 +138,280 @@ void addunsureframe(std::uint8_t side, std::int32_t frame) {
     ++u.count;
 }
 
+namespace {
+
+// ---- The split's steps ----
+
+// The tracking state of one track as the split reads and writes it (the caller's six floats): the arm
+// estimate, the forearm angle and the sleeve angle (degrees), each with its validity.
+struct trackstate {
+    float arm, armval;
+    float hand, handval;
+    float sleeve, sleeveval;
+};
+
+// The plain modes' twist pair (sine and cosine of half its angle) of the rotation seen about X: the whole
+// twist, or the ratio's share of its angle.
+void plaintwist(const quat& r2, float ratio, float& s, float& c) {
+    s = r2.x;
+    c = r2.w;
+    if (!twistpair(s, c)) {
+        s = 0.0f;
+        c = 1.0f;
+    } else if (ratio != 1.0f) {
+        const xfloat h = static_cast<xfloat>(atan2xy(c, s)) * ratio;
+        s = tofloat(std::sin(h));
+        c = tofloat(std::cos(h));
+    }
+}
+
+// The sleeve angle (degrees): the twist about the first axis (q1 takes it onto X) of the rotation without
+// its twist about the second axis n2; 0 when that twist has no direction.
+float sleeveangle(const quat& rot, const quat& rotp, const quat& q1, const vec3& n2) {
+    const quat q = ontox(n2);
+    const quat g = seenin(q, rotp);
+    float gx = g.x, gw = g.w;
+    quat t2 = kIdentity;
+    if (twistpair(gx, gw)) {
+        const xfloat sx = gx;
+        t2 = quat{tofloat(sx * n2.x), tofloat(sx * n2.y), tofloat(sx * n2.z), gw};
+    }
+    quat sw2;
+    quatmulw(sw2, rot, quatconj(t2));
+    const quat g2 = seenin(q1, quatwpos(sw2));
+    float hx = g2.x, hw = g2.w;
+    if (twistpair(hx, hw)) return tofloat(2.0 * atan2xy(hw, hx) * kDeg180);
+    return 0.0f;
+}
+
+// How the rotation seen about X folds the arm: where it turns the axis (J, K, L), the fold angle between
+// the axis and that direction, and the forearm's turn about it (tang), in degrees.
+struct fold {
+    float J, K, L;
+    float angfold;
+    float tang;
+};
+
+fold foldof(const quat& r2) {
+    const xfloat X = r2.x, Y = r2.y, Z = r2.z, W = r2.w;
+    fold f;
+    f.J = tofloat(W * W + X * X - Y * Y - Z * Z);
+    f.K = tofloat(2.0 * (Z * W + X * Y));
+    f.L = tofloat(2.0 * (X * Z - Y * W));
+    const vec3 minusy{tofloat(-2.0 * (X * Y - Z * W)), tofloat(-(W * W + Y * Y - X * X - Z * Z)),
+                      tofloat(-2.0 * (X * W + Y * Z)), 0.0f};
+    if (f.J > 0.99999f)
+        f.angfold = 0.0f;
+    else if (f.J < -0.99999f)
+        f.angfold = 180.0f;
+    else
+        f.angfold = tofloat(std::acos(static_cast<xfloat>(f.J)) * kDeg180);
+    const quat q2 = ontox(vec3{f.J, f.K, f.L, 0.0f});
+    const vec3 cey = quatrotate(q2, minusy);
+    f.tang = tofloat(static_cast<xfloat>(atan2xy(-cey.y, -cey.z)) * kDeg);
+    return f;
+}
+
+// The networks' votes on the forearm's turn, from the fold and the reference features (ra: the axis
+// turned by the frame's reference rotation), mirrored for the right side.
+void netvotes(const fold& f, const vec3& ra, std::uint8_t side, float& foutP, float& foutM) {
+    const float b4 = side == kSideRight ? -ra.y : ra.y;
+    const float b5 = side == kSideRight ? ra.z : -ra.z;
+    const float d = side == kSideLeft ? f.K : -f.K;
+    const float e = side == kSideLeft ? -f.L : f.L;
+    nnsetinputs(f.tang, ra.x, b4, b5, f.angfold, d, e);
+    foutP = nnrunP();
+    foutM = nnrunM();
+}
+
+// The bend direction (degrees): of the fold with a side, of the rotation about X without one (twice that
+// angle). Not bent away from the axis: the previous frame's arm estimate wrapped into (-180, 180], or 0
+// when it has no validity.
+float bendangle(const fold& f, const quat& r2, std::uint8_t side, bool sided, const trackstate& st) {
+    float s, c;
+    if (sided) {
+        s = side == kSideLeft ? f.K : -f.K;
+        c = side == kSideLeft ? -f.L : f.L;
+    } else {
+        s = r2.x;
+        c = r2.w;
+    }
+    const xfloat m = std::sqrt(static_cast<xfloat>(s) * s + static_cast<xfloat>(c) * c);
+    if (m >= 1e-6) {
+        s = tofloat(s / m);
+        c = tofloat(c / m);
+        return tofloat(static_cast<xfloat>(atan2xy(c, s)) * kDeg * (sided ? 1.0 : 2.0));
+    }
+    float u = 0.0f;
+    if (st.armval != 0.0f && std::isfinite(st.arm)) {
+        u = std::fmod(st.arm, 360.0f);
+        if (u > 180.0f) u -= 360.0f;
+        if (u <= -180.0f) u += 360.0f;
+    }
+    return u;
+}
+
+// The forearm angle t: tang within its natural range (-45 to 120) as it is; beyond it, unwrapped against
+// the previous frame's angle while that is valid, else turned the way the networks vote. Updates the
+// forearm's angle and validity; with a side, a jump of more than half a turn adds the frame to the
+// unsure list.
+float unwrapforearm(float tang, float foutP, float foutM, bool nn, const diagnostics& diag, bool sided,
+                    std::uint8_t side, std::int32_t frame, trackstate& st) {
+    float& F = st.hand;
+    float& G = st.handval;
+    float t;
+    if (tang >= -45.0f && tang <= 120.0f) {
+        t = tang;
+        if (diag.on) {
+            if (foutP > 0.0f && foutM > 0.0f) diag.line(" foutP>0 & foutM>0 - ", F, G);
+            if (foutP < 0.0f && foutM < 0.0f && tang < -15.0f) diag.line(" foutP<0 & foutM<0 & tang<-15 - ", F, G);
+            if (foutP < 0.0f && foutM < 0.0f && tang > 90.0f) diag.line(" foutP<0 & foutM<0 & tang>90 - ", F, G);
+        }
+        if (sided && std::fabs(F - t) > 180.01f && frame >= 1 && foundation::run.unsureoff == 0 &&
+            foundation::run.unsureframes.count < foundation::unsurelist::kMaxLines && !inposeresetlist(side, frame))
+            addunsure(side, frame);
+        F = t;
+        G = 1.0f;
+    } else if (G < 0.3f) {
+        if (diag.on) {
+            if (foutP > 0.0f && foutM > 0.0f) diag.line(" foutP>0 & foutM>0 - ", F, G);
+            if (foutP < 0.0f && foutM < 0.0f) diag.line(" foutP<0 & foutM<0 - ", F, G);
+            if (foutP > -0.2f && foutP < 0.2f) diag.line(" -0.2<foutP<0.2 - ", F, G);
+            if (foutM > -0.05f && foutM < 0.05f) diag.line(" -0.05<foutM<0.05 - ", F, G);
+        }
+        if (nn && foutP > 0.0f && foutM < 0.0f) {
+            t = tang < 0.0f ? tang + 360.0f : tang;
+        } else if (nn && foutP < 0.0f && foutM > 0.0f) {
+            t = tang < 0.0f ? tang : tang - 360.0f;
+        } else {
+            t = tang < -145.0f ? tang + 360.0f : tang;
+            F = t;
+        }
+    } else {
+        if (std::fabs(tang + 360.0f - F) < 180.0f)
+            t = tang + 360.0f;
+        else if (std::fabs(tang - 360.0f - F) < 180.0f)
+            t = tang - 360.0f;
+        else if (std::fabs(tang - F) < 180.0f)
+            t = tang;
+        else {
+            t = tang;
+            G = G * 0.15f;
+        }
+        F = t;
+        if (diag.on) {
+            if (foutP > 0.7f && t < -45.0f) diag.line(" foutP>0.7 & realtang<-45 - ", F, G);
+            if (foutP < -0.7f && t > 120.0f) {
+                char text[64];
+                std::snprintf(text, sizeof text, " foutP(%g)<-0.7 & realtang>120 - ", static_cast<double>(foutP));
+                diag.line(text, F, G);
+            }
+            if (foutM > 0.7f && t > 120.0f) diag.line(" foutM>0.7 & realtang>120 - ", F, G);
+            if (foutM < -0.7f && t < -45.0f) diag.line(" foutM<-0.7 & realtang<-45 - ", F, G);
+        }
+    }
+    return t;
+}
+
+// The arm estimate (degrees): the forearm's share while the arm is nearly straight, else the bend angle u
+// unwrapped against the previous frame's estimate and limited around the forearm angle t. Sets the
+// estimate's validity (and, with update, lowers it by how far the limit moved the estimate).
+float armestimate(float angfold, float u, float t, std::uint8_t update, trackstate& st) {
+    const float D = st.arm;
+    float& E = st.armval;
+    float Q;
+    if (angfold < 11.5f) {
+        Q = t * 90.0f / 210.0f;
+        E = angfold < 7.0f ? 0.0f : 0.1f;
+    } else if (u <= -170.0f || u >= -90.0f) {
+        Q = u <= -170.0f ? u + 360.0f : u;
+        E = (angfold - 11.0f) / 12.0f;
+        if (E < 0.1f) E = 0.1f;
+        if (E > 1.0f) E = 1.0f;
+        Q = limitto(Q, t, 175.0f);
+    } else if (E < 0.8f) {
+        Q = u < -145.0f ? u + 360.0f : u;
+        float lim = std::fabs(t) * 85.0f / 270.0f + 90.0f;
+        if (lim > 175.0f) lim = 175.0f;
+        Q = limitto(Q, t, lim);
+        if (E < 0.3f) E = 0.35f;
+    } else {
+        if (std::fabs(u + 360.0f - D) < 180.0f)
+            Q = u + 360.0f;
+        else if (std::fabs(u - D) < 180.0f)
+            Q = u;
+        else {
+            Q = u;
+            E = E * 0.15f;
+        }
+        const float P = Q;
+        Q = limitto(Q, t, 175.0f);
+        if (update) E = E * clamp01((180.0f - std::fabs(Q - P)) * 0.0125f);
+    }
+    return Q;
+}
+
+// The twist angle the key gets (degrees, within +-178): the forearm's share of t while the arm is nearly
+// straight, the arm estimate Q less the offset once it is folded, a blend between; in mode 0xEF the
+// sleeve mode mixes in the sleeve angle I.
+float twistangle(float angfold, float Q, float offset, float t, float I, std::int32_t mode) {
+    const float Qo = Q - offset;
+    const float V = t * 90.0f / 210.0f;
+    float fang;
+    if (std::fabs(angfold) < 3.0f) {
+        fang = V;
+    } else if (std::fabs(angfold) < 22.0f) {
+        const float k = angfold < 12.0f ? 1.0f : 1.0f - (angfold - 12.0f) * 0.1f;
+        fang = V * k + Qo * (1.0f - k);
+    } else {
+        fang = Qo;
+    }
+    if (mode == kSplitHand && foundation::opt.Sleeve_mode == 1) {
+        const float k = foundation::opt.kSLV;
+        fang = I * k + (1.0f - k) * fang;
+    } else if (mode == kSplitHand && foundation::opt.Sleeve_mode >= 2) {
+        const float k = foundation::opt.kSLV;
+        fang = I * k + (1.0f - k) * t;
+    }
+    if (fang < -178.0f) fang = -178.0f;
+    if (fang > 178.0f) fang = 178.0f;
+    return fang;
+}
+
+// The arm modes' twist angle (degrees) of the rotation (rotp its w >= 0 form, r2 that seen about X, q1
+// taking the axis n onto X; n2 the second axis in mode 0xEF), from the pose and the track's state.
+float armangle(const quat& rot, const quat& rotp, const quat& q1, const quat& r2, const vec3& n, const vec3& n2,
+               float offset, const quat& ref, trackstate& st, std::uint8_t update, std::int32_t mode,
+               std::uint8_t side, std::int32_t frame) {
+    const bool sided = side == kSideLeft || side == kSideRight;
+    const vec3 ra = quatrotate(ref, n);
+    float I = mode == kSplitHand ? sleeveangle(rot, rotp, q1, n2) : 0.0f;
+    const fold f = foldof(r2);
+    // Only with a side; without one the vote is 0 and falls through.
+    float foutP = 0.0f, foutM = 0.0f;
+    if (sided) netvotes(f, ra, side, foutP, foutM);
+    const float u = bendangle(f, r2, side, sided, st);
+
+    const bool nn = foundation::opt.NeuralNet != 0;
+    const diagnostics diag{nn && foundation::opt.Info_displayLevel != 0 && sided && frame >= 0, side, frame, f.tang};
+    const float t = unwrapforearm(f.tang, foutP, foutM, nn, diag, sided, side, frame, st);
+    if (mode == kSplitHand) {
+        I = limitto(I, t, 175.0f);
+        st.sleeve = I;
+        st.sleeveval = st.handval;
+    }
+    const float Q = armestimate(f.angfold, u, t, update, st);
+    st.arm = Q;
+    return twistangle(f.angfold, Q, offset, t, I, mode);
+}
+
+}  // namespace
+
 int armtwistsplit(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& axis2, float ratio,
                   float offset, const quat& ref, float* lastArm, float* valArm, float* lastHand, float* valHand,
                   float* lastSleeve, float* valSleeve, std::uint8_t update, std::int32_t mode, std::uint8_t side,
                   std::int32_t frame) {
     const bool armmode = mode == kSplitArm || mode == kSplitHand;
-    const bool sided = armmode && (side == kSideLeft || side == kSideRight);
 
     // Bad input: the twist is the identity and the state stays.
     vec3 n, n2;
@@ -160,216 +428,18 @@ int armtwistsplit(quat& swing, quat& twist, const quat& rot, const quat& axis, c
         return 0;
     }
 
-    float D = *lastArm, E = *valArm, F = *lastHand, G = *valHand;
-    float sleeve = *lastSleeve, sleeveval = *valSleeve;
+    trackstate st{*lastArm, *valArm, *lastHand, *valHand, *lastSleeve, *valSleeve};
     const quat rotp = quatwpos(rot);
 
     // The rotation seen where the twist axis is X.
     const quat q1 = ontox(n);
     const quat r2 = seenin(q1, rotp);
-    const float x = r2.x, y = r2.y, z = r2.z, w = r2.w;
 
     float s = 0.0f, c = 1.0f;
     if (!armmode) {
-        s = x;
-        c = w;
-        if (!twistpair(s, c)) {
-            s = 0.0f;
-            c = 1.0f;
-        } else if (ratio != 1.0f) {
-            const xfloat h = static_cast<xfloat>(atan2xy(c, s)) * ratio;
-            s = tofloat(std::sin(h));
-            c = tofloat(std::cos(h));
-        }
+        plaintwist(r2, ratio, s, c);
     } else {
-        // Reference features: the axis turned by the frame's reference rotation.
-        const vec3 ra = quatrotate(ref, n);
-        const float b4 = side == kSideRight ? -ra.y : ra.y;
-        const float b5 = side == kSideRight ? ra.z : -ra.z;
-
-        // Sleeve angle: the twist about the first axis of the rotation without its twist about the second.
-        float I = 0.0f;
-        if (mode == kSplitHand) {
-            const quat q = ontox(n2);
-            const quat g = seenin(q, rotp);
-            float gx = g.x, gw = g.w;
-            quat t2 = kIdentity;
-            if (twistpair(gx, gw)) {
-                const xfloat sx = gx;
-                t2 = quat{tofloat(sx * n2.x), tofloat(sx * n2.y), tofloat(sx * n2.z), gw};
-            }
-            quat sw2;
-            quatmulw(sw2, rot, quatconj(t2));
-            const quat g2 = seenin(q1, quatwpos(sw2));
-            float hx = g2.x, hw = g2.w;
-            if (twistpair(hx, hw)) I = tofloat(2.0 * atan2xy(hw, hx) * kDeg180);
-        }
-
-        // Fold and forearm angles.
-        const xfloat X = x, Y = y, Z = z, W = w;
-        const float J = tofloat(W * W + X * X - Y * Y - Z * Z);
-        const float K = tofloat(2.0 * (Z * W + X * Y));
-        const float L = tofloat(2.0 * (X * Z - Y * W));
-        const vec3 minusy{tofloat(-2.0 * (X * Y - Z * W)), tofloat(-(W * W + Y * Y - X * X - Z * Z)),
-                          tofloat(-2.0 * (X * W + Y * Z)), 0.0f};
-        float angfold;
-        if (J > 0.99999f)
-            angfold = 0.0f;
-        else if (J < -0.99999f)
-            angfold = 180.0f;
-        else
-            angfold = tofloat(std::acos(static_cast<xfloat>(J)) * kDeg180);
-        const quat q2 = ontox(vec3{J, K, L, 0.0f});
-        const vec3 cey = quatrotate(q2, minusy);
-        const float tang = tofloat(static_cast<xfloat>(atan2xy(-cey.y, -cey.z)) * kDeg);
-
-        // The networks' votes (only with a side; without one the vote is 0 and falls through).
-        float foutP = 0.0f, foutM = 0.0f;
-        if (sided) {
-            const float d = side == kSideLeft ? K : -K;
-            const float e = side == kSideLeft ? -L : L;
-            nnsetinputs(tang, ra.x, b4, b5, angfold, d, e);
-            foutP = nnrunP();
-            foutM = nnrunM();
-        }
-
-        // Bend direction.
-        if (sided) {
-            s = side == kSideLeft ? K : -K;
-            c = side == kSideLeft ? -L : L;
-        } else {
-            s = x;
-            c = w;
-        }
-        float u;
-        const xfloat m = std::sqrt(static_cast<xfloat>(s) * s + static_cast<xfloat>(c) * c);
-        if (m >= 1e-6) {
-            s = tofloat(s / m);
-            c = tofloat(c / m);
-            u = tofloat(static_cast<xfloat>(atan2xy(c, s)) * kDeg * (sided ? 1.0 : 2.0));
-        } else {
-            // Not bent away from the axis: the previous frame's estimate, wrapped into (-180, 180].
-            u = 0.0f;
-            if (E != 0.0f && std::isfinite(D)) {
-                u = std::fmod(D, 360.0f);
-                if (u > 180.0f) u -= 360.0f;
-                if (u <= -180.0f) u += 360.0f;
-            }
-        }
-
-        // Forearm unwrapping.
-        const bool nn = foundation::opt.NeuralNet != 0;
-        const diagnostics diag{nn && foundation::opt.Info_displayLevel != 0 && sided && frame >= 0, side, frame, tang};
-        float t;
-        if (tang >= -45.0f && tang <= 120.0f) {
-            t = tang;
-            if (diag.on) {
-                if (foutP > 0.0f && foutM > 0.0f) diag.line(" foutP>0 & foutM>0 - ", F, G);
-                if (foutP < 0.0f && foutM < 0.0f && tang < -15.0f) diag.line(" foutP<0 & foutM<0 & tang<-15 - ", F, G);
-                if (foutP < 0.0f && foutM < 0.0f && tang > 90.0f) diag.line(" foutP<0 & foutM<0 & tang>90 - ", F, G);
-            }
-            if (sided && std::fabs(F - t) > 180.01f && frame >= 1 && foundation::run.unsureoff == 0 &&
-                foundation::run.unsureframes.count < foundation::unsurelist::kMaxLines && !inposeresetlist(side, frame))
-                addunsure(side, frame);
-            F = t;
-            G = 1.0f;
-        } else if (G < 0.3f) {
-            if (diag.on) {
-                if (foutP > 0.0f && foutM > 0.0f) diag.line(" foutP>0 & foutM>0 - ", F, G);
-                if (foutP < 0.0f && foutM < 0.0f) diag.line(" foutP<0 & foutM<0 - ", F, G);
-                if (foutP > -0.2f && foutP < 0.2f) diag.line(" -0.2<foutP<0.2 - ", F, G);
-                if (foutM > -0.05f && foutM < 0.05f) diag.line(" -0.05<foutM<0.05 - ", F, G);
-            }
-            if (nn && foutP > 0.0f && foutM < 0.0f) {
-                t = tang < 0.0f ? tang + 360.0f : tang;
-            } else if (nn && foutP < 0.0f && foutM > 0.0f) {
-                t = tang < 0.0f ? tang : tang - 360.0f;
-            } else {
-                t = tang < -145.0f ? tang + 360.0f : tang;
-                F = t;
-            }
-        } else {
-            if (std::fabs(tang + 360.0f - F) < 180.0f)
-                t = tang + 360.0f;
-            else if (std::fabs(tang - 360.0f - F) < 180.0f)
-                t = tang - 360.0f;
-            else if (std::fabs(tang - F) < 180.0f)
-                t = tang;
-            else {
-                t = tang;
-                G = G * 0.15f;
-            }
-            F = t;
-            if (diag.on) {
-                if (foutP > 0.7f && t < -45.0f) diag.line(" foutP>0.7 & realtang<-45 - ", F, G);
-                if (foutP < -0.7f && t > 120.0f) {
-                    char text[64];
-                    std::snprintf(text, sizeof text, " foutP(%g)<-0.7 & realtang>120 - ", static_cast<double>(foutP));
-                    diag.line(text, F, G);
-                }
-                if (foutM > 0.7f && t > 120.0f) diag.line(" foutM>0.7 & realtang>120 - ", F, G);
-                if (foutM < -0.7f && t < -45.0f) diag.line(" foutM<-0.7 & realtang<-45 - ", F, G);
-            }
-        }
-
-        // Arm estimate.
-        if (mode == kSplitHand) {
-            I = limitto(I, t, 175.0f);
-            sleeve = I;
-            sleeveval = G;
-        }
-        float Q;
-        if (angfold < 11.5f) {
-            Q = t * 90.0f / 210.0f;
-            E = angfold < 7.0f ? 0.0f : 0.1f;
-        } else if (u <= -170.0f || u >= -90.0f) {
-            Q = u <= -170.0f ? u + 360.0f : u;
-            E = (angfold - 11.0f) / 12.0f;
-            if (E < 0.1f) E = 0.1f;
-            if (E > 1.0f) E = 1.0f;
-            Q = limitto(Q, t, 175.0f);
-        } else if (E < 0.8f) {
-            Q = u < -145.0f ? u + 360.0f : u;
-            float lim = std::fabs(t) * 85.0f / 270.0f + 90.0f;
-            if (lim > 175.0f) lim = 175.0f;
-            Q = limitto(Q, t, lim);
-            if (E < 0.3f) E = 0.35f;
-        } else {
-            if (std::fabs(u + 360.0f - D) < 180.0f)
-                Q = u + 360.0f;
-            else if (std::fabs(u - D) < 180.0f)
-                Q = u;
-            else {
-                Q = u;
-                E = E * 0.15f;
-            }
-            const float P = Q;
-            Q = limitto(Q, t, 175.0f);
-            if (update) E = E * clamp01((180.0f - std::fabs(Q - P)) * 0.0125f);
-        }
-        D = Q;
-
-        // Final angle.
-        const float Qo = Q - offset;
-        const float V = t * 90.0f / 210.0f;
-        float fang;
-        if (std::fabs(angfold) < 3.0f) {
-            fang = V;
-        } else if (std::fabs(angfold) < 22.0f) {
-            const float k = angfold < 12.0f ? 1.0f : 1.0f - (angfold - 12.0f) * 0.1f;
-            fang = V * k + Qo * (1.0f - k);
-        } else {
-            fang = Qo;
-        }
-        if (mode == kSplitHand && foundation::opt.Sleeve_mode == 1) {
-            const float k = foundation::opt.kSLV;
-            fang = I * k + (1.0f - k) * fang;
-        } else if (mode == kSplitHand && foundation::opt.Sleeve_mode >= 2) {
-            const float k = foundation::opt.kSLV;
-            fang = I * k + (1.0f - k) * t;
-        }
-        if (fang < -178.0f) fang = -178.0f;
-        if (fang > 178.0f) fang = 178.0f;
+        const float fang = armangle(rot, rotp, q1, r2, n, n2, offset, ref, st, update, mode, side, frame);
         const xfloat h = static_cast<xfloat>(fang) / kDeg / 2.0 * ratio;
         s = tofloat(std::sin(h));
         c = tofloat(std::cos(h));
@@ -386,12 +456,12 @@ int armtwistsplit(quat& swing, quat& twist, const quat& rot, const quat& axis, c
     twist = tw;
     swing = sw;
     if (update) {
-        *lastArm = D;
-        *valArm = stepvalidity(E);
-        *lastHand = F;
-        *valHand = stepvalidity(G);
-        *lastSleeve = sleeve;
-        *valSleeve = stepvalidity(sleeveval);
+        *lastArm = st.arm;
+        *valArm = stepvalidity(st.armval);
+        *lastHand = st.hand;
+        *valHand = stepvalidity(st.handval);
+        *lastSleeve = st.sleeve;
+        *valSleeve = stepvalidity(st.sleeveval);
     }
     return 0;
 }
