@@ -11,6 +11,8 @@
 #    top of driver/driverstate.h gives ("... each using only those before it in this list: a, b, ...;"
 #    followed by the files that stand apart, which may include any listed file and which no other file
 #    includes), or a driver file is not in that order at all.
+# With -DTESTS=<tests folder>, also when a test file includes a helper of another test folder than its own
+# and support/ (helpers that tests of several folders share live in support/).
 # Only files are read, never built: it runs on the build machine for every preset.
 cmake_policy(VERSION 3.25)
 
@@ -157,6 +159,29 @@ foreach(_source ${_sources})
     endif()
   endforeach()
 endforeach()
+
+# The tests' helpers.
+if(TESTS)
+  file(GLOB_RECURSE _tests RELATIVE "${TESTS}" "${TESTS}/*.h" "${TESTS}/*.cpp")
+  list(SORT _tests)
+  foreach(_test ${_tests})
+    if(NOT _test MATCHES "^([^/]+)/")
+      continue()
+    endif()
+    set(_folder "${CMAKE_MATCH_1}")
+    file(STRINGS "${TESTS}/${_test}" _lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(_line IN LISTS _lines)
+      if(NOT _line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"(([^\"/]+)/[^\"]+)\"")
+        continue()
+      endif()
+      set(_header "${CMAKE_MATCH_1}")
+      set(_hfolder "${CMAKE_MATCH_2}")
+      if(EXISTS "${TESTS}/${_header}" AND NOT _hfolder STREQUAL _folder AND NOT _hfolder STREQUAL "support")
+        offence("tests/${_test}: ${_header}: a helper of another test folder (shared helpers live in support/)")
+      endif()
+    endforeach()
+  endforeach()
+endif()
 
 if(_offences)
   foreach(_offence IN LISTS _offences)

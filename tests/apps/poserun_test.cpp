@@ -2,7 +2,7 @@
 // carries the correction from the source model's arm onto the target model's, and the target model's
 // twist axes are used; pose files that cannot serve are said, what they cannot correct is left as it
 // was and named, and the run ends with 3 once the file is written.
-#include "driver/driverrun.h"
+#include "support/driverrun.h"
 #include "support/posefiles.h"
 #include "support/support.h"
 #include "support/vmdbuilder.h"

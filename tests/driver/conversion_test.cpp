@@ -3,11 +3,11 @@
 // the arm keys (or also in the twist bones) and on the real motions of ../shared/testdata; the arm remix,
 // the separation with its elbow branch and the 360-degree retry, and the key renaming with their lines.
 #include "driver/driverstate.h"
-#include "driverrun.h"
 #include "foundation/runstate.h"
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
 #include "support/armplay.h"
+#include "support/driverrun.h"
 #include "worldplay.h"
 
 #include <cstdio>

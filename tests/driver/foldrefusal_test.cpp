@@ -2,7 +2,7 @@
 // mix. The fold then leaves every track as it came (the feet play as before), a line in the run's language
 // names the bones and the reason, the summary does not count them as mixed, and the run ends with 3. And
 // what the summary and the totals say the run did.
-#include "driverrun.h"
+#include "support/driverrun.h"
 #include "worldplay.h"
 
 #include "platform/textconv.h"

@@ -1,7 +1,7 @@
 // A run whose input comes from memory (tests and fuzzing) converts it as the file of those bytes: the
 // same console after the reading line, the same converted file under the name the input path gives.
 #include "driver/driverstate.h"
-#include "driverrun.h"
+#include "support/driverrun.h"
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,7 @@
 // A conversion that folds auxiliary bones into their neighbours keeps the motion: whole runs of the
 // professional edition on built dances and on real motions, every bone of a skeleton played at every frame
 // before and after by the tests' own player (worldplay.h), and the folded bones left without motion.
-#include "driverrun.h"
+#include "support/driverrun.h"
 #include "worldplay.h"
 
 #include "platform/textconv.h"

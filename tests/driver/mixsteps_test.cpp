@@ -1,7 +1,7 @@
 // The mix steps in whole runs: their progress and failure lines, the names of the keys they make, the
 // switch bytes of the keys they keep, refused mixes that leave the motion as it was, the forced thumb 0
 // and the arm-twist premix of the pose correction; and the target model's name step.
-#include "driverrun.h"
+#include "support/driverrun.h"
 
 #include "config/modelpose.h"
 #include "config/twistaxes.h"

@@ -3,7 +3,7 @@
 // and offsets that could carry a position out of the float range are refused where they come in (command
 // line, option files, macro script), and the sorted copy copies such numbers as they are and says so.
 // Each case: the exit code, the console line, and what is on disk afterwards.
-#include "driverrun.h"
+#include "support/driverrun.h"
 
 #include <cmath>
 #include <filesystem>

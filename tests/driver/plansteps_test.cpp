@@ -4,11 +4,11 @@
 #include "config/modelpose.h"
 #include "driver/driverstate.h"
 #include "driver/plansteps.h"
-#include "driverrun.h"
 #include "foundation/runstate.h"
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
 #include "posecorrection/posestate.h"
+#include "support/driverrun.h"
 
 #include <algorithm>
 #include <cmath>

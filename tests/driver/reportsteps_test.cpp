@@ -2,10 +2,10 @@
 // keys-exist report, the show/IK keys and IK switches, the arm modes raised by moving twist bones and the
 // model-name replacement.
 #include "driver/driverstate.h"
-#include "driverrun.h"
 #include "foundation/runstate.h"
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
+#include "support/driverrun.h"
 
 #include <filesystem>
 #include <map>
