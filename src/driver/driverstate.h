@@ -10,7 +10,8 @@
 //
 // A run converts several files. What is not in drv.file carries from file to file on purpose: the summary
 // after the loop tells the last file's plan, name and macro script, and a file that ends the run early (or
-// goes on before the plan) leaves the values of the file before it in place. reset() gives a fresh program.
+// goes on to the next argument before its plan) leaves the values of the file before it in place. reset()
+// gives a fresh program.
 //
 // The driver's files, each using only those before it in this list: driverstate, step, pathbuf, reports,
 // cmdline, startup, outnames, summary, mixtracks, the step groups (inputsteps, posesteps, learnstep,
@@ -115,7 +116,8 @@ struct planstate {
     // sep*: the part's twist is separated (Conv_mode bit 1 LeftArm, 2 RightArm, 4 LeftHand, 8
     // RightHand); a refused remix of the part's twist clears it;
     // wte*: the forearm is separated and the wrist-to-elbow correction is on (WristToElbow.autocorrect);
-    // ate*: the upper arm is separated and the arm-to-elbow correction is on (ArmToElbow.autocorrect).
+    // ate*: the upper arm is separated and the arm-to-elbow correction is on (ArmToElbow.autocorrect);
+    // the wrist remix, the elbow branch and the plan report test that condition themselves (from sep*).
     // Their start values follow from the default Conv_mode 15 with both corrections off.
     std::uint8_t sepLeftArm = 0xFF, sepRightArm = 0xFF, sepLeftHand = 0xFF, sepRightHand = 0xFF;
     std::uint8_t wteLeftHand = 0, wteRightHand = 0, ateLeftArm = 0, ateRightArm = 0;
@@ -158,12 +160,12 @@ struct scratchstate {
 
 // The run's counts and result, cleared once before the loop.
 struct runtotals {
-    std::int32_t runresult = 0;     // 0, or the code that ended the loop
-    std::uint8_t leftoutresult = 0; // 0xFF: the run's -1 stands for arguments left out, not for a file
-    std::int32_t filesdone = 0;     // files written
-    std::int32_t nsorted = 0;       // files sort-copied (-SORT)
-    std::int32_t nposecorrected = 0;  // files whose pose was corrected
-    std::int32_t nretried360 = 0;   // files converted a second time by the 360-degree retry
+    std::int32_t runresult = 0;        // 0, or the code that ended the loop
+    std::uint8_t leftoutresult = 0;    // 0xFF: the run's -1 stands for arguments left out, not for a file
+    std::int32_t filesdone = 0;        // files written
+    std::int32_t nsorted = 0;          // files sort-copied (-SORT)
+    std::int32_t nposecorrected = 0;   // files whose pose was corrected
+    std::int32_t nretried360 = 0;      // files converted a second time by the 360-degree retry
 
     void reset() { *this = runtotals{}; }
 };

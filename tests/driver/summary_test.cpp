@@ -41,6 +41,11 @@ protected:
         run.jpui = -1;
         run.sjiscon = -1;
     }
+    // The last file's name, as the boxes name it (narrow and wide).
+    static void lastfile(const char* narrow, const char16_t* wide) {
+        driver::copynarrow(drv.last.dispname, driver::kMaxPath, narrow);
+        driver::copywide(drv.last.dispnameW, driver::kMaxPath, wide);
+    }
 };
 
 TEST_F(Summary, DialogLevels) {
@@ -87,8 +92,7 @@ TEST_F(Summary, TotalsAndConversionBox) {
     EXPECT_EQ(o.boxes[0].text, "  Auto key-frame insertion is OFF. \r\n\r\n   2 files were converted. \r\n");
 
     run.nconverted = 1;
-    driver::copynarrow(drv.last.dispname, driver::kMaxPath, "dance.vmd");
-    driver::copywide(drv.last.dispnameW, driver::kMaxPath, u"dance.vmd");
+    lastfile("dance.vmd", u"dance.vmd");
     o = finish();
     EXPECT_EQ(o.console, " 1 file converted. \n\n");
     EXPECT_EQ(o.boxes.at(0).text.rfind("Converting dance.vmd \r\n \r\n", 0), 0u) << o.boxes[0].text;
@@ -117,8 +121,7 @@ TEST_F(Summary, NoTotalsAndNoBoxAboveDialogLevelOne) {
 
 TEST_F(Summary, LearningAndSortBoxes) {
     opt.VMDpose_learningmode = 0xFF;
-    driver::copynarrow(drv.last.dispname, driver::kMaxPath, "dance.vmd");
-    driver::copywide(drv.last.dispnameW, driver::kMaxPath, u"dance.vmd");
+    lastfile("dance.vmd", u"dance.vmd");
     Outcome o = finish();
     EXPECT_NE(o.console.find(" Learned left arm, left hand, right arm, and right hand twisting axes. \n"),
               std::string::npos);
@@ -161,8 +164,7 @@ TEST_F(Summary, TheWideBoxWhenOnlyTheNarrowPathFailed) {
     drv.totals.runresult = 0;
     opt.Sort = 0xFF;
     drv.totals.nsorted = 1;
-    driver::copynarrow(drv.last.dispname, driver::kMaxPath, "?.vmd");
-    driver::copywide(drv.last.dispnameW, driver::kMaxPath, u"\u00e9.vmd");
+    lastfile("?.vmd", u"\u00e9.vmd");
     EXPECT_NE(finish().boxes.at(0).text.find("\xC3\xA9.vmd"), std::string::npos);
     drv.arg.widefail = 0xFF;
     EXPECT_NE(finish().boxes.at(0).text.find("?.vmd"), std::string::npos);
