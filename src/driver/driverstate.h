@@ -121,7 +121,8 @@ struct DriverState {
     std::uint8_t backuptwistkeybits = 0;
     std::uint8_t backuptwistmixbits = 0;
     motion::vmdbonetrack remixtracks[2];
-    // The upper arms' rotation at every frame (frames 0 to 131071), filled for the elbow separation.
+    // The upper arms' rotation at every frame from 0 to their last key (at most 131071), filled for the
+    // elbow separation.
     motion::rawarray<mathematics::quat> leftarmqattab, rightarmqattab;
     std::int32_t leftarmlastframe = 0, rightarmlastframe = 0;
 

@@ -56,6 +56,7 @@ char* bonenamejp2eng(char* out, const char* name) {
     while (*s != 0) {
         bool matched = false;
         for (int i = 0; i < count; ++i) {
+            if (static_cast<unsigned char>(table[i].jp[0]) != s[0]) continue;  // the usual case, at once
             const std::size_t len = std::strlen(table[i].jp);
             if (std::strncmp(reinterpret_cast<const char*>(s), table[i].jp, len) == 0) {
                 const std::size_t wl = std::strlen(table[i].en);

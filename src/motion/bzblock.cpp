@@ -87,19 +87,46 @@ bool bzrowsagree(const std::uint8_t* bz) {
 
 int bzcheckrows(const std::uint8_t* bz) {
     if (bzrowsagree(bz)) return 0;
+    // The lines of a block go out together: at most 40 lines of at most 25 bytes.
+    char lines[1024];
+    char* at = lines;
+    auto put = [&at](const char* text) {
+        while (*text) *at++ = *text++;
+    };
+    auto index = [&](int b) {
+        put("  bz[");
+        *at++ = static_cast<char>('0' + b / 10);
+        *at++ = static_cast<char>('0' + b % 10);
+        *at++ = ']';
+    };
+    auto hex = [&at](int v) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        *at++ = kHex[(v >> 4) & 0xF];
+        *at++ = kHex[v & 0xF];
+    };
     int bad = 0;
-    // Row 1: bytes 16..18 are reported with both values, 19..30 by name.
+    // Row 1: bytes 16..18 are reported with both values ("  bz[16](=41)!=Yax(=40) "), 19..30 by name.
     for (int b = 16; b <= 18; ++b) {
         const int k = b - 15;
         const int want = bzparam(bz, k);
         if (bz[b] != want) {
-            platform::conprintf("  bz[%d](=%02X)!=%s(=%02X) \n", b, bz[b], kParamNames[k], want);
+            index(b);
+            put("(=");
+            hex(bz[b]);
+            put(")!=");
+            put(kParamNames[k]);
+            put("(=");
+            hex(want);
+            put(") \n");
             ++bad;
         }
     }
     auto named = [&](int b, int k) {
         if (bz[b] != bzparam(bz, k)) {
-            platform::conprintf("  bz[%d]!=%s \n", b, kParamNames[k]);
+            index(b);
+            put("!=");
+            put(kParamNames[k]);
+            put(" \n");
             ++bad;
         }
     };
@@ -107,6 +134,7 @@ int bzcheckrows(const std::uint8_t* bz) {
     for (int b = 34; b <= 45; ++b) named(b, b - 30);
     named(48, 3);
     for (int b = 49; b <= 60; ++b) named(b, b - 45);
+    platform::conwrite(lines, static_cast<std::size_t>(at - lines));
     return bad;
 }
 

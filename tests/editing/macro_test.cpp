@@ -37,11 +37,10 @@ struct morph {
 
 class Macro : public testsupport::CleanState {
 protected:
-    // AllVmdBones with the keys given and room for `capacity` keys.
+    // AllVmdBones with the keys given that may hold `capacity` keys (with slots for the keys given, as
+    // the reader makes it).
     void setbones(const std::vector<bone>& keys, std::int32_t capacity = 64) {
-        mot.AllVmdBones = motion::makerawarray<vmdbonekey>(static_cast<std::size_t>(capacity));
-        mot.maxalloc = capacity;
-        mot.actualnumdat = 0;
+        ASSERT_TRUE(motion::newbonestore(capacity, static_cast<std::int64_t>(keys.size())));
         for (const bone& b : keys) {
             vmdbonekey k{};
             std::strncpy(k.name, b.name.c_str(), 15);
@@ -156,6 +155,42 @@ TEST_F(Macro, AStoreGrownByItsFileKeepsEveryKey) {
     EXPECT_NE(run("ren m A m B\n").find("    => 1 morphs \"A\" renamed to \"B\". (=> 32770) \n"), std::string::npos);
     EXPECT_EQ(mot.maxmorphframes, 32770);
     EXPECT_EQ(editing::macromorphcapacity(), motion::morphstorecapacity());
+}
+
+// The bone store has slots for the keys it was read with and makes more as copies and insertions arrive:
+// every key keeps its place and its values, up to the same limit as before.
+TEST_F(Macro, KeysBeyondTheFilesOwnCountKeepTheirPlaces) {
+    std::vector<bone> keys;
+    for (int f = 0; f < 70; ++f) keys.push_back({"A", f, static_cast<float>(f)});
+    setbones(keys, 200);
+    ASSERT_LT(mot.bonecapacity, 140);
+    EXPECT_NE(run("copy b A b B\n").find("    => 70 bone keys copied and inserted. (=> 140) \n"), std::string::npos);
+    EXPECT_NE(run("inskey b A = <5 0 0> (0 0 0 1) to 1000\n").find("inserted to frame=1000. (=> 141) \n"),
+              std::string::npos);
+    list want;
+    for (int f = 0; f < 70; ++f) {
+        want.emplace_back("A", f);
+        if (f == 69) want.emplace_back("A", 1000);
+        want.emplace_back("B", f);
+    }
+    ASSERT_EQ(bones(), want);
+    for (int i = 0; i < 141; ++i) {
+        const vmdbonekey& k = key(i);
+        EXPECT_EQ(k.pos[0], k.frame == 1000 ? 5.0f : static_cast<float>(k.frame)) << i;
+        if (k.frame != 1000) {
+            EXPECT_EQ(k.bz[63], 64) << i;
+        }
+    }
+    // Up to maxalloc - 2 keys, as ever: 141 + 71 copies would pass it; 198 keys reach it.
+    EXPECT_NE(run("copy b A b C\n").find("*** Over the limit of maximum number of bone keys 212. \n"), std::string::npos);
+    EXPECT_NE(run("copy b A b D from 0 to 36\n").find("    => 37 bone keys copied and inserted. (=> 178) \n"),
+              std::string::npos);
+    EXPECT_NE(run("copy b B b E from 0 to 19\n").find("    => 20 bone keys copied and inserted. (=> 198) \n"),
+              std::string::npos);
+    EXPECT_NE(run("inskey b A = to 2000\n").find("*** Over the limit of maximum number of bones 201. \n"),
+              std::string::npos);
+    EXPECT_EQ(mot.actualnumdat, 198);
+    EXPECT_LE(mot.bonecapacity, mot.maxalloc);
 }
 
 TEST_F(Macro, DeleteClosesTheGapInOrder) {
