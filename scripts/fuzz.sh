@@ -48,8 +48,11 @@ for target in "${targets[@]}"; do
     timeout=60
   fi
   echo "== ${target}: ${seconds} s"
+  # Inputs are picked for mutation less often the longer they take: the few slow ones (a mix refitted
+  # key by key up to its stop) would otherwise take most of the run.
   if ! (cd build/fuzz && "./fuzz/${target}" -max_total_time="${seconds}" -max_len="${maxlen}" -timeout="${timeout}" -rss_limit_mb=4096 \
-        -print_final_stats=1 -artifact_prefix="${target}-" "corpus/${target}" ${seeds[@]+"${seeds[@]}"}); then
+        -entropic_scale_per_exec_time=1 -print_final_stats=1 -artifact_prefix="${target}-" "corpus/${target}" \
+        ${seeds[@]+"${seeds[@]}"}); then
     echo "${target}: crash found (see build/fuzz/${target}-*)" >&2
     status=1
   fi

@@ -1,5 +1,6 @@
 #include "editing/twistsep.h"
 
+#include "editing/editingstate.h"
 #include "editing/framebudget.h"
 #include "editing/sepspan.h"
 #include "editing/splitselect.h"
@@ -32,7 +33,7 @@ struct spancheck {
     std::int64_t measured = 0;
 
     void span(const sepspan& sp, const vmdbonekey& twkey, const vmdbonekey& inkey, const vmdbonekey* input) {
-        if (measured > kMeasureBudget) return;
+        if (measured > edit.measurebudget) return;
         int hint = 0;
         const sepdeviation d = measuresepspan(sp, twkey, inkey, input, 2, &hint);
         measured += d.measured;
