@@ -7,13 +7,19 @@
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
 #include "motion/bzblock.h"
+#include "motion/distribute.h"
 #include "motion/motionstate.h"
 #include "motion/vmdreader.h"
+#include "motion/vmdsort.h"
+#include "motion/vmdwriter.h"
 #include "platform/console.h"
+#include "support/vmdbuilder.h"
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -191,6 +197,47 @@ TEST_F(Macro, KeysBeyondTheFilesOwnCountKeepTheirPlaces) {
               std::string::npos);
     EXPECT_EQ(mot.actualnumdat, 198);
     EXPECT_LE(mot.bonecapacity, mot.maxalloc);
+}
+
+// A motion read from a file and copied by the script to half as many keys again, one bone past a
+// channel's 32767: the store grows from the file's own size, and every key, the file's and the copies,
+// reaches the converted file.
+TEST_F(Macro, CopiesPastTheFilesKeysReachTheConvertedFile) {
+    testsupport::vmddesc d;
+    for (int f = 0; f < 40000; ++f) {
+        testsupport::vmdbone b;
+        b.name = f < 20000 ? SJ("左腕") : SJ("右腕");
+        b.frame = f;
+        b.pos[0] = static_cast<float>(f % 97);
+        d.bones.push_back(b);
+    }
+    const std::string bytes = testsupport::buildvmd(d);
+    testsupport::TempDir dir;
+    const std::string in = dir.write("in.vmd", bytes), out = dir.file("out.vmd");
+    motion::initbonenames();
+    testsupport::ConsoleCapture cap;
+    ASSERT_EQ(motion::vmdreadtoMEMA(in.c_str()), 0);
+    ASSERT_LT(mot.bonecapacity, 60000);
+    const std::string script = std::string(SJ("copy b 左腕 b 右腕\n"));
+    ASSERT_EQ(editing::macrorunmem(script.data(), script.size(), macroencoding::sjis), 0);
+    ASSERT_EQ(mot.actualnumdat, 60000);
+    ASSERT_EQ(motion::vmdreadfromMEM(), 0);
+    for (int ch = 0; ch < motion::kChannelCount; ++ch) {
+        auto& c = motion::channel(ch);
+        motion::vmdsortbone(c.block.get(), 0, c.maxblock - 1, c.blockflag.get());
+    }
+    ASSERT_EQ(motion::vmdmixcopyA(out.c_str(), in.c_str()), 0);
+    EXPECT_NE(cap.text().find(" keys of RightArm beyond 32767 written unconverted. \n"), std::string::npos);
+    testsupport::parsedvmd written;
+    ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(out), written));
+    // What went in, as (name, frame, x) counts: the file's keys and the script's copies.
+    std::map<std::tuple<std::string, int, float>, int> want, got;
+    for (std::int32_t i = 0; i < mot.actualnumdat; ++i) {
+        const vmdbonekey& k = mot.AllVmdBones[i];
+        ++want[{std::string(k.name, strnlen(k.name, 15)), k.frame, k.pos[0]}];
+    }
+    for (const auto& b : written.bones) ++got[{b.name.substr(0, b.name.find('\0')), b.frame, b.pos[0]}];
+    EXPECT_EQ(got, want);
 }
 
 TEST_F(Macro, DeleteClosesTheGapInOrder) {
