@@ -194,7 +194,7 @@ bool newbonestore(std::int64_t room, std::int64_t keys) {
     mot.bonecapacity = 0;
     mot.actualnumdat = 0;
     room = std::clamp<std::int64_t>(room, 1, 0x7FFFFFFF);
-    if (!resizebones(std::clamp<std::int64_t>(keys, kFirstSlots, room))) return false;
+    if (!resizebones(std::min(std::max(keys, kFirstSlots), room))) return false;
     mot.maxalloc = static_cast<std::int32_t>(room);
     return true;
 }
