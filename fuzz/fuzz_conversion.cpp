@@ -78,9 +78,10 @@ const std::vector<std::vector<const char*>> kOptionSets = {
 };
 const char* const kExtras[] = {"-AI", "-ATE", "-NN", "-RETRY360", "-ND2", "-IKFZL", "-D1", "-RMX2"};
 
-// Frames a refining pass measures before it stops: enough for a track to fill to its 32767 keys, a
-// twentieth of a run's, so that a motion no curve can follow (keys a billion frames apart) reaches the
-// same stop in a tenth of a second rather than in seconds.
+// Frames a refining pass measures before it stops, a twentieth of a run's: a motion no curve can follow
+// (keys a billion frames apart) reaches the same stop in a few hundred milliseconds under the sanitizers
+// rather than in seconds. A refinement that would go on to fill a track to its 32767 keys may stop first
+// here; that limit is the mixing's and the key insertion's tests' to cover.
 constexpr std::int64_t kMeasureBudget = 100000;
 
 // The program's folders (one per edition: the standard edition writes srcpose.ini where it runs), with

@@ -43,8 +43,9 @@ for target in "${targets[@]}"; do
     done
     seeds+=("$PWD/$seeddir")
     maxlen=8192
-    # A motion whose mixes fill a track to its 32767 keys takes seconds even without the sanitizers
-    # (refitting a curve for every key): slow, not stuck.
+    # A mix refined key by key up to the target's frame budget takes a few hundred milliseconds, and a
+    # mix that fills a track to its 32767 keys takes seconds (refitting a curve for every key): slow, not
+    # stuck.
     timeout=60
   fi
   echo "== ${target}: ${seconds} s"
