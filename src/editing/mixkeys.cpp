@@ -2,6 +2,7 @@
 // and inserting keys where a mix span strays from it.
 #include "editing/mix.h"
 
+#include "editing/editingstate.h"
 #include "editing/framebudget.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/bezier.h"
@@ -519,7 +520,7 @@ void insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mi
             continue;
         }
         measured += std::min<std::int64_t>(L - 1, kMaxMeasuredFrames);
-        if (measured > kMeasureBudget) {
+        if (measured > edit.measurebudget) {
             // Only a motion that cannot be fitted (keys far apart holding values no curve can follow) gets
             // here: the rest of the track keeps the curves it was given rather than take hours.
             conprintf("Mixing: refinement stopped at frame %ld after %lld frames measured. \n",

@@ -219,7 +219,7 @@ int vmdwritekeyscaled(const vmdbonekey* keys, std::int32_t index, float kx, floa
 int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* inpath, const char16_t* winpath,
                    std::uint8_t wide) {
     if (!allbonesusable("vmdmixcopy_org")) return -1;
-    const std::int32_t all = mot.actualnumdat < mot.maxalloc ? mot.actualnumdat : mot.maxalloc;
+    const std::int32_t all = mot.actualnumdat < mot.bonecapacity ? mot.actualnumdat : mot.bonecapacity;
 
     // Which keys of AllVmdBones go out (a channel bone's key in the range is written by its channel,
     // unless a full channel could not hold it: then it goes out from here), and every number the bone and
