@@ -2,6 +2,7 @@
 
 #include "foundation/keypoll.h"
 #include "foundation/vmdoptions.h"
+#include "mathematics/cuberoot.h"
 #include "mathematics/quaternion.h"
 
 #include <bit>
@@ -69,11 +70,11 @@ int cubicroots(xfloat roots[3], const cubicprep& k, xfloat c) {
 
     if (disc >= 1e-24) {
         const xfloat s = std::sqrt(disc);
-        roots[0] = shift + std::cbrt(h + s) + std::cbrt(h - s);
+        roots[0] = shift + cuberoot(h + s) + cuberoot(h - s);
         return 1;
     }
     if (disc > -1e-24) {
-        const xfloat u = std::cbrt(h);
+        const xfloat u = cuberoot(h);
         if (std::fabs(u) < 1e-8) {
             roots[0] = shift;
             return 1;
@@ -90,7 +91,7 @@ int cubicroots(xfloat roots[3], const cubicprep& k, xfloat c) {
     }
     s = s / r;
     if (s < 1e-8) {
-        const xfloat u = std::cbrt(h);
+        const xfloat u = cuberoot(h);
         roots[0] = shift + 2.0 * u;
         roots[1] = shift - u;
         return 2;
@@ -105,7 +106,7 @@ int cubicroots(xfloat roots[3], const cubicprep& k, xfloat c) {
         theta = kHalfPi - std::atan(h / s);
     }
     theta = theta / 3.0;
-    const xfloat m = std::cbrt(r);
+    const xfloat m = cuberoot(r);
     const xfloat cc = m * std::cos(theta);
     const xfloat nn = m * std::sin(theta);
     const xfloat sqrt3 = std::sqrt(3.0);
