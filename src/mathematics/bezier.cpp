@@ -118,6 +118,12 @@ int cubicroots(xfloat roots[3], const cubicprep& k, xfloat c) {
 
 int solvecubicx(xfloat roots[3], xfloat a, xfloat b, xfloat c) { return cubicroots(roots, cubicprepare(a, b), c); }
 
+// Whether cubicroots takes its three-real-roots road (the angle's cosine and sine) for this c.
+bool threerealroots(const cubicprep& k, xfloat c) {
+    const xfloat q = k.qpre + c;
+    return k.dpre + q * q * 0.25 <= -1e-24;
+}
+
 // The curve's x at t from the power-form coefficients: ((A t + B) t + C) t.
 xfloat cubicx(xfloat a, xfloat b, xfloat c, xfloat t) { return ((a * t + b) * t + c) * t; }
 
@@ -192,7 +198,27 @@ int xcurvesolve(float ts[3], const xcurve& k, float x) {
             count = 2;
         }
     } else {
-        count = cubicroots(cand, k.prep, -x / a);
+        const xfloat monicc = -x / a;
+        if (k.inbox && x > 0.0f && x < 127.0f && threerealroots(k.prep, monicc)) {
+            // The one parameter of a rising x(t) by Newton steps on the bracket [0, 1], where that settles
+            // the float the roots' formulas would give: they are kept only when one gives back x to within
+            // kSolveTolerance, else that root is polished on the bracket as well. A root that does is that
+            // close to the true parameter (x rising at least as fast as dx there), so every parameter
+            // within that distance, and within the polish's own reach, rounding to one float means it is
+            // the float given. Otherwise (a parameter near the middle of two floats, or where x hardly
+            // rises) the formulas decide.
+            const xfloat t = polishroot(a, b, c, x, x * kInv127);
+            const xfloat dx = (3.0 * a * t + 2.0 * b) * t + c;
+            if (dx >= 1.0) {
+                const xfloat reach = 2.0 * kSolveTolerance / dx + 4e-15;
+                const float f = tofloat(t);
+                if (tofloat(t - reach) == f && tofloat(t + reach) == f) {
+                    ts[0] = f;
+                    return 1;
+                }
+            }
+        }
+        count = cubicroots(cand, k.prep, monicc);
     }
     // A curve whose control x values lie inside the box has an x(t) that rises monotonously from 0 to 127,
     // so an x strictly inside has exactly one parameter. Near A = 0 (x2 - x1 close to 127/3, where the
