@@ -153,6 +153,30 @@ xfloat polishroot(xfloat a, xfloat b, xfloat c, xfloat x, xfloat t0) {
     return t;
 }
 
+// The parameter in (0, 1) at which the rising x(t) = A t^3 + B t^2 + C t equals x (0 < x < 127), for the
+// solver's own use: Newton steps from t0 on the bracket [0, 1], as polishroot takes them, that stop once a
+// step has moved by no more than 1e-9 (then the parameter is within 1e-15 of the root, Newton's error
+// going with the square of its step) or the bracket is that narrow.
+xfloat risingroot(xfloat a, xfloat b, xfloat c, xfloat x, xfloat t0) {
+    xfloat lo = 0.0, hi = 1.0;
+    xfloat t = t0 > 0.0 && t0 < 1.0 ? t0 : 0.5;
+    for (int k = 0; k < 100; ++k) {
+        const xfloat f = cubicx(a, b, c, t) - x;
+        if (f == 0.0) return t;
+        if (f < 0.0)
+            lo = t;
+        else
+            hi = t;
+        const xfloat d = (3.0 * a * t + 2.0 * b) * t + c;
+        xfloat next = d > 0.0 ? t - f / d : lo;
+        const bool newton = next > lo && next < hi;
+        if (!newton) next = 0.5 * (lo + hi);
+        if ((newton && std::fabs(next - t) <= 1e-9) || hi - lo <= 1e-15) return next;
+        t = next;
+    }
+    return t;
+}
+
 // A curve's x(t) = A t^3 + B t^2 + C t made ready to be solved for many values of x.
 struct xcurve {
     float x1, x2;
@@ -177,7 +201,8 @@ xcurve xcurveprepare(float x1, float x2) {
     return k;
 }
 
-int xcurvesolve(float ts[3], const xcurve& k, float x) {
+// hint: a parameter near the one sought (a negative one: none).
+int xcurvesolve(float ts[3], const xcurve& k, float x, float hint = -1.0f) {
     const xfloat a = k.a, b = k.b, c = k.c;
     xfloat cand[3];
     int count;
@@ -207,10 +232,10 @@ int xcurvesolve(float ts[3], const xcurve& k, float x) {
             // within that distance, and within the polish's own reach, rounding to one float means it is
             // the float given. Otherwise (a parameter near the middle of two floats, or where x hardly
             // rises) the formulas decide.
-            const xfloat t = polishroot(a, b, c, x, x * kInv127);
+            const xfloat t = risingroot(a, b, c, x, hint > 0.0f ? hint : x * kInv127);
             const xfloat dx = (3.0 * a * t + 2.0 * b) * t + c;
             if (dx >= 1.0) {
-                const xfloat reach = 2.0 * kSolveTolerance / dx + 4e-15;
+                const xfloat reach = 2.0 * kSolveTolerance / dx + 1e-14;
                 const float f = tofloat(t);
                 if (tofloat(t - reach) == f && tofloat(t + reach) == f) {
                     ts[0] = f;
@@ -241,9 +266,9 @@ int xcurvesolve(float ts[3], const xcurve& k, float x) {
     return found;
 }
 
-float xcurvet(const xcurve& k, float x) {
+float xcurvet(const xcurve& k, float x, float hint = -1.0f) {
     float ts[3];
-    if (xcurvesolve(ts, k, x) > 0) return ts[0];
+    if (xcurvesolve(ts, k, x, hint) > 0) return ts[0];
     if (x < 0.001f) return 0.0f;
     if (x > 126.999f) return 1.0f;
     return tofloat(x * kInv127);
@@ -252,13 +277,17 @@ float xcurvet(const xcurve& k, float x) {
 // The squared error sum of a search point, kept in xfloat: slopes far outside the curve's range put the
 // control points far out, and their errors beyond float's range. The sum only grows, so once it passes
 // bound the point cannot win and the rest of the samples are left out (the result is then above bound).
-xfloat fiterror(float u, float v, float ka, float kb, int n, const float* xs, const float* ys, xfloat bound) {
+// hints holds, for the first kHints samples, the parameter found for each at the search point before (or
+// a negative value): a start for the solver's steps, which does not change what it gives; it is updated.
+constexpr int kHints = 3;
+xfloat fiterror(float u, float v, float ka, float kb, int n, const float* xs, const float* ys, xfloat bound,
+                float* hints) {
     const fitcontrol c = controlpoints(u, v, ka, kb);
     const xcurve k = xcurveprepare(c.x1, c.x2);
     xfloat e = 0.0;
     for (int i = 0; i < n; ++i) {
         // A sample at or beyond the ends of the box may have no parameter: bezierx2t's fallback then.
-        const float t = xcurvet(k, xs[i]);
+        const float t = i < kHints ? (hints[i] = xcurvet(k, xs[i], hints[i])) : xcurvet(k, xs[i]);
         const xfloat d = static_cast<xfloat>(bezierval(t, c.y1, c.y2)) - ys[i];
         e = e + d * d;
         if (e > bound) break;
@@ -279,7 +308,7 @@ public:
         const std::uint32_t bu = std::bit_cast<std::uint32_t>(u), bv = std::bit_cast<std::uint32_t>(v);
         for (int i = 0; i < kSlots; ++i)
             if (slots_[i].used && slots_[i].u == bu && slots_[i].v == bv) return slots_[i].e;
-        const xfloat e = fiterror(u, v, ka_, kb_, n_, xs_, ys_, bound);
+        const xfloat e = fiterror(u, v, ka_, kb_, n_, xs_, ys_, bound, hints_);
         if (e < bound) {
             slots_[next_] = slot{bu, bv, e, true};
             next_ = (next_ + 1) % kSlots;
@@ -300,6 +329,7 @@ private:
     int n_;
     const float* xs_;
     const float* ys_;
+    float hints_[kHints] = {-1.0f, -1.0f, -1.0f};
     slot slots_[kSlots];
     int next_ = 0;
 };
