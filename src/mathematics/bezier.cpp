@@ -133,31 +133,11 @@ constexpr xfloat kSolveTolerance = 1e-7;
 
 // The parameter in [0, 1] at which the rising x(t) = A t^3 + B t^2 + C t equals x (0 < x < 127): Newton
 // steps from t0, kept inside a bracket that shrinks around the sign change; a step that leaves the
-// bracket (or a flat derivative) bisects instead.
-xfloat polishroot(xfloat a, xfloat b, xfloat c, xfloat x, xfloat t0) {
-    xfloat lo = 0.0, hi = 1.0;
-    xfloat t = t0 > 0.0 && t0 < 1.0 ? t0 : 0.5;
-    for (int k = 0; k < 100; ++k) {
-        const xfloat f = cubicx(a, b, c, t) - x;
-        if (f == 0.0) return t;
-        if (f < 0.0)
-            lo = t;
-        else
-            hi = t;
-        const xfloat d = (3.0 * a * t + 2.0 * b) * t + c;
-        xfloat next = d > 0.0 ? t - f / d : lo;
-        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-        if (next == t || hi - lo <= 1e-15) return next;
-        t = next;
-    }
-    return t;
-}
-
-// The parameter in (0, 1) at which the rising x(t) = A t^3 + B t^2 + C t equals x (0 < x < 127), for the
-// solver's own use: Newton steps from t0 on the bracket [0, 1], as polishroot takes them, that stop once a
-// step has moved by no more than 1e-9 (then the parameter is within 1e-15 of the root, Newton's error
-// going with the square of its step) or the bracket is that narrow.
-xfloat risingroot(xfloat a, xfloat b, xfloat c, xfloat x, xfloat t0) {
+// bracket (or a flat derivative) bisects instead. It stops when the bracket is 1e-15 wide or, with settle
+// above 0, once a Newton step has moved by no more than settle: with settle up to 1e-9 the parameter is
+// then within 1e-15 of the root (Newton's error goes with the square of its step) but not the same double
+// as the bracket's end would give.
+xfloat polishroot(xfloat a, xfloat b, xfloat c, xfloat x, xfloat t0, xfloat settle = 0.0) {
     xfloat lo = 0.0, hi = 1.0;
     xfloat t = t0 > 0.0 && t0 < 1.0 ? t0 : 0.5;
     for (int k = 0; k < 100; ++k) {
@@ -171,7 +151,8 @@ xfloat risingroot(xfloat a, xfloat b, xfloat c, xfloat x, xfloat t0) {
         xfloat next = d > 0.0 ? t - f / d : lo;
         const bool newton = next > lo && next < hi;
         if (!newton) next = 0.5 * (lo + hi);
-        if ((newton && std::fabs(next - t) <= 1e-9) || hi - lo <= 1e-15) return next;
+        // A bisection that stays at t has a bracket narrower than 1e-15 (t is one of its ends).
+        if ((newton && std::fabs(next - t) <= settle) || next == t || hi - lo <= 1e-15) return next;
         t = next;
     }
     return t;
@@ -232,7 +213,7 @@ int xcurvesolve(float ts[3], const xcurve& k, float x, float hint = -1.0f) {
             // within that distance, and within the polish's own reach, rounding to one float means it is
             // the float given. Otherwise (a parameter near the middle of two floats, or where x hardly
             // rises) the formulas decide.
-            const xfloat t = risingroot(a, b, c, x, hint > 0.0f ? hint : x * kInv127);
+            const xfloat t = polishroot(a, b, c, x, hint > 0.0f ? hint : x * kInv127, 1e-9);
             const xfloat dx = (3.0 * a * t + 2.0 * b) * t + c;
             if (dx >= 1.0) {
                 const xfloat reach = 2.0 * kSolveTolerance / dx + 1e-14;
