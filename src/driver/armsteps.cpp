@@ -52,7 +52,7 @@ struct wristside {
     int wrist, handtwist;
     int wristbackup;  // the wrist's place in the backups (the hand twist's is the one before)
     std::uint8_t bit;
-    std::uint8_t DriverState::*sep;
+    std::uint8_t planstate::*sep;
     std::uint8_t foundation::vmdoptions::*mode;
     float foundation::vmdoptions::*ratio;
     const mathematics::quat config::TwistAxes::*axis;
@@ -61,9 +61,9 @@ struct wristside {
 };
 
 const wristside kWristSides[2] = {
-    {motion::LeftWrist, motion::LeftHandTwist, 4, 4, &DriverState::sepLeftHand, &foundation::vmdoptions::LeftHand_mode,
+    {motion::LeftWrist, motion::LeftHandTwist, 4, 4, &planstate::sepLeftHand, &foundation::vmdoptions::LeftHand_mode,
      &foundation::vmdoptions::kLW, &config::TwistAxes::LHT, u8"左腕混", 0x8000},
-    {motion::RightWrist, motion::RightHandTwist, 9, 8, &DriverState::sepRightHand,
+    {motion::RightWrist, motion::RightHandTwist, 9, 8, &planstate::sepRightHand,
      &foundation::vmdoptions::RightHand_mode, &foundation::vmdoptions::kRW, &config::TwistAxes::RHT, u8"右腕混", 0x10000},
 };
 
@@ -76,19 +76,19 @@ void mixtwistback(std::uint8_t bits) {
     static const struct {
         std::uint8_t bit;
         int arm, twist;
-        std::uint8_t DriverState::*sep;
+        std::uint8_t planstate::*sep;
         std::uint32_t fold;
-    } parts[] = {{1, motion::LeftArm, motion::LeftArmTwist, &DriverState::sepLeftArm, 0x800},
-                 {4, motion::LeftElbow, motion::LeftHandTwist, &DriverState::sepLeftHand, 0x2000},
-                 {2, motion::RightArm, motion::RightArmTwist, &DriverState::sepRightArm, 0x1000},
-                 {8, motion::RightElbow, motion::RightHandTwist, &DriverState::sepRightHand, 0x4000}};
+    } parts[] = {{1, motion::LeftArm, motion::LeftArmTwist, &planstate::sepLeftArm, 0x800},
+                 {4, motion::LeftElbow, motion::LeftHandTwist, &planstate::sepLeftHand, 0x2000},
+                 {2, motion::RightArm, motion::RightArmTwist, &planstate::sepRightArm, 0x1000},
+                 {8, motion::RightElbow, motion::RightHandTwist, &planstate::sepRightHand, 0x4000}};
     for (const auto& p : parts) {
         if ((bits & p.bit) == 0) continue;
         foundation::progressline();
         // A refused mix leaves both tracks as they came and the twist in the twist bone: separating the
         // arm bone would rebuild that track from the arm bone alone and lose it, so the part stays as it is.
         if (const int r = mixtracks(channel(p.arm), channel(p.arm), channel(p.twist)); r < 0) {
-            drv.*p.sep = 0;
+            drv.plan.*p.sep = 0;
             foldrefused(p.fold, r);
         }
     }
@@ -96,16 +96,16 @@ void mixtwistback(std::uint8_t bits) {
 
 step backuparmtracks() {
     for (int i = 0; i < 10; ++i) {
-        drv.armbackups[i].allocate();
-        copytrack(drv.armbackups[i], channel(kArmChannels[i]));
+        drv.scratch.armbackups[i].allocate();
+        copytrack(drv.scratch.armbackups[i], channel(kArmChannels[i]));
     }
-    drv.backuptwistkeybits = drv.twistkeybits;
-    drv.backuptwistmixbits = drv.twistmixbits;
+    drv.scratch.backuptwistkeybits = drv.file.twistkeybits;
+    drv.scratch.backuptwistmixbits = drv.plan.twistmixbits;
     return step::next;
 }
 
 step remixarms() {
-    if ((drv.twistmixbits & 15) != 0) {
+    if ((drv.plan.twistmixbits & 15) != 0) {
         platform::conputs(" \n");
         platform::conputs(foundation::run.japanese() ? SJ("統合処理を行っています ... \n") : "Mixing motion ... \n");
     }
@@ -115,9 +115,10 @@ step remixarms() {
     for (int s = 0; s < 2; ++s) {
         const wristside& w = kWristSides[s];
         const vmdbonetrack& wrist = channel(w.wrist);
-        wristremix[s] = drv.*w.sep != 0 && opt.*w.mode >= 2 && opt.WristToElbow_autocorrect != 0 && wrist.maxblock > 0;
+        wristremix[s] =
+            drv.plan.*w.sep != 0 && opt.*w.mode >= 2 && opt.WristToElbow_autocorrect != 0 && wrist.maxblock > 0;
         if (!wristremix[s]) continue;
-        vmdbonetrack& remix = drv.remixtracks[s];
+        vmdbonetrack& remix = drv.scratch.remixtracks[s];
         remix.allocate();
         remix.maxblock = 0;  // a separation folds a twist track's old first key into its new one
         foundation::progressline();
@@ -128,16 +129,16 @@ step remixarms() {
 
     // Into the hand twist: composed with the hand twist where that carries motion (both sides first), else
     // copied into it, which makes it a twist bone with motion to be mixed.
-    const std::uint8_t keyed = drv.twistkeybits;
+    const std::uint8_t keyed = drv.file.twistkeybits;
     for (int s = 0; s < 2; ++s) {
         const wristside& w = kWristSides[s];
         if (!wristremix[s] || (keyed & w.bit) == 0) continue;
         foundation::progressline();
-        if (const int r = mixtracks(channel(w.handtwist), channel(w.handtwist), drv.remixtracks[s]); r < 0) {
+        if (const int r = mixtracks(channel(w.handtwist), channel(w.handtwist), drv.scratch.remixtracks[s]); r < 0) {
             // The wrist's twist would stay behind in the remix track: the side's wrist and hand twist go
             // back to what they were.
-            copytrack(channel(w.wrist), drv.armbackups[w.wristbackup]);
-            copytrack(channel(w.handtwist), drv.armbackups[w.wristbackup - 1]);
+            copytrack(channel(w.wrist), drv.scratch.armbackups[w.wristbackup]);
+            copytrack(channel(w.handtwist), drv.scratch.armbackups[w.wristbackup - 1]);
             foldrefused(w.fold, r);
         }
     }
@@ -146,17 +147,17 @@ step remixarms() {
         if (!wristremix[s] || (keyed & w.bit) != 0) continue;
         foundation::progressline();
         vmdbonetrack& handtwist = channel(w.handtwist);
-        vmdbonetrack& remix = drv.remixtracks[s];
+        vmdbonetrack& remix = drv.scratch.remixtracks[s];
         motion::vmdcopyrenamed(handtwist.block.get(), &handtwist.maxblock, handtwist.blockflag.get(), remix.block.get(),
                                remix.maxblock, remix.blockflag.get(), cutname(handtwist).text);
-        drv.twistkeybits |= w.bit;
-        drv.twistmixbits |= w.bit;
+        drv.file.twistkeybits |= w.bit;
+        drv.plan.twistmixbits |= w.bit;
         motion::vmdinitbone(remix.block.get(), &remix.maxblock, remix.blockflag.get(), foundation::sjlit(w.emptied));
         remix.maxblock = 0;
     }
 
     // Every twist bone that carries motion of a part to be mixed, into its arm bone.
-    mixtwistback(drv.twistmixbits & drv.twistkeybits);
+    mixtwistback(drv.plan.twistmixbits & drv.file.twistkeybits);
     return step::next;
 }
 

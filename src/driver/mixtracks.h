@@ -44,7 +44,7 @@ int mixinto(const trackref& d, const trackref& p, const trackref& c, float admit
 int keepmixinto(const trackref& d, const trackref& p, const editing::mixfactors& fp, const trackref& c,
                 const editing::mixfactors& fc, float admittance, failline fl = failline::mixbones);
 
-// A fold that went through (bits in the layout of DriverState::foldedbits).
+// A fold that went through (bits in the layout of planstate::foldedbits).
 void folded(std::uint32_t bits);
 // A fold that a refused mix (its result r) stopped, its bones given back as they came: recorded for the
 // summary and the run's result, and one line in the run's language names the bones and why.

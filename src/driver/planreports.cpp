@@ -56,10 +56,10 @@ const armpart kParts[] = {
 };
 
 void reporttwistkeys(msgbox& box) {
-    if (drv.twistkeybits == 0) return;
+    if (drv.file.twistkeybits == 0) return;
     conputs(jp() ? SJ("既存の捩りデータがあります. \n") : "In the VMD, twist bone keys are found. \n");
     for (const armpart& p : kParts) {
-        if ((drv.twistkeybits & p.bit) == 0) continue;
+        if ((drv.file.twistkeybits & p.bit) == 0) continue;
         const motion::vmdbonetrack& t = channel(p.twistchannel);
         conprintf(p.range.text(), static_cast<int>(t.firstmovingframe),
                   static_cast<int>(t.lastmovingframe));
@@ -71,18 +71,18 @@ void reporttwistkeys(msgbox& box) {
         conputs("-- \n");
     conputs(" \n");
 
-    if (drv.twistmixbits == 0) return;
+    if (drv.plan.twistmixbits == 0) return;
     char name[kMaxPath];
     char16_t wname[kMaxPath];
-    foundnameA(name, kMaxPath, drv.inpath);
-    foundnameW(wname, kMaxPath, drv.inpathW);
+    foundnameA(name, kMaxPath, drv.arg.inpath);
+    foundnameW(wname, kMaxPath, drv.arg.inpathW);
     if (jp()) {
         box.addline(SJ("この VMD ファイル: \r\n  "));
         box.addname(name, wname);
         box.addline(SJ(" \r\nには、 \r\n"));
         bool rotated = false;
         for (const armpart& p : kParts) {
-            if ((drv.twistkeybits & p.bit) == 0) continue;
+            if ((drv.file.twistkeybits & p.bit) == 0) continue;
             const motion::vmdbonetrack& t = channel(p.twistchannel);
             if (t.firstmovingframe != t.lastmovingframe) {
                 box.addlinef(foundation::sjlit(p.boxrangeja), static_cast<int>(t.firstmovingframe),
@@ -101,7 +101,7 @@ void reporttwistkeys(msgbox& box) {
         box.addline(" \r\n");
         box.addline("has the twisted key frame data for \r\n");
         for (const armpart& p : kParts) {
-            if ((drv.twistkeybits & p.bit) == 0) continue;
+            if ((drv.file.twistkeybits & p.bit) == 0) continue;
             const motion::vmdbonetrack& t = channel(p.twistchannel);
             box.addlinef(p.boxrangeen, static_cast<int>(t.firstmovingframe), static_cast<int>(t.lastmovingframe));
         }
@@ -122,8 +122,8 @@ void settingline(msgbox& box, const char* label, int min) {
 // box stops the run; a file that goes on without it is written, and the notice says so.
 bool nothingnotice(msgbox& box) {
     const std::uint8_t level = opt.Displaying_dialogue;
-    const bool show = opt.forceyes == 0 && (drv.macrofound != 0 ? level == 0 : level <= 1);
-    const bool last = drv.argindex + 1 == foundation::arglistA.count && drv.filesdone == 0;
+    const bool show = opt.forceyes == 0 && (drv.last.macrofound != 0 ? level == 0 : level <= 1);
+    const bool last = drv.arg.index + 1 == foundation::arglistA.count && drv.totals.filesdone == 0;
     conputs(jp() ? SJ("現在の変換 \n") : "Setting of conversion: \n");
     box.addline(jp() ? SJ("現在の変換 \r\n") : "Setting of conversion: \r\n");
     settingline(box, jp() ? SJ(" 統合:  ") : " mixing    :  ", 1);
@@ -133,7 +133,7 @@ bool nothingnotice(msgbox& box) {
         conputs(" \n");
         box.addline(SJ("となっており、変換すべきボーンがありません。 \r\n"));
         box.addline(" \r\n");
-        if (drv.macrofound != 0) {
+        if (drv.last.macrofound != 0) {
             conputs(SJ("マクロスクリプト処理のみの実効です. \n"));
             box.addline(SJ("マクロスクリプト処理のみの実行です. \r\n"));
         } else if (show) {
@@ -148,7 +148,7 @@ bool nothingnotice(msgbox& box) {
         conputs(" \n");
         box.addline("No bone left for conversion. \r\n");
         box.addline(" \r\n");
-        if (drv.macrofound != 0) {
+        if (drv.last.macrofound != 0) {
             conputs("Only macro script commands were processed. \n");
             box.addline("Only macro script commands were processed. \r\n");
         } else if (show) {
@@ -166,9 +166,9 @@ bool nothingnotice(msgbox& box) {
 
 // The box that tells of the keys already on the twist bones and what becomes of them (dialog level 0).
 void twistkeynotice(msgbox& box) {
-    const bool planned = drv.twistmixbits != 0 || opt.Conv_mode != 0 || opt.PoseCorrection != 0 || drv.mixbits != 0 ||
-                         drv.ikchangebits != 0;
-    if (opt.Displaying_dialogue != 0 || !planned || (drv.twistkeybits & 15) == 0) return;
+    const bool planned = drv.plan.twistmixbits != 0 || opt.Conv_mode != 0 || opt.PoseCorrection != 0 ||
+                         drv.plan.mixbits != 0 || drv.plan.ikchangebits != 0;
+    if (opt.Displaying_dialogue != 0 || !planned || (drv.file.twistkeybits & 15) == 0) return;
     if ((opt.Conv_mode & 15) != 0) {
         if (jp()) {
             box.addline(SJ(" これらのデータは、変換先のモデルへ合わせて再変換されます. \r\n"));
@@ -176,7 +176,7 @@ void twistkeynotice(msgbox& box) {
             box.addline(" The above bone data will be re-converted to be fit \r\n");
             box.addline(" for the target model. \r\n");
         }
-    } else if ((drv.twistkeybits & drv.twistmixbits) != 0) {
+    } else if ((drv.file.twistkeybits & drv.plan.twistmixbits) != 0) {
         box.addline(jp() ? SJ(" これらの捩りデータを統合します. \r\n")
                          : " Above twist-bone data will be mixed with non-twisting bone data. \r\n");
     }
@@ -205,9 +205,9 @@ const bilingual kProcessed[16] = {
 };
 
 void processedparts() {
-    const unsigned v = (drv.twistmixbits | opt.Conv_mode) & 15u;
+    const unsigned v = (drv.plan.twistmixbits | opt.Conv_mode) & 15u;
     if (v != 0) conputs(kProcessed[v].text());
-    const unsigned mixonly = drv.twistmixbits & ~static_cast<unsigned>(opt.Conv_mode) & 15u;
+    const unsigned mixonly = drv.plan.twistmixbits & ~static_cast<unsigned>(opt.Conv_mode) & 15u;
     if (mixonly == 0) return;
     std::string names;
     for (const armpart& p : kParts)
@@ -228,7 +228,7 @@ void processedparts() {
 }  // namespace
 
 bool nothingtoconvert() {
-    if (drv.twistmixbits != 0 || opt.Conv_mode != 0 || drv.mixbits != 0 || drv.ikchangebits != 0 ||
+    if (drv.plan.twistmixbits != 0 || opt.Conv_mode != 0 || drv.plan.mixbits != 0 || drv.plan.ikchangebits != 0 ||
         opt.PoseCorrection != 0)
         return false;
     // The writer's own work: output scales, the center offset, and the upper body 2 renaming.
@@ -242,8 +242,8 @@ step reportplan() {
     msgbox box;
     reporttwistkeys(box);
     if (nothingtoconvert()) {
-        if (nothingnotice(box) && drv.macrofound == 0) {
-            drv.runresult |= 16;
+        if (nothingnotice(box) && drv.last.macrofound == 0) {
+            drv.totals.runresult |= 16;
             return step::endloop;
         }
     } else {
@@ -293,10 +293,10 @@ step startconversion() {
     reportposkeys();
     run.proccnt = 0;
     conputs(jp() ? SJ("データ構成を確認しています ... \n") : "Checking data structure ... \n");
-    const bool left = drv.sepLeftHand != 0 && opt.LeftHand_mode >= 2 && opt.WristToElbow_autocorrect != 0 &&
-                      drv.sepLeftArm != 0 && opt.LeftArm_mode >= 2 && opt.ArmToElbow_autocorrect != 0;
-    const bool right = drv.sepRightHand != 0 && opt.RightHand_mode >= 2 && opt.WristToElbow_autocorrect != 0 &&
-                       drv.sepRightArm != 0 && opt.RightArm_mode >= 2 && opt.ArmToElbow_autocorrect != 0;
+    const bool left = drv.plan.sepLeftHand != 0 && opt.LeftHand_mode >= 2 && opt.WristToElbow_autocorrect != 0 &&
+                      drv.plan.sepLeftArm != 0 && opt.LeftArm_mode >= 2 && opt.ArmToElbow_autocorrect != 0;
+    const bool right = drv.plan.sepRightHand != 0 && opt.RightHand_mode >= 2 && opt.WristToElbow_autocorrect != 0 &&
+                       drv.plan.sepRightArm != 0 && opt.RightArm_mode >= 2 && opt.ArmToElbow_autocorrect != 0;
     const char* line = nullptr;
     if (left && right)
         line = jp() ? SJ("全腕補正を行います. \n") : "Correcting all upper arms and forearms. \n";

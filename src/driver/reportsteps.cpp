@@ -74,13 +74,13 @@ int ask(const msgbox& box, bool ruleyes) {
 // convert, so that the run never reports success for files it did not write.
 step cancelled() {
     conputs(" => Cancel \n\n");
-    drv.runresult |= 16;
+    drv.totals.runresult |= 16;
     return step::endloop;
 }
 
 void refreshdispnames() {
-    foundnameA(drv.dispname, kMaxPath, drv.inpath);
-    foundnameW(drv.dispnameW, kMaxPath, drv.inpathW);
+    foundnameA(drv.last.dispname, kMaxPath, drv.arg.inpath);
+    foundnameW(drv.last.dispnameW, kMaxPath, drv.arg.inpathW);
 }
 
 void countline(const char* label, std::int32_t n, std::int32_t nz) {
@@ -110,8 +110,8 @@ step resolveub2() {
             if (nonzero(k)) ++extnz;
         }
     }
-    drv.ub2normalkeys = normal;
-    drv.ub2extkeys = ext;
+    drv.file.ub2normalkeys = normal;
+    drv.file.ub2extkeys = ext;
     if (ext > 0) conputs(jp() ? SJ("上半身２(全角) ボーンが存在します.  \n") : "Upper body 2 (ext.code) bone data exist. \n");
     if (normal == 0 || ext == 0) return step::next;
 
@@ -127,7 +127,7 @@ step resolveub2() {
     msgbox box;
     if (jp()) {
         box.addline(SJ("この VMD ファイル: \r\n  "));
-        box.addname(drv.dispname, drv.dispnameW);
+        box.addname(drv.last.dispname, drv.last.dispnameW);
         box.addline(SJ(" \r\nには、 \r\n"));
         box.addline(SJ("上半身2 (半角)と上半身２(全角)が混在しています. \r\n"));
         box.addline(" \r\n");
@@ -135,7 +135,7 @@ step resolveub2() {
     } else {
         box.addline("This VMD file: \r\n");
         box.addline("  ");
-        if (run.conoutcp != 65001) box.addname(drv.dispname, drv.dispnameW);
+        if (run.conoutcp != 65001) box.addname(drv.last.dispname, drv.last.dispnameW);
         box.addline(" \r\n");
         box.addline("was found to have \r\n");
         box.addline("both Upper body 2 (normal) and (ext.code) bone data. \r\n");
@@ -146,7 +146,7 @@ step resolveub2() {
     if (a == platform::kIdYes) {
         conputs(" => YES \n");
         deleteub2keys(ub2ext());
-        drv.ub2extkeys = 0;
+        drv.file.ub2extkeys = 0;
         conputs(jp() ? SJ("上半身２(全角) を消去しました. \n") : "Upper body 2 (ext.code) data deleted. \n");
         conputs("\n");
         return step::next;
@@ -181,7 +181,7 @@ step resolveub2() {
     if (a == platform::kIdYes) {
         conputs(" => YES \n");
         deleteub2keys(ub2normal());
-        drv.ub2normalkeys = 0;
+        drv.file.ub2normalkeys = 0;
         conputs(jp() ? SJ("上半身2 (半角) を消去しました. \n") : "Upper body 2 (normal) data deleted. \n");
         conputs("\n");
     } else if (a == platform::kIdCancel) {
@@ -347,7 +347,7 @@ void raisearmmodes() {
                                  {2, &O::RemixRightArm, &O::RightArm_mode},
                                  {8, &O::RemixRightHand, &O::RightHand_mode}};
     for (const part& p : parts)
-        if ((drv.twistkeybits & p.bit) != 0 && opt.*p.remix == 0) opt.*p.mode = 2;
+        if ((drv.file.twistkeybits & p.bit) != 0 && opt.*p.remix == 0) opt.*p.mode = 2;
 }
 
 // The target model's name as the output's model name (-MNREP): at most 20 bytes, never half a character.
@@ -367,11 +367,11 @@ void replacemodelname() {
 }  // namespace
 
 step reportkeys() {
-    drv.twistkeybits = 0;
-    if (channel(motion::LeftArmTwist).moving != 0) drv.twistkeybits |= 1;
-    if (channel(motion::RightArmTwist).moving != 0) drv.twistkeybits |= 2;
-    if (channel(motion::LeftHandTwist).moving != 0) drv.twistkeybits |= 4;
-    if (channel(motion::RightHandTwist).moving != 0) drv.twistkeybits |= 8;
+    drv.file.twistkeybits = 0;
+    if (channel(motion::LeftArmTwist).moving != 0) drv.file.twistkeybits |= 1;
+    if (channel(motion::RightArmTwist).moving != 0) drv.file.twistkeybits |= 2;
+    if (channel(motion::LeftHandTwist).moving != 0) drv.file.twistkeybits |= 4;
+    if (channel(motion::RightHandTwist).moving != 0) drv.file.twistkeybits |= 8;
     reportexisting();
     showikkeys();
     raisearmmodes();

@@ -31,8 +31,8 @@ void warn360() {
     const foundation::unsurelist& u = run.unsureframes;
     if (!dialogallowed() || u.count < 1) return;
     const int n = u.count < foundation::unsurelist::kMaxLines ? u.count : foundation::unsurelist::kMaxLines;
-    if (drv.retried360 != 0) {
-        conprintf(" %s \n", drv.dispname);
+    if (drv.file.retried360 != 0) {
+        conprintf(" %s \n", drv.last.dispname);
         if (jp()) {
             conputs(SJ(" 変換中モーションに、手が 360 度捩れて戻っている \n"));
             conputs(SJ(" 可能性のある所がありました. \n"));
@@ -46,7 +46,7 @@ void warn360() {
         return;
     }
     if (opt.Checkmode == 0) return;
-    conprintf(" %s \n", drv.dispname);
+    conprintf(" %s \n", drv.last.dispname);
     if (jp()) {
         conputs(SJ(" 変換後のモーションに、手が 360 度捩れて戻っている \n"));
         conputs(SJ(" 可能性のある所があります. \n"));
@@ -58,11 +58,11 @@ void warn360() {
     for (int i = 0; i < n; ++i) conprintf("  %.127s \n", u.console[i]);
     conputs(jp() ? SJ(" （モデルによって、表示に問題ない場合もあります.） \n") : " Please confirm and adjust it manually. \n");
     conputs("\n");
-    setdispnames(drv.inpath, drv.inpathW);
+    setdispnames(drv.arg.inpath, drv.arg.inpathW);
     msgbox box;
     box.addline(" ");
-    if (jp() || !cp65001()) box.addnarrow(drv.dispname);
-    box.addwide(drv.dispnameW);
+    if (jp() || !cp65001()) box.addnarrow(drv.last.dispname);
+    box.addwide(drv.last.dispnameW);
     box.addline(" \r\n");
     if (jp()) {
         box.addline(SJ(" 変換後のモーションに、手が 360 度捩れて戻っている \r\n"));
@@ -87,11 +87,11 @@ void warn360() {
 
 step finishfile() {
     warn360();
-    setdispnames(drv.inpath, drv.inpathW);
+    setdispnames(drv.arg.inpath, drv.arg.inpathW);
     // A file written with a fold refused or its pose not corrected in full did not get all it was asked
     // for: as for any failing file, the run ends here with its result.
-    if (drv.refusedbits != 0 || drv.poseresult != 0) {
-        drv.runresult |= 3;
+    if (drv.plan.refusedbits != 0 || drv.file.poseresult != 0) {
+        drv.totals.runresult |= 3;
         return step::endloop;
     }
     return step::nextargument;
@@ -108,12 +108,12 @@ void addmodelorfile(msgbox& box) {
         box.addnarrow(name);
         box.addwide(platform::sjis_to_utf16(name).c_str());
     } else {
-        box.addname(drv.dispname, drv.dispnameW);
+        box.addname(drv.last.dispname, drv.last.dispnameW);
     }
 }
 
 void learningsummary() {
-    const bool ok = drv.runresult == 0;
+    const bool ok = drv.totals.runresult == 0;
     const bool pro = run.professional();
     if (jp()) {
         if (pro)
@@ -143,7 +143,7 @@ void learningsummary() {
     } else {
         if (!cp65001()) {
             box.addline(" Model: \r\n ");
-            box.addname(drv.dispname, drv.dispnameW);
+            box.addname(drv.last.dispname, drv.last.dispnameW);
             box.addline(" \r\n \r\n");
         }
         box.addline(ok ? " Learned, \r\n" : " *** Failed learning, \r\n");
@@ -157,13 +157,13 @@ void learningsummary() {
 }
 
 void sortsummary() {
-    const int n = drv.nsorted;
+    const int n = drv.totals.nsorted;
     msgbox box;
-    if (drv.runresult == 0) {
+    if (drv.totals.runresult == 0) {
         if (jp()) {
             if (n < 2) {
                 box.addline(SJ(" ファイル： \r\n "));
-                box.addname(drv.dispname, drv.dispnameW);
+                box.addname(drv.last.dispname, drv.last.dispnameW);
                 box.addline(SJ(" \r\n の並べ替え変換を行いました. \r\n"));
             } else {
                 box.addlinef(SJ(" %d 個のファイルの \r\n"), n);
@@ -173,7 +173,7 @@ void sortsummary() {
             if (n < 2) {
                 if (!cp65001()) {
                     box.addline(" File: \r\n ");
-                    box.addname(drv.dispname, drv.dispnameW);
+                    box.addname(drv.last.dispname, drv.last.dispnameW);
                     box.addline(" \r\n");
                 } else {
                     box.addline(" The file \r\n");
@@ -187,7 +187,7 @@ void sortsummary() {
     } else if (jp()) {
         if (n < 2) {
             box.addline(SJ(" ファイル： \r\n "));
-            box.addname(drv.dispname, drv.dispnameW);
+            box.addname(drv.last.dispname, drv.last.dispnameW);
             box.addline(SJ(" \r\n の並べ替え変換に失敗しました. \r\n"));
         } else {
             box.addlinef(SJ(" %d 個のファイルの \r\n"), n);
@@ -195,8 +195,8 @@ void sortsummary() {
         }
     } else if (n < 2) {
         box.addline(" Failed in converting \r\n ");
-        if (!cp65001()) box.addnarrow(drv.dispname);
-        box.addwide(drv.dispnameW);
+        if (!cp65001()) box.addnarrow(drv.last.dispname);
+        box.addwide(drv.last.dispnameW);
         box.addline(" \r\n in the frame-time order. \r\n");
     } else {
         box.addline(" Failed in converting \r\n");
@@ -211,12 +211,12 @@ void conversionsummary() {
     msgbox box;
     if (n == 1) {
         if (jp()) {
-            box.addname(drv.dispname, drv.dispnameW);
+            box.addname(drv.last.dispname, drv.last.dispnameW);
             box.addline(fcap ? SJ("  をフルキャプチャーモードで変換: \r\n\r\n") : SJ("  を変換: \r\n\r\n"));
         } else {
             box.addline("Converting ");
-            if (!cp65001()) box.addnarrow(drv.dispname);
-            box.addwide(drv.dispnameW);
+            if (!cp65001()) box.addnarrow(drv.last.dispname);
+            box.addwide(drv.last.dispnameW);
             if (!cp65001()) box.addnarrow(" \r\n");
             box.addwide(u" \r\n");
             if (fcap) box.addline("  in full-capture mode. \r\n");
@@ -224,11 +224,11 @@ void conversionsummary() {
         }
     }
     if (jp()) {
-        if (drv.nretried360 != 0) {
+        if (drv.totals.nretried360 != 0) {
             box.addline(SJ("  変換中モーションに、手が 360 度捩れて戻っている \r\n"));
             box.addline(SJ("  可能性のある箇所がありましたが、 \r\n"));
             box.addline(SJ("  自動で「腕捩・手捩保持モード」で再変換しました. \r\n"));
-            if (n >= 2) box.addlinef(SJ("  (%d ファイル) \r\n"), static_cast<int>(drv.nretried360));
+            if (n >= 2) box.addlinef(SJ("  (%d ファイル) \r\n"), static_cast<int>(drv.totals.nretried360));
             box.addline("\r\n");
         } else if (opt.Sleeve_mode != 0) {
             box.addline(SJ("  長袖用に変換. \r\n"));
@@ -237,7 +237,7 @@ void conversionsummary() {
     }
     if (opt.Keyframe_autoinsert == 0) {
         if (jp()) {
-            if ((static_cast<std::uint8_t>(opt.Conv_mode) & 15) != 0 || (drv.twistmixbits & 15) != 0) {
+            if ((static_cast<std::uint8_t>(opt.Conv_mode) & 15) != 0 || (drv.plan.twistmixbits & 15) != 0) {
                 box.addline(SJ("  自動キーフレーム追加の機能は OFF です. \r\n"));
                 box.addline("\r\n");
             }
@@ -246,24 +246,25 @@ void conversionsummary() {
             box.addline("\r\n");
         }
     }
-    if (drv.macrofound != 0 && n >= 1) {
+    if (drv.last.macrofound != 0 && n >= 1) {
         box.addline("\r\n");
         box.addline(jp() ? SJ("  マクロスクリプト処理を行いました. \r\n") : "  Macro script processing was done. \r\n");
     }
     if (n >= 1 && (static_cast<std::uint8_t>(opt.Conv_mode) & 15) == 0 &&
-        (drv.twistmixbits & 15 & ~refusedtwistparts()) != 0 && opt.PoseCorrection != 0)
+        (drv.plan.twistmixbits & 15 & ~refusedtwistparts()) != 0 && opt.PoseCorrection != 0)
         box.addline(jp() ? SJ("  捩りモーションの統合を行いました. \r\n") : "  Twisting motion mixed. \r\n");
-    if (opt.PoseCorrection != 0 && drv.translationscale != 1.0f) {
+    if (opt.PoseCorrection != 0 && drv.file.translationscale != 1.0f) {
         if (jp()) {
-            box.addlinef(SJ("  全ボーンの XYZ 移動量を %g 倍しました. \r\n"), static_cast<double>(drv.translationscale));
+            box.addlinef(SJ("  全ボーンの XYZ 移動量を %g 倍しました. \r\n"),
+                         static_cast<double>(drv.file.translationscale));
             box.addline("\r\n");
         } else {
             box.addlinef(" The XYZ translation of all the bones was multiplied by %g time(s). \r\n",
-                         static_cast<double>(drv.translationscale));
+                         static_cast<double>(drv.file.translationscale));
             box.addline(" \r\n");
         }
     }
-    if (n >= 1 && opt.PoseCorrection != 0 && drv.nposecorrected > 0) {
+    if (n >= 1 && opt.PoseCorrection != 0 && drv.totals.nposecorrected > 0) {
         if (jp()) {
             // The model type as its first three bytes.
             const auto type = [](const config::modelpose& p) { return std::string(p.TypeSJ, strnlen(p.TypeSJ, 3)); };
@@ -281,23 +282,23 @@ void conversionsummary() {
     }
     if (n >= 1) {
         // The folds done, and apart from them those refused (their bones kept their own keys).
-        const std::uint32_t mixed = drv.foldedbits & ~drv.refusedbits;
-        if (mixed != 0 || drv.refusedbits != 0 || drv.ikchangebits != 0) box.addline("\r\n");
+        const std::uint32_t mixed = drv.plan.foldedbits & ~drv.plan.refusedbits;
+        if (mixed != 0 || drv.plan.refusedbits != 0 || drv.plan.ikchangebits != 0) box.addline("\r\n");
         if (mixed != 0) {
             if (!jp()) box.addline("Mixed ");
             box.addline(foldnames(mixed).c_str());
             box.addline(jp() ? SJ(" の統合を行いました.\r\n") : " bone(s).\r\n");
         }
-        if (drv.refusedbits != 0) {
+        if (drv.plan.refusedbits != 0) {
             if (!jp()) box.addline("Not mixed ");
-            box.addline(foldnames(drv.refusedbits).c_str());
+            box.addline(foldnames(drv.plan.refusedbits).c_str());
             box.addline(jp() ? SJ(" の統合はできませんでした.\r\n") : " bone(s).\r\n");
         }
-        if (drv.ikchangebits != 0) {
+        if (drv.plan.ikchangebits != 0) {
             if (!jp()) box.addline("Changed ");
-            if ((drv.ikchangebits & 1) != 0) box.addline(jp() ? SJ("[足IK親]") : "[LegIKP]");
-            if ((drv.ikchangebits & 2) != 0) box.addline(jp() ? SJ("[足ＩＫ]") : "[LegIK]");
-            if ((drv.ikchangebits & 4) != 0) box.addline(jp() ? SJ("[つま先ＩＫ]") : "[ToeIK]");
+            if ((drv.plan.ikchangebits & 1) != 0) box.addline(jp() ? SJ("[足IK親]") : "[LegIKP]");
+            if ((drv.plan.ikchangebits & 2) != 0) box.addline(jp() ? SJ("[足ＩＫ]") : "[LegIK]");
+            if ((drv.plan.ikchangebits & 4) != 0) box.addline(jp() ? SJ("[つま先ＩＫ]") : "[ToeIK]");
             box.addline(jp() ? SJ(" の IK 変更を行いました.\r\n") : " setting(s).\r\n");
         }
     }
@@ -328,8 +329,8 @@ void conversionsummary() {
         // The name of the file written, as found on disk (also when -FNFIX chose it).
         char outn[kMaxPath];
         char16_t outw[kMaxPath];
-        foundnameA(outn, kMaxPath, drv.outname);
-        foundnameW(outw, kMaxPath, drv.outnameW);
+        foundnameA(outn, kMaxPath, drv.last.outname);
+        foundnameW(outw, kMaxPath, drv.last.outnameW);
         box.addline("\r\n");
         if (jp() || !cp65001()) box.addnarrow(outn);
         box.addwide(outw);
@@ -350,18 +351,21 @@ void conversionsummary() {
 }  // namespace
 
 int finaldialog() {
-    const int result = drv.runresult;
+    const int result = drv.totals.runresult;
     if (result != 0) {
         conprintf("Error code %d. \n", result);
         switch (result) {
-            case -1: conputs(drv.leftoutresult != 0 ? ": command line parameters left out. \n" : ": cannot open file. \n"); break;
+            case -1:
+                conputs(drv.totals.leftoutresult != 0 ? ": command line parameters left out. \n"
+                                                      : ": cannot open file. \n");
+                break;
             case 2: conputs(": file format. \n"); break;
             case 3:
                 // The run ended at a file whose output would have held a number that is not finite, whose
                 // folds or pose correction were not all done, or at unusable learning data.
-                conputs(drv.nonfinitewrite != 0 ? ": a number that is not finite would be written. \n"
-                        : drv.refusedbits != 0  ? ": not every bone could be mixed. \n"
-                        : drv.poseresult != 0   ? ": not every bone could be corrected. \n"
+                conputs(drv.file.nonfinitewrite != 0 ? ": a number that is not finite would be written. \n"
+                        : drv.plan.refusedbits != 0  ? ": not every bone could be mixed. \n"
+                        : drv.file.poseresult != 0   ? ": not every bone could be corrected. \n"
                                                 : ": file end before closing. \n");
                 break;
             case 16: conputs(": twist bone data already exist. \n"); break;
@@ -372,7 +376,7 @@ int finaldialog() {
     if (!dialogallowed()) return result;
     // A sort-only run (-SORT: every file is only sorted) counts the sorted copies it wrote.
     const bool sorted = opt.Sort != 0;
-    const int n = sorted ? drv.nsorted : run.nconverted;
+    const int n = sorted ? drv.totals.nsorted : run.nconverted;
     if (run.professional()) {
         if (jp()) {
             if (n == 0)
