@@ -31,8 +31,6 @@ using platform::conputs;
 
 namespace {
 
-bool jp() { return run.japanese(); }
-
 // One arm part: the bone whose twist is separated into its twist bone, about the part's axis.
 struct armpart {
     int bone, twist;
@@ -89,17 +87,12 @@ bool anypart() { return (opt.Conv_mode & 15) != 0; }
 bool detailed() { return opt.Info_displayLevel >= 1; }
 float ea() { return opt.ErrorAdmittance; }
 
-trackref ref(vmdbonetrack& t) {
-    t.allocate();
-    return trackref{t.block.get(), &t.maxblock, t.blockflag.get()};
-}
-
 // ---- Upper arms and forearms: the exact twist about the part's axis ----
 
 void insertkeys(const armpart& p) {
     if (opt.Keyframe_autoinsert == 0 || (opt.Conv_mode & p.bit) == 0) return;
     foundation::progressline();
-    const trackref b = ref(channel(p.bone));
+    const trackref b = chtrack(p.bone);
     const int n = editing::vmdautoinskeyframe00(b.keys, b.count, ea(), b.flags, config::twist.*p.axis);
     if (detailed()) conprintf(foundation::sjlit(p.added), n);
 }
@@ -108,8 +101,8 @@ void separate(const armpart& p) {
     if (!anypart() || drv.*p.sep == 0) return;
     if (opt.*p.mode >= 3) opt.*p.ratio = 1.0f;
     foundation::progressline();
-    const trackref b = ref(channel(p.bone));
-    const trackref t = ref(channel(p.twist));
+    const trackref b = chtrack(p.bone);
+    const trackref t = chtrack(p.twist);
     editing::vmdaxistune00(b.keys, *b.count, b.flags, config::twist.*p.axis, cutname(channel(p.twist)).text,
                            opt.*p.ratio, t.keys, t.count, t.flags);
 }
@@ -129,9 +122,9 @@ void forearms() {
 void filltable(const armside& s) {
     motion::rawarray<quat>& table = drv.*s.table;
     if (!table) table = motion::makerawarray<quat>(motion::kQatTableSize);
-    const vmdbonetrack& a = channel(s.upper.bone);
-    drv.*s.lastframe = motion::vmdlastframe(a.block.get(), a.maxblock);
-    const std::int32_t n = motion::calqattable(table.get(), a.block.get(), a.maxblock);
+    const trackref a = chtrack(s.upper.bone);
+    drv.*s.lastframe = motion::vmdlastframe(a.keys, *a.count);
+    const std::int32_t n = motion::calqattable(table.get(), a.keys, *a.count);
     for (std::int32_t f = n; f < motion::kQatTableSize; ++f) table[f] = table[n - 1];
 }
 
@@ -146,7 +139,7 @@ bool armtoelbow(const armside& s) {
 }
 
 int elbowinsert(const armside& s) {
-    const trackref e = ref(channel(s.fore.bone));
+    const trackref e = chtrack(s.fore.bone);
     const quat& at = config::twist.*s.upper.axis;
     const quat* table = (drv.*s.table).get();
     const std::int32_t last = lastentry(s);
@@ -161,8 +154,8 @@ int elbowinsert(const armside& s) {
 }
 
 void elbowseparate(const armside& s) {
-    const trackref e = ref(channel(s.fore.bone));
-    const trackref t = ref(channel(s.upper.twist));
+    const trackref e = chtrack(s.fore.bone);
+    const trackref t = chtrack(s.upper.twist);
     const cutname name(channel(s.upper.twist));
     const quat& at = config::twist.*s.upper.axis;
     const quat* table = (drv.*s.table).get();
@@ -188,8 +181,8 @@ void elbowbranch() {
         const armside& s = kSides[i];
         if (!armtoelbow(s)) continue;
         foundation::progressline();
-        vmdbonetrack& elbow = channel(s.fore.bone);
-        handed[i] = mixtracksFWD(elbow, elbow, channel(s.upper.twist)) >= 0;
+        const trackref elbow = chtrack(s.fore.bone);
+        handed[i] = mixarm(elbow, elbow, chtrack(s.upper.twist), true) >= 0;
     }
     for (int i = 0; i < 2; ++i) {
         const armside& s = kSides[i];
@@ -210,11 +203,7 @@ void elbowbranch() {
 // ---- The 360-degree retry ----
 
 void restorearms() {
-    for (int i = 0; i < 10; ++i) {
-        vmdbonetrack& c = channel(kArmChannels[i]);
-        const vmdbonetrack& b = drv.armbackups[i];
-        motion::vmdcopyall(c.block.get(), &c.maxblock, c.blockflag.get(), b.block.get(), b.maxblock, b.blockflag.get());
-    }
+    for (int i = 0; i < 10; ++i) copytrack(chtrack(kArmChannels[i]), refof(drv.armbackups[i]));
     drv.twistkeybits = drv.backuptwistkeybits;
     drv.twistmixbits = drv.backuptwistmixbits;
 }
@@ -245,11 +234,10 @@ step separatetwist() {
 
     // A remixed upper arm takes its separated twist back.
     for (const armside& s : kSides) {
-        vmdbonetrack& arm = channel(s.upper.bone);
-        vmdbonetrack& twist = channel(s.upper.twist);
-        if (opt.*s.remixarm == 0 || opt.*s.upper.mode == 0 || twist.maxblock <= 0) continue;
+        if (opt.*s.remixarm == 0 || opt.*s.upper.mode == 0 || !holdskeys(s.upper.twist)) continue;
         foundation::progressline();
-        if (const int r = mixtracks(arm, arm, twist); r < 0) foldrefused(s.left ? 0x800 : 0x1000, r);
+        const trackref arm = chtrack(s.upper.bone);
+        if (const int r = mixarm(arm, arm, chtrack(s.upper.twist)); r < 0) foldrefused(s.left ? 0x800 : 0x1000, r);
     }
 
     // A twist jump of more than half a turn met on the way: once more from the backups, keeping the twist
@@ -285,7 +273,7 @@ const int kRenamed[] = {
 };
 
 void namekeys(vmdbonetrack& t) {
-    if (t.maxblock > 0) motion::vmdsetbonename(t.block.get(), t.maxblock, cutname(t).text);
+    if (t.maxblock > 0) setname(refof(t), cutname(t).text);
 }
 
 }  // namespace
