@@ -118,20 +118,18 @@ const bitext kLearned[2][2] = {
      {{u8" 左腕捩、左手捩、右腕捩、右手捩の状態を学習しました. \n"},
       {" Learned left arm, left hand, right arm, and right hand twisting axes. \n"}}},
 };
-const bitext kLearnedBox[2][2] = {
-    {{{u8" \r\n \r\n 左腕、左ひじ、右腕、右ひじ \r\n", u8" の姿勢の学習に失敗しました. "},
-      {" *** Failed learning, \r\n", " Left arm twist, \r\n", " Left hand twist, \r\n", " Right arm twist, \r\n",
-       " Right hand twist, \r\n", " bone angles. "}},
-     {{u8" \r\n \r\n 左腕、左ひじ、右腕、右ひじ \r\n", u8" の姿勢を学習しました. "},
-      {" Learned, \r\n", " Left arm twist, \r\n", " Left hand twist, \r\n", " Right arm twist, \r\n",
-       " Right hand twist, \r\n", " bone angles. "}}},
-    {{{u8" \r\n \r\n 左腕捩、左手捩、右腕捩、右手捩 \r\n", u8" の学習に失敗しました. "},
-      {" *** Failed learning, \r\n", " Left arm twist, \r\n", " Left hand twist, \r\n", " Right arm twist, \r\n",
-       " Right hand twist, \r\n", " bone angles. "}},
-     {{u8" \r\n \r\n 左腕捩、左手捩、右腕捩、右手捩 \r\n", u8" の状態を学習しました. "},
-      {" Learned, \r\n", " Left arm twist, \r\n", " Left hand twist, \r\n", " Right arm twist, \r\n",
-       " Right hand twist, \r\n", " bone angles. "}}},
+// The learning box: the Japanese one names the bones (by edition) before the outcome, the English one
+// after it.
+const bitext kLearnedBoxBones[2] = {{{u8" \r\n \r\n 左腕、左ひじ、右腕、右ひじ \r\n"}, {}},
+                                    {{u8" \r\n \r\n 左腕捩、左手捩、右腕捩、右手捩 \r\n"}, {}}};
+const bitext kLearnedBoxOutcome[2][2] = {
+    {{{u8" の姿勢の学習に失敗しました. "}, {" *** Failed learning, \r\n"}},
+     {{u8" の姿勢を学習しました. "}, {" Learned, \r\n"}}},
+    {{{u8" の学習に失敗しました. "}, {" *** Failed learning, \r\n"}}, {{u8" の状態を学習しました. "}, {" Learned, \r\n"}}},
 };
+const bitext kLearnedBoxEnglishBones = {{},
+                                        {" Left arm twist, \r\n", " Left hand twist, \r\n", " Right arm twist, \r\n",
+                                         " Right hand twist, \r\n", " bone angles. "}};
 
 void learningsummary() {
     const int ok = drv.runresult == 0 ? 1 : 0;
@@ -147,7 +145,9 @@ void learningsummary() {
         box.addname(drv.dispname, drv.dispnameW);
         box.addline(" \r\n \r\n");
     }
-    box.add(kLearnedBox[pro][ok]);
+    box.add(kLearnedBoxBones[pro]);
+    box.add(kLearnedBoxOutcome[pro][ok]);
+    box.add(kLearnedBoxEnglishBones);
     showbox(box, kBoxInformation);
 }
 
