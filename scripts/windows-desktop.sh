@@ -8,8 +8,8 @@
 #   ub2yes   a motion whose upper body 2 is keyed under both spellings and whose arm-twist bones are
 #            keyed: Yes to the question keeps the ASCII-digit set; the twist-key notice; the summary
 #   ub2no    the same motion: No, then Yes to the second question keeps the full-width set
-#   keypoll  a long motion with key insertion: an "s" typed on the console during the conversion ends
-#            the curve fit it meets at once; the run goes on to its end and writes the same keys
+#   keypoll  a long motion with key insertion: "s" typed on the console during the conversion ends
+#            the curve fits it meets at once; the run goes on to its end and writes the same keys
 # plus the console tests that need a console of their own (test_platform). Pictures of the dialog and
 # of every box, and each run's console text, go to build/windows/screens. Needs both builds (default
 # and windows) and what scripts/deps.sh installs. VMDCONV_DISPLAY picks the display (first free from
@@ -273,9 +273,9 @@ seen "上半身2 (半角) を消去しました."
 kept 上半身２ 4 上半身2
 echo "windows-desktop: upper body 2 question (Yes; No then Yes), twist-key notice: ok"
 
-# 4. The key poll: "s" typed once the conversion has begun. The curve fits poll the console every 64
-#    rounds, and only the long ones of the twist steps get there, well after the key is in: the fit
-#    that takes the key ends at once with the curve it has, and the run goes on. The file holds the
+# 4. The key poll: "s" typed once the conversion has begun, and again while it runs. The curve fits
+#    poll the console every 64 rounds, and only the long ones of the twist steps get there: the fit
+#    that takes a key ends at once with the curve it has, and the run goes on. The file holds the
 #    same keys as the conversion without a key, and one curve or more differs.
 "$linux/tools/makesample" "$work/long.vmd" 16000 3 > /dev/null
 cp "$work/long.vmd" "$ref/long.vmd"
@@ -287,7 +287,12 @@ until console | grep -qF "処理中 ... (1)"; do
   running && ((SECONDS < end)) || fail "keypoll: the conversion did not begin ($(console | tail -n 3))"
   sleep 0.1
 done
-printf s >&"$keyfd"
+# The key goes in again every 0.3 s until the conversion ends: wine hands a console key to the poll
+# one call late, and a single key typed after the last fit's last poll would meet no fit.
+while running && ! console | grep -qF "Conversion OK."; do
+  printf s >&"$keyfd"
+  sleep 0.3
+done
 answer summary Return
 endrun 0
 seen "Conversion OK."
