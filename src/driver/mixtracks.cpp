@@ -89,13 +89,11 @@ void folded(std::uint32_t bits) { drv.foldedbits |= bits; }
 
 void foldrefused(std::uint32_t bits, int r) {
     drv.refusedbits |= bits;
-    const bool limit = r == editing::kMixKeyLimit;
-    if (jp())
-        conprintf(SJ("統合できませんでした: %s (%s). 元のキーのままです. \n"), foldnames(bits).c_str(),
-                  limit ? SJ("キー数が上限 32767 を超えます") : SJ("対にできないキーフレームがあります"));
-    else
-        conprintf("Not mixed: %s (%s); the bones keep their own keys. \n", foldnames(bits).c_str(),
-                  limit ? "a bone would pass 32767 keys" : "key frames that cannot be paired");
+    static const bitext notmixed = {{u8"統合できませんでした: %s (%s). 元のキーのままです. \n"},
+                                    {"Not mixed: %s (%s); the bones keep their own keys. \n"}};
+    static const bilingual keylimit = {u8"キー数が上限 32767 を超えます", "a bone would pass 32767 keys"};
+    static const bilingual unpaired = {u8"対にできないキーフレームがあります", "key frames that cannot be paired"};
+    sayf(notmixed, foldnames(bits).c_str(), (r == editing::kMixKeyLimit ? keylimit : unpaired).text());
 }
 
 offset3 restoffset(config::pose::key child, config::pose::key parent, float defaulty, bool singlepoint,
