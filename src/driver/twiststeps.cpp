@@ -6,6 +6,7 @@
 #include "driver/mixtracks.h"
 #include "driver/reports.h"
 #include "editing/autoinsert.h"
+#include "editing/sepspan.h"
 #include "editing/twistsep.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
@@ -16,7 +17,9 @@
 #include "motion/trackops.h"
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace driver {
 
@@ -138,22 +141,23 @@ bool armtoelbow(const armside& s) {
     return drv.*s.upper.sep != 0 && opt.*s.upper.mode >= 2 && opt.ArmToElbow_autocorrect != 0;
 }
 
-int elbowinsert(const armside& s) {
+int elbowinsert(const armside& s, const editing::sepreference* handed) {
     const trackref e = chtrack(s.fore.bone);
     const quat& at = config::twist.*s.upper.axis;
     const quat* table = (drv.*s.table).get();
     const std::int32_t last = lastentry(s);
     if (opt.Sleeve_mode != 0)
         return (s.left ? editing::vmdautoinskeyframeEFL : editing::vmdautoinskeyframeEFR)(
-            e.keys, e.count, ea(), e.flags, at, config::twist.*s.fore.axis, opt.ElbowHingeAngle, table, last);
+            e.keys, e.count, ea(), e.flags, at, config::twist.*s.fore.axis, opt.ElbowHingeAngle, table, last,
+            handed);
     if (opt.*s.unlimit != 0)
         return (s.left ? editing::vmdautoinskeyframeECNL : editing::vmdautoinskeyframeECNR)(e.keys, e.count, ea(),
-                                                                                            e.flags, at);
+                                                                                            e.flags, at, handed);
     return (s.left ? editing::vmdautoinskeyframeECL : editing::vmdautoinskeyframeECR)(
-        e.keys, e.count, ea(), e.flags, at, opt.ElbowHingeAngle, table, last);
+        e.keys, e.count, ea(), e.flags, at, opt.ElbowHingeAngle, table, last, handed);
 }
 
-void elbowseparate(const armside& s) {
+void elbowseparate(const armside& s, const editing::sepreference* handed) {
     const trackref e = chtrack(s.fore.bone);
     const trackref t = chtrack(s.upper.twist);
     const cutname name(channel(s.upper.twist));
@@ -164,39 +168,51 @@ void elbowseparate(const armside& s) {
     if (opt.Sleeve_mode != 0)
         (s.left ? editing::vmdaxistuneEFL : editing::vmdaxistuneEFR)(e.keys, *e.count, e.flags, at,
                                                                      config::twist.*s.fore.axis, name.text, 1.0f, hinge,
-                                                                     t.keys, t.count, t.flags, table, last);
+                                                                     t.keys, t.count, t.flags, table, last, handed);
     else if (opt.*s.unlimit != 0)
         (s.left ? editing::vmdaxistuneECNL : editing::vmdaxistuneECNR)(e.keys, *e.count, e.flags, at, name.text, 1.0f,
-                                                                       hinge, t.keys, t.count, t.flags);
+                                                                       hinge, t.keys, t.count, t.flags, handed);
     else
         (s.left ? editing::vmdaxistuneECL : editing::vmdaxistuneECR)(e.keys, *e.count, e.flags, at, name.text, 1.0f,
-                                                                     hinge, t.keys, t.count, t.flags, table, last);
+                                                                     hinge, t.keys, t.count, t.flags, table, last,
+                                                                     handed);
 }
 
 // The arm twist handed to the elbow and separated from there with the elbow-aware split. A side whose
 // hand-over the mixing refused keeps its arm twist where the plain separation put it.
 void elbowbranch() {
     bool handed[2] = {};
+    // The elbow and the arm twist as they are handed over: the mix's refitted curves may stray from their
+    // composition by the admittance themselves, so the branch's spans are measured against the two.
+    std::vector<motion::vmdbonekey> came[2][2];
+    editing::sepreference reference[2];
     for (int i = 0; i < 2; ++i) {
         const armside& s = kSides[i];
         if (!armtoelbow(s)) continue;
         foundation::progressline();
         const trackref elbow = chtrack(s.fore.bone);
-        handed[i] = mixarm(elbow, elbow, chtrack(s.upper.twist), true) >= 0;
+        const trackref twist = chtrack(s.upper.twist);
+        std::vector<motion::vmdbonekey>& e = came[i][0];
+        std::vector<motion::vmdbonekey>& a = came[i][1];
+        e.assign(elbow.keys, elbow.keys + std::max(*elbow.count, 0));
+        a.assign(twist.keys, twist.keys + std::max(*twist.count, 0));
+        reference[i] = editing::sepreference{e.data(), static_cast<std::int32_t>(e.size()), a.data(),
+                                             static_cast<std::int32_t>(a.size())};
+        handed[i] = mixarm(elbow, elbow, twist, true) >= 0;
     }
     for (int i = 0; i < 2; ++i) {
         const armside& s = kSides[i];
         if (!handed[i] || opt.Keyframe_autoinsert == 0) continue;
         foundation::progressline();
         run.unsureoff = 0xFF;
-        const int n = elbowinsert(s);
+        const int n = elbowinsert(s, &reference[i]);
         if (detailed()) conprintf(jp() ? foundation::sjlit(s.fore.added) : s.elbowaddeden, n);
         run.unsureoff = 0;
     }
     for (int i = 0; i < 2; ++i) {
         if (!handed[i]) continue;
         foundation::progressline();
-        elbowseparate(kSides[i]);
+        elbowseparate(kSides[i], &reference[i]);
     }
 }
 

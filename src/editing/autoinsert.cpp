@@ -138,25 +138,33 @@ bool needskey(const splitsetup& su, float admittance, const quat& rot0, const qu
 // the separation's refit of such a span can follow it and throw the arm off where the middle test saw
 // nothing. So a span that passes the criteria is refitted as the separation will refit it, and its two
 // parts are played together at every frame against the track as it came into the call (not against the
-// halves of earlier splits, so that it holds whatever the split keeps); where it strays by more than the
-// admittance, the span is split at its worst frame and tried again, until it holds or is one frame long.
+// halves of earlier splits, so that it holds whatever the split keeps), or against the tracks the caller
+// hands as the reference; where it strays by more than the admittance, the span is split at its worst
+// frame and tried again, until it holds or is one frame long.
 struct strayscheck {
     const splitsetup& su;  // the separation's split
     float admittance;
     bool on = false;
     bool ownsplit = false;          // the separation splits the keys otherwise than the insertion
     std::vector<vmdbonekey> input;  // the track as it came
+    sepreference ref;               // the track as it came, or the caller's reference
     std::int32_t from = 0;          // its first key's frame: spans before it (the rest key's) are not tried
-    int hint = 0;
     std::int64_t measured = 0;
     quat swing0, twist0;  // with ownsplit: the separation's values of the span's start key
 
-    strayscheck(const splitsetup& sep, const splitsetup& ins, float adm, const vmdbonekey* keys, std::int32_t n)
+    strayscheck(const splitsetup& sep, const splitsetup& ins, float adm, const vmdbonekey* keys, std::int32_t n,
+                const sepreference* handed)
         : su(sep), admittance(adm) {
         on = su.armmode() && n >= 2;
         if (!on) return;
         ownsplit = sep.offset != ins.offset;
-        input.assign(keys, keys + n);
+        if (handed != nullptr) {
+            ref = *handed;
+        } else {
+            input.assign(keys, keys + n);
+            ref.keys = input.data();
+            ref.count = n;
+        }
         from = keys[0].frame;
     }
 
@@ -187,8 +195,7 @@ struct strayscheck {
         const sepspan span{su, e, n, rot0, rot1, c, own.swing0, own.twist0, own.swing1, own.twist1, 0.0f, 0.0f, state};
         vmdbonekey twkey = k1, inkey = k1;
         refitsepspan(span, twkey, inkey, true);
-        const sepdeviation d =
-            measuresepspan(span, twkey, inkey, input.data(), static_cast<std::int32_t>(input.size()), &hint);
+        const sepdeviation d = measuresepspan(span, twkey, inkey, ref);
         measured += d.measured;
         return d.error > admittance ? d.offset : 0;
     }
@@ -197,14 +204,14 @@ struct strayscheck {
 // The core, with the offset the separation will split the track with (the check tries its spans so).
 int insertcore(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags, const quat& axis,
                const quat& axis2, std::int32_t mode, std::uint8_t side, float offset, const quat* table,
-               std::int32_t lastindex, float sepoffset) {
+               std::int32_t lastindex, float sepoffset, const sepreference* handed) {
     const std::int32_t n0 = *count;
     if (n0 <= 0 || n0 > kTrackMaxKeys) return 0;
     const splitsetup su = makesplitsetup(mode, side, axis, axis2, 1.0f, offset, table, lastindex, true);
     noteunsidedhand(su);
     splitsetup sepsu = su;
     sepsu.offset = sepoffset;
-    strayscheck strays(sepsu, su, admittance, keys, n0);
+    strayscheck strays(sepsu, su, admittance, keys, n0, handed);
 
     // The track is rebuilt front to back: `done` holds the keys up to the start of the span under test,
     // `pending` the keys inserted after it (the nearest last), then come the track's own keys from `next`
@@ -325,7 +332,8 @@ int insertcore(vmdbonekey* keys, std::int32_t* count, float admittance, std::uin
 int vmdautoinskeyframecore(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                            const quat& axis, const quat& axis2, std::int32_t mode, std::uint8_t side, float offset,
                            const quat* table, std::int32_t lastindex) {
-    return insertcore(keys, count, admittance, flags, axis, axis2, mode, side, offset, table, lastindex, offset);
+    return insertcore(keys, count, admittance, flags, axis, axis2, mode, side, offset, table, lastindex, offset,
+                      nullptr);
 }
 
 namespace {
@@ -352,41 +360,43 @@ int vmdautoinskeyframeEC(vmdbonekey* keys, std::int32_t* count, float admittance
 }
 
 int vmdautoinskeyframeECL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                          const quat& axis, float offset, const quat* table, std::int32_t lastindex) {
-    return vmdautoinskeyframecore(keys, count, admittance, flags,
-                                 axis, axis, kSplitArm, kSideLeft, offset, table, lastindex);
+                          const quat& axis, float offset, const quat* table, std::int32_t lastindex,
+                          const sepreference* handed) {
+    return insertcore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideLeft, offset, table, lastindex,
+                      offset, handed);
 }
 
 int vmdautoinskeyframeECR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                          const quat& axis, float offset, const quat* table, std::int32_t lastindex) {
-    return vmdautoinskeyframecore(keys, count, admittance, flags,
-                                 axis, axis, kSplitArm, kSideRight, offset, table, lastindex);
+                          const quat& axis, float offset, const quat* table, std::int32_t lastindex,
+                          const sepreference* handed) {
+    return insertcore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideRight, offset, table, lastindex,
+                      offset, handed);
 }
 
 int vmdautoinskeyframeEFL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                           const quat& axis, const quat& axis2, float offset, const quat* table,
-                          std::int32_t lastindex) {
-    return vmdautoinskeyframecore(keys, count, admittance, flags,
-                                 axis, axis2, kSplitHand, kSideLeft, offset, table, lastindex);
+                          std::int32_t lastindex, const sepreference* handed) {
+    return insertcore(keys, count, admittance, flags, axis, axis2, kSplitHand, kSideLeft, offset, table, lastindex,
+                      offset, handed);
 }
 
 int vmdautoinskeyframeEFR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                           const quat& axis, const quat& axis2, float offset, const quat* table,
-                          std::int32_t lastindex) {
-    return vmdautoinskeyframecore(keys, count, admittance, flags,
-                                 axis, axis2, kSplitHand, kSideRight, offset, table, lastindex);
+                          std::int32_t lastindex, const sepreference* handed) {
+    return insertcore(keys, count, admittance, flags, axis, axis2, kSplitHand, kSideRight, offset, table, lastindex,
+                      offset, handed);
 }
 
 int vmdautoinskeyframeECNL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                           const quat& axis) {
+                           const quat& axis, const sepreference* handed) {
     return insertcore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideLeft, 0.0f, &kIdentity, 0,
-                      foundation::opt.ElbowHingeAngle);
+                      foundation::opt.ElbowHingeAngle, handed);
 }
 
 int vmdautoinskeyframeECNR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                           const quat& axis) {
+                           const quat& axis, const sepreference* handed) {
     return insertcore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideRight, 0.0f, &kIdentity, 0,
-                      foundation::opt.ElbowHingeAngle);
+                      foundation::opt.ElbowHingeAngle, handed);
 }
 
 }  // namespace editing

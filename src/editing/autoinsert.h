@@ -21,7 +21,8 @@
 // refit it, and its twist and swing are played together at every frame against the track as it came into
 // the call; where they stray by more than the admittance, the span is split at the worst frame and tried
 // again, until it holds or is one frame long (the unlimited arm's entries try the spans with the hinge
-// angle, ElbowHingeAngle, which the separation takes as its offset there).
+// angle, ElbowHingeAngle, which the separation takes as its offset there). The entries with a side take
+// the tracks to measure against when the track came from a mix (`handed`, see sepspan.h).
 // Run-wide maxima of the spans measured go to foundation::run (maxTA, maxSR, maxSA).
 #pragma once
 
@@ -34,6 +35,7 @@ namespace editing {
 
 using mathematics::quat;
 using motion::vmdbonekey;
+struct sepreference;
 
 // The core: mode 0xFF (twist about the vertical axis), 0, 0xEC or 0xEF; side 12 (left), 3 (right) or 0.
 int vmdautoinskeyframecore(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
@@ -51,18 +53,20 @@ int vmdautoinskeyframe00(vmdbonekey* keys, std::int32_t* count, float admittance
 int vmdautoinskeyframeEC(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                          const quat& axis);
 int vmdautoinskeyframeECL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                          const quat& axis, float offset, const quat* table, std::int32_t lastindex);
+                          const quat& axis, float offset, const quat* table, std::int32_t lastindex,
+                          const sepreference* handed = nullptr);
 int vmdautoinskeyframeECR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                          const quat& axis, float offset, const quat* table, std::int32_t lastindex);
+                          const quat& axis, float offset, const quat* table, std::int32_t lastindex,
+                          const sepreference* handed = nullptr);
 int vmdautoinskeyframeEFL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                           const quat& axis, const quat& axis2, float offset, const quat* table,
-                          std::int32_t lastindex);
+                          std::int32_t lastindex, const sepreference* handed = nullptr);
 int vmdautoinskeyframeEFR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                           const quat& axis, const quat& axis2, float offset, const quat* table,
-                          std::int32_t lastindex);
+                          std::int32_t lastindex, const sepreference* handed = nullptr);
 int vmdautoinskeyframeECNL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                           const quat& axis);
+                           const quat& axis, const sepreference* handed = nullptr);
 int vmdautoinskeyframeECNR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                           const quat& axis);
+                           const quat& axis, const sepreference* handed = nullptr);
 
 }  // namespace editing

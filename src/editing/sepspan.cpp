@@ -160,8 +160,17 @@ void refitsepspan(const sepspan& sp, vmdbonekey& twkey, vmdbonekey& inkey, bool 
         fs.store(inkey, "YZ", quiet);
 }
 
-sepdeviation measuresepspan(const sepspan& sp, const vmdbonekey& twkey, const vmdbonekey& inkey,
-                            const vmdbonekey* ref, std::int32_t refcount, int* hint) {
+quat sepreference::at(std::int32_t frame) {
+    quat q;
+    hint = motion::calqatframe(&q, hint, keys, count, frame);
+    if (parent == nullptr) return q;
+    quat p, both;
+    parenthint = motion::calqatframe(&p, parenthint, parent, parentcount, frame);
+    quatmul(both, p, q);
+    return both;
+}
+
+sepdeviation measuresepspan(const sepspan& sp, const vmdbonekey& twkey, const vmdbonekey& inkey, sepreference& ref) {
     sepdeviation d;
     if (sp.L < 2) return d;
     // Each part as a track of two keys on the span's own frames (key frames, so both fit 32 bits),
@@ -183,7 +192,7 @@ sepdeviation measuresepspan(const sepspan& sp, const vmdbonekey& twkey, const vm
             quatmul(both, s, t);
         else
             quatmul(both, t, s);
-        *hint = motion::calqatframe(&want, *hint, ref, refcount, f);
+        want = ref.at(f);
         const float err = quatangdiff(both, want) / 2.0f * 57.29578f;
         ++d.measured;
         if (err > d.error || !std::isfinite(err)) {

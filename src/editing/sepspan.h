@@ -43,7 +43,22 @@ struct sepspan {
 // for the swing part. With `quiet` the fits print no detail line.
 void refitsepspan(const sepspan& sp, vmdbonekey& twkey, vmdbonekey& inkey, bool quiet = false);
 
-// How far a separated span strays from a reference track.
+// What a separated span is measured against: a track, or, with a parent track, the composition
+// parent * track of the two played at the same frame (the elbow branch hands the arm twist to the elbow
+// by a mix whose refitted curves may stray by the admittance themselves, so its spans are measured
+// against the two tracks it was handed). The hints name the spans the searches start at, so that a pass
+// whose frames move forward finds each at once (a frame before a hint is searched from the first key).
+struct sepreference {
+    const vmdbonekey* keys = nullptr;
+    std::int32_t count = 0;
+    const vmdbonekey* parent = nullptr;
+    std::int32_t parentcount = 0;
+    int hint = 0, parenthint = 0;
+
+    quat at(std::int32_t frame);
+};
+
+// How far a separated span strays from its reference.
 struct sepdeviation {
     std::int64_t offset = 0;    // the worst frame, counted from the span's start
     float error = 0.0f;         // half the angle between the two there, degrees
@@ -52,10 +67,7 @@ struct sepdeviation {
 
 // Plays the span's twist (twist0 to twist1 on twkey's rotation curve) and swing (swing0 to swing1 on
 // inkey's) as a player does, at every frame strictly inside the span (evenly spread frames of a long
-// one), composes them as the split does and compares them with the reference track (ref, refcount keys)
-// at the same frame. hint (in and out) names the reference span to start the search at; frames only move
-// forward from one call to the next of a pass.
-sepdeviation measuresepspan(const sepspan& sp, const vmdbonekey& twkey, const vmdbonekey& inkey,
-                            const vmdbonekey* ref, std::int32_t refcount, int* hint);
+// one), composes them as the split does and compares them with the reference at the same frame.
+sepdeviation measuresepspan(const sepspan& sp, const vmdbonekey& twkey, const vmdbonekey& inkey, sepreference& ref);
 
 }  // namespace editing

@@ -22,19 +22,21 @@ const quat kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
 const quat kVertical{0.0f, 1.0f, 0.0f, 0.0f};
 
 // The check of the arm modes with a side, whose twist is an estimate that need not move steadily inside
-// a span: each refitted span is played at every frame against the input, and one that strays by more
-// than the error admittance is listed among the unsure frames, naming its worst frame. (The key
-// insertion, when it ran, split every span it could until it held.)
+// a span: each refitted span is played at every frame against the input (or the caller's reference), and
+// one that strays by more than the error admittance is listed among the unsure frames, naming its worst
+// frame. (The key insertion, when it ran, split every span it could until it held.)
 struct spancheck {
     bool on = false;
     std::uint8_t side = 0;
     float admittance = 0.0f;
     std::int64_t measured = 0;
+    bool handed = false;
+    sepreference ref;
 
     void span(const sepspan& sp, const vmdbonekey& twkey, const vmdbonekey& inkey, const vmdbonekey* input) {
         if (measured > kMeasureBudget) return;
-        int hint = 0;
-        const sepdeviation d = measuresepspan(sp, twkey, inkey, input, 2, &hint);
+        sepreference own{input, 2};
+        const sepdeviation d = measuresepspan(sp, twkey, inkey, handed ? ref : own);
         measured += d.measured;
         if (d.error > admittance) addunsureframe(side, static_cast<std::int32_t>(sp.start + d.offset));
     }
@@ -45,7 +47,7 @@ struct spancheck {
 int vmdaxistunecore(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
                     const quat& axis2, const char* name, float ratio, vmdbonekey* twkeys, std::int32_t* twcount,
                     std::uint8_t* twflags, std::int32_t mode, std::uint8_t side, float offset, const quat* table,
-                    std::int32_t lastindex) {
+                    std::int32_t lastindex, const sepreference* handed) {
     const std::int32_t entry = *twcount;
     const splitsetup su = makesplitsetup(mode, side, axis, axis2, ratio, offset, table, lastindex, false);
 
@@ -59,6 +61,10 @@ int vmdaxistunecore(vmdbonekey* keys, std::int32_t count, const std::uint8_t* fl
     check.on = su.sided() && foundation::run.unsureoff == 0;
     check.side = side;
     check.admittance = foundation::opt.ErrorAdmittance;
+    if (handed != nullptr) {
+        check.handed = true;
+        check.ref = *handed;
+    }
 
     // Appends a twist key for input key j (a copy of it, before its curves change).
     auto twistkey = [&](std::int32_t j, const quat& twist) -> vmdbonekey& {
@@ -141,44 +147,46 @@ int vmdaxistuneEC(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flag
 
 int vmdaxistuneECL(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
                    const char* name, float ratio, float offset, vmdbonekey* twkeys, std::int32_t* twcount,
-                   std::uint8_t* twflags, const quat* table, std::int32_t lastindex) {
+                   std::uint8_t* twflags, const quat* table, std::int32_t lastindex, const sepreference* handed) {
     return vmdaxistunecore(keys, count, flags, axis, axis, name, ratio, twkeys, twcount, twflags, kSplitArm,
-                           kSideLeft, offset, table, lastindex);
+                           kSideLeft, offset, table, lastindex, handed);
 }
 
 int vmdaxistuneECR(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
                    const char* name, float ratio, float offset, vmdbonekey* twkeys, std::int32_t* twcount,
-                   std::uint8_t* twflags, const quat* table, std::int32_t lastindex) {
+                   std::uint8_t* twflags, const quat* table, std::int32_t lastindex, const sepreference* handed) {
     return vmdaxistunecore(keys, count, flags, axis, axis, name, ratio, twkeys, twcount, twflags, kSplitArm,
-                           kSideRight, offset, table, lastindex);
+                           kSideRight, offset, table, lastindex, handed);
 }
 
 int vmdaxistuneEFL(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
                    const quat& axis2, const char* name, float ratio, float offset, vmdbonekey* twkeys,
-                   std::int32_t* twcount, std::uint8_t* twflags, const quat* table, std::int32_t lastindex) {
+                   std::int32_t* twcount, std::uint8_t* twflags, const quat* table, std::int32_t lastindex,
+                   const sepreference* handed) {
     return vmdaxistunecore(keys, count, flags, axis, axis2, name, ratio, twkeys, twcount, twflags, kSplitHand,
-                           kSideLeft, offset, table, lastindex);
+                           kSideLeft, offset, table, lastindex, handed);
 }
 
 int vmdaxistuneEFR(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
                    const quat& axis2, const char* name, float ratio, float offset, vmdbonekey* twkeys,
-                   std::int32_t* twcount, std::uint8_t* twflags, const quat* table, std::int32_t lastindex) {
+                   std::int32_t* twcount, std::uint8_t* twflags, const quat* table, std::int32_t lastindex,
+                   const sepreference* handed) {
     return vmdaxistunecore(keys, count, flags, axis, axis2, name, ratio, twkeys, twcount, twflags, kSplitHand,
-                           kSideRight, offset, table, lastindex);
+                           kSideRight, offset, table, lastindex, handed);
 }
 
 int vmdaxistuneECNL(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
                     const char* name, float ratio, float offset, vmdbonekey* twkeys, std::int32_t* twcount,
-                    std::uint8_t* twflags) {
+                    std::uint8_t* twflags, const sepreference* handed) {
     return vmdaxistunecore(keys, count, flags, axis, axis, name, ratio, twkeys, twcount, twflags, kSplitArm,
-                           kSideLeft, offset, &kIdentity, 0);
+                           kSideLeft, offset, &kIdentity, 0, handed);
 }
 
 int vmdaxistuneECNR(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
                     const char* name, float ratio, float offset, vmdbonekey* twkeys, std::int32_t* twcount,
-                    std::uint8_t* twflags) {
+                    std::uint8_t* twflags, const sepreference* handed) {
     return vmdaxistunecore(keys, count, flags, axis, axis, name, ratio, twkeys, twcount, twflags, kSplitArm,
-                           kSideRight, offset, &kIdentity, 0);
+                           kSideRight, offset, &kIdentity, 0, handed);
 }
 
 }  // namespace editing

@@ -19,7 +19,8 @@
 // The arm entries with a side (whose twist is an estimate) play each refitted span at every frame against
 // the input, and list a span whose parts stray from it by more than ErrorAdmittance (half the angle, in
 // degrees) among the unsure frames (foundation::run.unsureframes, unless unsureoff is set), naming its
-// worst frame: a span the key insertion could not split until it held, or any such span without it.
+// worst frame: a span the key insertion could not split until it held, or any such span without it. They
+// take the tracks to measure against when the track came from a mix (`handed`, see sepspan.h).
 #pragma once
 
 #include "mathematics/types.h"
@@ -31,13 +32,14 @@ namespace editing {
 
 using mathematics::quat;
 using motion::vmdbonekey;
+struct sepreference;
 
 // The core: mode 0xFF (twist about the vertical axis, no ratio), 0, 3, 0xEC or 0xEF; side 12 (left),
 // 3 (right) or 0.
 int vmdaxistunecore(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
                     const quat& axis2, const char* name, float ratio, vmdbonekey* twkeys, std::int32_t* twcount,
                     std::uint8_t* twflags, std::int32_t mode, std::uint8_t side, float offset, const quat* table,
-                    std::int32_t lastindex);
+                    std::int32_t lastindex, const sepreference* handed = nullptr);
 
 // The lower body: the twist about the vertical axis, all of it.
 int vmdaxistune(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const char* name,
@@ -54,21 +56,25 @@ int vmdaxistuneEC(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flag
                   const char* name, float ratio, vmdbonekey* twkeys, std::int32_t* twcount, std::uint8_t* twflags);
 int vmdaxistuneECL(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
                    const char* name, float ratio, float offset, vmdbonekey* twkeys, std::int32_t* twcount,
-                   std::uint8_t* twflags, const quat* table, std::int32_t lastindex);
+                   std::uint8_t* twflags, const quat* table, std::int32_t lastindex,
+                   const sepreference* handed = nullptr);
 int vmdaxistuneECR(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
                    const char* name, float ratio, float offset, vmdbonekey* twkeys, std::int32_t* twcount,
-                   std::uint8_t* twflags, const quat* table, std::int32_t lastindex);
+                   std::uint8_t* twflags, const quat* table, std::int32_t lastindex,
+                   const sepreference* handed = nullptr);
 int vmdaxistuneEFL(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
                    const quat& axis2, const char* name, float ratio, float offset, vmdbonekey* twkeys,
-                   std::int32_t* twcount, std::uint8_t* twflags, const quat* table, std::int32_t lastindex);
+                   std::int32_t* twcount, std::uint8_t* twflags, const quat* table, std::int32_t lastindex,
+                   const sepreference* handed = nullptr);
 int vmdaxistuneEFR(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
                    const quat& axis2, const char* name, float ratio, float offset, vmdbonekey* twkeys,
-                   std::int32_t* twcount, std::uint8_t* twflags, const quat* table, std::int32_t lastindex);
+                   std::int32_t* twcount, std::uint8_t* twflags, const quat* table, std::int32_t lastindex,
+                   const sepreference* handed = nullptr);
 int vmdaxistuneECNL(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
                     const char* name, float ratio, float offset, vmdbonekey* twkeys, std::int32_t* twcount,
-                    std::uint8_t* twflags);
+                    std::uint8_t* twflags, const sepreference* handed = nullptr);
 int vmdaxistuneECNR(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
                     const char* name, float ratio, float offset, vmdbonekey* twkeys, std::int32_t* twcount,
-                    std::uint8_t* twflags);
+                    std::uint8_t* twflags, const sepreference* handed = nullptr);
 
 }  // namespace editing

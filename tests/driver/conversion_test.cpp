@@ -339,6 +339,63 @@ TEST_F(Conversion, ElbowEstimateKeepsMadeRamps) {
     }
 }
 
+namespace {
+
+// One span on each arm: the upper arm swings forward, lifts and turns about its own axis by 90 degrees on
+// an S-curve while the elbow folds by 90 degrees; the left arm is the right one mirrored.
+std::vector<testsupport::vmdbone> swingandfold() {
+    std::vector<testsupport::vmdbone> v;
+    for (const bool left : {true, false}) {
+        const double s = left ? 1.0 : -1.0;
+        const rot at = left ? kLAT : kRAT, lift{0, 0, s, 0};
+        const char* arm = left ? SJ("左腕") : SJ("右腕");
+        const char* elbow = left ? SJ("左ひじ") : SJ("右ひじ");
+        v.push_back(turned(arm, 0, armplay::mul(about(lift, 20), about(at, -30))));
+        const rot swing = armplay::mul(about(rot{0, s, 0, 0}, 40), about(lift, 20));
+        v.push_back(turned(arm, 30, armplay::mul(swing, about(at, 60)), true));
+        v.push_back(turned(elbow, 0, rot{}));
+        v.push_back(turned(elbow, 30, about(rot{0, s, -0.2 * s, 0}, 90)));
+    }
+    return v;
+}
+
+}  // namespace
+
+// The elbow branch is handed the arm twist by a mix whose refitted curves may stray by the admittance
+// themselves; its own spans are held against what it was handed, not against that mix. So with the key
+// insertion each arm, from the upper arm to the wrist's parent, plays at every frame as the same run
+// without the branch writes it (whose upper arms are the same), within the admittance, and -C lists
+// nothing.
+TEST_F(Conversion, ElbowBranchKeepsTheArmItWasHanded) {
+    const std::string in = motion("s.vmd", swingandfold());
+    const std::vector<std::string> plain = {"-LA3", "-RA3", "-AI", "-ND"};
+    std::vector<std::string> args = plain;
+    args.push_back(in);
+    ASSERT_EQ(convert(args).code, 0);
+    testsupport::parsedvmd separated;
+    ASSERT_TRUE(output("s.vmd", separated));
+    const armplay::motionplay reference(separated);
+    for (const std::vector<std::string>& m : {std::vector<std::string>{"-ATE"}, {"-ATE", "-UL"}, {"-ATE", "-SLV"}}) {
+        testsupport::resetallstate();
+        fs::remove(dir.file("s-ret.vmd"));
+        args = plain;
+        args.insert(args.end(), m.begin(), m.end());
+        args.push_back("-C");
+        args.push_back(in);
+        const drivertest::runresult r = convert(args);
+        ASSERT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(r.out.find("(between shoulder and wrist)"), std::string::npos) << r.out;
+        testsupport::parsedvmd out;
+        ASSERT_TRUE(output("s.vmd", out));
+        const armplay::motionplay branch(out);
+        for (const bool left : {true, false}) {
+            const armplay::chaindeviation d = comparechain(reference, branch, chainof(left), 0);
+            EXPECT_LE(d.worst[2], 1e-3) << m.back() << (left ? " left: " : " right: ") << describe(d);
+            EXPECT_LE(d.worst[5], 2.0 * kAdmittance) << m.back() << (left ? " left: " : " right: ") << describe(d);
+        }
+    }
+}
+
 // Without the key insertion the elbow branch's spans on a ramp turned the way whose estimate never jumps
 // stray, and the separation lists them: -C names them in the file's notice, and -RETRY360 converts the
 // arms once more the plain way, which keeps the chain.

@@ -118,15 +118,16 @@ void insertelbow(elbowkind k, std::uint8_t sideid, track& e, const side& s, cons
     switch (k) {
     case elbowkind::table:
         (left ? editing::vmdautoinskeyframeECL : editing::vmdautoinskeyframeECR)(keys, &e.count, kAdmittance, flags,
-                                                                                 s.at, kHinge, table, last);
+                                                                                 s.at, kHinge, table, last, nullptr);
         break;
     case elbowkind::sleeve:
         (left ? editing::vmdautoinskeyframeEFL : editing::vmdautoinskeyframeEFR)(keys, &e.count, kAdmittance, flags,
-                                                                                 s.at, s.ht, kHinge, table, last);
+                                                                                 s.at, s.ht, kHinge, table, last,
+                                                                                 nullptr);
         break;
     case elbowkind::unlimited:
         (left ? editing::vmdautoinskeyframeECNL : editing::vmdautoinskeyframeECNR)(keys, &e.count, kAdmittance, flags,
-                                                                                   s.at);
+                                                                                   s.at, nullptr);
         break;
     case elbowkind::unsided:
         editing::vmdautoinskeyframeEC(keys, &e.count, kAdmittance, flags, s.at);
@@ -143,16 +144,17 @@ void separateelbow(elbowkind k, std::uint8_t sideid, track& e, track& t, const s
     case elbowkind::table:
         (left ? editing::vmdaxistuneECL : editing::vmdaxistuneECR)(keys, e.count, flags, s.at, "armtwist", 1.0f,
                                                                     kHinge, t.keys.data(), &t.count, t.flags.data(),
-                                                                    table, last);
+                                                                    table, last, nullptr);
         break;
     case elbowkind::sleeve:
         (left ? editing::vmdaxistuneEFL : editing::vmdaxistuneEFR)(keys, e.count, flags, s.at, s.ht, "armtwist", 1.0f,
                                                                     kHinge, t.keys.data(), &t.count, t.flags.data(),
-                                                                    table, last);
+                                                                    table, last, nullptr);
         break;
     case elbowkind::unlimited:
         (left ? editing::vmdaxistuneECNL : editing::vmdaxistuneECNR)(keys, e.count, flags, s.at, "armtwist", 1.0f,
-                                                                      kHinge, t.keys.data(), &t.count, t.flags.data());
+                                                                      kHinge, t.keys.data(), &t.count, t.flags.data(),
+                                                                      nullptr);
         break;
     case elbowkind::unsided:
         editing::vmdaxistuneEC(keys, e.count, flags, s.at, "armtwist", 1.0f, t.keys.data(), &t.count, t.flags.data());
