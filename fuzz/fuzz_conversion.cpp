@@ -195,9 +195,9 @@ struct keptarrays {
 
     template <typename F>
     static void eachtrack(F f) {
-        for (auto& t : driver::drv.worktracks) f(t);
-        for (auto& t : driver::drv.armbackups) f(t);
-        for (auto& t : driver::drv.remixtracks) f(t);
+        for (auto& t : driver::drv.scratch.worktracks) f(t);
+        for (auto& t : driver::drv.scratch.armbackups) f(t);
+        for (auto& t : driver::drv.scratch.remixtracks) f(t);
         f(editing::edit.mixcopy1);
         f(editing::edit.mixcopy2);
         f(editing::edit.mixtrack);
@@ -205,8 +205,8 @@ struct keptarrays {
     void take() {
         tracks.clear();
         eachtrack([this](motion::vmdbonetrack& t) { tracks.push_back({std::move(t.block), std::move(t.blockflag)}); });
-        tables[0] = std::move(driver::drv.leftarmqattab);
-        tables[1] = std::move(driver::drv.rightarmqattab);
+        tables[0] = std::move(driver::drv.scratch.leftarmqattab);
+        tables[1] = std::move(driver::drv.scratch.rightarmqattab);
     }
     void giveback() {
         std::size_t i = 0;
@@ -215,8 +215,8 @@ struct keptarrays {
             t.blockflag = std::move(tracks[i].flags);
             ++i;
         });
-        driver::drv.leftarmqattab = std::move(tables[0]);
-        driver::drv.rightarmqattab = std::move(tables[1]);
+        driver::drv.scratch.leftarmqattab = std::move(tables[0]);
+        driver::drv.scratch.rightarmqattab = std::move(tables[1]);
     }
 };
 
@@ -265,17 +265,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     driver::loadsetupfiles();
     driver::parseoptions();
     mathematics::nninit();
-    driver::drv.inputbytes = data + 2;
-    driver::drv.inputsize = size - 2;
+    driver::drv.start.inputbytes = data + 2;
+    driver::drv.start.inputsize = size - 2;
     int code = 0;
     for (int i = 1; i < foundation::arglistA.count; ++i) {
         if (driver::convertfile(i) == driver::step::endloop) break;
     }
-    code = driver::drv.runresult;
-    const std::string written = driver::drv.outname;
+    code = driver::drv.totals.runresult;
+    const std::string written = driver::drv.last.outname;
     platform::capture_end();
     // A converted file is whole, with every number finite.
-    if (code == 0 && driver::drv.filesdone > 0 && !written.empty()) check(outputwalk(slurp(written)).valid());
+    if (code == 0 && driver::drv.totals.filesdone > 0 && !written.empty()) check(outputwalk(slurp(written)).valid());
     platform::clearboxes();
     s.clean(e);
     return 0;

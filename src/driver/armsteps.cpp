@@ -38,7 +38,7 @@ struct wristside {
     int wrist, handtwist;
     int wristbackup;  // the wrist's place in the backups (the hand twist's is the one before)
     std::uint8_t bit;
-    std::uint8_t DriverState::*sep;
+    std::uint8_t planstate::*sep;
     std::uint8_t foundation::vmdoptions::*mode;
     float foundation::vmdoptions::*ratio;
     const mathematics::quat config::TwistAxes::*axis;
@@ -47,9 +47,9 @@ struct wristside {
 };
 
 const wristside kWristSides[2] = {
-    {motion::LeftWrist, motion::LeftHandTwist, 4, 4, &DriverState::sepLeftHand, &foundation::vmdoptions::LeftHand_mode,
+    {motion::LeftWrist, motion::LeftHandTwist, 4, 4, &planstate::sepLeftHand, &foundation::vmdoptions::LeftHand_mode,
      &foundation::vmdoptions::kLW, &config::TwistAxes::LHT, u8"左腕混", 0x8000},
-    {motion::RightWrist, motion::RightHandTwist, 9, 8, &DriverState::sepRightHand,
+    {motion::RightWrist, motion::RightHandTwist, 9, 8, &planstate::sepRightHand,
      &foundation::vmdoptions::RightHand_mode, &foundation::vmdoptions::kRW, &config::TwistAxes::RHT, u8"右腕混", 0x10000},
 };
 
@@ -59,12 +59,12 @@ void mixtwistback(std::uint8_t bits) {
     static const struct {
         std::uint8_t bit;
         int arm, twist;
-        std::uint8_t DriverState::*sep;
+        std::uint8_t planstate::*sep;
         std::uint32_t fold;
-    } parts[] = {{1, motion::LeftArm, motion::LeftArmTwist, &DriverState::sepLeftArm, 0x800},
-                 {4, motion::LeftElbow, motion::LeftHandTwist, &DriverState::sepLeftHand, 0x2000},
-                 {2, motion::RightArm, motion::RightArmTwist, &DriverState::sepRightArm, 0x1000},
-                 {8, motion::RightElbow, motion::RightHandTwist, &DriverState::sepRightHand, 0x4000}};
+    } parts[] = {{1, motion::LeftArm, motion::LeftArmTwist, &planstate::sepLeftArm, 0x800},
+                 {4, motion::LeftElbow, motion::LeftHandTwist, &planstate::sepLeftHand, 0x2000},
+                 {2, motion::RightArm, motion::RightArmTwist, &planstate::sepRightArm, 0x1000},
+                 {8, motion::RightElbow, motion::RightHandTwist, &planstate::sepRightHand, 0x4000}};
     for (const auto& p : parts) {
         if ((bits & p.bit) == 0) continue;
         foundation::progressline();
@@ -72,21 +72,21 @@ void mixtwistback(std::uint8_t bits) {
         // arm bone would rebuild that track from the arm bone alone and lose it, so the part stays as it is.
         const trackref arm = chtrack(p.arm);
         if (const int r = mixarm(arm, arm, chtrack(p.twist)); r < 0) {
-            drv.*p.sep = 0;
+            drv.plan.*p.sep = 0;
             foldrefused(p.fold, r);
         }
     }
 }
 
 step backuparmtracks() {
-    for (int i = 0; i < 10; ++i) copytrack(refof(drv.armbackups[i]), chtrack(kArmChannels[i]));
-    drv.backuptwistkeybits = drv.twistkeybits;
-    drv.backuptwistmixbits = drv.twistmixbits;
+    for (int i = 0; i < 10; ++i) copytrack(refof(drv.scratch.armbackups[i]), chtrack(kArmChannels[i]));
+    drv.scratch.backuptwistkeybits = drv.file.twistkeybits;
+    drv.scratch.backuptwistmixbits = drv.plan.twistmixbits;
     return step::next;
 }
 
 step remixarms() {
-    if ((drv.twistmixbits & 15) != 0) {
+    if ((drv.plan.twistmixbits & 15) != 0) {
         platform::conputs(" \n");
         platform::conputs(jp() ? SJ("統合処理を行っています ... \n") : "Mixing motion ... \n");
     }
@@ -95,10 +95,10 @@ step remixarms() {
     bool wristremix[2] = {};
     for (int s = 0; s < 2; ++s) {
         const wristside& w = kWristSides[s];
-        wristremix[s] = drv.*w.sep != 0 && opt.*w.mode >= 2 && opt.WristToElbow_autocorrect != 0 && holdskeys(w.wrist);
+        wristremix[s] = drv.plan.*w.sep != 0 && opt.*w.mode >= 2 && opt.WristToElbow_autocorrect != 0 && holdskeys(w.wrist);
         if (!wristremix[s]) continue;
         const trackref wrist = chtrack(w.wrist);
-        const trackref remix = refof(drv.remixtracks[s]);
+        const trackref remix = refof(drv.scratch.remixtracks[s]);
         *remix.count = 0;  // a separation folds a twist track's old first key into its new one
         foundation::progressline();
         editing::vmdaxistuneFWD(wrist.keys, *wrist.count, wrist.flags, config::twist.*w.axis,
@@ -107,17 +107,17 @@ step remixarms() {
 
     // Into the hand twist: composed with the hand twist where that carries motion (both sides first), else
     // copied into it, which makes it a twist bone with motion to be mixed.
-    const std::uint8_t keyed = drv.twistkeybits;
+    const std::uint8_t keyed = drv.file.twistkeybits;
     for (int s = 0; s < 2; ++s) {
         const wristside& w = kWristSides[s];
         if (!wristremix[s] || (keyed & w.bit) == 0) continue;
         foundation::progressline();
         const trackref handtwist = chtrack(w.handtwist);
-        if (const int r = mixarm(handtwist, handtwist, refof(drv.remixtracks[s])); r < 0) {
+        if (const int r = mixarm(handtwist, handtwist, refof(drv.scratch.remixtracks[s])); r < 0) {
             // The wrist's twist would stay behind in the remix track: the side's wrist and hand twist go
             // back to what they were.
-            copytrack(chtrack(w.wrist), refof(drv.armbackups[w.wristbackup]));
-            copytrack(handtwist, refof(drv.armbackups[w.wristbackup - 1]));
+            copytrack(chtrack(w.wrist), refof(drv.scratch.armbackups[w.wristbackup]));
+            copytrack(handtwist, refof(drv.scratch.armbackups[w.wristbackup - 1]));
             foldrefused(w.fold, r);
         }
     }
@@ -126,16 +126,16 @@ step remixarms() {
         if (!wristremix[s] || (keyed & w.bit) != 0) continue;
         foundation::progressline();
         const trackref handtwist = chtrack(w.handtwist);
-        const trackref remix = refof(drv.remixtracks[s]);
+        const trackref remix = refof(drv.scratch.remixtracks[s]);
         motion::vmdcopyrenamed(handtwist.keys, handtwist.count, handtwist.flags, remix.keys, *remix.count, remix.flags,
                                cutname(channel(w.handtwist)).text);
-        drv.twistkeybits |= w.bit;
-        drv.twistmixbits |= w.bit;
+        drv.file.twistkeybits |= w.bit;
+        drv.plan.twistmixbits |= w.bit;
         emptytrack(remix, foundation::sjlit(w.emptied));
     }
 
     // Every twist bone that carries motion of a part to be mixed, into its arm bone.
-    mixtwistback(drv.twistmixbits & drv.twistkeybits);
+    mixtwistback(drv.plan.twistmixbits & drv.file.twistkeybits);
     return step::next;
 }
 

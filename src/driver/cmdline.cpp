@@ -388,9 +388,9 @@ void parseoptions() {
             else
                 conputs(" -- could not open in UTF-16. (***) \n");
         }
-        foundnameA(drv.dispname, kMaxPath, fitsA ? a : "");
+        foundnameA(drv.last.dispname, kMaxPath, fitsA ? a : "");
         // The wide twin too, for the wide box of a run whose narrow paths failed.
-        if (haswide) foundnameW(drv.dispnameW, kMaxPath, fitsW ? w : u"");
+        if (haswide) foundnameW(drv.last.dispnameW, kMaxPath, fitsW ? w : u"");
     }
 }
 

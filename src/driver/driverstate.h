@@ -1,6 +1,17 @@
-// Run-wide state of the conversion driver: start-up facts, the argument loop's per-file state, the output
-// names of the current file, its plan and the run totals. One instance, `driver::drv`; reset() gives a
-// fresh start.
+// Run-wide state of the conversion driver, one instance, `driver::drv`, nested by how long each part lives:
+//
+//   drv.start    start-up facts, set once before the first argument
+//   drv.arg      the argument the loop is at, cleared for every argument (option arguments too)
+//   drv.file     the file argument being converted, reset once in convertfile before its first step
+//   drv.plan     the plan of the last file that reached the plan step
+//   drv.last     what the boxes and the summary name: the last file's name, output and macro script
+//   drv.scratch  tracks the steps fill before they read them (kept allocated from file to file)
+//   drv.totals   the run's counts and result, cleared once before the loop
+//
+// A run converts several files. What is not in drv.file carries from file to file on purpose: the summary
+// after the loop tells the last file's plan, name and macro script, and a file that ends the run early (or
+// goes on to the next argument before its plan) leaves the values of the file before it in place. reset()
+// gives a fresh program.
 //
 // The driver's files, each using only those before it in this list: driverstate, step, pathbuf, reports,
 // cmdline, startup, outnames, summary, mixtracks, the step groups (inputsteps, posesteps, learnstep,
@@ -18,60 +29,71 @@ namespace driver {
 
 using foundation::kMaxPath;  // bytes or UTF-16 units of every path buffer below
 
-struct DriverState {
-    // Start-up (set once per run).
+// Set by the start-up steps, once per run.
+struct startupstate {
     float osversion = 0.0f;
     char programdir[kMaxPath] = {};       // ends in a separator, or empty
     char16_t programdirW[kMaxPath] = {};  // the same, wide
     char versiontext[8] = {};             // "1.21640", written after "Ver=" by the standard edition
     std::uint8_t setupread = 0;           // 0xFF when vmdsetup.ini was read at start
     std::int32_t argsleftout = 0;         // arguments the argument lists could not hold (the run ends -1)
-    std::uint8_t leftoutresult = 0;       // 0xFF: the run's -1 stands for those arguments, not for a file
-
-    // Per file argument.
-    std::uint8_t narrowfail = 0;  // 0xFF: the narrow path of the current file failed somewhere
-    std::uint8_t widefail = 0;    // 0xFF: the wide path failed too
-    std::uint8_t targetposeread = 0;
-    std::uint8_t posefilesready = 0;  // 0xFF: both model pose files were read and hold pose data
-    // 3 when the file's pose correction could not be made in full (its pose files could not serve it, or
-    // a bone the switches ask for); the file is written and the run ends there with it. Set by the pose
-    // correction step.
-    std::int32_t poseresult = 0;
-    std::uint8_t nonfinitewrite = 0;  // 0xFF: the output was refused for a number that is not finite
-    std::uint8_t macrofound = 0;
-    char inpath[kMaxPath] = {};
-    char16_t inpathW[kMaxPath] = {};
-    // Tests and fuzzing: the input's bytes, read from memory in place of the file inpath names (the
-    // output names are still made from inpath). Null in a real run.
+    // Tests and fuzzing: the bytes every file of the run is read from, in place of the file inpath
+    // names (the output names are still made from inpath). Null in a real run.
     const std::uint8_t* inputbytes = nullptr;
     std::size_t inputsize = 0;
-    char sortname[kMaxPath] = {};  // candidate names made for every file
+};
+
+// The argument the loop is at. Cleared at every argument; the boxes after the loop read the last
+// argument's failure flags.
+struct argumentstate {
+    std::uint8_t narrowfail = 0;  // 0xFF: the narrow path of the current file failed somewhere
+    std::uint8_t widefail = 0;    // 0xFF: the wide path failed too
+    std::int32_t index = 0;       // its index in the argument lists
+    char inpath[kMaxPath] = {};   // a file argument's paths (set when the argument is a file)
+    char16_t inpathW[kMaxPath] = {};
+
+    void reset() { *this = argumentstate{}; }
+};
+
+// The file argument being converted: reset once in convertfile, after its paths are taken and before
+// its first step. The result code 3 after the loop reads nonfinitewrite and poseresult, and the summary
+// translationscale: the values of the file that ended the run or came last.
+struct filestate {
+    char sortname[kMaxPath] = {};  // candidate output names, made for every file
     char16_t sortnameW[kMaxPath] = {};
     char retname[kMaxPath] = {};
     char16_t retnameW[kMaxPath] = {};
-    char outname[kMaxPath] = {};  // the name the writer was given
-    char16_t outnameW[kMaxPath] = {};
-    char dispname[kMaxPath] = {};  // the last input file's name as found on disk (boxes)
-    char16_t dispnameW[kMaxPath] = {};
-
-    std::int32_t argindex = 0;    // index of the current argument in the argument lists
-
+    std::uint8_t targetposeread = 0;  // 0xFF: trgpose.ini was read for this file
+    std::uint8_t posefilesready = 0;  // 0xFF: both model pose files were read and hold pose data
+    // 3 when the file's pose correction could not be made in full (its pose files could not serve it,
+    // or a bone the switches ask for); the file is written and the run ends there with it. Set by the
+    // pose correction step.
+    std::int32_t poseresult = 0;
+    std::uint8_t nonfinitewrite = 0;  // 0xFF: the output was refused for a number that is not finite
     // What the file holds, found by the reports before the plan.
-    // twistkeybits: the twist bones that already carry motion (their channel's moving flag):
-    //   1 LeftArmTwist, 2 RightArmTwist, 4 LeftHandTwist, 8 RightHandTwist.
+    // twistkeybits: the twist bones that carry motion (their channel's moving flag), in the arm parts'
+    //   layout of drv.plan: 1 LeftArmTwist, 2 RightArmTwist, 4 LeftHandTwist, 8 RightHandTwist.
+    //   The twist premix clears a bit it folded; the remix sets the bit of a wrist twist it copied.
     std::uint8_t twistkeybits = 0;
-    // Upper body 2 keys by the digit of their name, as the upper body 2 question left them: "上半身2" (ASCII
-    // digit) and "上半身２" (full-width digit). Keys under the English alias count in neither.
+    // Upper body 2 keys by the digit of their name, as the upper body 2 question left them: "上半身2"
+    // (ASCII digit) and "上半身２" (full-width digit). Keys under the English alias count in neither.
     std::int32_t ub2normalkeys = 0;
     std::int32_t ub2extkeys = 0;
+    float translationscale = 1.0f;  // the leg rescaling's factor (-KA), 1.0 until it sets one
+    std::uint8_t retried360 = 0;    // 0xFF: the twist separation ran a second time (360-degree retry)
 
-    // The per-file plan, made by the mix plan step and read by the reports after it, the mix steps, the arm
-    // remix, the twist separation and the summary. The arm parts' bit layout is one for twistkeybits,
-    // twistmixbits and the separation set opt.Conv_mode (which the plan recomputes for every file):
-    //   1 left upper arm, 2 right upper arm, 4 left forearm (elbow), 8 right forearm (elbow).
-    //
-    // mixbits: auxiliary bones folded into their neighbours, each only when its option is on and the bone
-    // holds keys (also the mixes the automatic mix setup switched on):
+    void reset() { *this = filestate{}; }
+};
+
+// The per-file plan, made by the mix plan step (reset there, not with drv.file: a later file that ends
+// the run before its plan, or goes on without one, leaves the summary the plan of the file before it)
+// and read by the reports after it, the mix steps, the arm remix, the twist separation and the summary.
+// The arm parts' bit layout is one for twistkeybits, twistmixbits and the separation set opt.Conv_mode
+// (which the plan recomputes for every file):
+//   1 left upper arm, 2 right upper arm, 4 left forearm (elbow), 8 right forearm (elbow).
+struct planstate {
+    // mixbits: auxiliary bones folded into their neighbours, each only when its option is on and the
+    // bone holds keys (also the mixes the automatic mix setup switched on):
     //   0x1 mother into center          0x2 groove into center      0x4 groove into mother
     //   0x8 thumb 0 into thumb 1        0x10 leg IK parent into leg IK
     //   0x20 shoulder P into shoulder and arm                       0x40 waist into center
@@ -80,50 +102,83 @@ struct DriverState {
     std::uint32_t mixbits = 0;
     // ikchangebits: IK switches turned off in the show/IK keys: 1 leg IK parent, 2 leg IK, 4 toe IK.
     std::uint32_t ikchangebits = 0;
-    // What the mix steps did with the file (cleared by the plan), in the layout of mixbits, and for the arm
-    // remix 0x800 left arm twist, 0x1000 right arm twist, 0x2000 left hand twist, 0x4000 right hand twist
-    // (each into its arm or elbow), 0x8000 the left wrist's twist, 0x10000 the right's (into the hand
-    // twist). foldedbits: folds that went through (the mixbits part only). refusedbits: folds a refused mix
+    // What the mix steps did with the file, in the layout of mixbits, and for the arm remix 0x800 left
+    // arm twist, 0x1000 right arm twist, 0x2000 left hand twist, 0x4000 right hand twist (each into its
+    // arm or elbow), 0x8000 the left wrist's twist, 0x10000 the right's (into the hand twist).
+    // foldedbits: folds that went through (the mixbits part only). refusedbits: folds a refused mix
     // stopped; their bones kept their own keys, and the file ends the run with result 3.
     std::uint32_t foldedbits = 0;
     std::uint32_t refusedbits = 0;
     // twistmixbits: arm parts whose twist bone carries motion and whose mode is at least 1 (mix): that
-    // twist is folded back into the arm or elbow.
+    // twist is folded back into the arm or elbow. The remix adds a wrist twist it copied.
     std::uint8_t twistmixbits = 0;
     // Per-part switches, 0xFF or 0, from opt.Conv_mode (the parts whose mode is at least 2: separation):
-    // sep*: the part's twist is separated (Conv_mode bit 1 LeftArm, 2 RightArm, 4 LeftHand, 8 RightHand);
+    // sep*: the part's twist is separated (Conv_mode bit 1 LeftArm, 2 RightArm, 4 LeftHand, 8
+    // RightHand); a refused remix of the part's twist clears it;
     // wte*: the forearm is separated and the wrist-to-elbow correction is on (WristToElbow.autocorrect);
-    // ate*: the upper arm is separated and the arm-to-elbow correction is on (ArmToElbow.autocorrect).
+    // ate*: the upper arm is separated and the arm-to-elbow correction is on (ArmToElbow.autocorrect);
+    // the wrist remix, the elbow branch and the plan report test that condition themselves (from sep*).
     // Their start values follow from the default Conv_mode 15 with both corrections off.
     std::uint8_t sepLeftArm = 0xFF, sepRightArm = 0xFF, sepLeftHand = 0xFF, sepRightHand = 0xFF;
     std::uint8_t wteLeftHand = 0, wteRightHand = 0, ateLeftArm = 0, ateRightArm = 0;
-    float translationscale = 1.0f;  // the leg rescaling's factor (1.0 for every file until it sets one)
-    std::uint8_t retried360 = 0;
-    std::int32_t nretried360 = 0;
 
-    // The mix steps' four work tracks (work track n is worktracks[n - 1]): scratch tracks of a channel's
-    // shape, never written out. Work track 4 carries the lower body's own turn through the trunk mixing
-    // (emptied there); the others hold whatever the last step left in them.
+    void reset() { *this = planstate{}; }
+};
+
+// What the boxes and the summary name. Each is set by its own step, so it holds the value of the last
+// file that got that far.
+struct laststate {
+    // The last input file's name as found on disk: filled by the command-line pass for every file
+    // argument, and again by the upper body 2 question and at the end of each converted file.
+    char dispname[kMaxPath] = {};
+    char16_t dispnameW[kMaxPath] = {};
+    char outname[kMaxPath] = {};  // the name the writer was last given (the summary of one file)
+    char16_t outnameW[kMaxPath] = {};
+    std::uint8_t macrofound = 0;  // 0xFF: macro.ini was found for the last file the macro step saw
+};
+
+// Scratch tracks of a channel's shape, never written out, their key arrays allocated when first used.
+// Each step fills what it reads, so they are not reset from file to file (that keeps them allocated).
+struct scratchstate {
+    // The mix steps' four work tracks (work track n is worktracks[n - 1]). Work track 4 carries the
+    // lower body's own turn through the trunk mixing (emptied there); the others hold whatever the last
+    // step left in them.
     motion::vmdbonetrack worktracks[4];
-
-    // Run totals and result; nposecorrected: files whose pose was corrected.
-    std::int32_t runresult = 0;
-    std::int32_t nposecorrected = 0;
-    std::int32_t filesdone = 0;
-    std::int32_t nsorted = 0;
-
-    // The arm conversion's tracks (never written to a file; their key arrays are allocated when first
-    // used). armbackups: the ten arm channels (LeftArm, LeftArmTwist, LeftElbow, LeftHandTwist,
-    // LeftWrist, then the right ones) as they were before the arm remix, with twistkeybits and
-    // twistmixbits of that moment: the 360-degree retry starts again from them. remixtracks: the left
-    // and the right wrist's twist on its way into the hand twist.
+    // armbackups: the ten arm channels (LeftArm, LeftArmTwist, LeftElbow, LeftHandTwist, LeftWrist,
+    // then the right ones) as they were before the arm remix, with twistkeybits and twistmixbits of
+    // that moment: the 360-degree retry starts again from them.
     motion::vmdbonetrack armbackups[10];
     std::uint8_t backuptwistkeybits = 0;
     std::uint8_t backuptwistmixbits = 0;
+    // remixtracks: the left and the right wrist's twist on its way into the hand twist.
     motion::vmdbonetrack remixtracks[2];
-    // The upper arms' rotation at every frame (frames 0 to 131071), filled for the elbow separation.
+    // The upper arms' rotation at every frame (frames 0 to 131071), filled for the elbow separation,
+    // with the last key frame of the arm they were filled from.
     motion::rawarray<mathematics::quat> leftarmqattab, rightarmqattab;
     std::int32_t leftarmlastframe = 0, rightarmlastframe = 0;
+};
+
+// The run's counts and result, cleared once before the loop.
+struct runtotals {
+    std::int32_t runresult = 0;        // 0, or the code that ended the loop
+    std::uint8_t leftoutresult = 0;    // 0xFF: the run's -1 stands for arguments left out, not for a file
+    std::int32_t filesdone = 0;        // files written
+    std::int32_t nsorted = 0;          // files sort-copied (-SORT)
+    std::int32_t nposecorrected = 0;   // files whose pose was corrected
+    std::int32_t nretried360 = 0;      // files converted a second time by the 360-degree retry
+
+    void reset() { *this = runtotals{}; }
+};
+
+// The driver's state, one part per lifetime (above).
+struct DriverState {
+    startupstate start;
+    argumentstate arg;
+    filestate file;
+    planstate plan;
+    laststate last;
+    scratchstate scratch;
+    runtotals totals;
 
     void reset() { *this = DriverState{}; }
 };

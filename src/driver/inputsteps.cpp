@@ -51,7 +51,7 @@ const bitext kCannotOpenAdviceBox = {
 
 void cannotopenadvice() {
     char name[kMaxPath];
-    foundation::getfnameA(name, drv.inpath, sizeof name);
+    foundation::getfnameA(name, drv.arg.inpath, sizeof name);
     say(kCannotOpen);
     conprintf("  %s \n", name);
     say(kCannotOpenAdvice);
@@ -67,18 +67,18 @@ void cannotopenadvice() {
 step takeinput(int i) {
     using foundation::arglistA;
     using foundation::arglistW;
-    drv.argindex = i;
-    const bool narrowfits = copynarrow(drv.inpath, kMaxPath, arglistA.argv[i]);
-    drv.inpathW[0] = 0;
+    drv.arg.index = i;
+    const bool narrowfits = copynarrow(drv.arg.inpath, kMaxPath, arglistA.argv[i]);
+    drv.arg.inpathW[0] = 0;
     const bool haswide = i < arglistW.count;
-    const bool widefits = haswide && copywide(drv.inpathW, kMaxPath, arglistW.argv[i]);
-    if (drv.inpath[0] == '\0') drv.narrowfail = 0xFF;
-    if (drv.inpathW[0] == 0) drv.widefail = 0xFF;
+    const bool widefits = haswide && copywide(drv.arg.inpathW, kMaxPath, arglistW.argv[i]);
+    if (drv.arg.inpath[0] == '\0') drv.arg.narrowfail = 0xFF;
+    if (drv.arg.inpathW[0] == 0) drv.arg.widefail = 0xFF;
     if (!narrowfits || (haswide && !widefits)) {
         saypathtoolong(narrowfits ? std::string() : std::string(arglistA.argv[i]),
                        haswide ? widestring(arglistW.argv[i], 65536) : std::u16string());
-        if (drv.inpath[0] == '\0' && drv.inpathW[0] == 0) {  // no path left to open the file by
-            drv.runresult |= -1;
+        if (drv.arg.inpath[0] == '\0' && drv.arg.inpathW[0] == 0) {  // no path left to open the file by
+            drv.totals.runresult |= -1;
             return step::endloop;
         }
     }
@@ -97,15 +97,15 @@ int loadvmd() {
     run.unsureframes.count = 0;
     run.unsureoff = 0;
     // A narrow path too long to hold is not tried (the line saying so was printed).
-    int r = drv.inputbytes != nullptr ? motion::vmdreadtoMEMmem(drv.inputbytes, drv.inputsize)
-            : drv.inpath[0] != '\0'  ? motion::vmdreadtoMEMA(drv.inpath)
+    int r = drv.start.inputbytes != nullptr ? motion::vmdreadtoMEMmem(drv.start.inputbytes, drv.start.inputsize)
+            : drv.arg.inpath[0] != '\0'  ? motion::vmdreadtoMEMA(drv.arg.inpath)
                                      : -1;
     if (r == -1) {
-        drv.narrowfail = 0xFF;
+        drv.arg.narrowfail = 0xFF;
         conputs("Re-opening in UTF-16. \n");
-        r = motion::vmdreadtoMEMW(drv.inpathW);
+        r = motion::vmdreadtoMEMW(drv.arg.inpathW);
         if (r == -1) {
-            drv.widefail = 0xFF;
+            drv.arg.widefail = 0xFF;
             conputs("Failed in re-opening in UTF-16. \n");
             cannotopenadvice();
         }
@@ -116,7 +116,7 @@ int loadvmd() {
 step loadmotion() {
     const int r = loadvmd();
     if (r == 0) return step::next;
-    drv.runresult |= r;
+    drv.totals.runresult |= r;
     return step::endloop;
 }
 
@@ -134,11 +134,11 @@ step showmodelname() {
 // The macro script of the program's folder, run on the keys in memory before they are distributed
 // (professional edition only). A faulty script never stops the file.
 step runmacroini() {
-    drv.macrofound = 0;
+    drv.last.macrofound = 0;
     if (!run.professional()) return step::next;
     const programfile macro("macro.ini");
     if (narrowthenwide(macro, foundation::tfexistsA, foundation::tfexistsW) != 0) return step::next;
-    drv.macrofound = 0xFF;
+    drv.last.macrofound = 0xFF;
     conputs(jp() ? SJ("マクロスクリプトがあります. \n") : "Macro script found. \n");
     conputs(jp() ? SJ("マクロスクリプトを実行しています: \n") : "Executing macro script: \n");
     const int r = narrowthenwide(macro, editing::macrorunA, editing::macrorunW);
@@ -154,7 +154,7 @@ step runmacroini() {
 step distributekeys() {
     const int d = motion::vmdreadfromMEM();
     if (d == 0) return step::next;
-    drv.runresult |= d;
+    drv.totals.runresult |= d;
     return step::endloop;
 }
 

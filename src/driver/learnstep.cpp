@@ -27,7 +27,7 @@ step recordlearning() {
     };
     const int r = narrowthenwide(f, narrow, wide);
     if (r != 0) {
-        drv.runresult |= r;
+        drv.totals.runresult |= r;
         return step::endloop;
     }
     conputs("\n");

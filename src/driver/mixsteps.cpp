@@ -169,14 +169,14 @@ step armtwistpremix() {
                   {opt.PoseCorrectionRightUpperArm, RightArm, RightArmTwist, 2, 0x1000},
                   {opt.PoseCorrectionRightLowerArm, RightElbow, RightHandTwist, 8, 0x4000}};
     for (const auto& p : parts) {
-        if (p.on == 0 || (drv.twistkeybits & p.bit) == 0) continue;
+        if (p.on == 0 || (drv.file.twistkeybits & p.bit) == 0) continue;
         foundation::progressline();
         const trackref arm = chtrack(p.arm);
         // A refused mix gives both tracks back: the bit stays, so the arm remix takes the twist keys.
         if (const int r = mixinto(arm, arm, chtrack(p.twist), ea()); r < 0)
             foldrefused(p.fold, r);
         else
-            drv.twistkeybits = static_cast<std::uint8_t>(drv.twistkeybits & ~p.bit);
+            drv.file.twistkeybits = static_cast<std::uint8_t>(drv.file.twistkeybits & ~p.bit);
     }
     return step::next;
 }

@@ -54,7 +54,7 @@ void printfailure(failline fl, int r) {
 }  // namespace
 
 trackref chtrack(int ch) { return refof(motion::channel(ch)); }
-trackref worktrack(int n) { return refof(drv.worktracks[n - 1]); }
+trackref worktrack(int n) { return refof(drv.scratch.worktracks[n - 1]); }
 bool holdskeys(const trackref& t) { return *t.count >= 1; }
 bool holdskeys(int ch) { return motion::channel(ch).maxblock >= 1; }
 
@@ -85,10 +85,10 @@ int keepmixinto(const trackref& d, const trackref& p, const editing::mixfactors&
     return r;
 }
 
-void folded(std::uint32_t bits) { drv.foldedbits |= bits; }
+void folded(std::uint32_t bits) { drv.plan.foldedbits |= bits; }
 
 void foldrefused(std::uint32_t bits, int r) {
-    drv.refusedbits |= bits;
+    drv.plan.refusedbits |= bits;
     static const bitext notmixed = {{u8"統合できませんでした: %s (%s). 元のキーのままです. \n"},
                                     {"Not mixed: %s (%s); the bones keep their own keys. \n"}};
     static const bilingual keylimit = {u8"キー数が上限 32767 を超えます", "a bone would pass 32767 keys"};

@@ -46,7 +46,7 @@ int keepmixinto(const trackref& d, const trackref& p, const editing::mixfactors&
 // prints its failure line (vmdmixbonesFWD's with fwd) and returns its result.
 int mixarm(const trackref& d, const trackref& p, const trackref& c, bool fwd = false);
 
-// A fold that went through (bits in the layout of DriverState::foldedbits).
+// A fold that went through (bits in the layout of planstate::foldedbits).
 void folded(std::uint32_t bits);
 // A fold that a refused mix (its result r) stopped, its bones given back as they came: recorded for the
 // summary and the run's result, and one line in the run's language names the bones and why.

@@ -61,11 +61,11 @@ std::u16string asciiwide(const char* s) {
 // A name too long for its buffer stays empty: a file that cannot be opened.
 // An empty input path gives no name at all.
 void setpair(char* n, char16_t* w, const std::string& narrow, const std::u16string& wide) {
-    if (drv.inpath[0] == '\0')
+    if (drv.arg.inpath[0] == '\0')
         n[0] = '\0';
     else
         copynarrow(n, kMaxPath, narrow.c_str());
-    if (drv.inpathW[0] == 0)
+    if (drv.arg.inpathW[0] == 0)
         w[0] = 0;
     else
         copywide(w, kMaxPath, wide);
@@ -73,8 +73,8 @@ void setpair(char* n, char16_t* w, const std::string& narrow, const std::u16stri
 
 // The input file itself, by either of its paths.
 bool isinput(const char* n, const char16_t* w) {
-    return (n[0] != '\0' && drv.inpath[0] != '\0' && platform::samefileA(n, drv.inpath)) ||
-           (w[0] != 0 && drv.inpathW[0] != 0 && platform::samefileW(w, drv.inpathW));
+    return (n[0] != '\0' && drv.arg.inpath[0] != '\0' && platform::samefileA(n, drv.arg.inpath)) ||
+           (w[0] != 0 && drv.arg.inpathW[0] != 0 && platform::samefileW(w, drv.arg.inpathW));
 }
 
 // Taken when it opens, and also when something of that name exists that does not open (a folder, a file
@@ -95,8 +95,8 @@ outname numberedname(const std::string& base, const std::u16string& basew, char*
         char cn[kMaxPath];
         char16_t cw[kMaxPath];
         setpair(cn, cw, cand, candw);
-        const bool narrowlong = drv.inpath[0] != '\0' && cn[0] == '\0';
-        const bool widelong = drv.inpathW[0] != 0 && cw[0] == 0;
+        const bool narrowlong = drv.arg.inpath[0] != '\0' && cn[0] == '\0';
+        const bool widelong = drv.arg.inpathW[0] != 0 && cw[0] == 0;
         if (narrowlong || widelong) {
             // The numbers only make a name longer: what does not fit now never will.
             if (i == 0) saypathtoolong(narrowlong ? cand : std::string(), candw);
@@ -184,11 +184,11 @@ int narrowthenwidewrite(const char* n, const char16_t* w, bool lines, Narrow nar
     int r = n[0] != '\0' ? writesafelyA(n, false, narrowcall) : -1;
     // A motion that would put a number that is not finite into the file (3) fails on either road.
     if (r == 0 || r == 3) return r;
-    drv.narrowfail = 0xFF;
+    drv.arg.narrowfail = 0xFF;
     if (lines) conputs("Re-opening in UTF-16. \n");
     r = w[0] != 0 ? writesafelyW(w, false, widecall) : r;
     if (r != 0) {
-        drv.widefail = 0xFF;
+        drv.arg.widefail = 0xFF;
         if (lines) conputs("Failed in re-opening in UTF-16. \n");
     }
     return r;
@@ -197,32 +197,31 @@ int narrowthenwidewrite(const char* n, const char16_t* w, bool lines, Narrow nar
 // Ends the loop for an output name that could not be made: 4 when every name was taken, -1 when it was
 // too long.
 step noname(outname o) {
-    drv.runresult |= o == outname::taken ? 4 : -1;
+    drv.totals.runresult |= o == outname::taken ? 4 : -1;
     return step::endloop;
 }
 
 }  // namespace
 
 void makeoutnames() {
-    const std::string b = basenarrow(drv.inpath);
-    const std::u16string bw = basewide(drv.inpathW);
-    setpair(drv.sortname, drv.sortnameW, b + "-sort.vmd", bw + u"-sort.vmd");
-    setpair(drv.retname, drv.retnameW, b + "-ret.vmd", bw + u"-ret.vmd");
-    drv.translationscale = 1.0f;
+    const std::string b = basenarrow(drv.arg.inpath);
+    const std::u16string bw = basewide(drv.arg.inpathW);
+    setpair(drv.file.sortname, drv.file.sortnameW, b + "-sort.vmd", bw + u"-sort.vmd");
+    setpair(drv.file.retname, drv.file.retnameW, b + "-ret.vmd", bw + u"-ret.vmd");
     conputs("\n");
 }
 
 outname nextfreename(const char* suffix) {
     const bool sort = std::strcmp(suffix, "-sort") == 0;
-    return numberedname(basenarrow(drv.inpath) + suffix, basewide(drv.inpathW) + asciiwide(suffix),
-                        sort ? drv.sortname : drv.retname, sort ? drv.sortnameW : drv.retnameW);
+    return numberedname(basenarrow(drv.arg.inpath) + suffix, basewide(drv.arg.inpathW) + asciiwide(suffix),
+                        sort ? drv.file.sortname : drv.file.retname, sort ? drv.file.sortnameW : drv.file.retnameW);
 }
 
 outname fixedoutname() {
     cleanfixedname(opt.FixedOutputFileName);
     const char* fixed = opt.FixedOutputFileName[0] != '\0' ? opt.FixedOutputFileName : "tmp";
     const programfile f(fixed);
-    return numberedname(f.narrow, f.wide, drv.outname, drv.outnameW);
+    return numberedname(f.narrow, f.wide, drv.last.outname, drv.last.outnameW);
 }
 
 int writesafelyA(const char* out, bool replace, const std::function<int(const char*)>& write) {
@@ -248,14 +247,15 @@ step sortonly() {
     const outname o = nextfreename("-sort");
     if (o != outname::free) return noname(o);
     const int r = narrowthenwidewrite(
-        drv.sortname, drv.sortnameW, false, [](const char* p) { return motion::vmdsortcopyA(p, drv.inpath); },
-        [](const char16_t* p) { return motion::vmdsortcopyW(p, drv.inpathW); });
+        drv.file.sortname, drv.file.sortnameW, false,
+        [](const char* p) { return motion::vmdsortcopyA(p, drv.arg.inpath); },
+        [](const char16_t* p) { return motion::vmdsortcopyW(p, drv.arg.inpathW); });
     if (r != 0) {
-        drv.runresult |= r;
+        drv.totals.runresult |= r;
         return step::endloop;
     }
     conputs("done. \n");
-    ++drv.nsorted;
+    ++drv.totals.nsorted;
     return step::nextargument;
 }
 
@@ -265,29 +265,29 @@ step writeoutput() {
         o = fixedoutname();
     } else {
         o = nextfreename("-ret");
-        std::memcpy(drv.outname, drv.retname, sizeof drv.outname);
-        std::memcpy(drv.outnameW, drv.retnameW, sizeof drv.outnameW);
+        std::memcpy(drv.last.outname, drv.file.retname, sizeof drv.last.outname);
+        std::memcpy(drv.last.outnameW, drv.file.retnameW, sizeof drv.last.outnameW);
     }
     if (o != outname::free) return noname(o);
     const int r = narrowthenwidewrite(
-        drv.outname, drv.outnameW, true, [](const char* p) { return motion::vmdmixcopyA(p, drv.inpath); },
-        [](const char16_t* p) { return motion::vmdmixcopyW(p, drv.inpathW); });
+        drv.last.outname, drv.last.outnameW, true, [](const char* p) { return motion::vmdmixcopyA(p, drv.arg.inpath); },
+        [](const char16_t* p) { return motion::vmdmixcopyW(p, drv.arg.inpathW); });
     if (r != 0) {
-        if (r == 3) drv.nonfinitewrite = 0xFF;
-        drv.runresult |= r;
+        if (r == 3) drv.file.nonfinitewrite = 0xFF;
+        drv.totals.runresult |= r;
         return step::endloop;
     }
     motion::vmdfreeallbones();
-    conprintf("=> %s \n", drv.outname);
+    conprintf("=> %s \n", drv.last.outname);
     conputs("\n");
     // A fold that was refused left its bones as they came: the file is not what was asked for.
-    if (drv.refusedbits == 0)
+    if (drv.plan.refusedbits == 0)
         conputs("Conversion OK. \n");
     else
         conputs(foundation::run.japanese() ? SJ("変換しましたが、統合できなかったボーンがあります (上記). \n")
                                            : "Converted, but not every bone could be mixed (see above). \n");
     conputs("\n");
-    ++drv.filesdone;
+    ++drv.totals.filesdone;
     return step::next;
 }
 

@@ -98,7 +98,7 @@ void foundnameW(char16_t* out, std::size_t cap, const char16_t* wpath) {
 }
 
 programfile::programfile(const char* name)
-    : narrow(std::string(drv.programdir) + name),
-      wide(widestring(drv.programdirW, kMaxPath) + platform::sjis_to_utf16(name)) {}
+    : narrow(std::string(drv.start.programdir) + name),
+      wide(widestring(drv.start.programdirW, kMaxPath) + platform::sjis_to_utf16(name)) {}
 
 }  // namespace driver

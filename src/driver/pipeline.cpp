@@ -75,13 +75,15 @@ constexpr stepfn kSteps[] = {
 }  // namespace
 
 step convertfile(int i) {
-    drv.narrowfail = 0;
-    drv.widefail = 0;
+    drv.arg.reset();
     if (isoptionarg(i)) {
         skipoptions(foundation::arglistA.argv[i]);
         return step::nextargument;
     }
     if (const step r = takeinput(i); r != step::next) return r;
+    // Everything a file finds or decides starts afresh here, once its paths are taken; what carries from
+    // file to file lives in the other parts of drv (driverstate.h tells why).
+    drv.file.reset();
     for (const stepfn s : kSteps)
         if (const step r = s(); r != step::next) return r;
     return step::nextargument;
@@ -99,7 +101,7 @@ int drivermain(int argc, char** argv) {
     makearglists(argc, argv);
     setdefaults();
     loadsetupfiles();
-    if (foundation::arglistA.count < 2 && drv.argsleftout == 0) {
+    if (foundation::arglistA.count < 2 && drv.start.argsleftout == 0) {
         if (!pickinputdlg()) {
             printusage();
             return 0;
@@ -107,20 +109,17 @@ int drivermain(int argc, char** argv) {
     }
     parseoptions();
     run.nconverted = 0;
-    drv.nsorted = 0;
-    drv.runresult = 0;
-    drv.leftoutresult = 0;
-    drv.filesdone = 0;
+    drv.totals.reset();
     mathematics::nninit();
     for (int i = 1; i < foundation::arglistA.count; ++i) {
         if (convertfile(i) == step::endloop) break;
     }
-    if (drv.argsleftout > 0) {
+    if (drv.start.argsleftout > 0) {
         // Arguments the lists could not hold were never looked at: the run did not do all it was asked.
-        platform::conprintf("%d command line parameters were left out.\n", static_cast<int>(drv.argsleftout));
-        if (drv.runresult == 0) {
-            drv.runresult = -1;
-            drv.leftoutresult = 0xFF;
+        platform::conprintf("%d command line parameters were left out.\n", static_cast<int>(drv.start.argsleftout));
+        if (drv.totals.runresult == 0) {
+            drv.totals.runresult = -1;
+            drv.totals.leftoutresult = 0xFF;
         }
     }
     return finaldialog();

@@ -58,10 +58,10 @@ const bitext kTwistKeysReconverted = {{u8" これらのデータは、変換先�
 const bitext kTwistKeysMixed = {{u8" これらの捩りデータは統合されます. \n"}, {"-- \n"}};
 
 void reporttwistkeys(msgbox& box) {
-    if (drv.twistkeybits == 0) return;
+    if (drv.file.twistkeybits == 0) return;
     say(kTwistKeysFound);
     for (const armpart& p : kParts) {
-        if ((drv.twistkeybits & p.bit) == 0) continue;
+        if ((drv.file.twistkeybits & p.bit) == 0) continue;
         const motion::vmdbonetrack& t = channel(p.twistchannel);
         conprintf(p.range.text(), static_cast<int>(t.firstmovingframe),
                   static_cast<int>(t.lastmovingframe));
@@ -69,16 +69,16 @@ void reporttwistkeys(msgbox& box) {
     say((opt.Conv_mode & 15) != 0 ? kTwistKeysReconverted : kTwistKeysMixed);
     conputs(" \n");
 
-    if (drv.twistmixbits == 0) return;
+    if (drv.plan.twistmixbits == 0) return;
     char name[kMaxPath];
     char16_t wname[kMaxPath];
-    foundnameA(name, kMaxPath, drv.inpath);
-    foundnameW(wname, kMaxPath, drv.inpathW);
+    foundnameA(name, kMaxPath, drv.arg.inpath);
+    foundnameW(wname, kMaxPath, drv.arg.inpathW);
     addthisfile(box, name, wname);
     if (jp()) {
         bool rotated = false;
         for (const armpart& p : kParts) {
-            if ((drv.twistkeybits & p.bit) == 0) continue;
+            if ((drv.file.twistkeybits & p.bit) == 0) continue;
             const motion::vmdbonetrack& t = channel(p.twistchannel);
             if (t.firstmovingframe != t.lastmovingframe) {
                 box.addlinef(foundation::sjlit(p.boxrangeja), static_cast<int>(t.firstmovingframe),
@@ -93,7 +93,7 @@ void reporttwistkeys(msgbox& box) {
     } else {
         box.addline("has the twisted key frame data for \r\n");
         for (const armpart& p : kParts) {
-            if ((drv.twistkeybits & p.bit) == 0) continue;
+            if ((drv.file.twistkeybits & p.bit) == 0) continue;
             const motion::vmdbonetrack& t = channel(p.twistchannel);
             box.addlinef(p.boxrangeen, static_cast<int>(t.firstmovingframe), static_cast<int>(t.lastmovingframe));
         }
@@ -132,15 +132,15 @@ const bitext kWrittenAnyway = {{u8"変換する処理はありませんが、こ
 // box stops the run; a file that goes on without it is written, and the notice says so.
 bool nothingnotice(msgbox& box) {
     const std::uint8_t level = opt.Displaying_dialogue;
-    const bool show = opt.forceyes == 0 && (drv.macrofound != 0 ? level == 0 : level <= 1);
-    const bool last = drv.argindex + 1 == foundation::arglistA.count && drv.filesdone == 0;
+    const bool show = opt.forceyes == 0 && (drv.last.macrofound != 0 ? level == 0 : level <= 1);
+    const bool last = drv.arg.index + 1 == foundation::arglistA.count && drv.totals.filesdone == 0;
     say(kSetting);
     box.add(kSettingBox);
     settingline(box, kMixingLabel.text(), 1);
     settingline(box, kSeparatingLabel.text(), 2);
     say(kNoArmBone);
     box.add(kNoBoneBox);
-    if (drv.macrofound != 0) {
+    if (drv.last.macrofound != 0) {
         say(kMacroOnly);
         box.add(kMacroOnlyBox);
     } else if (show) {
@@ -162,12 +162,12 @@ const bitext kWillMix = {{u8" これらの捩りデータを統合します. \r\
 
 // The box that tells of the keys already on the twist bones and what becomes of them (dialog level 0).
 void twistkeynotice(msgbox& box) {
-    const bool planned = drv.twistmixbits != 0 || opt.Conv_mode != 0 || opt.PoseCorrection != 0 || drv.mixbits != 0 ||
-                         drv.ikchangebits != 0;
-    if (opt.Displaying_dialogue != 0 || !planned || (drv.twistkeybits & 15) == 0) return;
+    const bool planned = drv.plan.twistmixbits != 0 || opt.Conv_mode != 0 || opt.PoseCorrection != 0 || drv.plan.mixbits != 0 ||
+                         drv.plan.ikchangebits != 0;
+    if (opt.Displaying_dialogue != 0 || !planned || (drv.file.twistkeybits & 15) == 0) return;
     if ((opt.Conv_mode & 15) != 0)
         box.add(kWillReconvert);
-    else if ((drv.twistkeybits & drv.twistmixbits) != 0)
+    else if ((drv.file.twistkeybits & drv.plan.twistmixbits) != 0)
         box.add(kWillMix);
     // A box with nothing to tell is not shown.
     if (opt.forceyes == 0 && !box.narrow.empty()) showbox(box, kBoxInformation);
@@ -200,9 +200,9 @@ const bitext kOnlyMixingOf = {{u8"このうち、 \n", u8" %s \n", u8"につい�
                               {"Only the mixing will be processed for: \n", "  %s \n", "bones. \n"}};
 
 void processedparts() {
-    const unsigned v = (drv.twistmixbits | opt.Conv_mode) & 15u;
+    const unsigned v = (drv.plan.twistmixbits | opt.Conv_mode) & 15u;
     if (v != 0) conputs(kProcessed[v].text());
-    const unsigned mixonly = drv.twistmixbits & ~static_cast<unsigned>(opt.Conv_mode) & 15u;
+    const unsigned mixonly = drv.plan.twistmixbits & ~static_cast<unsigned>(opt.Conv_mode) & 15u;
     if (mixonly == 0) return;
     std::string names;
     for (const armpart& p : kParts)
@@ -214,7 +214,7 @@ void processedparts() {
 }  // namespace
 
 bool nothingtoconvert() {
-    if (drv.twistmixbits != 0 || opt.Conv_mode != 0 || drv.mixbits != 0 || drv.ikchangebits != 0 ||
+    if (drv.plan.twistmixbits != 0 || opt.Conv_mode != 0 || drv.plan.mixbits != 0 || drv.plan.ikchangebits != 0 ||
         opt.PoseCorrection != 0)
         return false;
     // The writer's own work: output scales, the center offset, and the upper body 2 renaming.
@@ -228,8 +228,8 @@ step reportplan() {
     msgbox box;
     reporttwistkeys(box);
     if (nothingtoconvert()) {
-        if (nothingnotice(box) && drv.macrofound == 0) {
-            drv.runresult |= 16;
+        if (nothingnotice(box) && drv.last.macrofound == 0) {
+            drv.totals.runresult |= 16;
             return step::endloop;
         }
     } else {
@@ -279,10 +279,10 @@ step startconversion() {
     reportposkeys();
     run.proccnt = 0;
     conputs(jp() ? SJ("データ構成を確認しています ... \n") : "Checking data structure ... \n");
-    const bool left = drv.sepLeftHand != 0 && opt.LeftHand_mode >= 2 && opt.WristToElbow_autocorrect != 0 &&
-                      drv.sepLeftArm != 0 && opt.LeftArm_mode >= 2 && opt.ArmToElbow_autocorrect != 0;
-    const bool right = drv.sepRightHand != 0 && opt.RightHand_mode >= 2 && opt.WristToElbow_autocorrect != 0 &&
-                       drv.sepRightArm != 0 && opt.RightArm_mode >= 2 && opt.ArmToElbow_autocorrect != 0;
+    const bool left = drv.plan.sepLeftHand != 0 && opt.LeftHand_mode >= 2 && opt.WristToElbow_autocorrect != 0 &&
+                      drv.plan.sepLeftArm != 0 && opt.LeftArm_mode >= 2 && opt.ArmToElbow_autocorrect != 0;
+    const bool right = drv.plan.sepRightHand != 0 && opt.RightHand_mode >= 2 && opt.WristToElbow_autocorrect != 0 &&
+                       drv.plan.sepRightArm != 0 && opt.RightArm_mode >= 2 && opt.ArmToElbow_autocorrect != 0;
     const char* line = nullptr;
     if (left && right)
         line = jp() ? SJ("全腕補正を行います. \n") : "Correcting all upper arms and forearms. \n";

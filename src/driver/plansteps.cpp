@@ -101,25 +101,23 @@ void announcemixes() {
 }  // namespace
 
 void planmix() {
-    drv.mixbits = mixbitsnow();
-    drv.foldedbits = 0;
-    drv.refusedbits = 0;
-    drv.ikchangebits = 0;
-    if (opt.IKForceZeroLegParent != 0) drv.ikchangebits |= 1;
-    if (opt.IKForceZeroLeg != 0) drv.ikchangebits |= 2;
-    if (opt.IKForceZeroToe != 0) drv.ikchangebits |= 4;
+    drv.plan.reset();
+    drv.plan.mixbits = mixbitsnow();
+    if (opt.IKForceZeroLegParent != 0) drv.plan.ikchangebits |= 1;
+    if (opt.IKForceZeroLeg != 0) drv.plan.ikchangebits |= 2;
+    if (opt.IKForceZeroToe != 0) drv.plan.ikchangebits |= 4;
     // Only the four part bits are ever set, so the mask keeps the parts whose twist bone moves.
-    drv.twistmixbits = static_cast<std::uint8_t>(partswithmode(1) & (drv.twistkeybits | 0x30));
+    drv.plan.twistmixbits = static_cast<std::uint8_t>(partswithmode(1) & (drv.file.twistkeybits | 0x30));
     opt.Conv_mode = partswithmode(2);
     const std::uint8_t c = opt.Conv_mode;
-    drv.sepLeftArm = onoff((c & 1) != 0);
-    drv.sepRightArm = onoff((c & 2) != 0);
-    drv.sepLeftHand = onoff((c & 4) != 0);
-    drv.sepRightHand = onoff((c & 8) != 0);
-    drv.wteLeftHand = onoff((c & 4) != 0 && opt.WristToElbow_autocorrect != 0);
-    drv.wteRightHand = onoff((c & 8) != 0 && opt.WristToElbow_autocorrect != 0);
-    drv.ateLeftArm = onoff((c & 1) != 0 && opt.ArmToElbow_autocorrect != 0);
-    drv.ateRightArm = onoff((c & 2) != 0 && opt.ArmToElbow_autocorrect != 0);
+    drv.plan.sepLeftArm = onoff((c & 1) != 0);
+    drv.plan.sepRightArm = onoff((c & 2) != 0);
+    drv.plan.sepLeftHand = onoff((c & 4) != 0);
+    drv.plan.sepRightHand = onoff((c & 8) != 0);
+    drv.plan.wteLeftHand = onoff((c & 4) != 0 && opt.WristToElbow_autocorrect != 0);
+    drv.plan.wteRightHand = onoff((c & 8) != 0 && opt.WristToElbow_autocorrect != 0);
+    drv.plan.ateLeftArm = onoff((c & 1) != 0 && opt.ArmToElbow_autocorrect != 0);
+    drv.plan.ateRightArm = onoff((c & 2) != 0 && opt.ArmToElbow_autocorrect != 0);
     if (jp()) announcemixes();
 }
 
@@ -153,7 +151,7 @@ void autosetupmixes() {
         opt.MixUpperBody2ToUpperBody = 0xFF;
         say(u8"Auto-setup: 上半身2 → 上半身  への統合を行います. \n");
     }
-    if (static_cast<std::int64_t>(drv.ub2normalkeys) + drv.ub2extkeys >= 1) {
+    if (static_cast<std::int64_t>(drv.file.ub2normalkeys) + drv.file.ub2extkeys >= 1) {
         if (posecorrection::pose.trgvrm != 0) opt.RenameUpperBody2 = 1;
         if (trg.UB2Type == 1) opt.RenameUpperBody2 = 1;
         if (trg.UB2Type == 2) opt.RenameUpperBody2 = 2;
@@ -215,7 +213,7 @@ void autosetupmixes() {
 step mixplan() {
     planmix();
     autosetupmixes();
-    drv.mixbits = mixbitsnow();  // the mixes -AS switched on are carried out: they are planned work
+    drv.plan.mixbits = mixbitsnow();  // the mixes -AS switched on are carried out: they are planned work
     return step::next;
 }
 
@@ -232,11 +230,8 @@ step legscalefactor() {
         if (f >= 20.0f) f = 20.0f;
         if (f <= 0.05f) f = 0.05f;
     }
-    if (opt.AllKGiven != 0) {
-        drv.translationscale = 1.0f;
-        return step::next;
-    }
-    opt.AllKX = opt.AllKY = opt.AllKZ = drv.translationscale = f;
+    if (opt.AllKGiven != 0) return step::next;  // -ALLK holds: the factor stays 1
+    opt.AllKX = opt.AllKY = opt.AllKZ = drv.file.translationscale = f;
     conprintf(jp() ? SJ("KeepLegAngle: 倍率を %g 倍へ設定しました. \n") : "KeepLegAngle: rescaling translation by %g times. \n",
               static_cast<double>(f));
     return step::next;

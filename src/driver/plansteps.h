@@ -7,7 +7,7 @@
 
 namespace driver {
 
-// The plan from the options and the keys the file has (drv.mixbits, ikchangebits, twistmixbits, the
+// The plan from the options and the keys the file has (drv.plan.mixbits, ikchangebits, twistmixbits, the
 // per-part switches and opt.Conv_mode), with the announcements of the Japanese console.
 void planmix();
 // -AS: switches on the mixes of the auxiliary bones the motion keys and the target model lacks.

@@ -28,8 +28,7 @@ using platform::conputs;
 // is not announced as read correctly (the reader named the lines).
 step readposefiles() {
     if (!run.professional() || opt.PoseCorrection == 0) return step::next;
-    drv.targetposeread = 0;
-    drv.posefilesready = 0xFF;
+    drv.file.posefilesready = 0xFF;
     static const char* const names[2] = {"srcpose.ini", "trgpose.ini"};
     for (int k = 0; k < 2; ++k) {
         const int which = k == 0 ? 0 : -1;
@@ -42,16 +41,16 @@ step readposefiles() {
         if (r != 0) {
             conprintf(jp() ? SJ("%s を読めません: 姿勢変換は行いません. \n") : "%s cannot be read: the pose is not corrected. \n",
                       names[k]);
-            drv.posefilesready = 0;
+            drv.file.posefilesready = 0;
             continue;
         }
-        if (k == 1) drv.targetposeread = 0xFF;
+        if (k == 1) drv.file.targetposeread = 0xFF;
         const config::modelpose& p = k == 0 ? config::poses.srcmodelpose : config::poses.trgmodelpose;
         if (!p.holdsdata()) {
             conprintf(jp() ? SJ("%s に姿勢データがありません: 姿勢変換は行いません. \n")
                          : "%s holds no pose data: the pose is not corrected. \n",
                       names[k]);
-            drv.posefilesready = 0;
+            drv.file.posefilesready = 0;
         } else if (p.badlines > 0) {
             conprintf("%s -- %ld line(s) could not be read. \n", names[k], static_cast<long>(p.badlines));
         } else {
@@ -99,7 +98,7 @@ step targettwistaxes() {
 // Without vmdsetup.ini the target model's pose file names the model the run is optimised for: a VRM model
 // without a name yet gets the preset model's name.
 step targetmodelname() {
-    if (drv.setupread != 0 || drv.targetposeread == 0) return step::next;
+    if (drv.start.setupread != 0 || drv.file.targetposeread == 0) return step::next;
     config::TwistAxes& t = config::twist;
     const char* name = nullptr;
     if (posecorrection::pose.trgvrm != 0 && t.setupmodelname[0] == '\0')
@@ -147,12 +146,11 @@ step fullcapturenotice() {
 // The pose correction, when the model pose files can serve it; otherwise the file goes on uncorrected
 // with the result 3, as does a file whose pose files could not serve a bone the switches ask for.
 step correctposes() {
-    drv.poseresult = 0;
     if (opt.PoseCorrection == 0) return step::next;
-    drv.poseresult = 3;
-    if (drv.posefilesready != 0) {
-        drv.poseresult = posecorrection::correctposes();
-        ++drv.nposecorrected;
+    drv.file.poseresult = 3;
+    if (drv.file.posefilesready != 0) {
+        drv.file.poseresult = posecorrection::correctposes();
+        ++drv.totals.nposecorrected;
     }
     return step::next;
 }

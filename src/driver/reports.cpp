@@ -170,7 +170,7 @@ std::string foldnames(std::uint32_t bits) {
 }
 
 std::uint8_t refusedtwistparts() {
-    const std::uint32_t r = drv.refusedbits;
+    const std::uint32_t r = drv.plan.refusedbits;
     return static_cast<std::uint8_t>(((r & 0x800) != 0 ? 1 : 0) | ((r & 0x1000) != 0 ? 2 : 0) |
                                      ((r & 0x2000) != 0 ? 4 : 0) | ((r & 0x4000) != 0 ? 8 : 0));
 }
@@ -186,35 +186,35 @@ int shownarrowbox(const std::string& text, unsigned flags) {
 }
 
 int showbox(const msgbox& box, unsigned flags) {
-    if (drv.narrowfail != 0 && drv.widefail == 0)
+    if (drv.arg.narrowfail != 0 && drv.arg.widefail == 0)
         return platform::messagebox(boxcaption(), platform::utf16_to_utf8(box.wide), flags);
     if ((flags & 0xF) == platform::kMbYesNoCancel) return platform::messagebox(boxcaption(), platform::sjis_to_utf8(box.narrow), flags);
     return shownarrowbox(box.narrow, flags);
 }
 
 void setdispnames(const char* path, const char16_t* wpath) {
-    foundnameA(drv.dispname, kMaxPath, path);
-    foundnameW(drv.dispnameW, kMaxPath, wpath);
-    const bool emptyn = drv.dispname[0] == '\0';
-    const bool emptyw = drv.dispnameW[0] == 0;
-    if (emptyn) drv.narrowfail = 0xFF;
-    if (emptyw) drv.widefail = 0xFF;
+    foundnameA(drv.last.dispname, kMaxPath, path);
+    foundnameW(drv.last.dispnameW, kMaxPath, wpath);
+    const bool emptyn = drv.last.dispname[0] == '\0';
+    const bool emptyw = drv.last.dispnameW[0] == 0;
+    if (emptyn) drv.arg.narrowfail = 0xFF;
+    if (emptyw) drv.arg.widefail = 0xFF;
     if (emptyn) {
         if (!emptyw) {
-            const std::u16string w = widestring(drv.dispnameW, kMaxPath);
+            const std::u16string w = widestring(drv.last.dispnameW, kMaxPath);
             const std::string n = run.conoutcp == 65001 ? platform::utf16_to_utf8(w) : platform::utf16_to_sjis(w);
-            copynarrow(drv.dispname, kMaxPath, n.c_str());
+            copynarrow(drv.last.dispname, kMaxPath, n.c_str());
         } else {
-            foundation::getfnameA(drv.dispname, path, kMaxPath);
+            foundation::getfnameA(drv.last.dispname, path, kMaxPath);
         }
     }
     if (emptyw) {
         if (!emptyn) {
-            const std::u16string w = run.conoutcp == 65001 ? platform::utf8_to_utf16(drv.dispname)
-                                                           : platform::sjis_to_utf16(drv.dispname);
-            copywide(drv.dispnameW, kMaxPath, w);
+            const std::u16string w = run.conoutcp == 65001 ? platform::utf8_to_utf16(drv.last.dispname)
+                                                           : platform::sjis_to_utf16(drv.last.dispname);
+            copywide(drv.last.dispnameW, kMaxPath, w);
         } else {
-            foundation::getfnameW(drv.dispnameW, wpath, kMaxPath);
+            foundation::getfnameW(drv.last.dispnameW, wpath, kMaxPath);
         }
     }
 }

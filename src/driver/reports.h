@@ -75,7 +75,7 @@ void reportline(msgbox& box, const char* en, const char* ja);
 // The same with a printf format per language and one set of arguments.
 void reportlinef(msgbox& box, const char* enfmt, const char* jafmt, ...);
 
-// The bones of a set of folds (the layout of DriverState::refusedbits) as the summary names them, in its
+// The bones of a set of folds (the layout of planstate::refusedbits) as the summary names them, in its
 // order and in the language of the run: "[Mother][Groove]..." ("[全ての親][グルーブ]..." in Shift-JIS).
 std::string foldnames(std::uint32_t bits);
 // The arm parts (1 left upper arm, 2 right, 4 left forearm, 8 right) whose twist bone's fold was refused.

@@ -73,13 +73,13 @@ int ask(const msgbox& box, bool ruleyes) {
 // convert, so that the run never reports success for files it did not write.
 step cancelled() {
     conputs(" => Cancel \n\n");
-    drv.runresult |= 16;
+    drv.totals.runresult |= 16;
     return step::endloop;
 }
 
 void refreshdispnames() {
-    foundnameA(drv.dispname, kMaxPath, drv.inpath);
-    foundnameW(drv.dispnameW, kMaxPath, drv.inpathW);
+    foundnameA(drv.last.dispname, kMaxPath, drv.arg.inpath);
+    foundnameW(drv.last.dispnameW, kMaxPath, drv.arg.inpathW);
 }
 
 void countline(const char* label, std::int32_t n, std::int32_t nz) {
@@ -136,8 +136,8 @@ step resolveub2() {
             if (nonzero(k)) ++extnz;
         }
     }
-    drv.ub2normalkeys = normal;
-    drv.ub2extkeys = ext;
+    drv.file.ub2normalkeys = normal;
+    drv.file.ub2extkeys = ext;
     if (ext > 0) say(kExtExists);
     if (normal == 0 || ext == 0) return step::next;
 
@@ -149,13 +149,13 @@ step resolveub2() {
     say(kAskExt);
     refreshdispnames();
     msgbox box;
-    addthisfile(box, drv.dispname, drv.dispnameW);
+    addthisfile(box, drv.last.dispname, drv.last.dispnameW);
     box.add(kAskExtBox);
     int a = ask(box, ruledeletesext(normalnz, extnz));
     if (a == platform::kIdYes) {
         conputs(" => YES \n");
         deleteub2keys(ub2ext());
-        drv.ub2extkeys = 0;
+        drv.file.ub2extkeys = 0;
         say(kExtDeleted);
         conputs("\n");
         return step::next;
@@ -173,7 +173,7 @@ step resolveub2() {
     if (a == platform::kIdYes) {
         conputs(" => YES \n");
         deleteub2keys(ub2normal());
-        drv.ub2normalkeys = 0;
+        drv.file.ub2normalkeys = 0;
         say(kNormalDeleted);
         conputs("\n");
     } else if (a == platform::kIdCancel) {
@@ -338,7 +338,7 @@ void raisearmmodes() {
                                  {2, &O::RemixRightArm, &O::RightArm_mode},
                                  {8, &O::RemixRightHand, &O::RightHand_mode}};
     for (const part& p : parts)
-        if ((drv.twistkeybits & p.bit) != 0 && opt.*p.remix == 0) opt.*p.mode = 2;
+        if ((drv.file.twistkeybits & p.bit) != 0 && opt.*p.remix == 0) opt.*p.mode = 2;
 }
 
 // The target model's name as the output's model name (-MNREP): at most 20 bytes, never half a character.
@@ -358,11 +358,11 @@ void replacemodelname() {
 }  // namespace
 
 step reportkeys() {
-    drv.twistkeybits = 0;
-    if (channel(motion::LeftArmTwist).moving != 0) drv.twistkeybits |= 1;
-    if (channel(motion::RightArmTwist).moving != 0) drv.twistkeybits |= 2;
-    if (channel(motion::LeftHandTwist).moving != 0) drv.twistkeybits |= 4;
-    if (channel(motion::RightHandTwist).moving != 0) drv.twistkeybits |= 8;
+    drv.file.twistkeybits = 0;
+    if (channel(motion::LeftArmTwist).moving != 0) drv.file.twistkeybits |= 1;
+    if (channel(motion::RightArmTwist).moving != 0) drv.file.twistkeybits |= 2;
+    if (channel(motion::LeftHandTwist).moving != 0) drv.file.twistkeybits |= 4;
+    if (channel(motion::RightHandTwist).moving != 0) drv.file.twistkeybits |= 8;
     reportexisting();
     showikkeys();
     raisearmmodes();

@@ -10,7 +10,7 @@ namespace driver {
 // Upper body 2 keyed as "上半身2" and as "上半身２": one of the two sets is deleted, as the user answers
 // (Cancel ends the run with result 16) or, without a box, as the keys say. Leaves the two key counts in drv.
 step resolveub2();
-// The keys-exist report (drv.twistkeybits), the show/IK keys and IK switches, the arm modes raised for
+// The keys-exist report (drv.file.twistkeybits), the show/IK keys and IK switches, the arm modes raised for
 // moving twist bones and the replacement model name.
 step reportkeys();
 

@@ -58,7 +58,7 @@ const char* windowsname(float osversion, char* buf, int bufsize) {
 
 void getosversion() {
     // No Windows version exists on this system; the banner names the real system instead.
-    drv.osversion = 0.0f;
+    drv.start.osversion = 0.0f;
 }
 
 void getconsolelang() {
@@ -85,7 +85,7 @@ void printbanner() {
     } else {
         conprintf("%s V1.21f4  (c) the %s developers \n", displayname(), displayname());
     }
-    std::memcpy(drv.versiontext, "1.21640", 8);
+    std::memcpy(drv.start.versiontext, "1.21640", 8);
     if (run.professional()) conputs(" for full-capture motion (professional) \n");
     conprintf(" on %s ", platform::systemname().c_str());
     if (run.jpui == 0) {
@@ -106,7 +106,8 @@ void printusage() {
     conputs("   Quorbel [Options] <vmdFileName> (<vmdFileName> ...) \n");
     conputs(" Options \n");
     conputs("   -R      learning pose reference model (only one model assignable) \n");
-    if (drv.setupread != 0) conprintf("               now optimized for model [%s] \n", config::twist.setupmodelname);
+    if (drv.start.setupread != 0)
+        conprintf("               now optimized for model [%s] \n", config::twist.setupmodelname);
     conputs("   -AI     auto key-frame insertion ON  \n");
     conprintf("   -LAxx   Left-arm    conversion mode (default %d) \n", sbyte(opt.LeftArm_mode));
     conprintf("   -LHxx   Left-hand   conversion mode (default %d) \n", sbyte(opt.LeftHand_mode));
@@ -173,7 +174,7 @@ void makearglists(int argc, char** argv) {
     using foundation::arglistA;
     using foundation::arglistW;
     foundation::args.reset();
-    drv.argsleftout = 0;
+    drv.start.argsleftout = 0;
     platform::setargv(argc, argv);
     // The wide list is split from the process's wide command line, the narrow one taken from the vector.
     // Entry i of both names the same argument: an argument that is empty (or only double quotes) is left
@@ -190,7 +191,7 @@ void makearglists(int argc, char** argv) {
         if (toomany || arglistA.count == foundation::kMaxArgs) {
             if (!toomany) conputs("Too many command line parameters.\n");
             toomany = true;
-            ++drv.argsleftout;
+            ++drv.start.argsleftout;
             continue;
         }
         // The split's entry k, when the split held that argument whole.
@@ -198,7 +199,7 @@ void makearglists(int argc, char** argv) {
                                 std::u16string_view(split->argv[k]) == wide[k];
         const std::u16string_view w = splitwhole ? std::u16string_view(split->argv[k]) : std::u16string_view();
         if (!splitwhole || !fitswhole(arglistA, std::string_view(a)) || !fitswhole(arglistW, w)) {
-            ++drv.argsleftout;
+            ++drv.start.argsleftout;
             continue;
         }
         foundation::addargA(arglistA, a.c_str());
@@ -213,7 +214,7 @@ void makearglists(int argc, char** argv) {
         else
             dirw = cwd + u"/";
     }
-    copywide(drv.programdirW, kMaxPath, dirw);
+    copywide(drv.start.programdirW, kMaxPath, dirw);
     std::string dira = arglistA.count > 0 ? folderA(arglistA.argv[0]) : std::string();
     if (dira.empty()) {
         const std::string cwd = platform::currentdirectoryA();
@@ -222,14 +223,11 @@ void makearglists(int argc, char** argv) {
         else
             dira = cwd + "/";
     }
-    copynarrow(drv.programdir, kMaxPath, dira.c_str());
+    copynarrow(drv.start.programdir, kMaxPath, dira.c_str());
 }
 
 void setdefaults() {
     config::setdefaults(run.edition);
-    drv.retried360 = 0;
-    drv.nretried360 = 0;
-    drv.translationscale = 1.0f;
 }
 
 void loadsetupfiles() {
@@ -237,7 +235,7 @@ void loadsetupfiles() {
         if (narrowthenwide(programfile(f), config::readsetupfileA, config::readsetupfileW) == 0)
             conprintf(" -- %s read-in. \n", f);
     if (narrowthenwide(programfile("vmdsetup.ini"), config::vmdsetupreadA, config::vmdsetupreadW) == 0) {
-        drv.setupread = 0xFF;
+        drv.start.setupread = 0xFF;
         config::presetunlearnedaxes();
         if (run.professional()) {
             if (run.japanese())
@@ -257,8 +255,8 @@ bool pickinputdlg() {
     char path[kMaxPath] = {};
     char16_t wpath[kMaxPath] = {};
     const bool narrow = arglistW.count < arglistA.count;
-    const bool picked = narrow ? foundation::openfiledlgA(path, foundation::kDialogMotion, drv.programdir) == 0
-                               : foundation::openfiledlgW(wpath, foundation::kDialogMotion, drv.programdirW) == 0;
+    const bool picked = narrow ? foundation::openfiledlgA(path, foundation::kDialogMotion, drv.start.programdir) == 0
+                               : foundation::openfiledlgW(wpath, foundation::kDialogMotion, drv.start.programdirW) == 0;
     if (!picked) return false;
     bool opened = false;
     if (narrow) {

@@ -3,7 +3,7 @@
 
 namespace driver {
 
-// next: go on with the next step; nextargument: this file is done; endloop: the run ends (drv.runresult
+// next: go on with the next step; nextargument: this file is done; endloop: the run ends (drv.totals.runresult
 // holds the code).
 enum class step { next, nextargument, endloop };
 

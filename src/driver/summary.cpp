@@ -49,8 +49,8 @@ void warn360() {
     const foundation::unsurelist& u = run.unsureframes;
     if (!dialogallowed() || u.count < 1) return;
     const int n = u.count < foundation::unsurelist::kMaxLines ? u.count : foundation::unsurelist::kMaxLines;
-    if (drv.retried360 != 0) {
-        conprintf(" %s \n", drv.dispname);
+    if (drv.file.retried360 != 0) {
+        conprintf(" %s \n", drv.last.dispname);
         say(kRetried);
         for (int i = 0; i < n; ++i) conprintf("  %.127s \n", u.console[i]);
         say(kReconverted);
@@ -58,15 +58,15 @@ void warn360() {
         return;
     }
     if (opt.Checkmode == 0) return;
-    conprintf(" %s \n", drv.dispname);
+    conprintf(" %s \n", drv.last.dispname);
     say(kMayTwist);
     for (int i = 0; i < n; ++i) conprintf("  %.127s \n", u.console[i]);
     say(kPleaseConfirm);
     conputs("\n");
-    setdispnames(drv.inpath, drv.inpathW);
+    setdispnames(drv.arg.inpath, drv.arg.inpathW);
     msgbox box;
     box.addline(" ");
-    box.addshown(drv.dispname, drv.dispnameW);
+    box.addshown(drv.last.dispname, drv.last.dispnameW);
     box.addline(" \r\n");
     box.add(kMayTwistBox);
     box.addline(" \r\n");
@@ -84,11 +84,11 @@ void warn360() {
 
 step finishfile() {
     warn360();
-    setdispnames(drv.inpath, drv.inpathW);
+    setdispnames(drv.arg.inpath, drv.arg.inpathW);
     // A file written with a fold refused or its pose not corrected in full did not get all it was asked
     // for: as for any failing file, the run ends here with its result.
-    if (drv.refusedbits != 0 || drv.poseresult != 0) {
-        drv.runresult |= 3;
+    if (drv.plan.refusedbits != 0 || drv.file.poseresult != 0) {
+        drv.totals.runresult |= 3;
         return step::endloop;
     }
     return step::nextargument;
@@ -105,7 +105,7 @@ void addmodelorfile(msgbox& box) {
         box.addnarrow(name);
         box.addwide(platform::sjis_to_utf16(name).c_str());
     } else {
-        box.addname(drv.dispname, drv.dispnameW);
+        box.addname(drv.last.dispname, drv.last.dispnameW);
     }
 }
 
@@ -132,7 +132,7 @@ const bitext kLearnedBoxEnglishBones = {{},
                                          " Right hand twist, \r\n", " bone angles. "}};
 
 void learningsummary() {
-    const int ok = drv.runresult == 0 ? 1 : 0;
+    const int ok = drv.totals.runresult == 0 ? 1 : 0;
     const int pro = run.professional() ? 1 : 0;
     say(kLearned[pro][ok]);
     msgbox box;
@@ -142,7 +142,7 @@ void learningsummary() {
         addmodelorfile(box);
     } else if (!cp65001()) {
         box.addline(" Model: \r\n ");
-        box.addname(drv.dispname, drv.dispnameW);
+        box.addname(drv.last.dispname, drv.last.dispnameW);
         box.addline(" \r\n \r\n");
     }
     box.add(kLearnedBoxBones[pro]);
@@ -165,8 +165,8 @@ const bitext kSortedMany[2] = {{{u8" %d 個のファイルの \r\n", u8" 並べ�
 const bitext kSortedTheFile = {{}, {" The file \r\n", " was converted \r\n", " in the frame-time order. \r\n"}};
 
 void sortsummary() {
-    const int n = drv.nsorted;
-    const int ok = drv.runresult == 0 ? 1 : 0;
+    const int n = drv.totals.nsorted;
+    const int ok = drv.totals.runresult == 0 ? 1 : 0;
     msgbox box;
     if (n >= 2) {
         box.addf(kSortedMany[ok], n);
@@ -175,7 +175,7 @@ void sortsummary() {
         box.add(kSortedTheFile);
     } else {
         box.add(kSortedOneHead[ok]);
-        box.addshown(drv.dispname, drv.dispnameW);
+        box.addshown(drv.last.dispname, drv.last.dispnameW);
         box.add(kSortedOneTail[ok]);
     }
     showbox(box, kBoxInformation);
@@ -223,28 +223,28 @@ void conversionsummary() {
     msgbox box;
     if (n == 1) {
         box.add(kConverting);
-        box.addshown(drv.dispname, drv.dispnameW);
+        box.addshown(drv.last.dispname, drv.last.dispnameW);
         // The English box ends the name's line, in the narrow text as the name (not on a UTF-8 console).
         if (!jp()) box.addshown(" \r\n", u" \r\n");
         box.add(opt.FULLCAPTURE_mode != 0 ? kConvertedFullCapture : kConverted);
     }
-    if (drv.nretried360 != 0) {
+    if (drv.totals.nretried360 != 0) {
         box.add(kRetried360);
-        if (n >= 2) box.addf(kRetriedFiles, static_cast<int>(drv.nretried360));
+        if (n >= 2) box.addf(kRetriedFiles, static_cast<int>(drv.totals.nretried360));
         box.add(kJapaneseGap);
     } else if (opt.Sleeve_mode != 0) {
         box.add(kSleeve);
     }
     // The Japanese box tells of the key insertion only where twist motion was converted or mixed.
-    const bool twistwork = (static_cast<std::uint8_t>(opt.Conv_mode) & 15) != 0 || (drv.twistmixbits & 15) != 0;
+    const bool twistwork = (static_cast<std::uint8_t>(opt.Conv_mode) & 15) != 0 || (drv.plan.twistmixbits & 15) != 0;
     if (opt.Keyframe_autoinsert == 0 && (twistwork || !jp())) box.add(kInsertionOff);
-    if (drv.macrofound != 0 && n >= 1) box.add(kMacroDone);
+    if (drv.last.macrofound != 0 && n >= 1) box.add(kMacroDone);
     if (n >= 1 && (static_cast<std::uint8_t>(opt.Conv_mode) & 15) == 0 &&
-        (drv.twistmixbits & 15 & ~refusedtwistparts()) != 0 && opt.PoseCorrection != 0)
+        (drv.plan.twistmixbits & 15 & ~refusedtwistparts()) != 0 && opt.PoseCorrection != 0)
         box.add(kTwistMixed);
-    if (opt.PoseCorrection != 0 && drv.translationscale != 1.0f)
-        box.addf(kScaled, static_cast<double>(drv.translationscale));
-    if (n >= 1 && opt.PoseCorrection != 0 && drv.nposecorrected > 0) {
+    if (opt.PoseCorrection != 0 && drv.file.translationscale != 1.0f)
+        box.addf(kScaled, static_cast<double>(drv.file.translationscale));
+    if (n >= 1 && opt.PoseCorrection != 0 && drv.totals.nposecorrected > 0) {
         // The model type as its first three bytes.
         const auto type = [](const config::modelpose& p) { return std::string(p.TypeSJ, strnlen(p.TypeSJ, 3)); };
         const config::modelpose& src = config::poses.srcmodelpose;
@@ -255,22 +255,22 @@ void conversionsummary() {
     }
     if (n >= 1) {
         // The folds done, and apart from them those refused (their bones kept their own keys).
-        const std::uint32_t mixed = drv.foldedbits & ~drv.refusedbits;
-        if (mixed != 0 || drv.refusedbits != 0 || drv.ikchangebits != 0) box.addline("\r\n");
+        const std::uint32_t mixed = drv.plan.foldedbits & ~drv.plan.refusedbits;
+        if (mixed != 0 || drv.plan.refusedbits != 0 || drv.plan.ikchangebits != 0) box.addline("\r\n");
         if (mixed != 0) {
             box.add(kMixedHead);
             box.addline(foldnames(mixed).c_str());
             box.add(kMixedTail);
         }
-        if (drv.refusedbits != 0) {
+        if (drv.plan.refusedbits != 0) {
             box.add(kRefusedHead);
-            box.addline(foldnames(drv.refusedbits).c_str());
+            box.addline(foldnames(drv.plan.refusedbits).c_str());
             box.add(kRefusedTail);
         }
-        if (drv.ikchangebits != 0) {
+        if (drv.plan.ikchangebits != 0) {
             box.add(kIKHead);
             for (int i = 0; i < 3; ++i)
-                if ((drv.ikchangebits & (1 << i)) != 0) box.addline(kIKNames[i].text());
+                if ((drv.plan.ikchangebits & (1 << i)) != 0) box.addline(kIKNames[i].text());
             box.add(kIKTail);
         }
     }
@@ -289,8 +289,8 @@ void conversionsummary() {
         // The name of the file written, as found on disk (also when -FNFIX chose it).
         char outn[kMaxPath];
         char16_t outw[kMaxPath];
-        foundnameA(outn, kMaxPath, drv.outname);
-        foundnameW(outw, kMaxPath, drv.outnameW);
+        foundnameA(outn, kMaxPath, drv.last.outname);
+        foundnameW(outw, kMaxPath, drv.last.outnameW);
         box.addline("\r\n");
         box.addshown(outn, outw);
         box.add(kOutput);
@@ -314,18 +314,21 @@ const bitext kTotalConverted = {{u8" 合計 %d 個のファイルが変換され
 }  // namespace
 
 int finaldialog() {
-    const int result = drv.runresult;
+    const int result = drv.totals.runresult;
     if (result != 0) {
         conprintf("Error code %d. \n", result);
         switch (result) {
-            case -1: conputs(drv.leftoutresult != 0 ? ": command line parameters left out. \n" : ": cannot open file. \n"); break;
+            case -1:
+                conputs(drv.totals.leftoutresult != 0 ? ": command line parameters left out. \n"
+                                                      : ": cannot open file. \n");
+                break;
             case 2: conputs(": file format. \n"); break;
             case 3:
                 // The run ended at a file whose output would have held a number that is not finite, whose
                 // folds or pose correction were not all done, or at unusable learning data.
-                conputs(drv.nonfinitewrite != 0 ? ": a number that is not finite would be written. \n"
-                        : drv.refusedbits != 0  ? ": not every bone could be mixed. \n"
-                        : drv.poseresult != 0   ? ": not every bone could be corrected. \n"
+                conputs(drv.file.nonfinitewrite != 0 ? ": a number that is not finite would be written. \n"
+                        : drv.plan.refusedbits != 0  ? ": not every bone could be mixed. \n"
+                        : drv.file.poseresult != 0   ? ": not every bone could be corrected. \n"
                                                 : ": file end before closing. \n");
                 break;
             case 16: conputs(": twist bone data already exist. \n"); break;
@@ -336,7 +339,7 @@ int finaldialog() {
     if (!dialogallowed()) return result;
     // A sort-only run (-SORT: every file is only sorted) counts the sorted copies it wrote.
     const bool sorted = opt.Sort != 0;
-    const int n = sorted ? drv.nsorted : run.nconverted;
+    const int n = sorted ? drv.totals.nsorted : run.nconverted;
     if (run.professional()) {
         sayf(n == 0 ? kTotalNone : sorted ? (n == 1 ? kTotalOneSorted : kTotalSorted)
                                              : (n == 1 ? kTotalOneConverted : kTotalConverted),

@@ -38,7 +38,7 @@ namespace {
 struct armpart {
     int bone, twist;
     std::uint8_t bit;  // the part's bit in Conv.mode, twistkeybits and twistmixbits
-    std::uint8_t DriverState::*sep;
+    std::uint8_t planstate::*sep;
     std::uint8_t vmdoptions::*mode;
     float vmdoptions::*ratio;
     quat config::TwistAxes::*axis;
@@ -52,37 +52,38 @@ struct armside {
     std::uint8_t vmdoptions::*unlimit;
     std::uint8_t vmdoptions::*remixarm;
     std::uint8_t vmdoptions::*remixhand;
-    motion::rawarray<quat> DriverState::*table;
-    std::int32_t DriverState::*lastframe;
+    motion::rawarray<quat> scratchstate::*table;
+    std::int32_t scratchstate::*lastframe;
     const char* elbowaddeden;  // the elbow branch's insertion line where Japanese is not printed
 };
 
 using O = vmdoptions;
-using D = DriverState;
+using P = planstate;
+using S = scratchstate;
 using A = config::TwistAxes;
 
 const armside kSides[2] = {
     {true,
-     {motion::LeftArm, motion::LeftArmTwist, 1, &D::sepLeftArm, &O::LeftArm_mode, &O::kLA, &A::LAT,
+     {motion::LeftArm, motion::LeftArmTwist, 1, &P::sepLeftArm, &O::LeftArm_mode, &O::kLA, &A::LAT,
       u8"  左腕　 追加 %d frames.\n"},
-     {motion::LeftElbow, motion::LeftHandTwist, 4, &D::sepLeftHand, &O::LeftHand_mode, &O::kLH, &A::LHT,
+     {motion::LeftElbow, motion::LeftHandTwist, 4, &P::sepLeftHand, &O::LeftHand_mode, &O::kLH, &A::LHT,
       u8"  左ひじ 追加 %d frames.\n"},
      &O::UnlimitLeftArm,
      &O::RemixLeftArm,
      &O::RemixLeftHand,
-     &D::leftarmqattab,
-     &D::leftarmlastframe,
+     &S::leftarmqattab,
+     &S::leftarmlastframe,
      "  Left-Elbow  added %d frames.\n"},
     {false,
-     {motion::RightArm, motion::RightArmTwist, 2, &D::sepRightArm, &O::RightArm_mode, &O::kRA, &A::RAT,
+     {motion::RightArm, motion::RightArmTwist, 2, &P::sepRightArm, &O::RightArm_mode, &O::kRA, &A::RAT,
       u8"  右腕　 追加 %d frames.\n"},
-     {motion::RightElbow, motion::RightHandTwist, 8, &D::sepRightHand, &O::RightHand_mode, &O::kRH, &A::RHT,
+     {motion::RightElbow, motion::RightHandTwist, 8, &P::sepRightHand, &O::RightHand_mode, &O::kRH, &A::RHT,
       u8"  右ひじ 追加 %d frames.\n"},
      &O::UnlimitRightArm,
      &O::RemixRightArm,
      &O::RemixRightHand,
-     &D::rightarmqattab,
-     &D::rightarmlastframe,
+     &S::rightarmqattab,
+     &S::rightarmlastframe,
      "  Right-Elbow added %d frames.\n"},
 };
 
@@ -101,7 +102,7 @@ void insertkeys(const armpart& p) {
 }
 
 void separate(const armpart& p) {
-    if (!anypart() || drv.*p.sep == 0) return;
+    if (!anypart() || drv.plan.*p.sep == 0) return;
     if (opt.*p.mode >= 3) opt.*p.ratio = 1.0f;
     foundation::progressline();
     const trackref b = chtrack(p.bone);
@@ -123,28 +124,28 @@ void forearms() {
 // The upper arm's rotation at every frame from 0 to 131071: the track's own up to its last key (or the
 // cap), its last pose after that; an arm without keys is the identity throughout.
 void filltable(const armside& s) {
-    motion::rawarray<quat>& table = drv.*s.table;
+    motion::rawarray<quat>& table = drv.scratch.*s.table;
     if (!table) table = motion::makerawarray<quat>(motion::kQatTableSize);
     const trackref a = chtrack(s.upper.bone);
-    drv.*s.lastframe = motion::vmdlastframe(a.keys, *a.count);
+    drv.scratch.*s.lastframe = motion::vmdlastframe(a.keys, *a.count);
     const std::int32_t n = motion::calqattable(table.get(), a.keys, *a.count);
     for (std::int32_t f = n; f < motion::kQatTableSize; ++f) table[f] = table[n - 1];
 }
 
 // The last entry of the side's table that the elbow operations read; later frames read it too.
 std::int32_t lastentry(const armside& s) {
-    const std::int32_t last = drv.*s.lastframe;
+    const std::int32_t last = drv.scratch.*s.lastframe;
     return last < 0 ? 0 : (last >= motion::kQatTableSize ? motion::kQatTableSize - 1 : last);
 }
 
 bool armtoelbow(const armside& s) {
-    return drv.*s.upper.sep != 0 && opt.*s.upper.mode >= 2 && opt.ArmToElbow_autocorrect != 0;
+    return drv.plan.*s.upper.sep != 0 && opt.*s.upper.mode >= 2 && opt.ArmToElbow_autocorrect != 0;
 }
 
 int elbowinsert(const armside& s, const editing::sepreference* handed) {
     const trackref e = chtrack(s.fore.bone);
     const quat& at = config::twist.*s.upper.axis;
-    const quat* table = (drv.*s.table).get();
+    const quat* table = (drv.scratch.*s.table).get();
     const std::int32_t last = lastentry(s);
     if (opt.Sleeve_mode != 0)
         return (s.left ? editing::vmdautoinskeyframeEFL : editing::vmdautoinskeyframeEFR)(
@@ -162,7 +163,7 @@ void elbowseparate(const armside& s, const editing::sepreference* handed) {
     const trackref t = chtrack(s.upper.twist);
     const cutname name(channel(s.upper.twist));
     const quat& at = config::twist.*s.upper.axis;
-    const quat* table = (drv.*s.table).get();
+    const quat* table = (drv.scratch.*s.table).get();
     const std::int32_t last = lastentry(s);
     const float hinge = opt.ElbowHingeAngle;
     if (opt.Sleeve_mode != 0)
@@ -219,9 +220,9 @@ void elbowbranch() {
 // ---- The 360-degree retry ----
 
 void restorearms() {
-    for (int i = 0; i < 10; ++i) copytrack(chtrack(kArmChannels[i]), refof(drv.armbackups[i]));
-    drv.twistkeybits = drv.backuptwistkeybits;
-    drv.twistmixbits = drv.backuptwistmixbits;
+    for (int i = 0; i < 10; ++i) copytrack(chtrack(kArmChannels[i]), refof(drv.scratch.armbackups[i]));
+    drv.file.twistkeybits = drv.scratch.backuptwistkeybits;
+    drv.plan.twistmixbits = drv.scratch.backuptwistmixbits;
 }
 
 std::uint8_t remixbits() {
@@ -258,12 +259,11 @@ step separatetwist() {
 
     // A twist jump of more than half a turn met on the way: once more from the backups, keeping the twist
     // the estimate could not follow in the separated bones' plain split.
-    drv.retried360 = 0;
     if (run.unsureframes.count >= 1 && opt.EnableRetry360 != 0) {
-        drv.retried360 = 0xFF;
-        ++drv.nretried360;
+        drv.file.retried360 = 0xFF;
+        ++drv.totals.nretried360;
         restorearms();
-        mixtwistback((drv.twistmixbits | remixbits()) & drv.twistkeybits);
+        mixtwistback((drv.plan.twistmixbits | remixbits()) & drv.file.twistkeybits);
         if (anypart()) {
             for (const armside& s : kSides) {
                 if (opt.*s.remixarm != 0) continue;
@@ -322,15 +322,15 @@ step renamekeys() {
         auto count = [](const char* fmt, std::uint8_t sep, int ch) {
             if (sep != 0) conprintf(fmt, static_cast<long>(channel(ch).reccnt));
         };
-        count("     Left  arm   count = %ld \n", drv.sepLeftArm, motion::LeftArm);
-        count("     Left  elbow count = %ld \n", drv.sepLeftHand, motion::LeftElbow);
-        count("     Right arm   count = %ld \n", drv.sepRightArm, motion::RightArm);
-        count("     Right elbow count = %ld \n", drv.sepRightHand, motion::RightElbow);
+        count("     Left  arm   count = %ld \n", drv.plan.sepLeftArm, motion::LeftArm);
+        count("     Left  elbow count = %ld \n", drv.plan.sepLeftHand, motion::LeftElbow);
+        count("     Right arm   count = %ld \n", drv.plan.sepRightArm, motion::RightArm);
+        count("     Right elbow count = %ld \n", drv.plan.sepRightHand, motion::RightElbow);
         conputs("\n");
-        count("     Left  arm  twist count = %ld \n", drv.sepLeftArm, motion::LeftArmTwist);
-        count("     Left  hand twist count = %ld \n", drv.sepLeftHand, motion::LeftHandTwist);
-        count("     Right arm  twist count = %ld \n", drv.sepRightArm, motion::RightArmTwist);
-        count("     Right hand twist count = %ld \n", drv.sepRightHand, motion::RightHandTwist);
+        count("     Left  arm  twist count = %ld \n", drv.plan.sepLeftArm, motion::LeftArmTwist);
+        count("     Left  hand twist count = %ld \n", drv.plan.sepLeftHand, motion::LeftHandTwist);
+        count("     Right arm  twist count = %ld \n", drv.plan.sepRightArm, motion::RightArmTwist);
+        count("     Right hand twist count = %ld \n", drv.plan.sepRightHand, motion::RightHandTwist);
         conputs("\n");
     }
     return step::next;

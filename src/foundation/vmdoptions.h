@@ -1,8 +1,22 @@
 // The conversion settings. One field per setting, named by the label the program echoes when it is
-// set ("Info.displayLevel" is Info_displayLevel, "conv from Frame" is conv_from_Frame). Written only by
-// the defaults step, the option-file reader and the command-line parser; read everywhere else.
-// The option descriptors (keywords, kinds, ranges, echoes) and the defaults step live with the
-// configuration (config/optionset.h). The bone-name options write the channels' alias fields instead.
+// set ("Info.displayLevel" is Info_displayLevel, "conv from Frame" is conv_from_Frame). The option
+// descriptors (keywords, kinds, ranges, echoes) and the defaults step live with the configuration
+// (config/optionset.h). The bone-name options write the channels' alias fields instead.
+//
+// Who writes them. Before the first file: the defaults step, the option files and the command-line pass
+// (all through config/optionset), the start-up's emptying of FixedOutputFileName, and the open-file
+// dialog's pick (Info_displayLevel 0). Then, during the loop over the arguments, these steps of the
+// driver, each change holding for the later files of the run as well:
+//   the option re-scan of an option argument (cmdline): FixedOutputFileName, from -FNFIX;
+//   the output names (inputsteps): VMDpose_learningmode on, in the standard edition;
+//   the key reports (reportsteps): an arm part's mode raised to 2 when its twist bone moves and is not
+//     remixed (LeftArm_mode, LeftHand_mode, RightArm_mode, RightHand_mode);
+//   the mix plan (plansteps): Conv_mode, recomputed from the arm modes for every file;
+//   -AS, the automatic mix setup (plansteps): the Mix* and Remix* switches it turns on, RenameUpperBody2;
+//   -KA, the leg rescaling (plansteps): AllKX, AllKY, AllKZ;
+//   the twist separation (twiststeps): a part's ratio (kLA, kLH, kRA, kRH) set to 1 in mode 3;
+//   the output writing with a fixed name (outnames): FixedOutputFileName, cleaned in place.
+// Everything else only reads them.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
 #include "motion/trackeval.h"
+#include "plansetup.h"
 #include "support/armplay.h"
 #include "support/support.h"
 
@@ -37,8 +38,7 @@ protected:
     void SetUp() override {
         CleanState::SetUp();
         config::installpresetaxes();
-        drv.sepLeftArm = drv.sepRightArm = drv.sepLeftHand = drv.sepRightHand = 0;
-        opt.Conv_mode = 0;
+        drivertest::setplan({});  // no arm part mixed or separated
     }
     // A channel holding keys at the frames, turning as given, its keys and the channel named `name`.
     void put(int ch, const std::vector<std::pair<int, rot>>& keys, const char* name) {
@@ -106,10 +106,8 @@ TEST_F(ArmSteps, RemixGathersTheTwistIntoTheArmBones) {
         SetUp();
         run.jpui = run.sjiscon = japanese ? -1 : 0;
         leftarmwithtwistbones();
-        drv.twistkeybits = drv.twistmixbits = 5;
-        drv.sepLeftHand = 0xFF;
-        opt.LeftHand_mode = 2;
         opt.WristToElbow_autocorrect = 0xFF;
+        drivertest::setplan({.leftarm = 1, .lefthand = 2}, 5);
         std::vector<rot> before;
         for (int f = 0; f <= 35; ++f) before.push_back(leftarm(f));
 
@@ -121,11 +119,11 @@ TEST_F(ArmSteps, RemixGathersTheTwistIntoTheArmBones) {
         EXPECT_EQ(cap.text(), std::string(" \n") +
                                   (japanese ? SJ("統合処理を行っています ... \n") : "Mixing motion ... \n") +
                                   lines(p, 1, 13));
-        EXPECT_EQ(drv.twistkeybits, 5);
-        EXPECT_EQ(drv.twistmixbits, 5);
+        EXPECT_EQ(drv.file.twistkeybits, 5);
+        EXPECT_EQ(drv.plan.twistmixbits, 5);
         EXPECT_EQ(channel(motion::LeftArmTwist).maxblock, 0);
         EXPECT_EQ(channel(motion::LeftHandTwist).maxblock, 0);
-        EXPECT_EQ(drv.remixtracks[0].maxblock, 0);
+        EXPECT_EQ(drv.scratch.remixtracks[0].maxblock, 0);
         expectkept(before);
     }
 }
@@ -137,11 +135,8 @@ TEST_F(ArmSteps, WristTwistWithoutHandTwistAndWithoutWrist) {
     put(motion::LeftHandTwist, {}, SJ("左手捩"));
     put(motion::RightElbow, {{0, about(0, 1, 0, 30)}}, SJ("右ひじ"));
     put(motion::RightHandTwist, {{0, rot{}}}, SJ("右手捩"));
-    drv.twistkeybits = 1;
-    drv.twistmixbits = 1;
-    drv.sepLeftHand = drv.sepRightHand = 0xFF;
-    opt.LeftHand_mode = opt.RightHand_mode = 3;
     opt.WristToElbow_autocorrect = 0xFF;
+    drivertest::setplan({.leftarm = 1, .lefthand = 3, .righthand = 3}, 1);
     std::vector<rot> before;
     for (int f = 0; f <= 35; ++f) before.push_back(leftarm(f));
 
@@ -150,10 +145,10 @@ TEST_F(ArmSteps, WristTwistWithoutHandTwistAndWithoutWrist) {
     // The left wrist (1), copied (2), the arm twist into the arm (3 to 6), the hand twist into the elbow
     // (7 to 10); nothing of the right side, whose wrist has no keys.
     EXPECT_EQ(cap.text(), " \nMixing motion ... \n" + lines("Processing ... ", 1, 10));
-    EXPECT_EQ(drv.twistkeybits, 5);
-    EXPECT_EQ(drv.twistmixbits, 5);
-    EXPECT_EQ(drv.remixtracks[0].maxblock, 0);
-    EXPECT_STREQ(drv.remixtracks[0].block[0].name, SJ("左腕混"));
+    EXPECT_EQ(drv.file.twistkeybits, 5);
+    EXPECT_EQ(drv.plan.twistmixbits, 5);
+    EXPECT_EQ(drv.scratch.remixtracks[0].maxblock, 0);
+    EXPECT_STREQ(drv.scratch.remixtracks[0].block[0].name, SJ("左腕混"));
     EXPECT_EQ(channel(motion::RightHandTwist).maxblock, 1);
     expectkept(before);
 }
@@ -167,11 +162,9 @@ TEST_F(ArmSteps, SeparationLines) {
         run.jpui = run.sjiscon = japanese ? -1 : 0;
         put(motion::LeftArm, {{0, about(0, 0, 1, 10)}, {20, about(kLAT.x, kLAT.y, kLAT.z + 0.3, 140)}}, SJ("左腕"));
         put(motion::LeftElbow, {{0, about(0, 1, 0, 20)}, {30, about(0.1, 1, 0, 70)}}, SJ("左ひじ"));
-        opt.Conv_mode = 5;
-        drv.sepLeftArm = drv.sepLeftHand = 0xFF;
-        opt.LeftArm_mode = opt.LeftHand_mode = 3;
         opt.Keyframe_autoinsert = 0xFF;
         opt.ArmToElbow_autocorrect = 0xFF;
+        drivertest::setplan({.leftarm = 3, .lefthand = 3});
         opt.Info_displayLevel = 1;
         testsupport::ConsoleCapture cap;
         driver::separatetwist();
@@ -202,25 +195,24 @@ TEST_F(ArmSteps, RotationTablesCoverEveryFrame) {
         elbow.push_back({frames[i], armplay::mul(about(kLAT.x, kLAT.y, kLAT.z, 40.0 * i), about(0, 0, 1, 60))});
     put(motion::LeftElbow, elbow, SJ("左ひじ"));
     put(motion::RightElbow, {{0, about(0, 1, 0, 30)}, {100, about(0, 1, 0.3, 80)}}, SJ("右ひじ"));
-    opt.Conv_mode = 3;
-    drv.sepLeftArm = drv.sepRightArm = 0xFF;
-    opt.LeftArm_mode = opt.RightArm_mode = 3;
     opt.ArmToElbow_autocorrect = 0xFF;
     opt.Keyframe_autoinsert = 0xFF;
+    drivertest::setplan({.leftarm = 3, .rightarm = 3});
     std::vector<rot> before;
     for (int f : frames) before.push_back(leftarm(f));
     {
         testsupport::ConsoleCapture quiet;
         driver::separatetwist();
     }
-    EXPECT_EQ(drv.leftarmlastframe, 2000000);
+    EXPECT_EQ(drv.scratch.leftarmlastframe, 2000000);
     const motion::vmdbonetrack& arm = channel(motion::LeftArm);
     for (int f : {0, 65536, 131071}) {
-        const mathematics::quat& q = drv.leftarmqattab[f];
+        const mathematics::quat& q = drv.scratch.leftarmqattab[f];
         EXPECT_LT(armplay::angle(armplay::of(q), armplay::play(arm.block.get(), arm.maxblock, f)), 1e-3) << f;
     }
-    EXPECT_EQ(drv.rightarmlastframe, 0);
-    for (int f : {0, 100, 131071}) EXPECT_LT(armplay::angle(armplay::of(drv.rightarmqattab[f]), rot{}), 1e-6) << f;
+    EXPECT_EQ(drv.scratch.rightarmlastframe, 0);
+    for (int f : {0, 100, 131071})
+        EXPECT_LT(armplay::angle(armplay::of(drv.scratch.rightarmqattab[f]), rot{}), 1e-6) << f;
     for (std::size_t i = 0; i < frames.size(); ++i)
         EXPECT_LT(armplay::angle(before[i], leftarm(frames[i])), 2 * 2.0 * opt.ErrorAdmittance) << frames[i];
     EXPECT_GT(channel(motion::RightArmTwist).maxblock, 0);
@@ -259,8 +251,7 @@ TEST_F(ArmSteps, KeyNamesAndReports) {
     EXPECT_EQ(std::string(channel(motion::RightLegIK).block[0].name, 16), std::string("abcdefghijklmno\0", 16));
     EXPECT_STREQ(channel(motion::LeftHandTwist).block[0].name, SJ("左手捩"));
 
-    opt.Conv_mode = 1;
-    drv.sepLeftArm = drv.sepRightHand = 0xFF;
+    drivertest::setplan({.leftarm = 2, .righthand = 2});
     opt.Info_displayLevel = 1;
     opt.conv_from_Frame = 3;
     channel(motion::LeftArm).reccnt = 2;
@@ -283,10 +274,7 @@ TEST_F(ArmSteps, ARefusedRemixLeavesThePartWhole) {
         SJ("左腕"));
     put(motion::LeftArmTwist,
         {{0, about(kLAT.x, kLAT.y, kLAT.z, 30)}, {10, about(kLAT.x, kLAT.y, kLAT.z, 60)}, {20, rot{}}}, SJ("左腕捩"));
-    drv.twistkeybits = drv.twistmixbits = 1;
-    opt.Conv_mode = 1;
-    drv.sepLeftArm = 0xFF;
-    opt.LeftArm_mode = 2;
+    drivertest::setplan({.leftarm = 2}, 1);
     testsupport::ConsoleCapture cap;
     driver::remixarms();
     EXPECT_NE(cap.text().find("err: vmdmixbones( ) ("), std::string::npos) << cap.text();
@@ -294,8 +282,8 @@ TEST_F(ArmSteps, ARefusedRemixLeavesThePartWhole) {
                               "own keys. \n"),
               std::string::npos)
         << cap.text();
-    EXPECT_EQ(drv.refusedbits, 0x800u);
-    EXPECT_EQ(drv.sepLeftArm, 0);
+    EXPECT_EQ(drv.plan.refusedbits, 0x800u);
+    EXPECT_EQ(drv.plan.sepLeftArm, 0);
     EXPECT_EQ(channel(motion::LeftArm).maxblock, 4);  // as it came
     EXPECT_EQ(channel(motion::LeftArmTwist).maxblock, 3);
     driver::separatetwist();

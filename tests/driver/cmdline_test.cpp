@@ -306,7 +306,7 @@ TEST_F(CommandLine, FileArgumentsAreTestOpened) {
               " -- could not open in ANSI or UTF-8. (***) \n -- could not open in UTF-16. (***) \n"
               " -- could not open in ANSI or UTF-8. (***) \n -- could not open in UTF-16. (***) \n"
               "LeftArm mode = 1 \n");
-    EXPECT_STREQ(driver::drv.dispname, "");  // the last file argument is not on disk
+    EXPECT_STREQ(driver::drv.last.dispname, "");  // the last file argument is not on disk
 }
 
 }  // namespace

@@ -241,8 +241,8 @@ TEST_F(Conversion, TheRetryStartsAgainFromTheBackups) {
     const std::string in = motion("r.vmd", fullturn());
     drivertest::runresult r = convert({"-LA3", "-LH3", "-RA3", "-RH3", "-AI", "-ATE", "-WTE", "-RETRY360", in});
     ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(driver::drv.retried360, 0xFF);
-    EXPECT_EQ(driver::drv.nretried360, 1);
+    EXPECT_EQ(driver::drv.file.retried360, 0xFF);
+    EXPECT_EQ(driver::drv.totals.nretried360, 1);
     // The remix: both wrists' twist out (1, 2) and copied into the hand twists (3, 4), which go into the
     // elbows (5 to 12); the upper arms (13 to 16), the elbow branch (17 to 28), the forearms (29 to 32);
     // the retry without the remix bits of the first pass: the upper arms (33 to 36), the forearms.
@@ -269,7 +269,7 @@ TEST_F(Conversion, TheRetryStartsAgainFromTheBackups) {
     testsupport::resetallstate();
     fs::remove(dir.file("r-ret.vmd"));
     r = convert({"-LA3", "-LH3", "-RA3", "-RH3", "-AI", "-ATE", "-C", in});
-    EXPECT_EQ(driver::drv.retried360, 0);
+    EXPECT_EQ(driver::drv.file.retried360, 0);
     EXPECT_EQ(r.out.find("retrying"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" r.vmd \n The converted VMD may have motion \n rotating hand(s) by 360 degrees. \n"
                          "  Left arm (between shoulder and wrist): frame "),
@@ -403,7 +403,7 @@ TEST_F(Conversion, StrayingElbowSpansAreListedAndRetried) {
     const std::string in = motion("r.vmd", ramps(450, -1));
     drivertest::runresult r = convert({"-LA3", "-LH3", "-RA3", "-RH3", "-ATE", "-C", in});
     ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(driver::drv.retried360, 0);
+    EXPECT_EQ(driver::drv.file.retried360, 0);
     EXPECT_NE(r.out.find(" r.vmd \n The converted VMD may have motion \n rotating hand(s) by 360 degrees. \n"
                          "  Left arm (between shoulder and wrist): frame "),
               std::string::npos)
@@ -414,7 +414,7 @@ TEST_F(Conversion, StrayingElbowSpansAreListedAndRetried) {
     fs::remove(dir.file("r-ret.vmd"));
     r = convert({"-LA3", "-LH3", "-RA3", "-RH3", "-ATE", "-RETRY360", in});
     ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(driver::drv.retried360, 0xFF);
+    EXPECT_EQ(driver::drv.file.retried360, 0xFF);
     EXPECT_NE(r.out.find(" (and before) \n Re-converted in keep-twist mode. \n\n"), std::string::npos) << r.out;
     testsupport::parsedvmd out;
     ASSERT_TRUE(output("r.vmd", out));
@@ -453,7 +453,7 @@ TEST_F(Conversion, PoseCorrectionAndTheRetry) {
     dir.write("trgpose.ini", "Type=PMX\r\nLUA= 1 10 0\r\nLLA= 4 10 0\r\n");
     const testsupport::parsedvmd plain = run({});
     const testsupport::parsedvmd retried = run({"-ATE", "-RETRY360"});
-    EXPECT_EQ(driver::drv.retried360, 0xFF);
+    EXPECT_EQ(driver::drv.file.retried360, 0xFF);
     expectchainskept("corrected, retried", plain, retried, runkind{});
     const armplay::chaindeviation d =
         comparechain(armplay::motionplay(parsed(in)), armplay::motionplay(plain), chainof(true));

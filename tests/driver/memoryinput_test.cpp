@@ -27,8 +27,8 @@ TEST_F(MemoryInput, ConvertsAsTheFileOfTheSameBytes) {
     // The path names an empty file: only the bytes in memory hold the motion.
     const std::string named = dir.write("mem.vmd", "");
     testsupport::resetallstate();
-    driver::drv.inputbytes = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    driver::drv.inputsize = bytes.size();
+    driver::drv.start.inputbytes = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    driver::drv.start.inputsize = bytes.size();
     const drivertest::runresult frommemory = convert({"-LA3", named});
     ASSERT_EQ(frommemory.code, 0) << frommemory.out;
     EXPECT_EQ(testsupport::readfile(dir.file("mem-ret.vmd")), testsupport::readfile(dir.file("file-ret.vmd")));

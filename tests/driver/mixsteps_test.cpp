@@ -132,7 +132,7 @@ TEST_F(MixSteps, PoseCorrectionForcesThumb0AndPremixesTheTwist) {
                          "Corrected Left Shoulder bone angles. \n"),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(driver::drv.twistkeybits & 1, 0);
+    EXPECT_EQ(driver::drv.file.twistkeybits & 1, 0);
     testsupport::parsedvmd out;
     ASSERT_TRUE(output("pc.vmd", out)) << r.out;
     const std::vector<vmdbone> arm = keysof(out, SJ("左腕")), twist = keysof(out, SJ("左腕捩"));
@@ -160,13 +160,13 @@ TEST_F(MixSteps, TargetModelNameWithoutTheSetupFile) {
     std::snprintf(trg.ModelSJ, sizeof trg.ModelSJ, "%s", SJ("ミク"));
     // The setup file's name stays; a target pose file not read this time changes nothing.
     for (const auto& [setupread, poseread] : {std::pair<int, int>{0xFF, 0xFF}, {0, 0}}) {
-        drv.setupread = static_cast<std::uint8_t>(setupread);
-        drv.targetposeread = static_cast<std::uint8_t>(poseread);
+        drv.start.setupread = static_cast<std::uint8_t>(setupread);
+        drv.file.targetposeread = static_cast<std::uint8_t>(poseread);
         driver::targetmodelname();
         EXPECT_STREQ(t.setupmodelname, "");
     }
-    drv.setupread = 0;
-    drv.targetposeread = 0xFF;
+    drv.start.setupread = 0;
+    drv.file.targetposeread = 0xFF;
     driver::targetmodelname();
     EXPECT_STREQ(t.setupmodelname, SJ("ミク"));
     EXPECT_EQ(t.setupmodelnameW[0], u'ミ');

@@ -19,9 +19,9 @@ using driver::drv;
 class OutputNames : public testsupport::CleanState {
 protected:
     void setinput(const std::string& path) {
-        driver::copynarrow(drv.inpath, driver::kMaxPath, path.c_str());
+        driver::copynarrow(drv.arg.inpath, driver::kMaxPath, path.c_str());
         std::u16string w(path.begin(), path.end());
-        driver::copywide(drv.inpathW, driver::kMaxPath, w);
+        driver::copywide(drv.arg.inpathW, driver::kMaxPath, w);
         testsupport::ConsoleCapture cap;
         driver::makeoutnames();
     }
@@ -42,9 +42,9 @@ TEST_F(OutputNames, CandidatesAreTheInputWithoutItsExtension) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
         setinput(c.in);
-        EXPECT_STREQ(drv.retname, c.ret);
-        EXPECT_STREQ(drv.sortname, c.sort);
-        EXPECT_EQ(driver::widestring(drv.retnameW), std::u16string(c.ret, c.ret + std::string(c.ret).size()));
+        EXPECT_STREQ(drv.file.retname, c.ret);
+        EXPECT_STREQ(drv.file.sortname, c.sort);
+        EXPECT_EQ(driver::widestring(drv.file.retnameW), std::u16string(c.ret, c.ret + std::string(c.ret).size()));
     }
 }
 
@@ -53,12 +53,12 @@ TEST_F(OutputNames, FirstFreeNumberedName) {
     const std::string in = dir.write("dance.vmd", "x");
     setinput(in);
     driver::nextfreename("-ret");
-    EXPECT_EQ(std::string(drv.retname), dir.file("dance-ret.vmd"));
+    EXPECT_EQ(std::string(drv.file.retname), dir.file("dance-ret.vmd"));
     dir.write("dance-ret.vmd", "x");
     dir.write("dance-ret(1).vmd", "x");
     setinput(in);
     driver::nextfreename("-ret");
-    EXPECT_EQ(std::string(drv.retname), dir.file("dance-ret(2).vmd"));
+    EXPECT_EQ(std::string(drv.file.retname), dir.file("dance-ret(2).vmd"));
     for (int i = 2; i <= 99; ++i) dir.write("dance-ret(" + std::to_string(i) + ").vmd", "x");
     setinput(in);
     {
@@ -68,7 +68,7 @@ TEST_F(OutputNames, FirstFreeNumberedName) {
                                   " and the names numbered (1) to (99) are all taken. \n");
     }
     EXPECT_EQ(driver::nextfreename("-sort"), driver::outname::free);
-    EXPECT_EQ(std::string(drv.sortname), dir.file("dance-sort.vmd"));
+    EXPECT_EQ(std::string(drv.file.sortname), dir.file("dance-sort.vmd"));
 }
 
 TEST_F(OutputNames, ANameTakenByAFolderIsNotFree) {
@@ -78,14 +78,14 @@ TEST_F(OutputNames, ANameTakenByAFolderIsNotFree) {
     std::filesystem::create_directory(dir.file("dance-ret.vmd"));
     setinput(in);
     driver::nextfreename("-ret");
-    EXPECT_EQ(std::string(drv.retname), dir.file("dance-ret(1).vmd"));
+    EXPECT_EQ(std::string(drv.file.retname), dir.file("dance-ret(1).vmd"));
 }
 
 TEST_F(OutputNames, APathTooLongForItsBufferIsANameThatCannotBeOpened) {
     setinput("/" + std::string(253, 'a') + ".vmd");
-    EXPECT_NE(drv.inpath[0], '\0');
-    EXPECT_STREQ(drv.retname, "");
-    EXPECT_EQ(drv.retnameW[0], 0);
+    EXPECT_NE(drv.arg.inpath[0], '\0');
+    EXPECT_STREQ(drv.file.retname, "");
+    EXPECT_EQ(drv.file.retnameW[0], 0);
 }
 
 TEST_F(OutputNames, FixedNameIsCleanedInPlace) {
@@ -124,7 +124,7 @@ TEST_F(OutputNames, AnInputChangedSinceItWasReadFailsTheFileAndWritesNothing) {
     d.bones.push_back(b);  // the file now holds another motion
     dir.write("dance.vmd", testsupport::buildvmd(d));
     EXPECT_EQ(driver::writeoutput(), driver::step::endloop);
-    EXPECT_EQ(drv.runresult, 2);
+    EXPECT_EQ(drv.totals.runresult, 2);
     EXPECT_NE(cap.text().find("Input file changed after it was read: " + in + " \n"), std::string::npos) << cap.text();
     EXPECT_EQ(cap.text().find("Conversion OK."), std::string::npos);
     std::vector<std::string> names;

@@ -261,6 +261,39 @@ TEST_F(Pipeline, AMissingAbsolutePathEndsTheRunAsAFileThatCannotBeOpened) {
     EXPECT_NE(out.find("Error code -1. \n: cannot open file. \n"), std::string::npos) << out;
 }
 
+// A run of several files: the summary tells the last file that got so far. A second file that cannot be
+// opened leaves the first file's folds, macro script and output name in the box; a second file converted
+// tells its own folds (none here), not the first file's.
+TEST_F(Pipeline, TheSummaryTellsTheLastFileThatGotSoFar) {
+    dir.write("macro.ini", "// nothing to do\n");
+    const std::string a = dir.write("a.vmd", testsupport::buildvmd(keyedbone(SJ("首"), 2)));  // -MXNEK folds it
+    const std::string b = motion("b.vmd");  // the center alone: nothing to fold
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::vector<std::string> said, notsaid;
+    } cases[] = {
+        {{a, dir.file("missing.vmd")},
+         -1,
+         {"  Macro script processing was done. \r\n", "Mixed [Neck] bone(s).\r\n", "a-ret.vmd  was output. "},
+         {}},
+        {{a, b}, 0, {"  Macro script processing was done. \r\n", "   2 files were converted. \r\n"}, {"Mixed "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        for (const char* f : {"a-ret.vmd", "b-ret.vmd"}) fs::remove(dir.file(f));
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-MXNEK", "-LA3"});
+        std::string out;
+        EXPECT_EQ(runmain(args, &out), c.code) << out;
+        const auto boxes = platform::takeshownboxes();
+        ASSERT_FALSE(boxes.empty());
+        const std::string& text = boxes.back().text;
+        for (const std::string& s : c.said) EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        for (const std::string& s : c.notsaid) EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
+    }
+}
+
 TEST_F(Pipeline, ASlashOrADashAloneDoesNothing) {
     const std::string in = motion("a.vmd");
     std::string out;

@@ -190,7 +190,7 @@ TEST_F(Plan, AutoSetupSwitchesOnTheMixesTheTargetLacks) {
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find(u8s(u8"Auto-setup: 首 → 頭 への統合を行います. \n")), std::string::npos) << r.out;
     EXPECT_EQ(opt.MixNeckToHead, 0xFF);
-    EXPECT_EQ(drv.mixbits, 0x100u);
+    EXPECT_EQ(drv.plan.mixbits, 0x100u);
     EXPECT_TRUE(fs::exists(dir.file("n-ret.vmd")));
 
     // Upper body 3 without a target pose: both upper body mixes, told in English too; the full-width
@@ -202,7 +202,7 @@ TEST_F(Plan, AutoSetupSwitchesOnTheMixesTheTargetLacks) {
     EXPECT_NE(r.out.find("Auto-setup: mixing UpperBody3 => UpperBody2. \nAuto-setup: mixing UpperBody2 => UpperBody. \n"),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(drv.mixbits, 0x600u);
+    EXPECT_EQ(drv.plan.mixbits, 0x600u);
     EXPECT_EQ(opt.RemixLeftArm, 0xFF);
     EXPECT_EQ(opt.MixShoulderP, 0.0f);  // no target "Ver=": shoulder P stays
     EXPECT_EQ(opt.RenameUpperBody2, 0);
@@ -290,7 +290,7 @@ TEST_F(Plan, LegScaleFactor) {
         EXPECT_FLOAT_EQ(opt.AllKX, c.f);
         EXPECT_EQ(opt.AllKY, opt.AllKX);
         EXPECT_EQ(opt.AllKZ, opt.AllKX);
-        EXPECT_EQ(drv.translationscale, opt.AllKX);
+        EXPECT_EQ(drv.file.translationscale, opt.AllKX);
     }
 }
 

@@ -223,7 +223,7 @@ TEST_F(Reports, KeysExistReportInEveryLanguageMode) {
         testsupport::resetallstate();
         const drivertest::runresult r = convert({in, "-ND"}, c.l);
         EXPECT_NE(r.out.find(c.lines), std::string::npos) << r.out;
-        EXPECT_EQ(driver::drv.twistkeybits, 1);
+        EXPECT_EQ(driver::drv.file.twistkeybits, 1);
     }
 }
 

@@ -78,7 +78,7 @@ TEST_F(Startup, BannerOfEachEdition) {
     std::string b = banner();
     EXPECT_EQ(b.rfind("Tandelio  V1.21f4  ", 0), 0u);
     EXPECT_NE(b.find(" \n for full-capture motion (professional) \n on "), std::string::npos);
-    EXPECT_STREQ(drv.versiontext, "1.21640");
+    EXPECT_STREQ(drv.start.versiontext, "1.21640");
     run.edition = foundation::Edition::Standard;
     b = banner();
     EXPECT_EQ(b.rfind("Corvisk V1.21f4  ", 0), 0u);
@@ -144,8 +144,8 @@ TEST_F(Startup, ArgumentListsKeepAtMost511Entries) {
     EXPECT_EQ(foundation::arglistA.count, 511);
     EXPECT_EQ(foundation::arglistW.count, 511);
     EXPECT_STREQ(foundation::arglistA.argv[510], "f510.vmd");
-    EXPECT_STREQ(drv.programdir, "/opt/vmd/");
-    EXPECT_EQ(driver::widestring(drv.programdirW), u"/opt/vmd/");
+    EXPECT_STREQ(drv.start.programdir, "/opt/vmd/");
+    EXPECT_EQ(driver::widestring(drv.start.programdirW), u"/opt/vmd/");
 }
 
 TEST_F(Startup, NarrowArgumentsAreShiftJisAndWideOnesUtf16) {
@@ -160,15 +160,15 @@ TEST_F(Startup, NarrowArgumentsAreShiftJisAndWideOnesUtf16) {
     EXPECT_EQ(noname.rfind("?.vmd"), noname.size() - 5);
     EXPECT_EQ(driver::widestring(foundation::arglistW.argv[2]), u"\U0001F600.vmd");
     // A program path without a folder: the program's real folder.
-    const std::string dir = drv.programdir;
+    const std::string dir = drv.start.programdir;
     ASSERT_FALSE(dir.empty());
     EXPECT_TRUE(dir.back() == '/' || dir.back() == '\\') << dir;
     // A folder whose Shift-JIS name ends in a trail byte 0x5C (a backslash) is kept whole.
     std::string prog = "/opt/\xE8\xA1\xA8/Tandelio";  // 表
     char* one[] = {prog.data()};
     driver::makearglists(1, one);
-    EXPECT_STREQ(drv.programdir, "/opt/\x95\x5C/");
-    EXPECT_EQ(driver::widestring(drv.programdirW), u"/opt/\u8868/");
+    EXPECT_STREQ(drv.start.programdir, "/opt/\x95\x5C/");
+    EXPECT_EQ(driver::widestring(drv.start.programdirW), u"/opt/\u8868/");
 }
 
 TEST_F(Startup, EmptyArgumentsLeaveBothListsAligned) {
@@ -207,7 +207,7 @@ TEST_F(Startup, ArgumentsTheListsCannotHoldAreLeftOutOfBothAndCounted) {
     const int n = foundation::arglistA.count;
     ASSERT_EQ(foundation::arglistW.count, n);
     EXPECT_LT(n, 401);
-    EXPECT_EQ(drv.argsleftout, 401 - n);
+    EXPECT_EQ(drv.start.argsleftout, 401 - n);
     const std::vector<std::string> narrow = platform::narrowargv();
     for (int i = 1; i < n; ++i) {
         // Every entry is an argument whole, the same one in both lists, in the order given.

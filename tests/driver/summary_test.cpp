@@ -41,6 +41,11 @@ protected:
         run.jpui = -1;
         run.sjiscon = -1;
     }
+    // The last file's name, as the boxes name it (narrow and wide).
+    static void lastfile(const char* narrow, const char16_t* wide) {
+        driver::copynarrow(drv.last.dispname, driver::kMaxPath, narrow);
+        driver::copywide(drv.last.dispnameW, driver::kMaxPath, wide);
+    }
 };
 
 TEST_F(Summary, DialogLevels) {
@@ -63,14 +68,14 @@ TEST_F(Summary, ErrorCodesAndTheirTexts) {
                  {4, "Error code 4. \n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        drv.runresult = c.code;
+        drv.totals.runresult = c.code;
         const Outcome o = finish();
         EXPECT_EQ(o.result, c.code);
         EXPECT_EQ(o.console.rfind(c.text, 0), 0u) << o.console;
         EXPECT_NE(o.console.find(" No file was output. \n"), std::string::npos);
         ASSERT_EQ(o.boxes.size(), 1u);
     }
-    drv.runresult = 16;
+    drv.totals.runresult = 16;
     const Outcome o = finish();
     EXPECT_EQ(o.result, 16);
     EXPECT_EQ(o.console, "Error code 16. \n: twist bone data already exist. \n");
@@ -87,8 +92,7 @@ TEST_F(Summary, TotalsAndConversionBox) {
     EXPECT_EQ(o.boxes[0].text, "  Auto key-frame insertion is OFF. \r\n\r\n   2 files were converted. \r\n");
 
     run.nconverted = 1;
-    driver::copynarrow(drv.dispname, driver::kMaxPath, "dance.vmd");
-    driver::copywide(drv.dispnameW, driver::kMaxPath, u"dance.vmd");
+    lastfile("dance.vmd", u"dance.vmd");
     o = finish();
     EXPECT_EQ(o.console, " 1 file converted. \n\n");
     EXPECT_EQ(o.boxes.at(0).text.rfind("Converting dance.vmd \r\n \r\n", 0), 0u) << o.boxes[0].text;
@@ -117,26 +121,25 @@ TEST_F(Summary, NoTotalsAndNoBoxAboveDialogLevelOne) {
 
 TEST_F(Summary, LearningAndSortBoxes) {
     opt.VMDpose_learningmode = 0xFF;
-    driver::copynarrow(drv.dispname, driver::kMaxPath, "dance.vmd");
-    driver::copywide(drv.dispnameW, driver::kMaxPath, u"dance.vmd");
+    lastfile("dance.vmd", u"dance.vmd");
     Outcome o = finish();
     EXPECT_NE(o.console.find(" Learned left arm, left hand, right arm, and right hand twisting axes. \n"),
               std::string::npos);
     EXPECT_EQ(o.boxes.at(0).text,
               " Model: \r\n dance.vmd \r\n \r\n Learned, \r\n Left arm twist, \r\n Left hand twist, \r\n"
               " Right arm twist, \r\n Right hand twist, \r\n bone angles. ");
-    drv.runresult = 4;
+    drv.totals.runresult = 4;
     o = finish();
     EXPECT_NE(o.console.find(" Failed in learning left/right twisting axes. \n"), std::string::npos);
     EXPECT_NE(o.boxes.at(0).text.find(" *** Failed learning, \r\n"), std::string::npos);
 
     opt.VMDpose_learningmode = 0;
     opt.Sort = 0xFF;
-    drv.runresult = 0;
-    drv.nsorted = 2;
+    drv.totals.runresult = 0;
+    drv.totals.nsorted = 2;
     o = finish();
     EXPECT_EQ(o.boxes.at(0).text, " 2 VMD files were sorted \r\n in the frame-time order. \r\n");
-    drv.nsorted = 1;
+    drv.totals.nsorted = 1;
     o = finish();
     EXPECT_EQ(o.boxes.at(0).text, " File: \r\n dance.vmd \r\n was converted \r\n in the frame-time order. \r\n");
 }
@@ -147,7 +150,7 @@ TEST_F(Summary, StandardEdition) {
     EXPECT_EQ(o.console, " Learned left arm, left elbow, right arm, and right elbow bone angles. \n");
     EXPECT_EQ(o.boxes.at(0).caption, "VMD motion converter");
     opt.Sort = 0xFF;
-    drv.nsorted = 3;
+    drv.totals.nsorted = 3;
     o = finish();
     EXPECT_EQ(o.console, "");
     EXPECT_EQ(o.boxes.at(0).text, " 3 VMD files were sorted \r\n in the frame-time order. \r\n");
@@ -155,16 +158,15 @@ TEST_F(Summary, StandardEdition) {
 
 TEST_F(Summary, TheWideBoxWhenOnlyTheNarrowPathFailed) {
     run.nconverted = 2;
-    drv.narrowfail = 0xFF;
+    drv.arg.narrowfail = 0xFF;
     EXPECT_EQ(finish().boxes.at(0).text, "  Auto key-frame insertion is OFF. \r\n\r\n   2 files were converted. \r\n");
     // A file name only the wide text holds shows in the wide box.
-    drv.runresult = 0;
+    drv.totals.runresult = 0;
     opt.Sort = 0xFF;
-    drv.nsorted = 1;
-    driver::copynarrow(drv.dispname, driver::kMaxPath, "?.vmd");
-    driver::copywide(drv.dispnameW, driver::kMaxPath, u"\u00e9.vmd");
+    drv.totals.nsorted = 1;
+    lastfile("?.vmd", u"\u00e9.vmd");
     EXPECT_NE(finish().boxes.at(0).text.find("\xC3\xA9.vmd"), std::string::npos);
-    drv.widefail = 0xFF;
+    drv.arg.widefail = 0xFF;
     EXPECT_NE(finish().boxes.at(0).text.find("?.vmd"), std::string::npos);
 }
 
@@ -172,7 +174,7 @@ TEST_F(Summary, TurnNoticeAfterAConvertedFile) {
     run.unsureframes.count = 1;
     std::snprintf(run.unsureframes.console[0], 128, "LeftArm frame 12");
     std::snprintf(run.unsureframes.dialog[0], 128, "LeftArm frame 12");
-    driver::copynarrow(drv.dispname, driver::kMaxPath, "dance.vmd");
+    driver::copynarrow(drv.last.dispname, driver::kMaxPath, "dance.vmd");
     {
         testsupport::ConsoleCapture cap;
         driver::warn360();  // neither retried nor check mode: nothing
