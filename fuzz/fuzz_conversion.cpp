@@ -1,7 +1,8 @@
 // The whole per-file pipeline in-process on arbitrary bytes read from memory, as Tandelio or Corvisk runs
 // it: the first two bytes pick the edition, the language and an option set (twist modes, key insertion,
 // the arm corrections, the mixes, pose correction with the built-in model poses below, leg rescaling,
-// learning, ...); the rest is the motion. Every box takes its default button. Whatever the bytes: no
+// learning, ...); the rest is the motion. Every box takes its default button, and a refining pass stops
+// after fewer measured frames than in a run (kMeasureBudget below). Whatever the bytes: no
 // crash, no sanitizer report, and a converted file that was written reads back as a valid motion (every
 // section whole, every number finite).
 #include "driver/cmdline.h"
@@ -76,6 +77,12 @@ const std::vector<std::vector<const char*>> kOptionSets = {
     {"-M5", "-LA3", "-RH3", "-FL1", "-A0.3", "-EAP0.01", "-TA30", "-SA20"},
 };
 const char* const kExtras[] = {"-AI", "-ATE", "-NN", "-RETRY360", "-ND2", "-IKFZL", "-D1", "-RMX2"};
+
+// Frames a refining pass measures before it stops, a twentieth of a run's: a motion no curve can follow
+// (keys a billion frames apart) reaches the same stop in a few hundred milliseconds under the sanitizers
+// rather than in seconds. A refinement that would go on to fill a track to its 32767 keys may stop first
+// here; that limit is the mixing's and the key insertion's tests' to cover.
+constexpr std::int64_t kMeasureBudget = 100000;
 
 // The program's folders (one per edition: the standard edition writes srcpose.ini where it runs), with
 // the model poses beside the professional program.
@@ -240,6 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool japanese = (pick & 0x40) != 0;
 
     freshprogram();
+    editing::edit.measurebudget = kMeasureBudget;
     platform::setinteractive(false);
     foundation::run.edition = e == 0 ? foundation::Edition::Professional : foundation::Edition::Standard;
     ::setenv("VMDCONV_LANGID", japanese ? "1041" : "1033", 1);
@@ -255,6 +263,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     platform::clearboxes();
     for (int i = 0; i < 64; ++i) platform::scriptboxanswer(platform::kScriptedDefault);
+    // The console text goes into the capture, which keeps its buffer from one input to the next (it is
+    // never taken out: nothing reads it).
     platform::capture_begin();
     // The start of a run without its pause, banner and option files, then the per-file pipeline.
     driver::getosversion();
@@ -273,7 +283,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     code = driver::drv.totals.runresult;
     const std::string written = driver::drv.last.outname;
-    platform::capture_end();
     // A converted file is whole, with every number finite.
     if (code == 0 && driver::drv.totals.filesdone > 0 && !written.empty()) check(outputwalk(slurp(written)).valid());
     platform::clearboxes();

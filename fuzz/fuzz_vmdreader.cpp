@@ -22,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     motion::vmdfreeallbones();
     motion::mot.inputbytes = nullptr;
-    platform::capture_end();
+    // The capture stays on: capture_begin() empties it for the next input and it keeps its buffer.
     return 0;
 }

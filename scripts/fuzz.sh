@@ -43,13 +43,17 @@ for target in "${targets[@]}"; do
     done
     seeds+=("$PWD/$seeddir")
     maxlen=8192
-    # A motion whose mixes fill a track to its 32767 keys takes seconds even without the sanitizers
-    # (refitting a curve for every key): slow, not stuck.
+    # A mix refined key by key up to the target's frame budget takes a few hundred milliseconds, and a
+    # mix that fills a track to its 32767 keys takes seconds (refitting a curve for every key): slow, not
+    # stuck.
     timeout=60
   fi
   echo "== ${target}: ${seconds} s"
+  # Inputs are picked for mutation less often the longer they take: the few slow ones (a mix refitted
+  # key by key up to its stop) would otherwise take most of the run.
   if ! (cd build/fuzz && "./fuzz/${target}" -max_total_time="${seconds}" -max_len="${maxlen}" -timeout="${timeout}" -rss_limit_mb=4096 \
-        -print_final_stats=1 -artifact_prefix="${target}-" "corpus/${target}" ${seeds[@]+"${seeds[@]}"}); then
+        -entropic_scale_per_exec_time=1 -print_final_stats=1 -artifact_prefix="${target}-" "corpus/${target}" \
+        ${seeds[@]+"${seeds[@]}"}); then
     echo "${target}: crash found (see build/fuzz/${target}-*)" >&2
     status=1
   fi

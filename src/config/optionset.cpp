@@ -6,6 +6,7 @@
 #include "motion/motionstate.h"
 #include "platform/console.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -685,6 +686,8 @@ const optiondesc* findoption(const char* keyword, optsource src) {
 }
 
 bool keywordcontinues(std::string_view prefix, optsource src) {
+    // The keywords of each source in upper case, sorted: the first one not below the prefix begins with
+    // it when any does.
     using wordlists = std::array<std::vector<std::string>, 2>;
     static const wordlists words = [] {
         wordlists w;
@@ -694,11 +697,13 @@ bool keywordcontinues(std::string_view prefix, optsource src) {
             for (int k = 0; k < 2; ++k)
                 if (d.src[k].known) w[static_cast<std::size_t>(k)].push_back(u);
         }
+        for (auto& list : w) std::sort(list.begin(), list.end());
         return w;
     }();
-    for (const std::string& w : words[static_cast<std::size_t>(src)])
-        if (w.size() >= prefix.size() && std::string_view(w).substr(0, prefix.size()) == prefix) return true;
-    return false;
+    const std::vector<std::string>& list = words[static_cast<std::size_t>(src)];
+    const auto at = std::lower_bound(list.begin(), list.end(), prefix,
+                                     [](const std::string& w, std::string_view p) { return std::string_view(w) < p; });
+    return at != list.end() && std::string_view(*at).substr(0, prefix.size()) == prefix;
 }
 
 std::string nonumbermessage(const optiondesc& d, optsource src, int c) {

@@ -16,7 +16,6 @@
 #include "platform/process.h"
 #include "platform/textconv.h"
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -180,7 +179,7 @@ void makearglists(int argc, char** argv) {
     // Entry i of both names the same argument: an argument that is empty (or only double quotes) is left
     // out of both, and so is one that either list cannot hold whole (the split stops at its pool, the
     // narrow pool fills, 511 entries); those are counted.
-    const auto split = std::make_unique<foundation::arglistWide>();
+    foundation::arglistWide* const split = &foundation::args.split;
     foundation::getargsW(*split);
     const std::vector<std::string> narrow = platform::narrowargv();
     const std::vector<std::u16string> wide = platform::wideargv();

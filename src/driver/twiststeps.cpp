@@ -121,15 +121,15 @@ void forearms() {
 
 // ---- The elbow branch ----
 
-// The upper arm's rotation at every frame from 0 to 131071: the track's own up to its last key (or the
-// cap), its last pose after that; an arm without keys is the identity throughout.
+// The upper arm's rotation at every frame from 0 to its last key (at most 131071), the entries the elbow
+// operations read (a later frame reads the last); an arm without keys has the identity at frame 0. The
+// entries after them are left as they are.
 void filltable(const armside& s) {
     motion::rawarray<quat>& table = drv.scratch.*s.table;
     if (!table) table = motion::makerawarray<quat>(motion::kQatTableSize);
     const trackref a = chtrack(s.upper.bone);
     drv.scratch.*s.lastframe = motion::vmdlastframe(a.keys, *a.count);
-    const std::int32_t n = motion::calqattable(table.get(), a.keys, *a.count);
-    for (std::int32_t f = n; f < motion::kQatTableSize; ++f) table[f] = table[n - 1];
+    motion::calqattable(table.get(), a.keys, *a.count);
 }
 
 // The last entry of the side's table that the elbow operations read; later frames read it too.

@@ -1,5 +1,6 @@
 #include "editing/autoinsert.h"
 
+#include "editing/editingstate.h"
 #include "editing/framebudget.h"
 #include "editing/sepspan.h"
 #include "editing/splitselect.h"
@@ -179,7 +180,7 @@ struct strayscheck {
     std::int64_t stray(const vmdbonekey& k1, const quat& rot0, const quat& rot1, const beziercurve& c, std::int64_t e,
                        std::int64_t n, const spansplit& sp, const splitstate& state) {
         if (!on || e < from) return 0;
-        if (measured > kMeasureBudget) {
+        if (measured > edit.measurebudget) {
             platform::conprintf("Key insertion: refinement stopped at frame %ld after %lld frames measured. \n",
                                 static_cast<long>(e), static_cast<long long>(measured));
             on = false;

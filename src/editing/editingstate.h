@@ -2,7 +2,10 @@
 // Per-file arrays live on the heap; reset() gives what a fresh program start has.
 #pragma once
 
+#include "editing/framebudget.h"
 #include "motion/vmdtypes.h"
+
+#include <cstdint>
 
 namespace editing {
 
@@ -14,6 +17,11 @@ struct EditingState {
     motion::vmdbonetrack mixcopy1;
     motion::vmdbonetrack mixcopy2;
     motion::vmdbonetrack mixtrack;
+
+    // ---- the passes that measure spans frame by frame ----
+    // Frames one pass measures at most before it stops refining (kMeasureBudget; the conversion fuzz
+    // target lowers it, so that a motion no curve can follow stops sooner on the same path).
+    std::int64_t measurebudget = kMeasureBudget;
 
     void reset() { *this = EditingState{}; }
 };

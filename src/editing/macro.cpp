@@ -44,21 +44,32 @@ struct keystore {
     std::int64_t limit;
     const char* label;   // "Bone" / "Morph" in the not-found messages
     const char* plural;  // "bone keys" / "morphs" in the result messages
+    // Slots for n keys (below the limit), the keys kept: false, after the allocation message, when the
+    // memory cannot be had. keys may move.
+    bool (*reserve)(keystore& s, std::int64_t n);
 };
 
 keystore<vmdbonekey> bonestore() {
-    if (!mot.AllVmdBones) mot.maxalloc = 0;
-    mot.actualnumdat = std::clamp(mot.actualnumdat, 0, std::max(mot.maxalloc, 0));
-    // At most maxalloc - 2 keys after an insertion.
+    if (!mot.AllVmdBones) mot.maxalloc = mot.bonecapacity = 0;
+    mot.actualnumdat = std::clamp(mot.actualnumdat, 0, std::max(mot.bonecapacity, 0));
+    // At most maxalloc - 2 keys after an insertion; the store makes the slots as they are needed.
     return {mot.AllVmdBones.get(), mot.actualnumdat, static_cast<std::int64_t>(mot.maxalloc) - 1, "Bone",
-            "bone keys"};
+            "bone keys", [](keystore<vmdbonekey>& s, std::int64_t n) {
+                const bool ok = motion::reservebones(n);
+                if (!ok)
+                    conprintf("Failed allocating memory %ld bytes. \n",
+                              static_cast<long>(n * static_cast<std::int64_t>(sizeof(vmdbonekey))));
+                s.keys = mot.AllVmdBones.get();
+                return ok;
+            }};
 }
 
 keystore<vmdmorphkey> morphstore() {
     const std::int32_t cap = macromorphcapacity();
     mot.maxmorphframes = std::clamp(mot.maxmorphframes, 0, cap);
-    // At most one key below the store's capacity after an insertion.
-    return {mot.AllVmdMorphs.get(), mot.maxmorphframes, cap, "Morph", "morphs"};
+    // At most one key below the store's capacity after an insertion: the slots are there.
+    return {mot.AllVmdMorphs.get(), mot.maxmorphframes, cap, "Morph", "morphs",
+            [](keystore<vmdmorphkey>&, std::int64_t) { return true; }};
 }
 
 // A key's name (its first 15 bytes up to a zero byte) equals the script's name byte for byte.
@@ -313,6 +324,7 @@ void copykeys(keystore<K> s, const std::string& name, const keyname& newname, co
         conprintf("*** Over the limit of maximum number of %s %d. \n", s.plural, static_cast<int>(total));
         return;
     }
+    if (!s.reserve(s, total)) return;
     // One backward pass: every key moves up by the number of matches before it, each copy right after
     // its original.
     std::int64_t j = total - 1;
@@ -376,9 +388,11 @@ void renamekeys(keystore<K> s, const std::string& name, const keyname& newname, 
 }
 
 // Opens a slot for a new key after the last key of the name with a frame below `frame` (at the start
-// of the list when there is none); every key after it moves up by one. Returns the slot.
+// of the list when there is none); every key after it moves up by one. Returns the slot, or -1 when the
+// memory for it cannot be had.
 template <typename K>
-std::int32_t openslot(keystore<K> s, const std::string& name, std::int32_t frame) {
+std::int32_t openslot(keystore<K>& s, const std::string& name, std::int32_t frame) {
+    if (!s.reserve(s, static_cast<std::int64_t>(s.count) + 1)) return -1;
     std::int32_t i = s.count - 1;
     for (; i >= 0 && !(named(s.keys[i], name) && s.keys[i].frame < frame); --i) s.keys[i + 1] = s.keys[i];
     ++s.count;
@@ -637,6 +651,7 @@ void inskeybone(const std::string& name, std::int32_t frame, const bonekeyvalues
     }
     const bool empty = s.count == 0;
     const std::int32_t at = openslot(s, name, frame);
+    if (at < 0) return;
     vmdbonekey k{};
     // The block of the key it follows, or of the list's first key (now one place up) when it goes first.
     if (!empty) std::memcpy(k.bz, s.keys[at > 0 ? at - 1 : 1].bz, sizeof k.bz);
@@ -669,6 +684,7 @@ void inskeymorph(const std::string& name, std::int32_t frame, float value) {
         return;
     }
     const std::int32_t at = openslot(s, name, frame);
+    if (at < 0) return;
     vmdmorphkey k{};
     std::memcpy(k.name, keyname(name).text, sizeof k.name);
     k.frame = frame;

@@ -32,10 +32,12 @@ using motion::vmdbonekey;
 // unsplit). The exact composition is always sampled from the arm and twist tracks as they came in, so the
 // refit of each split source does not feed the next split. The arm and twist tracks must hold keys on the
 // same frames, index by index: otherwise it prints why and returns -1 with nothing changed. Returns the
-// number of keys the mix track gained (its final count minus its count on entry).
+// number of keys the mix track gained (its final count minus its count on entry). A caller that throws
+// the arm and twist tracks away after the mix passes keepsources false: they are then left as they came
+// (no key inserted, no curve refitted), and the mix track comes out the same, byte for byte.
 int vmdmixkeyframescore(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
                         std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
-                        std::uint8_t* twflags, float admittance, int order);
+                        std::uint8_t* twflags, float admittance, int order, bool keepsources = true);
 // Order 0 and order 3.
 int vmdmixkeyframes(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
                     std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,

@@ -163,10 +163,11 @@ int vmdmixbonescore(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* d
         tw = copy2;
     }
 
-    const int r = order == 0 ? vmdmixkeyframes(mix.keys, mix.count, mix.flags, arm.keys, arm.count, arm.flags,
-                                               tw.keys, tw.count, tw.flags, admittance)
-                             : vmdmixkeyframesFWD(mix.keys, mix.count, mix.flags, arm.keys, arm.count, arm.flags,
-                                                  tw.keys, tw.count, tw.flags, admittance);
+    // The tracks mixed are thrown away afterwards unless they are the kept sources themselves: the mixing
+    // then need not split them.
+    const bool mixedkept = keep && !copies;
+    const int r = vmdmixkeyframescore(mix.keys, mix.count, mix.flags, arm.keys, arm.count, arm.flags, tw.keys,
+                                      tw.count, tw.flags, admittance, order == 0 ? 0 : 3, mixedkept);
     int result = 0;
     if (r < 0) {
         // The sources could not be paired key by key: nothing is mixed, and the sources are given back as

@@ -2,6 +2,7 @@
 // and inserting keys where a mix span strays from it.
 #include "editing/mix.h"
 
+#include "editing/editingstate.h"
 #include "editing/framebudget.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/bezier.h"
@@ -409,19 +410,26 @@ bool roomforone(std::int32_t mixcount, std::int32_t armcount, std::int32_t twcou
     return true;
 }
 
+// Opens a key after key i of the mix track (room checked): a copy of key i at frame t, flag 0. Its pose
+// and curves are the caller's to set.
+void openmixkey(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, std::int32_t i, std::int32_t t) {
+    const std::int32_t old = *mixcount;
+    motion::vmdinskeys(mixkeys, i + 1, 1, mixcount);
+    motion::vmdcopykey(mixkeys, i + 1, mixkeys, i);
+    mixkeys[i + 1].frame = t;
+    if (mixflags) {
+        if (old > i + 1) std::memmove(mixflags + i + 2, mixflags + i + 1, static_cast<std::size_t>(old - (i + 1)));
+        mixflags[i + 1] = 0;
+    }
+}
+
 // Splits span i of the three tracks at frame t (strictly inside it; room checked): the arm and twist
 // tracks through the insertion that keeps their motion, the mix track with a copy of the new arm key
 // (frame and curves; the caller sets its pose and retunes both new spans). New keys get flag 0.
 void splitspan(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
                std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
                std::uint8_t* twflags, std::int32_t i, std::int32_t t) {
-    const std::int32_t old = *mixcount;
-    motion::vmdinskeys(mixkeys, i + 1, 1, mixcount);
-    motion::vmdcopykey(mixkeys, i + 1, mixkeys, i);
-    if (mixflags) {
-        if (old > i + 1) std::memmove(mixflags + i + 2, mixflags + i + 1, static_cast<std::size_t>(old - (i + 1)));
-        mixflags[i + 1] = 0;
-    }
+    openmixkey(mixkeys, mixcount, mixflags, i, t);
     int h = i;
     motion::vmdforceinsertkeyframe(&h, armkeys, armcount, armflags, t);
     h = i;
@@ -483,13 +491,16 @@ struct passtrack {
 // until its first part is within the admittance or one frame long, then the sweep goes on after the new
 // key; a span that cannot be split (the tracks full) is left as it is, and one line after the pass counts
 // them. The exact composition is sampled from the arm and twist tracks as they came in (refarm, reftw: n
-// keys each).
+// keys each). With keepsources false the arm and twist tracks are not split at all (their caller throws
+// them away): nothing of the mix depends on their split keys, whose curves the mix key's own refit
+// replaces, and whose switch bytes are those of the key before, as the mix key's are.
 void insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
                    std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
                    std::uint8_t* twflags, const vmdbonekey* refarm, const vmdbonekey* reftw, float admittance,
-                   int order) {
+                   int order, bool keepsources) {
     const std::int32_t n = *armcount;
-    passtrack tm(mixkeys, mixflags, n), ta(armkeys, armflags, n), tt(twkeys, twflags, n);
+    const std::int32_t kept = keepsources ? n : 0;
+    passtrack tm(mixkeys, mixflags, n), ta(armkeys, armflags, kept), tt(twkeys, twflags, kept);
     // For each waiting key, its index on entry (-1 for a key the pass made).
     std::vector<std::int32_t> origin;
     origin.reserve(static_cast<std::size_t>(n));
@@ -503,8 +514,10 @@ void insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mi
         if (origin.back() >= 0) j = origin.back();
         origin.pop_back();
         tm.finishnext(done);
-        ta.finishnext(done);
-        tt.finishnext(done);
+        if (keepsources) {
+            ta.finishnext(done);
+            tt.finishnext(done);
+        }
         ++done;
     };
     std::int64_t measured = 0;  // frames measured by the pass so far
@@ -519,7 +532,7 @@ void insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mi
             continue;
         }
         measured += std::min<std::int64_t>(L - 1, kMaxMeasuredFrames);
-        if (measured > kMeasureBudget) {
+        if (measured > edit.measurebudget) {
             // Only a motion that cannot be fitted (keys far apart holding values no curve can follow) gets
             // here: the rest of the track keeps the curves it was given rather than take hours.
             conprintf("Mixing: refinement stopped at frame %ld after %lld frames measured. \n",
@@ -529,8 +542,10 @@ void insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mi
             continue;
         }
         tm.window(done, wm, fm);
-        ta.window(done, wa, fa);
-        tt.window(done, wt, ft);
+        if (keepsources) {
+            ta.window(done, wa, fa);
+            tt.window(done, wt, ft);
+        }
         const sourcespan src = partspan(refarm, reftw, j, f0, f1, order);
         std::int32_t errframe = 0;
         float errang = 0.0f;
@@ -549,7 +564,10 @@ void insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mi
         }
         const std::int32_t t = f0 + ins;
         std::int32_t cm = 2, ca = 2, ct = 2;
-        splitspan(wm, &cm, fm, wa, &ca, fa, wt, &ct, ft, 0, t);
+        if (keepsources)
+            splitspan(wm, &cm, fm, wa, &ca, fa, wt, &ct, ft, 0, t);
+        else
+            openmixkey(wm, &cm, fm, 0, t);
         const exactsample at = src.at(static_cast<float>(ins) / static_cast<float>(L));
         setpose(wm[1], at.rot, at.pos);
         const sourcespan left = partspan(refarm, reftw, j, f0, t, order);
@@ -561,13 +579,17 @@ void insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mi
         if (r != 0 && r != -1)
             conprintf(order != 0 ? "err: vmdmixbeziertuneFWD( )-2 (%d). \n" : "err: vmdmixbeziertune( )-2 (%d). \n", r);
         tm.takesplit(wm, fm);
-        ta.takesplit(wa, fa);
-        tt.takesplit(wt, ft);
+        if (keepsources) {
+            ta.takesplit(wa, fa);
+            tt.takesplit(wt, ft);
+        }
         origin.push_back(-1);
     }
     *mixcount = done;
-    *armcount = done;
-    *twcount = done;
+    if (keepsources) {
+        *armcount = done;
+        *twcount = done;
+    }
     if (refused > 0)
         conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(done),
                   static_cast<long>(refused), static_cast<long>(motion::kTrackMaxKeys));
@@ -679,7 +701,7 @@ int vmdforcemixinsertkeyframe(std::int32_t* span, vmdbonekey* mixkeys, std::int3
 
 int vmdmixkeyframescore(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
                         std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
-                        std::uint8_t* twflags, float admittance, int order) {
+                        std::uint8_t* twflags, float admittance, int order, bool keepsources) {
     const std::int32_t n = *armcount;
     if (n != *twcount) {
         conprintf("Err: maxarmblock (%d) != maxtwistblock (%d) \n", static_cast<int>(n), static_cast<int>(*twcount));
@@ -707,7 +729,7 @@ int vmdmixkeyframescore(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_
     if (n >= 2) {
         const std::vector<vmdbonekey> refarm(armkeys, armkeys + n), reftw(twkeys, twkeys + n);
         insertionpass(mixkeys, mixcount, mixflags, armkeys, armcount, armflags, twkeys, twcount, twflags,
-                      refarm.data(), reftw.data(), admittance, order);
+                      refarm.data(), reftw.data(), admittance, order, keepsources);
     }
     return *mixcount - entry;
 }

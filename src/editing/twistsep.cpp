@@ -1,5 +1,6 @@
 #include "editing/twistsep.h"
 
+#include "editing/editingstate.h"
 #include "editing/framebudget.h"
 #include "editing/sepspan.h"
 #include "editing/splitselect.h"
@@ -34,7 +35,7 @@ struct spancheck {
     sepreference ref;
 
     void span(const sepspan& sp, const vmdbonekey& twkey, const vmdbonekey& inkey, const vmdbonekey* input) {
-        if (measured > kMeasureBudget) return;
+        if (measured > edit.measurebudget) return;
         sepreference own{input, 2};
         const sepdeviation d = measuresepspan(sp, twkey, inkey, handed ? ref : own);
         measured += d.measured;

@@ -29,11 +29,14 @@ struct arglistNarrow {
 struct ArgListState {
     arglistWide w;
     arglistNarrow a;
+    arglistWide split;  // the process's wide command line as split, before the driver takes its entries
     void reset() {
         w.count = w.fill = 0;
         w.argv[0] = nullptr;
         a.count = a.fill = 0;
         a.argv[0] = nullptr;
+        split.count = split.fill = 0;
+        split.argv[0] = nullptr;
     }
 };
 extern ArgListState args;

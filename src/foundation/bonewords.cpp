@@ -3,6 +3,7 @@
 #include "foundation/sjlit.h"
 
 #include <cstring>
+#include <vector>
 
 namespace foundation {
 
@@ -46,23 +47,38 @@ const wordrule* rules(int* count) {
     return table;
 }
 
+// The rules by the first byte of their word, in table order, with the lengths of word and translation.
+struct rulesbyfirstbyte {
+    struct rule {
+        const char* jp;
+        std::size_t jplen;
+        const char* en;
+        std::size_t enlen;
+    };
+    std::vector<rule> by[256];
+    rulesbyfirstbyte() {
+        int count = 0;
+        const wordrule* table = rules(&count);
+        for (int i = 0; i < count; ++i)
+            by[static_cast<unsigned char>(table[i].jp[0])].push_back(
+                {table[i].jp, std::strlen(table[i].jp), table[i].en, std::strlen(table[i].en)});
+    }
+};
+
 }  // namespace
 
 char* bonenamejp2eng(char* out, const char* name) {
-    int count = 0;
-    const wordrule* table = rules(&count);
+    static const rulesbyfirstbyte index;
     const auto* s = reinterpret_cast<const unsigned char*>(name);
     char* d = out;
     while (*s != 0) {
         bool matched = false;
-        for (int i = 0; i < count; ++i) {
-            const std::size_t len = std::strlen(table[i].jp);
-            if (std::strncmp(reinterpret_cast<const char*>(s), table[i].jp, len) == 0) {
-                const std::size_t wl = std::strlen(table[i].en);
-                std::memcpy(d, table[i].en, wl);
-                d += wl;
+        for (const rulesbyfirstbyte::rule& r : index.by[s[0]]) {
+            if (std::strncmp(reinterpret_cast<const char*>(s), r.jp, r.jplen) == 0) {
+                std::memcpy(d, r.en, r.enlen);
+                d += r.enlen;
                 *d++ = ' ';
-                s += len;
+                s += r.jplen;
                 matched = true;
                 break;
             }

@@ -2,6 +2,7 @@
 
 #include "foundation/keypoll.h"
 #include "foundation/vmdoptions.h"
+#include "mathematics/cuberoot.h"
 #include "mathematics/quaternion.h"
 
 #include <bit>
@@ -69,11 +70,11 @@ int cubicroots(xfloat roots[3], const cubicprep& k, xfloat c) {
 
     if (disc >= 1e-24) {
         const xfloat s = std::sqrt(disc);
-        roots[0] = shift + std::cbrt(h + s) + std::cbrt(h - s);
+        roots[0] = shift + cuberoot(h + s) + cuberoot(h - s);
         return 1;
     }
     if (disc > -1e-24) {
-        const xfloat u = std::cbrt(h);
+        const xfloat u = cuberoot(h);
         if (std::fabs(u) < 1e-8) {
             roots[0] = shift;
             return 1;
@@ -90,7 +91,7 @@ int cubicroots(xfloat roots[3], const cubicprep& k, xfloat c) {
     }
     s = s / r;
     if (s < 1e-8) {
-        const xfloat u = std::cbrt(h);
+        const xfloat u = cuberoot(h);
         roots[0] = shift + 2.0 * u;
         roots[1] = shift - u;
         return 2;
@@ -105,7 +106,7 @@ int cubicroots(xfloat roots[3], const cubicprep& k, xfloat c) {
         theta = kHalfPi - std::atan(h / s);
     }
     theta = theta / 3.0;
-    const xfloat m = std::cbrt(r);
+    const xfloat m = cuberoot(r);
     const xfloat cc = m * std::cos(theta);
     const xfloat nn = m * std::sin(theta);
     const xfloat sqrt3 = std::sqrt(3.0);
@@ -117,6 +118,12 @@ int cubicroots(xfloat roots[3], const cubicprep& k, xfloat c) {
 
 int solvecubicx(xfloat roots[3], xfloat a, xfloat b, xfloat c) { return cubicroots(roots, cubicprepare(a, b), c); }
 
+// Whether cubicroots takes its three-real-roots road (the angle's cosine and sine) for this c.
+bool threerealroots(const cubicprep& k, xfloat c) {
+    const xfloat q = k.qpre + c;
+    return k.dpre + q * q * 0.25 <= -1e-24;
+}
+
 // The curve's x at t from the power-form coefficients: ((A t + B) t + C) t.
 xfloat cubicx(xfloat a, xfloat b, xfloat c, xfloat t) { return ((a * t + b) * t + c) * t; }
 
@@ -126,8 +133,11 @@ constexpr xfloat kSolveTolerance = 1e-7;
 
 // The parameter in [0, 1] at which the rising x(t) = A t^3 + B t^2 + C t equals x (0 < x < 127): Newton
 // steps from t0, kept inside a bracket that shrinks around the sign change; a step that leaves the
-// bracket (or a flat derivative) bisects instead.
-xfloat polishroot(xfloat a, xfloat b, xfloat c, xfloat x, xfloat t0) {
+// bracket (or a flat derivative) bisects instead. It stops when the bracket is 1e-15 wide or, with settle
+// above 0, once a Newton step has moved by no more than settle: with settle up to 1e-9 the parameter is
+// then within 1e-15 of the root (Newton's error goes with the square of its step) but not the same double
+// as the bracket's end would give.
+xfloat polishroot(xfloat a, xfloat b, xfloat c, xfloat x, xfloat t0, xfloat settle = 0.0) {
     xfloat lo = 0.0, hi = 1.0;
     xfloat t = t0 > 0.0 && t0 < 1.0 ? t0 : 0.5;
     for (int k = 0; k < 100; ++k) {
@@ -139,8 +149,10 @@ xfloat polishroot(xfloat a, xfloat b, xfloat c, xfloat x, xfloat t0) {
             hi = t;
         const xfloat d = (3.0 * a * t + 2.0 * b) * t + c;
         xfloat next = d > 0.0 ? t - f / d : lo;
-        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-        if (next == t || hi - lo <= 1e-15) return next;
+        const bool newton = next > lo && next < hi;
+        if (!newton) next = 0.5 * (lo + hi);
+        // A bisection that stays at t has a bracket narrower than 1e-15 (t is one of its ends).
+        if ((newton && std::fabs(next - t) <= settle) || next == t || hi - lo <= 1e-15) return next;
         t = next;
     }
     return t;
@@ -170,7 +182,8 @@ xcurve xcurveprepare(float x1, float x2) {
     return k;
 }
 
-int xcurvesolve(float ts[3], const xcurve& k, float x) {
+// hint: a parameter near the one sought (a negative one: none).
+int xcurvesolve(float ts[3], const xcurve& k, float x, float hint = -1.0f) {
     const xfloat a = k.a, b = k.b, c = k.c;
     xfloat cand[3];
     int count;
@@ -191,7 +204,27 @@ int xcurvesolve(float ts[3], const xcurve& k, float x) {
             count = 2;
         }
     } else {
-        count = cubicroots(cand, k.prep, -x / a);
+        const xfloat monicc = -x / a;
+        if (k.inbox && x > 0.0f && x < 127.0f && threerealroots(k.prep, monicc)) {
+            // The one parameter of a rising x(t) by Newton steps on the bracket [0, 1], where that settles
+            // the float the roots' formulas would give: they are kept only when one gives back x to within
+            // kSolveTolerance, else that root is polished on the bracket as well. A root that does is that
+            // close to the true parameter (x rising at least as fast as dx there), so every parameter
+            // within that distance, and within the polish's own reach, rounding to one float means it is
+            // the float given. Otherwise (a parameter near the middle of two floats, or where x hardly
+            // rises) the formulas decide.
+            const xfloat t = polishroot(a, b, c, x, hint > 0.0f ? hint : x * kInv127, 1e-9);
+            const xfloat dx = (3.0 * a * t + 2.0 * b) * t + c;
+            if (dx >= 1.0) {
+                const xfloat reach = 2.0 * kSolveTolerance / dx + 1e-14;
+                const float f = tofloat(t);
+                if (tofloat(t - reach) == f && tofloat(t + reach) == f) {
+                    ts[0] = f;
+                    return 1;
+                }
+            }
+        }
+        count = cubicroots(cand, k.prep, monicc);
     }
     // A curve whose control x values lie inside the box has an x(t) that rises monotonously from 0 to 127,
     // so an x strictly inside has exactly one parameter. Near A = 0 (x2 - x1 close to 127/3, where the
@@ -214,9 +247,9 @@ int xcurvesolve(float ts[3], const xcurve& k, float x) {
     return found;
 }
 
-float xcurvet(const xcurve& k, float x) {
+float xcurvet(const xcurve& k, float x, float hint = -1.0f) {
     float ts[3];
-    if (xcurvesolve(ts, k, x) > 0) return ts[0];
+    if (xcurvesolve(ts, k, x, hint) > 0) return ts[0];
     if (x < 0.001f) return 0.0f;
     if (x > 126.999f) return 1.0f;
     return tofloat(x * kInv127);
@@ -225,13 +258,17 @@ float xcurvet(const xcurve& k, float x) {
 // The squared error sum of a search point, kept in xfloat: slopes far outside the curve's range put the
 // control points far out, and their errors beyond float's range. The sum only grows, so once it passes
 // bound the point cannot win and the rest of the samples are left out (the result is then above bound).
-xfloat fiterror(float u, float v, float ka, float kb, int n, const float* xs, const float* ys, xfloat bound) {
+// hints holds, for the first kHints samples, the parameter found for each at the search point before (or
+// a negative value): a start for the solver's steps, which does not change what it gives; it is updated.
+constexpr int kHints = 3;
+xfloat fiterror(float u, float v, float ka, float kb, int n, const float* xs, const float* ys, xfloat bound,
+                float* hints) {
     const fitcontrol c = controlpoints(u, v, ka, kb);
     const xcurve k = xcurveprepare(c.x1, c.x2);
     xfloat e = 0.0;
     for (int i = 0; i < n; ++i) {
         // A sample at or beyond the ends of the box may have no parameter: bezierx2t's fallback then.
-        const float t = xcurvet(k, xs[i]);
+        const float t = i < kHints ? (hints[i] = xcurvet(k, xs[i], hints[i])) : xcurvet(k, xs[i]);
         const xfloat d = static_cast<xfloat>(bezierval(t, c.y1, c.y2)) - ys[i];
         e = e + d * d;
         if (e > bound) break;
@@ -252,7 +289,7 @@ public:
         const std::uint32_t bu = std::bit_cast<std::uint32_t>(u), bv = std::bit_cast<std::uint32_t>(v);
         for (int i = 0; i < kSlots; ++i)
             if (slots_[i].used && slots_[i].u == bu && slots_[i].v == bv) return slots_[i].e;
-        const xfloat e = fiterror(u, v, ka_, kb_, n_, xs_, ys_, bound);
+        const xfloat e = fiterror(u, v, ka_, kb_, n_, xs_, ys_, bound, hints_);
         if (e < bound) {
             slots_[next_] = slot{bu, bv, e, true};
             next_ = (next_ + 1) % kSlots;
@@ -273,6 +310,7 @@ private:
     int n_;
     const float* xs_;
     const float* ys_;
+    float hints_[kHints] = {-1.0f, -1.0f, -1.0f};
     slot slots_[kSlots];
     int next_ = 0;
 };

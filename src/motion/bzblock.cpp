@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace motion {
@@ -85,28 +86,65 @@ bool bzrowsagree(const std::uint8_t* bz) {
            std::memcmp(bz + 49, bz + 4, 12) == 0;
 }
 
+namespace {
+
+// The bytes bzcheckrows compares with a parameter, with their lines: bytes 16..18 of row 1 carry a
+// value in their lines ("  bz[16](=41)!=Yax(=40) \n", the hex digits at 10 and 20), the others are
+// named ("  bz[19]!=Xay \n").
+struct rowline {
+    std::uint8_t byte, param;
+    char text[28];
+    std::uint8_t len;
+};
+
+struct rowlines {
+    rowline line[40];
+    rowlines() {
+        int n = 0;
+        auto add = [&](int b, int k, bool values) {
+            rowline& l = line[n++];
+            l.byte = static_cast<std::uint8_t>(b);
+            l.param = static_cast<std::uint8_t>(k);
+            const int len = values ? std::snprintf(l.text, sizeof l.text, "  bz[%d](=00)!=%s(=00) \n", b, kParamNames[k])
+                                   : std::snprintf(l.text, sizeof l.text, "  bz[%d]!=%s \n", b, kParamNames[k]);
+            l.len = static_cast<std::uint8_t>(len);
+        };
+        for (int b = 16; b <= 18; ++b) add(b, b - 15, true);
+        for (int b = 19; b <= 30; ++b) add(b, b - 15, false);
+        for (int b = 34; b <= 45; ++b) add(b, b - 30, false);
+        add(48, 3, false);
+        for (int b = 49; b <= 60; ++b) add(b, b - 45, false);
+    }
+};
+
+void puthex(char* at, int v) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    at[0] = kHex[(v >> 4) & 0xF];
+    at[1] = kHex[v & 0xF];
+}
+
+}  // namespace
+
 int bzcheckrows(const std::uint8_t* bz) {
     if (bzrowsagree(bz)) return 0;
+    static const rowlines table;
+    // The lines of a block go out together.
+    char lines[40 * sizeof(rowline::text)];
+    std::size_t used = 0;
     int bad = 0;
-    // Row 1: bytes 16..18 are reported with both values, 19..30 by name.
-    for (int b = 16; b <= 18; ++b) {
-        const int k = b - 15;
-        const int want = bzparam(bz, k);
-        if (bz[b] != want) {
-            platform::conprintf("  bz[%d](=%02X)!=%s(=%02X) \n", b, bz[b], kParamNames[k], want);
-            ++bad;
+    for (int i = 0; i < 40; ++i) {
+        const rowline& l = table.line[i];
+        const int want = bzparam(bz, l.param);
+        if (bz[l.byte] == want) continue;
+        std::memcpy(lines + used, l.text, l.len);
+        if (i < 3) {
+            puthex(lines + used + 10, bz[l.byte]);
+            puthex(lines + used + 20, want);
         }
+        used += l.len;
+        ++bad;
     }
-    auto named = [&](int b, int k) {
-        if (bz[b] != bzparam(bz, k)) {
-            platform::conprintf("  bz[%d]!=%s \n", b, kParamNames[k]);
-            ++bad;
-        }
-    };
-    for (int b = 19; b <= 30; ++b) named(b, b - 15);
-    for (int b = 34; b <= 45; ++b) named(b, b - 30);
-    named(48, 3);
-    for (int b = 49; b <= 60; ++b) named(b, b - 45);
+    platform::conwrite(lines, used);
     return bad;
 }
 

@@ -157,7 +157,7 @@ channelkeys findchannelkeys(std::int32_t count, const channelnamemap& names) {
 
 std::int32_t vmdreadfromMEM() {
     if (!allbonesusable("vmdreadfromMEM")) return -1;
-    const std::int32_t count = mot.actualnumdat < mot.maxalloc ? mot.actualnumdat : mot.maxalloc;
+    const std::int32_t count = mot.actualnumdat < mot.bonecapacity ? mot.actualnumdat : mot.bonecapacity;
 
     const channelnamemap names;
     long lost[kChannelCount] = {};

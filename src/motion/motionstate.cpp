@@ -171,9 +171,50 @@ bool growmorphstore() { return growstore(mot.AllVmdMorphs, mot.maxmorphframes, m
 
 bool growshowikstore() { return growstore(mot.AllVmdShowIKs, mot.maxshowikdata, mot.showikcapacity); }
 
+namespace {
+
+// AllVmdBones with `slots` slots, its keys kept.
+bool resizebones(std::int64_t slots) {
+    rawarray<vmdbonekey> bigger = makerawarraynothrow<vmdbonekey>(static_cast<std::size_t>(slots));
+    if (!bigger) return false;
+    const std::int32_t kept = std::clamp(mot.actualnumdat, 0, mot.bonecapacity);
+    if (kept > 0 && mot.AllVmdBones)
+        std::memcpy(static_cast<void*>(bigger.get()), mot.AllVmdBones.get(), static_cast<std::size_t>(kept) * sizeof(vmdbonekey));
+    mot.AllVmdBones = std::move(bigger);
+    mot.bonecapacity = static_cast<std::int32_t>(slots);
+    return true;
+}
+
+}  // namespace
+
+bool newbonestore(std::int64_t room, std::int64_t keys) {
+    constexpr std::int64_t kFirstSlots = 64;
+    mot.AllVmdBones.reset();
+    mot.maxalloc = 0;
+    mot.bonecapacity = 0;
+    mot.actualnumdat = 0;
+    room = std::clamp<std::int64_t>(room, 1, 0x7FFFFFFF);
+    if (!resizebones(std::min(std::max(keys, kFirstSlots), room))) return false;
+    mot.maxalloc = static_cast<std::int32_t>(room);
+    return true;
+}
+
+bool reservebones(std::int64_t count) {
+    if (!mot.AllVmdBones) return false;
+    if (count <= mot.bonecapacity) return true;
+    if (count > mot.maxalloc) return false;
+    // Twice the slots, so that keys inserted one by one cost little.
+    return resizebones(std::clamp<std::int64_t>(2 * static_cast<std::int64_t>(mot.bonecapacity), count, mot.maxalloc));
+}
+
 bool growbonestore() {
     if (!mot.AllVmdBones) return false;
-    return growstore(mot.AllVmdBones, mot.actualnumdat, mot.maxalloc);
+    if (mot.actualnumdat < mot.bonecapacity) return true;
+    if (mot.bonecapacity < mot.maxalloc) return reservebones(static_cast<std::int64_t>(mot.bonecapacity) + 1);
+    // The limit reached: twice the room, as slots.
+    if (!growstore(mot.AllVmdBones, mot.actualnumdat, mot.bonecapacity)) return false;
+    mot.maxalloc = mot.bonecapacity;
+    return true;
 }
 
 MotionState::MotionState() {
@@ -199,6 +240,7 @@ void MotionState::reset() {
     }
     AllVmdBones.reset();
     maxalloc = 0;
+    bonecapacity = 0;
     actualnumdat = 0;
     maxmorphframes = 0;
     maxshowikdata = 0;

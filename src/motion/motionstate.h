@@ -56,15 +56,18 @@ bool islegchannel(int ch);
 inline constexpr std::int32_t kMaxMorphKeys = 32767;
 inline constexpr std::int32_t kMaxShowIKKeys = 8193;
 inline constexpr std::int32_t kMaxBoneNames = 511;
-// AllVmdBones starts a file with room for twice its keys and 262144 more, at most kMaxAllocKeys unless
-// the file holds more keys than that: then its keys and 262144 more. It grows when keys arrive beyond it.
+// AllVmdBones may hold twice the keys of its file and 262144 more (maxalloc), at most kMaxAllocKeys unless
+// the file holds more keys than that: then its keys and 262144 more. It has slots for the file's own keys
+// at first and makes more as keys arrive (the macro language inserts keys up to that limit); the reader
+// raises the limit when a file holds more keys than it announced.
 inline constexpr std::int64_t kMaxAllocKeys = 2560000;
 
 struct MotionState {
     vmdbonetrack channels[kChannelCount];
 
-    rawarray<vmdbonekey> AllVmdBones;        // file order; capacity maxalloc
-    std::int32_t maxalloc = 0;
+    rawarray<vmdbonekey> AllVmdBones;  // file order; bonecapacity slots, 0 .. actualnumdat-1 in use
+    std::int32_t maxalloc = 0;         // the keys it may hold
+    std::int32_t bonecapacity = 0;     // the slots it has now (at most maxalloc)
     std::int32_t actualnumdat = 0;
 
     rawarray<vmdmorphkey> AllVmdMorphs;  // morphcapacity slots; 0 .. maxmorphframes-1 in use
@@ -101,10 +104,18 @@ extern MotionState mot;
 std::int32_t morphstorecapacity();
 
 // Makes room in AllVmdMorphs (AllVmdShowIKs, AllVmdBones) for one more key when it is full. False when
-// the memory cannot be had (the store is then as it was).
+// the memory cannot be had (the store is then as it was). AllVmdBones raises its limit (maxalloc) when it
+// is reached.
 bool growmorphstore();
 bool growshowikstore();
 bool growbonestore();
+
+// A new, empty AllVmdBones that may hold `room` keys (1 .. 0x7FFFFFFF), with slots for `keys` of them.
+// False when the memory cannot be had: there is then no AllVmdBones.
+bool newbonestore(std::int64_t room, std::int64_t keys);
+// Slots in AllVmdBones for `count` keys (at most maxalloc), the keys kept. False when the memory cannot
+// be had (the store is then as it was).
+bool reservebones(std::int64_t count);
 
 inline vmdbonetrack& channel(int ch) { return mot.channels[ch]; }
 

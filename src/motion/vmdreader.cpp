@@ -26,11 +26,10 @@ namespace {
 int level() { return foundation::opt.Info_displayLevel; }
 bool ended() { return rfisclosed() != 0; }
 
-// Room for the bone keys of a section that announces n: twice the keys the input holds and 262144 more
-// (for the macro language), at most kMaxAllocKeys unless the input holds more keys than that, then its
-// keys and 262144 more. A count the input cannot hold costs nothing.
-std::int64_t bonestoreroom(std::int32_t n) {
-    const auto held = static_cast<std::int64_t>(plausiblerecords(n, kBoneRecordBytes));
+// The keys AllVmdBones may hold for a section of `held` keys: twice them and 262144 more (for the macro
+// language), at most kMaxAllocKeys unless the input holds more keys than that, then its keys and 262144
+// more.
+std::int64_t bonestoreroom(std::int64_t held) {
     const std::int64_t room = std::max(std::min(2 * held + 262144, kMaxAllocKeys), held + 262144);
     return std::min<std::int64_t>(room, 0x7FFFFFFF);
 }
@@ -188,6 +187,7 @@ int vmdfreeallbones() {
     if (mot.AllVmdBones) {
         mot.AllVmdBones.reset();
         mot.maxalloc = 0;
+        mot.bonecapacity = 0;
         mot.actualnumdat = 0;
     }
     return 0;
@@ -233,17 +233,14 @@ int vmdreadtoMEM(const char* path, const char16_t* wpath, std::uint8_t wide) {
         vmdfreeallbones();
         result = 2;
     } else {
-        // A file that ends before the bone count holds no keys.
-        const std::int64_t alloc = bonestoreroom(n);
-        vmdfreeallbones();
-        mot.AllVmdBones = makerawarraynothrow<vmdbonekey>(static_cast<std::size_t>(alloc));
-        if (!mot.AllVmdBones) {
-            allocationfailed(alloc * static_cast<std::int64_t>(sizeof(vmdbonekey)));
+        // A file that ends before the bone count holds no keys. Slots for the keys the input holds: a
+        // count the input cannot hold costs nothing.
+        const auto held = static_cast<std::int64_t>(plausiblerecords(n, kBoneRecordBytes));
+        if (!newbonestore(bonestoreroom(held), held)) {
+            allocationfailed(held * static_cast<std::int64_t>(sizeof(vmdbonekey)));
             foundation::rfclose();
             return -1;
         }
-        mot.maxalloc = static_cast<std::int32_t>(alloc);
-        mot.actualnumdat = 0;
 
         for (std::int64_t rec = 1; rec <= n && !ended(); ++rec) {
             vmdbonekey k;
@@ -255,7 +252,7 @@ int vmdreadtoMEM(const char* path, const char16_t* wpath, std::uint8_t wide) {
             reportbonekey(k, static_cast<long>(rec));
             bzcheckrows(k.bz);
             if (bonenames.add(k.name) < 0) conprintf("mem over in allsort(bone).: %s \n", k.name);
-            if (!room(mot.actualnumdat, mot.maxalloc, growbonestore, sizeof k)) {
+            if (!room(mot.actualnumdat, mot.bonecapacity, growbonestore, sizeof k)) {
                 foundation::rfclose();
                 return -1;
             }

@@ -21,7 +21,7 @@ int vmdreadtoMEMW(const char16_t* wpath);
 // must stay while the motion is converted: the writer reads the input again from them.
 int vmdreadtoMEMmem(const void* data, std::size_t len);
 
-// Frees AllVmdBones (maxalloc and actualnumdat become 0). Returns 0.
+// Frees AllVmdBones (maxalloc, bonecapacity and actualnumdat become 0). Returns 0.
 int vmdfreeallbones();
 
 // Checks the 30 header bytes as they are read (copied to WR when copy is set); on a mismatch prints

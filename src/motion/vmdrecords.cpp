@@ -319,14 +319,25 @@ long trailingbytes(bool copy) {
     if (c < 0) return 0;
     const int lv = level();
     if (lv >= 1) platform::conputs("Unrecognized data bytes found. \n");
+    // Sixteen bytes a line, each as two hex digits and a blank, written a line at a time.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    char line[16 * 3 + 1];
+    std::size_t used = 0;
     long n = 0;
     while (c >= 0) {
         if (copy) foundation::wfputc(c);
-        platform::conprintf("%02X ", c);
+        line[used++] = kHex[(c >> 4) & 0xF];
+        line[used++] = kHex[c & 0xF];
+        line[used++] = ' ';
         ++n;
-        if (n % 16 == 0) platform::conputs("\n");
+        if (n % 16 == 0) {
+            line[used++] = '\n';
+            platform::conwrite(line, used);
+            used = 0;
+        }
         c = rfgetc();
     }
+    platform::conwrite(line, used);
     if (lv >= 2) platform::conputs("\n");
     if (lv >= 1) platform::conprintf("Unrecognized block: Total %ld bytes.\n", n);
     return n;

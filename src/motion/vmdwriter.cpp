@@ -371,7 +371,7 @@ int vmdwritekeyscaled(const vmdbonekey* keys, std::int32_t index, float kx, floa
 int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* inpath, const char16_t* winpath,
                    std::uint8_t wide) {
     if (!allbonesusable("vmdmixcopy_org")) return -1;
-    const std::int32_t all = mot.actualnumdat < mot.maxalloc ? mot.actualnumdat : mot.maxalloc;
+    const std::int32_t all = mot.actualnumdat < mot.bonecapacity ? mot.actualnumdat : mot.bonecapacity;
 
     // Which keys go out, and every number the bone and morph sections will hold is finite, before anything
     // is opened.

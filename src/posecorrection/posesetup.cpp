@@ -13,10 +13,12 @@
 #include "posecorrection/posestate.h"
 #include "posecorrection/switches.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace posecorrection {
 
@@ -453,9 +455,20 @@ void printdump() {
         {u8"左足", bLeftUpperLeg},     {u8"左ひざ", bLeftLowerLeg}, {u8"左足首", bLeftFoot},
         {u8"右足", bRightUpperLeg},    {u8"右ひざ", bRightLowerLeg}, {u8"右足首", bRightFoot},
     };
-    auto line = [](const char8_t* label, const quat& q) {
+    // The labels in Shift-JIS, converted once.
+    static const std::array<const char*, kTrunkEntries> kTrunkNames = [] {
+        std::array<const char*, kTrunkEntries> n{};
+        for (int i = 0; i < kTrunkEntries; ++i) n[static_cast<std::size_t>(i)] = foundation::sjlit(kTrunkLabels[i]);
+        return n;
+    }();
+    static const std::array<const char*, std::size(kBones)> kBoneNames = [] {
+        std::array<const char*, std::size(kBones)> n{};
+        for (std::size_t i = 0; i < n.size(); ++i) n[i] = foundation::sjlit(kBones[i].label);
+        return n;
+    }();
+    auto line = [](const char* label, const quat& q) {
         char name[520];
-        std::snprintf(name, sizeof name, "%s", foundation::sjlit(label));
+        std::snprintf(name, sizeof name, "%s", label);
         char shown[520];
         if (run.jpui != 0 && run.utf8con != 0) {
             foundation::sjis2utf8str(shown, name);
@@ -468,8 +481,8 @@ void printdump() {
                   static_cast<double>(q.z), static_cast<double>(q.w));
     };
     platform::conputs("-- \n");
-    for (int i = 0; i < kTrunkEntries; ++i) line(kTrunkLabels[i], pose.trunk[i]);
-    for (const entry& e : kBones) line(e.label, rec(e.bone).own);
+    for (int i = 0; i < kTrunkEntries; ++i) line(kTrunkNames[static_cast<std::size_t>(i)], pose.trunk[i]);
+    for (std::size_t i = 0; i < kBoneNames.size(); ++i) line(kBoneNames[i], rec(kBones[i].bone).own);
 }
 
 }  // namespace

@@ -184,9 +184,10 @@ TEST_F(ArmSteps, SeparationLines) {
     }
 }
 
-// The elbow branch reads the upper arm's rotation at every frame: the tables are filled to their last
-// entry, also for an arm keyed past it (read at that entry then) and for an arm without keys (the
-// identity); the arm plays as before at the elbow's keys, within the admittance of its two fitted bones.
+// The elbow branch reads the upper arm's rotation at every frame up to the arm's last key: the tables are
+// filled to their last entry for an arm keyed past it (later frames read that entry), and an arm without
+// keys has the identity at frame 0, which every frame reads; the arm plays as before at the elbow's keys,
+// within the admittance of its two fitted bones.
 TEST_F(ArmSteps, RotationTablesCoverEveryFrame) {
     put(motion::LeftArm, {{0, about(0, 0, 1, 10)}, {2000000, about(0.2, 0, 1, 50)}}, SJ("左腕"));
     const std::vector<int> frames = {0, 70000, 131071, 1000000, 2000000};
@@ -211,8 +212,7 @@ TEST_F(ArmSteps, RotationTablesCoverEveryFrame) {
         EXPECT_LT(armplay::angle(armplay::of(q), armplay::play(arm.block.get(), arm.maxblock, f)), 1e-3) << f;
     }
     EXPECT_EQ(drv.scratch.rightarmlastframe, 0);
-    for (int f : {0, 100, 131071})
-        EXPECT_LT(armplay::angle(armplay::of(drv.scratch.rightarmqattab[f]), rot{}), 1e-6) << f;
+    EXPECT_LT(armplay::angle(armplay::of(drv.scratch.rightarmqattab[0]), rot{}), 1e-6);
     for (std::size_t i = 0; i < frames.size(); ++i)
         EXPECT_LT(armplay::angle(before[i], leftarm(frames[i])), 2 * 2.0 * opt.ErrorAdmittance) << frames[i];
     EXPECT_GT(channel(motion::RightArmTwist).maxblock, 0);

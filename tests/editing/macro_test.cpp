@@ -7,13 +7,19 @@
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
 #include "motion/bzblock.h"
+#include "motion/distribute.h"
 #include "motion/motionstate.h"
 #include "motion/vmdreader.h"
+#include "motion/vmdsort.h"
+#include "motion/vmdwriter.h"
 #include "platform/console.h"
+#include "support/vmdbuilder.h"
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -37,11 +43,10 @@ struct morph {
 
 class Macro : public testsupport::CleanState {
 protected:
-    // AllVmdBones with the keys given and room for `capacity` keys.
+    // AllVmdBones with the keys given that may hold `capacity` keys (with slots for the keys given, as
+    // the reader makes it).
     void setbones(const std::vector<bone>& keys, std::int32_t capacity = 64) {
-        mot.AllVmdBones = motion::makerawarray<vmdbonekey>(static_cast<std::size_t>(capacity));
-        mot.maxalloc = capacity;
-        mot.actualnumdat = 0;
+        ASSERT_TRUE(motion::newbonestore(capacity, static_cast<std::int64_t>(keys.size())));
         for (const bone& b : keys) {
             vmdbonekey k{};
             std::strncpy(k.name, b.name.c_str(), 15);
@@ -156,6 +161,83 @@ TEST_F(Macro, AStoreGrownByItsFileKeepsEveryKey) {
     EXPECT_NE(run("ren m A m B\n").find("    => 1 morphs \"A\" renamed to \"B\". (=> 32770) \n"), std::string::npos);
     EXPECT_EQ(mot.maxmorphframes, 32770);
     EXPECT_EQ(editing::macromorphcapacity(), motion::morphstorecapacity());
+}
+
+// The bone store has slots for the keys it was read with and makes more as copies and insertions arrive:
+// every key keeps its place and its values, up to the same limit as before.
+TEST_F(Macro, KeysBeyondTheFilesOwnCountKeepTheirPlaces) {
+    std::vector<bone> keys;
+    for (int f = 0; f < 70; ++f) keys.push_back({"A", f, static_cast<float>(f)});
+    setbones(keys, 200);
+    ASSERT_LT(mot.bonecapacity, 140);
+    EXPECT_NE(run("copy b A b B\n").find("    => 70 bone keys copied and inserted. (=> 140) \n"), std::string::npos);
+    EXPECT_NE(run("inskey b A = <5 0 0> (0 0 0 1) to 1000\n").find("inserted to frame=1000. (=> 141) \n"),
+              std::string::npos);
+    list want;
+    for (int f = 0; f < 70; ++f) {
+        want.emplace_back("A", f);
+        if (f == 69) want.emplace_back("A", 1000);
+        want.emplace_back("B", f);
+    }
+    ASSERT_EQ(bones(), want);
+    for (int i = 0; i < 141; ++i) {
+        const vmdbonekey& k = key(i);
+        EXPECT_EQ(k.pos[0], k.frame == 1000 ? 5.0f : static_cast<float>(k.frame)) << i;
+        if (k.frame != 1000) {
+            EXPECT_EQ(k.bz[63], 64) << i;
+        }
+    }
+    // Up to maxalloc - 2 keys, as ever: 141 + 71 copies would pass it; 198 keys reach it.
+    EXPECT_NE(run("copy b A b C\n").find("*** Over the limit of maximum number of bone keys 212. \n"), std::string::npos);
+    EXPECT_NE(run("copy b A b D from 0 to 36\n").find("    => 37 bone keys copied and inserted. (=> 178) \n"),
+              std::string::npos);
+    EXPECT_NE(run("copy b B b E from 0 to 19\n").find("    => 20 bone keys copied and inserted. (=> 198) \n"),
+              std::string::npos);
+    EXPECT_NE(run("inskey b A = to 2000\n").find("*** Over the limit of maximum number of bones 201. \n"),
+              std::string::npos);
+    EXPECT_EQ(mot.actualnumdat, 198);
+    EXPECT_LE(mot.bonecapacity, mot.maxalloc);
+}
+
+// A motion read from a file and copied by the script to half as many keys again, one bone past a
+// channel's 32767: the store grows from the file's own size, and every key, the file's and the copies,
+// reaches the converted file.
+TEST_F(Macro, CopiesPastTheFilesKeysReachTheConvertedFile) {
+    testsupport::vmddesc d;
+    for (int f = 0; f < 40000; ++f) {
+        testsupport::vmdbone b;
+        b.name = f < 20000 ? SJ("左腕") : SJ("右腕");
+        b.frame = f;
+        b.pos[0] = static_cast<float>(f % 97);
+        d.bones.push_back(b);
+    }
+    const std::string bytes = testsupport::buildvmd(d);
+    testsupport::TempDir dir;
+    const std::string in = dir.write("in.vmd", bytes), out = dir.file("out.vmd");
+    motion::initbonenames();
+    testsupport::ConsoleCapture cap;
+    ASSERT_EQ(motion::vmdreadtoMEMA(in.c_str()), 0);
+    ASSERT_LT(mot.bonecapacity, 60000);
+    const std::string script = std::string(SJ("copy b 左腕 b 右腕\n"));
+    ASSERT_EQ(editing::macrorunmem(script.data(), script.size(), macroencoding::sjis), 0);
+    ASSERT_EQ(mot.actualnumdat, 60000);
+    ASSERT_EQ(motion::vmdreadfromMEM(), 0);
+    for (int ch = 0; ch < motion::kChannelCount; ++ch) {
+        auto& c = motion::channel(ch);
+        motion::vmdsortbone(c.block.get(), 0, c.maxblock - 1, c.blockflag.get());
+    }
+    ASSERT_EQ(motion::vmdmixcopyA(out.c_str(), in.c_str()), 0);
+    EXPECT_NE(cap.text().find(" keys of RightArm beyond 32767 written unconverted. \n"), std::string::npos);
+    testsupport::parsedvmd written;
+    ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(out), written));
+    // What went in, as (name, frame, x) counts: the file's keys and the script's copies.
+    std::map<std::tuple<std::string, int, float>, int> want, got;
+    for (std::int32_t i = 0; i < mot.actualnumdat; ++i) {
+        const vmdbonekey& k = mot.AllVmdBones[i];
+        ++want[{std::string(k.name, strnlen(k.name, 15)), k.frame, k.pos[0]}];
+    }
+    for (const auto& b : written.bones) ++got[{b.name.substr(0, b.name.find('\0')), b.frame, b.pos[0]}];
+    EXPECT_EQ(got, want);
 }
 
 TEST_F(Macro, DeleteClosesTheGapInOrder) {

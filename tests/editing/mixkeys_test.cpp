@@ -9,6 +9,7 @@
 #include "support/support.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,46 @@ TEST_F(MixKeys, InsertingAKeyIntoTheThreeTracks) {
         EXPECT_EQ(w->frames().back(), 40);
         expectlinear(w->keys(), 4);
         expectquat((*w)[4].rot, (*w)[3].rot, 0.0f);
+    }
+}
+
+// A caller that throws the sources away after the mix has them left as they came, and gets the same mix
+// track, byte for byte (the switch bytes of the keys the pass makes included), as when they are split.
+TEST_F(MixKeys, SourcesThrownAwayAreNotSplitAndTheMixIsTheSame) {
+    for (const int order : {0, 3}) {
+        triple kept, thrown;
+        for (triple* t : {&kept, &thrown}) {
+            for (int i = 0; i < 12; ++i) {
+                const std::int32_t f = 9 * i + (i % 3);
+                const double a = 0.9 * std::sin(0.7 * i);
+                vmdbonekey& k = t->arm.add(f, axisangle(0.3, 1, 0.2, a), 0.4f * i, 0, 0,
+                                           beziercurve{static_cast<float>(10 * (i % 4)), 0, 100, 127}, {},
+                                           "arm");
+                k.bz[2] = static_cast<std::uint8_t>(i);  // a per-key switch
+                k.bz[3] = static_cast<std::uint8_t>(0x0F + i);
+                t->tw.add(f, axisangle(1, 0, 0, 1.3 * a), 0, 0.2f * i, 0, beziercurve{90, 10, 30, 127}, {},
+                          "tw");
+                t->mix.add(f);
+            }
+        }
+        const std::vector<vmdbonekey> arm(thrown.arm.keys(), thrown.arm.keys() + *thrown.arm.count());
+        const std::vector<vmdbonekey> tw(thrown.tw.keys(), thrown.tw.keys() + *thrown.tw.count());
+        testsupport::ConsoleCapture quiet;
+        const int gained = kept.run(order, 0.2f);
+        ASSERT_GT(gained, 12) << "order " << order;  // the pass inserted keys
+        EXPECT_EQ(editing::vmdmixkeyframescore(thrown.mix.keys(), thrown.mix.count(), thrown.mix.flags(),
+                                               thrown.arm.keys(), thrown.arm.count(), thrown.arm.flags(),
+                                               thrown.tw.keys(), thrown.tw.count(), thrown.tw.flags(), 0.2f, order,
+                                               false),
+                  gained);
+        ASSERT_EQ(*thrown.mix.count(), *kept.mix.count());
+        EXPECT_EQ(std::memcmp(thrown.mix.keys(), kept.mix.keys(), sizeof(vmdbonekey) * *kept.mix.count()), 0)
+            << "order " << order;
+        EXPECT_EQ(thrown.mix.flagbytes(), kept.mix.flagbytes());
+        ASSERT_EQ(*thrown.arm.count(), 12);
+        ASSERT_EQ(*thrown.tw.count(), 12);
+        EXPECT_EQ(std::memcmp(thrown.arm.keys(), arm.data(), sizeof(vmdbonekey) * arm.size()), 0);
+        EXPECT_EQ(std::memcmp(thrown.tw.keys(), tw.data(), sizeof(vmdbonekey) * tw.size()), 0);
     }
 }
 

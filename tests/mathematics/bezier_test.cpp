@@ -180,6 +180,27 @@ TEST(BezierCurve, EasedValueInTheNearlyLinearBand) {
     }
 }
 
+// Where the parameter of a rising curve lies near the middle of two floats, the float is the one the
+// cubic's root formulas give, whichever way the solver takes to it: found on conversions, these
+// parameters round to the other neighbour when the exact root is rounded.
+TEST(BezierCurve, ParametersNearTheMiddleOfTwoFloatsKeepTheRootFormulasFloat) {
+    struct near {
+        float x1, x2, x, t;
+    };
+    const near cases[] = {
+        {0x1.a551e8p+4f, 0x1.12aaacp+6f, 31.75f, 0x1.561af2p-2f},
+        {0x1.a54a8ep+4f, 0x1.12ae08p+6f, 31.75f, 0x1.561b1cp-2f},
+        {0x1.caaaaap+5f, 0x1.8ea7d4p+6f, 31.75f, 0x1.8e5152p-3f},
+        {0x1.d2a7b8p+5f, 0x1.92aaacp+6f, 31.75f, 0x1.882b7ep-3f},
+    };
+    for (const near& c : cases) {
+        float ts[3];
+        ASSERT_EQ(beziersolvet(ts, c.x, c.x1, c.x2), 1);
+        EXPECT_EQ(ts[0], c.t) << std::hexfloat << c.x1 << ", " << c.x2;
+        EXPECT_EQ(bezierx2t(c.x, c.x1, c.x2), c.t);
+    }
+}
+
 TEST(BezierFit, LinearShortcutAndBadInput) {
     const float xs[2] = {63.5f, 31.75f};
     const float ys[2] = {63.5f, 10.0f};

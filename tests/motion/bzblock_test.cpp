@@ -2,7 +2,9 @@
 #include "motion/bzblock.h"
 #include "support/support.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -99,6 +101,24 @@ TEST(BzBlock, RowCheckHasFortyMessages) {
     bz[33] = 1;
     testsupport::ConsoleCapture cap;
     EXPECT_EQ(motion::bzcheckrows(bz), 40);
+    // Every line as printf writes it: the three value bytes of row 1 with both values, the rest by name.
+    static const char* const kNames[16] = {"Xax", "Yax", "Zax", "Rax", "Xay", "Yay", "Zay", "Ray",
+                                           "Xbx", "Ybx", "Zbx", "Rbx", "Xby", "Yby", "Zby", "Rby"};
+    std::string want;
+    char line[64];
+    for (int b = 16; b <= 18; ++b) {
+        std::snprintf(line, sizeof line, "  bz[%d](=%02X)!=%s(=%02X) \n", b, 2, kNames[b - 15], 1);
+        want += line;
+    }
+    auto named = [&](int b, int k) {
+        std::snprintf(line, sizeof line, "  bz[%d]!=%s \n", b, kNames[k]);
+        want += line;
+    };
+    for (int b = 19; b <= 30; ++b) named(b, b - 15);
+    for (int b = 34; b <= 45; ++b) named(b, b - 30);
+    named(48, 3);
+    for (int b = 49; b <= 60; ++b) named(b, b - 45);
+    EXPECT_EQ(cap.text(), want);
 }
 
 }  // namespace

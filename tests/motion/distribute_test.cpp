@@ -24,8 +24,7 @@ vmdbonekey key(const char* name, int frame, float rx = 0, float ry = 0, float rz
 }
 
 void load(const std::vector<vmdbonekey>& keys) {
-    mot.AllVmdBones = motion::makerawarray<vmdbonekey>(keys.size() + 16);
-    mot.maxalloc = static_cast<std::int32_t>(keys.size() + 16);
+    ASSERT_TRUE(motion::newbonestore(static_cast<std::int64_t>(keys.size()) + 16, static_cast<std::int64_t>(keys.size())));
     mot.actualnumdat = static_cast<std::int32_t>(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) mot.AllVmdBones[i] = keys[i];
 }

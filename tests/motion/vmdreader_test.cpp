@@ -6,6 +6,7 @@
 #include "support/support.h"
 #include "support/vmdbuilder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -214,7 +215,8 @@ TEST_F(Reader, ModelNames) {
 }
 
 // Room for twice the keys and 262144 more, at most 2,560,000 unless the file holds more; a count that
-// promises more keys than the file holds costs no memory and makes the file bad.
+// promises more keys than the file holds costs no memory and makes the file bad. Slots are made for the
+// keys the file holds.
 TEST_F(Reader, BoneStoreCapacity) {
     const struct {
         std::int32_t bones;
@@ -231,6 +233,8 @@ TEST_F(Reader, BoneStoreCapacity) {
         ASSERT_EQ(read(testsupport::buildvmd(d)), c.result) << c.bones;
         EXPECT_EQ(mot.maxalloc, c.maxalloc) << c.bones;
         EXPECT_EQ(mot.actualnumdat, c.bones) << c.bones;
+        // Memory for the keys the file holds (and a few), not for all it may hold.
+        EXPECT_LE(mot.bonecapacity, std::max(c.bones, 64)) << c.bones;
     }
 }
 
@@ -302,12 +306,14 @@ TEST_F(Reader, DistinctBoneNamesBeyondTheTableAreReportedAndKept) {
 
 TEST_F(Reader, TrailingBytesAndRowMismatchesAreReported) {
     vmddesc d = sample();
-    d.trailing = std::string("\x01\x02\x03", 3);
+    d.trailing = std::string("\x01\x02\x03\xAB\xCD\xEF\xFF\x00\x10\x11\x12\x13\x14\x15\x16\x17\x18\x9F", 18);
     d.bones[0].bz[17] = 0x40;
     foundation::opt.Info_displayLevel = 1;
     testsupport::ConsoleCapture cap;
     ASSERT_EQ(read(testsupport::buildvmd(d)), 0);
-    EXPECT_NE(cap.text().find("Unrecognized data bytes found. \n01 02 03 Unrecognized block: Total 3 bytes.\n"),
+    // Sixteen bytes a line.
+    EXPECT_NE(cap.text().find("Unrecognized data bytes found. \n01 02 03 AB CD EF FF 00 10 11 12 13 14 15 16 17 \n"
+                              "18 9F Unrecognized block: Total 18 bytes.\n"),
               std::string::npos)
         << cap.text();
     EXPECT_NE(cap.text().find("  bz[17](=40)!=Zax(=14) \n"), std::string::npos);
