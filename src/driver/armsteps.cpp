@@ -4,7 +4,6 @@
 #include "driver/driverstate.h"
 #include "driver/mixtracks.h"
 #include "driver/reports.h"
-#include "editing/mix.h"
 #include "editing/twistsep.h"
 #include "foundation/encoding.h"
 #include "foundation/runstate.h"
@@ -12,6 +11,7 @@
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
 #include "motion/trackops.h"
+#include "motion/trackref.h"
 #include "platform/console.h"
 
 #include <cstring>
@@ -32,20 +32,6 @@ cutname::cutname(const vmdbonetrack& t) {
 }
 
 namespace {
-
-int mix(vmdbonetrack& d, vmdbonetrack& p, vmdbonetrack& c, bool fwd) {
-    for (vmdbonetrack* t : {&d, &p, &c}) t->allocate();
-    const int r = (fwd ? editing::vmdmixbonesFWD : editing::vmdmixbones)(
-        d.block.get(), &d.maxblock, d.blockflag.get(), p.block.get(), &p.maxblock, p.blockflag.get(), c.block.get(),
-        &c.maxblock, c.blockflag.get(), opt.ErrorAdmittance);
-    if (r < 0) platform::conprintf(fwd ? "err: vmdmixbonesFWD( ) (%d) \n" : "err: vmdmixbones( ) (%d) \n", r);
-    return r;
-}
-
-void copytrack(vmdbonetrack& dst, const vmdbonetrack& src) {
-    motion::vmdcopyall(dst.block.get(), &dst.maxblock, dst.blockflag.get(), src.block.get(), src.maxblock,
-                       src.blockflag.get());
-}
 
 // One side of the wrist remix.
 struct wristside {
@@ -69,9 +55,6 @@ const wristside kWristSides[2] = {
 
 }  // namespace
 
-int mixtracks(vmdbonetrack& d, vmdbonetrack& p, vmdbonetrack& c) { return mix(d, p, c, false); }
-int mixtracksFWD(vmdbonetrack& d, vmdbonetrack& p, vmdbonetrack& c) { return mix(d, p, c, true); }
-
 void mixtwistback(std::uint8_t bits) {
     static const struct {
         std::uint8_t bit;
@@ -87,7 +70,8 @@ void mixtwistback(std::uint8_t bits) {
         foundation::progressline();
         // A refused mix leaves both tracks as they came and the twist in the twist bone: separating the
         // arm bone would rebuild that track from the arm bone alone and lose it, so the part stays as it is.
-        if (const int r = mixtracks(channel(p.arm), channel(p.arm), channel(p.twist)); r < 0) {
+        const trackref arm = chtrack(p.arm);
+        if (const int r = mixarm(arm, arm, chtrack(p.twist)); r < 0) {
             drv.plan.*p.sep = 0;
             foldrefused(p.fold, r);
         }
@@ -95,10 +79,7 @@ void mixtwistback(std::uint8_t bits) {
 }
 
 step backuparmtracks() {
-    for (int i = 0; i < 10; ++i) {
-        drv.scratch.armbackups[i].allocate();
-        copytrack(drv.scratch.armbackups[i], channel(kArmChannels[i]));
-    }
+    for (int i = 0; i < 10; ++i) copytrack(refof(drv.scratch.armbackups[i]), chtrack(kArmChannels[i]));
     drv.scratch.backuptwistkeybits = drv.file.twistkeybits;
     drv.scratch.backuptwistmixbits = drv.plan.twistmixbits;
     return step::next;
@@ -107,24 +88,21 @@ step backuparmtracks() {
 step remixarms() {
     if ((drv.plan.twistmixbits & 15) != 0) {
         platform::conputs(" \n");
-        platform::conputs(foundation::run.japanese() ? SJ("統合処理を行っています ... \n") : "Mixing motion ... \n");
+        platform::conputs(jp() ? SJ("統合処理を行っています ... \n") : "Mixing motion ... \n");
     }
 
     // The wrists' twist out into the remix tracks. A wrist without keys has no twist to give.
     bool wristremix[2] = {};
     for (int s = 0; s < 2; ++s) {
         const wristside& w = kWristSides[s];
-        const vmdbonetrack& wrist = channel(w.wrist);
-        wristremix[s] =
-            drv.plan.*w.sep != 0 && opt.*w.mode >= 2 && opt.WristToElbow_autocorrect != 0 && wrist.maxblock > 0;
+        wristremix[s] = drv.plan.*w.sep != 0 && opt.*w.mode >= 2 && opt.WristToElbow_autocorrect != 0 && holdskeys(w.wrist);
         if (!wristremix[s]) continue;
-        vmdbonetrack& remix = drv.scratch.remixtracks[s];
-        remix.allocate();
-        remix.maxblock = 0;  // a separation folds a twist track's old first key into its new one
+        const trackref wrist = chtrack(w.wrist);
+        const trackref remix = refof(drv.scratch.remixtracks[s]);
+        *remix.count = 0;  // a separation folds a twist track's old first key into its new one
         foundation::progressline();
-        editing::vmdaxistuneFWD(wrist.block.get(), wrist.maxblock, wrist.blockflag.get(), config::twist.*w.axis,
-                                cutname(wrist).text, opt.*w.ratio, remix.block.get(), &remix.maxblock,
-                                remix.blockflag.get());
+        editing::vmdaxistuneFWD(wrist.keys, *wrist.count, wrist.flags, config::twist.*w.axis,
+                                cutname(channel(w.wrist)).text, opt.*w.ratio, remix.keys, remix.count, remix.flags);
     }
 
     // Into the hand twist: composed with the hand twist where that carries motion (both sides first), else
@@ -134,11 +112,12 @@ step remixarms() {
         const wristside& w = kWristSides[s];
         if (!wristremix[s] || (keyed & w.bit) == 0) continue;
         foundation::progressline();
-        if (const int r = mixtracks(channel(w.handtwist), channel(w.handtwist), drv.scratch.remixtracks[s]); r < 0) {
+        const trackref handtwist = chtrack(w.handtwist);
+        if (const int r = mixarm(handtwist, handtwist, refof(drv.scratch.remixtracks[s])); r < 0) {
             // The wrist's twist would stay behind in the remix track: the side's wrist and hand twist go
             // back to what they were.
-            copytrack(channel(w.wrist), drv.scratch.armbackups[w.wristbackup]);
-            copytrack(channel(w.handtwist), drv.scratch.armbackups[w.wristbackup - 1]);
+            copytrack(chtrack(w.wrist), refof(drv.scratch.armbackups[w.wristbackup]));
+            copytrack(handtwist, refof(drv.scratch.armbackups[w.wristbackup - 1]));
             foldrefused(w.fold, r);
         }
     }
@@ -146,14 +125,13 @@ step remixarms() {
         const wristside& w = kWristSides[s];
         if (!wristremix[s] || (keyed & w.bit) != 0) continue;
         foundation::progressline();
-        vmdbonetrack& handtwist = channel(w.handtwist);
-        vmdbonetrack& remix = drv.scratch.remixtracks[s];
-        motion::vmdcopyrenamed(handtwist.block.get(), &handtwist.maxblock, handtwist.blockflag.get(), remix.block.get(),
-                               remix.maxblock, remix.blockflag.get(), cutname(handtwist).text);
+        const trackref handtwist = chtrack(w.handtwist);
+        const trackref remix = refof(drv.scratch.remixtracks[s]);
+        motion::vmdcopyrenamed(handtwist.keys, handtwist.count, handtwist.flags, remix.keys, *remix.count, remix.flags,
+                               cutname(channel(w.handtwist)).text);
         drv.file.twistkeybits |= w.bit;
         drv.plan.twistmixbits |= w.bit;
-        motion::vmdinitbone(remix.block.get(), &remix.maxblock, remix.blockflag.get(), foundation::sjlit(w.emptied));
-        remix.maxblock = 0;
+        emptytrack(remix, foundation::sjlit(w.emptied));
     }
 
     // Every twist bone that carries motion of a part to be mixed, into its arm bone.

@@ -22,12 +22,6 @@ struct cutname {
     explicit cutname(const motion::vmdbonetrack& t);
 };
 
-// Mix d from p and c at the error admittance: d receives p composed with c, p acting as the parent (FWD:
-// c acting as the parent); a source that is not d is emptied. A refused mix prints the failure line with
-// its result, which is returned.
-int mixtracks(motion::vmdbonetrack& d, motion::vmdbonetrack& p, motion::vmdbonetrack& c);
-int mixtracksFWD(motion::vmdbonetrack& d, motion::vmdbonetrack& p, motion::vmdbonetrack& c);
-
 // Each arm part whose bit (1 left upper arm, 4 left forearm, 2 right upper arm, 8 right forearm, in that
 // order) is set: a progress line, and its twist bone mixed into its arm bone (upper arm or elbow).
 void mixtwistback(std::uint8_t bits);

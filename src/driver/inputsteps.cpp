@@ -30,44 +30,35 @@ using platform::conputs;
 
 namespace {
 
-bool jp() { return run.japanese(); }
+const bitext kCannotOpen = {{u8"VMD ファイルが開けませんでした: \n"}, {"Could not open VMD file: \n"}};
+const bitext kCannotOpenAdvice = {
+    {u8"ファイルが存在している場合、OS の自動文字変換による文字化けの可能性があります. \n",
+     u8"「?」が含まれる場合は、「?」となる文字を削除するか、 \n",
+     u8"ファイル名／フォルダ名の文字を A-Z 英文字のみに改名してみてください. \n"},
+    {"If the file actually exists, the error may be due to character code \n", "conversion in the OS. \n",
+     "If you find '?' in the above file name, delete the letter(s) \n",
+     "that is(are) replaced to '?' in the file name or folder name(s),  \n",
+     "or rename the VMD file/folder(s) with A-Z letters only. \n"}};
+const bitext kCannotOpenBox = {{u8"VMD ファイルが開けませんでした: \r\n"}, {"Could not open VMD file: \r\n"}};
+const bitext kCannotOpenAdviceBox = {
+    {u8" \r\n", u8"ファイルが存在している場合、OS の自動文字変換による文字化けの可能性があります. \r\n",
+     u8"「?」が含まれる場合は、「?」となる文字を削除するか、 \r\n",
+     u8"ファイル名／フォルダ名の文字を A-Z 英文字のみに改名してみてください.  \r\n"},
+    {" \r\n", "If the file actually exists, the error may be due to character code \r\n", "conversion in the OS. \r\n",
+     "If you find '?' in the above file name, delete the letter(s) \r\n",
+     "that is(are) replaced to '?' in the file name or folder name(s), \r\n",
+     "or rename the VMD file/folder(s) with A-Z letters only. \r\n"}};
 
 void cannotopenadvice() {
     char name[kMaxPath];
     foundation::getfnameA(name, drv.arg.inpath, sizeof name);
-    std::string box;
-    if (jp()) {
-        conputs(SJ("VMD ファイルが開けませんでした: \n"));
-        conprintf("  %s \n", name);
-        conputs(SJ("ファイルが存在している場合、OS の自動文字変換による文字化けの可能性があります. \n"));
-        conputs(SJ("「?」が含まれる場合は、「?」となる文字を削除するか、 \n"));
-        conputs(SJ("ファイル名／フォルダ名の文字を A-Z 英文字のみに改名してみてください. \n"));
-        box += SJ("VMD ファイルが開けませんでした: \r\n");
-        box += std::string("  ") + name + " \r\n";
-        box += " \r\n";
-        box += SJ("ファイルが存在している場合、OS の自動文字変換による文字化けの可能性があります. \r\n");
-        box += SJ("「?」が含まれる場合は、「?」となる文字を削除するか、 \r\n");
-        box += SJ("ファイル名／フォルダ名の文字を A-Z 英文字のみに改名してみてください.  \r\n");
-    } else {
-        conputs("Could not open VMD file: \n");
-        conprintf("  %s \n", name);
-        conputs("If the file actually exists, the error may be due to character code \n");
-        conputs("conversion in the OS. \n");
-        conputs("If you find '?' in the above file name, delete the letter(s) \n");
-        conputs("that is(are) replaced to '?' in the file name or folder name(s),  \n");
-        conputs("or rename the VMD file/folder(s) with A-Z letters only. \n");
-        box += "Could not open VMD file: \r\n";
-        if (run.conoutcp == 65001)
-            box += "  \r\n";
-        else
-            box += std::string("  ") + name + " \r\n";
-        box += " \r\n";
-        box += "If the file actually exists, the error may be due to character code \r\n";
-        box += "conversion in the OS. \r\n";
-        box += "If you find '?' in the above file name, delete the letter(s) \r\n";
-        box += "that is(are) replaced to '?' in the file name or folder name(s), \r\n";
-        box += "or rename the VMD file/folder(s) with A-Z letters only. \r\n";
-    }
+    say(kCannotOpen);
+    conprintf("  %s \n", name);
+    say(kCannotOpenAdvice);
+    // The English box leaves the name out on a UTF-8 console.
+    std::string box = kCannotOpenBox.text();
+    box += jp() || run.conoutcp != 65001 ? std::string("  ") + name + " \r\n" : std::string("  \r\n");
+    box += kCannotOpenAdviceBox.text();
     shownarrowbox(box, kBoxWarning);  // always the narrow box, whatever the dialog level
 }
 

@@ -5,6 +5,7 @@
 #include "driver/reports.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
+#include "foundation/vmdoptions.h"
 #include "mathematics/quaternion.h"
 #include "motion/motionstate.h"
 #include "motion/trackops.h"
@@ -20,11 +21,6 @@ namespace driver {
 using platform::conprintf;
 
 namespace {
-
-trackref refof(motion::vmdbonetrack& t) {
-    t.allocate();
-    return trackref{t.block.get(), &t.maxblock, t.blockflag.get()};
-}
 
 // The switch bytes of a track's keys by frame, given back to the keys a mix leaves in the track.
 class switchbytes {
@@ -51,6 +47,7 @@ private:
 void printfailure(failline fl, int r) {
     if (r >= 0) return;
     if (fl == failline::mixbones) conprintf("err: vmdmixbones( ) (%d) \n", r);
+    if (fl == failline::mixbonesFWD) conprintf("err: vmdmixbonesFWD( ) (%d) \n", r);
     if (fl == failline::noreset) conprintf("err: vmdmixbonesNoRESET( ) (%d) \n", r);
 }
 
@@ -70,6 +67,13 @@ int mixinto(const trackref& d, const trackref& p, const trackref& c, float admit
     return r;
 }
 
+int mixarm(const trackref& d, const trackref& p, const trackref& c, bool fwd) {
+    const int r = (fwd ? editing::vmdmixbonesFWD : editing::vmdmixbones)(
+        d.keys, d.count, d.flags, p.keys, p.count, p.flags, c.keys, c.count, c.flags, foundation::opt.ErrorAdmittance);
+    printfailure(fwd ? failline::mixbonesFWD : failline::mixbones, r);
+    return r;
+}
+
 int keepmixinto(const trackref& d, const trackref& p, const editing::mixfactors& fp, const trackref& c,
                 const editing::mixfactors& fc, float admittance, failline fl) {
     const switchbytes sw(d);
@@ -85,13 +89,11 @@ void folded(std::uint32_t bits) { drv.plan.foldedbits |= bits; }
 
 void foldrefused(std::uint32_t bits, int r) {
     drv.plan.refusedbits |= bits;
-    const bool limit = r == editing::kMixKeyLimit;
-    if (foundation::run.japanese())
-        conprintf(SJ("統合できませんでした: %s (%s). 元のキーのままです. \n"), foldnames(bits).c_str(),
-                  limit ? SJ("キー数が上限 32767 を超えます") : SJ("対にできないキーフレームがあります"));
-    else
-        conprintf("Not mixed: %s (%s); the bones keep their own keys. \n", foldnames(bits).c_str(),
-                  limit ? "a bone would pass 32767 keys" : "key frames that cannot be paired");
+    static const bitext notmixed = {{u8"統合できませんでした: %s (%s). 元のキーのままです. \n"},
+                                    {"Not mixed: %s (%s); the bones keep their own keys. \n"}};
+    static const bilingual keylimit = {u8"キー数が上限 32767 を超えます", "a bone would pass 32767 keys"};
+    static const bilingual unpaired = {u8"対にできないキーフレームがあります", "key frames that cannot be paired"};
+    sayf(notmixed, foldnames(bits).c_str(), (r == editing::kMixKeyLimit ? keylimit : unpaired).text());
 }
 
 offset3 restoffset(config::pose::key child, config::pose::key parent, float defaulty, bool singlepoint,
@@ -175,16 +177,7 @@ void makeifempty(int ch) {
     if (*t.count < 1) motion::vmdinitbone(t.keys, t.count, t.flags, keyname(ch));
 }
 
-void emptytrack(const trackref& t, const char* name) {
-    motion::vmdinitbone(t.keys, t.count, t.flags, name);
-    *t.count = 0;
-}
-
 void emptychannel(int ch) { emptytrack(chtrack(ch), keyname(ch)); }
-
-void copytrack(const trackref& dst, const trackref& src) {
-    motion::vmdcopyall(dst.keys, dst.count, dst.flags, src.keys, *src.count, src.flags);
-}
 
 void channelsnapshot::take(std::initializer_list<int> channels) {
     for (const int ch : channels) {

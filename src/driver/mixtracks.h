@@ -6,6 +6,7 @@
 
 #include "config/modelpose.h"
 #include "editing/mix.h"
+#include "motion/trackref.h"
 #include "motion/vmdtypes.h"
 
 #include <array>
@@ -15,14 +16,11 @@
 
 namespace driver {
 
+using motion::copytrack;
+using motion::emptytrack;
+using motion::refof;
+using motion::trackref;
 using motion::vmdbonekey;
-
-// A track as the track operations take it.
-struct trackref {
-    vmdbonekey* keys;
-    std::int32_t* count;
-    std::uint8_t* flags;
-};
 
 // A channel, or work track n (1 to 4); both allocated on first use.
 trackref chtrack(int ch);
@@ -31,7 +29,7 @@ bool holdskeys(const trackref& t);
 bool holdskeys(int ch);
 
 // What a refused mix prints.
-enum class failline { mixbones, noreset, none };
+enum class failline { mixbones, mixbonesFWD, noreset, none };
 
 // Mix d from p and c (p the parent; the sources that are not d are emptied), with the mixing's own rules
 // for an empty source and for frames that cannot be paired. The destination's keys keep their switch bytes
@@ -43,6 +41,10 @@ int mixinto(const trackref& d, const trackref& p, const trackref& c, float admit
 // The same keeping both sources, each scaled by its factors first.
 int keepmixinto(const trackref& d, const trackref& p, const editing::mixfactors& fp, const trackref& c,
                 const editing::mixfactors& fc, float admittance, failline fl = failline::mixbones);
+// The arm steps' mix at the error admittance: d from p and c, p the parent (fwd: c the parent), the
+// sources that are not d emptied; the keys keep the switch bytes the mixing gives them. A refused mix
+// prints its failure line (vmdmixbonesFWD's with fwd) and returns its result.
+int mixarm(const trackref& d, const trackref& p, const trackref& c, bool fwd = false);
 
 // A fold that went through (bits in the layout of planstate::foldedbits).
 void folded(std::uint32_t bits);
@@ -77,10 +79,6 @@ void setname(const trackref& t, const char* name);
 void makeifempty(int ch);
 // One neutral key named keyname(ch), key count 0.
 void emptychannel(int ch);
-// The same for a work track, with the given name.
-void emptytrack(const trackref& t, const char* name);
-// Copies a whole track (keys, count, flags).
-void copytrack(const trackref& dst, const trackref& src);
 
 // The keys of some channels as they were before a step, to give back when one of its mixes is refused.
 class channelsnapshot {

@@ -25,8 +25,6 @@ using platform::conputs;
 
 namespace {
 
-bool jp() { return run.japanese(); }
-
 // The four arm parts in the order every report names them: left arm, left hand, right arm, right hand.
 struct armpart {
     std::uint8_t bit;  // in the layout of twistkeybits, twistmixbits and Conv.mode
@@ -55,20 +53,20 @@ const armpart kParts[] = {
      u8"   右手捩  (フレーム %d ～ %d) \r\n", u8"   右手捩  (フレーム %d) \r\n", "   Right Hand Twist (frames %d - %d) \r\n"},
 };
 
+const bitext kTwistKeysFound = {{u8"既存の捩りデータがあります. \n"}, {"In the VMD, twist bone keys are found. \n"}};
+const bitext kTwistKeysReconverted = {{u8" これらのデータは、変換先のモデルへ合わせて再変換されます. \n"}, {"-- \n"}};
+const bitext kTwistKeysMixed = {{u8" これらの捩りデータは統合されます. \n"}, {"-- \n"}};
+
 void reporttwistkeys(msgbox& box) {
     if (drv.file.twistkeybits == 0) return;
-    conputs(jp() ? SJ("既存の捩りデータがあります. \n") : "In the VMD, twist bone keys are found. \n");
+    say(kTwistKeysFound);
     for (const armpart& p : kParts) {
         if ((drv.file.twistkeybits & p.bit) == 0) continue;
         const motion::vmdbonetrack& t = channel(p.twistchannel);
         conprintf(p.range.text(), static_cast<int>(t.firstmovingframe),
                   static_cast<int>(t.lastmovingframe));
     }
-    if (jp())
-        conputs((opt.Conv_mode & 15) != 0 ? SJ(" これらのデータは、変換先のモデルへ合わせて再変換されます. \n")
-                                          : SJ(" これらの捩りデータは統合されます. \n"));
-    else
-        conputs("-- \n");
+    say((opt.Conv_mode & 15) != 0 ? kTwistKeysReconverted : kTwistKeysMixed);
     conputs(" \n");
 
     if (drv.plan.twistmixbits == 0) return;
@@ -76,10 +74,8 @@ void reporttwistkeys(msgbox& box) {
     char16_t wname[kMaxPath];
     foundnameA(name, kMaxPath, drv.arg.inpath);
     foundnameW(wname, kMaxPath, drv.arg.inpathW);
+    addthisfile(box, name, wname);
     if (jp()) {
-        box.addline(SJ("この VMD ファイル: \r\n  "));
-        box.addname(name, wname);
-        box.addline(SJ(" \r\nには、 \r\n"));
         bool rotated = false;
         for (const armpart& p : kParts) {
             if ((drv.file.twistkeybits & p.bit) == 0) continue;
@@ -95,10 +91,6 @@ void reporttwistkeys(msgbox& box) {
         box.addline(rotated ? SJ("に回転のあるキーフレームデータが存在します. \r\n") : SJ("にキーフレームデータが存在します. \r\n"));
         box.addline(" \r\n");
     } else {
-        box.addline("This VMD file: \r\n");
-        box.addline("  ");
-        if (run.conoutcp != 65001) box.addname(name, wname);
-        box.addline(" \r\n");
         box.addline("has the twisted key frame data for \r\n");
         for (const armpart& p : kParts) {
             if ((drv.file.twistkeybits & p.bit) == 0) continue;
@@ -118,68 +110,65 @@ void settingline(msgbox& box, const char* label, int min) {
     reportline(box, line.c_str(), line.c_str());
 }
 
+const bitext kSetting = {{u8"現在の変換 \n"}, {"Setting of conversion: \n"}};
+const bitext kSettingBox = {{u8"現在の変換 \r\n"}, {"Setting of conversion: \r\n"}};
+const bilingual kMixingLabel = {u8" 統合:  ", " mixing    :  "};
+const bilingual kSeparatingLabel = {u8" 分離:  ", " separating:  "};
+const bitext kNoArmBone = {{u8"となっており、変換すべき腕ボーンがありません. \n", u8" \n"}, {"No arm bone for conversion. \n", " \n"}};
+const bitext kNoBoneBox = {{u8"となっており、変換すべきボーンがありません。 \r\n", u8" \r\n"},
+                           {"No bone left for conversion. \r\n", " \r\n"}};
+const bitext kMacroOnly = {{u8"マクロスクリプト処理のみの実効です. \n"}, {"Only macro script commands were processed. \n"}};
+const bitext kMacroOnlyBox = {{u8"マクロスクリプト処理のみの実行です. \r\n"},
+                              {"Only macro script commands were processed. \r\n"}};
+const bitext kSkipped = {{u8"この VMD ファイルの変換処理をスキップ(中断)します. \n"},
+                         {"The conversion for this file was skipped (or aborted). \n"}};
+const bitext kNothingUpdated = {{u8" \n更新(変更)されたデータはありません. \n"}, {" \nNo file was converted (or modified). \n"}};
+const bitext kSkippedBox = {{u8"この VMD ファイルの変換処理をスキップ(中断)します. \r\n"},
+                            {"The conversion for this file was skipped (or aborted). \r\n"}};
+const bitext kWrittenAnyway = {{u8"変換する処理はありませんが、このファイルを出力します. \n"},
+                               {"This file is written, although its plan converts nothing. \n"}};
+
 // The notice of a file whose plan holds nothing; true when its box was shown. Without a macro script the
 // box stops the run; a file that goes on without it is written, and the notice says so.
 bool nothingnotice(msgbox& box) {
     const std::uint8_t level = opt.Displaying_dialogue;
     const bool show = opt.forceyes == 0 && (drv.last.macrofound != 0 ? level == 0 : level <= 1);
     const bool last = drv.arg.index + 1 == foundation::arglistA.count && drv.totals.filesdone == 0;
-    conputs(jp() ? SJ("現在の変換 \n") : "Setting of conversion: \n");
-    box.addline(jp() ? SJ("現在の変換 \r\n") : "Setting of conversion: \r\n");
-    settingline(box, jp() ? SJ(" 統合:  ") : " mixing    :  ", 1);
-    settingline(box, jp() ? SJ(" 分離:  ") : " separating:  ", 2);
-    if (jp()) {
-        conputs(SJ("となっており、変換すべき腕ボーンがありません. \n"));
-        conputs(" \n");
-        box.addline(SJ("となっており、変換すべきボーンがありません。 \r\n"));
-        box.addline(" \r\n");
-        if (drv.last.macrofound != 0) {
-            conputs(SJ("マクロスクリプト処理のみの実効です. \n"));
-            box.addline(SJ("マクロスクリプト処理のみの実行です. \r\n"));
-        } else if (show) {
-            conputs(SJ("この VMD ファイルの変換処理をスキップ(中断)します. \n"));
-            if (last) conputs(SJ(" \n更新(変更)されたデータはありません. \n"));
-            box.addline(SJ("この VMD ファイルの変換処理をスキップ(中断)します. \r\n"));
-        } else {
-            conputs(SJ("変換する処理はありませんが、このファイルを出力します. \n"));
-        }
+    say(kSetting);
+    box.add(kSettingBox);
+    settingline(box, kMixingLabel.text(), 1);
+    settingline(box, kSeparatingLabel.text(), 2);
+    say(kNoArmBone);
+    box.add(kNoBoneBox);
+    if (drv.last.macrofound != 0) {
+        say(kMacroOnly);
+        box.add(kMacroOnlyBox);
+    } else if (show) {
+        say(kSkipped);
+        if (last) say(kNothingUpdated);
+        box.add(kSkippedBox);
     } else {
-        conputs("No arm bone for conversion. \n");
-        conputs(" \n");
-        box.addline("No bone left for conversion. \r\n");
-        box.addline(" \r\n");
-        if (drv.last.macrofound != 0) {
-            conputs("Only macro script commands were processed. \n");
-            box.addline("Only macro script commands were processed. \r\n");
-        } else if (show) {
-            conputs("The conversion for this file was skipped (or aborted). \n");
-            if (last) conputs(" \nNo file was converted (or modified). \n");
-            box.addline("The conversion for this file was skipped (or aborted). \r\n");
-        } else {
-            conputs("This file is written, although its plan converts nothing. \n");
-        }
+        say(kWrittenAnyway);
     }
     conputs("\n");
     if (show) showbox(box, kBoxInformation);
     return show;
 }
 
+const bitext kWillReconvert = {{u8" これらのデータは、変換先のモデルへ合わせて再変換されます. \r\n"},
+                               {" The above bone data will be re-converted to be fit \r\n", " for the target model. \r\n"}};
+const bitext kWillMix = {{u8" これらの捩りデータを統合します. \r\n"},
+                         {" Above twist-bone data will be mixed with non-twisting bone data. \r\n"}};
+
 // The box that tells of the keys already on the twist bones and what becomes of them (dialog level 0).
 void twistkeynotice(msgbox& box) {
-    const bool planned = drv.plan.twistmixbits != 0 || opt.Conv_mode != 0 || opt.PoseCorrection != 0 ||
-                         drv.plan.mixbits != 0 || drv.plan.ikchangebits != 0;
+    const bool planned = drv.plan.twistmixbits != 0 || opt.Conv_mode != 0 || opt.PoseCorrection != 0 || drv.plan.mixbits != 0 ||
+                         drv.plan.ikchangebits != 0;
     if (opt.Displaying_dialogue != 0 || !planned || (drv.file.twistkeybits & 15) == 0) return;
-    if ((opt.Conv_mode & 15) != 0) {
-        if (jp()) {
-            box.addline(SJ(" これらのデータは、変換先のモデルへ合わせて再変換されます. \r\n"));
-        } else {
-            box.addline(" The above bone data will be re-converted to be fit \r\n");
-            box.addline(" for the target model. \r\n");
-        }
-    } else if ((drv.file.twistkeybits & drv.plan.twistmixbits) != 0) {
-        box.addline(jp() ? SJ(" これらの捩りデータを統合します. \r\n")
-                         : " Above twist-bone data will be mixed with non-twisting bone data. \r\n");
-    }
+    if ((opt.Conv_mode & 15) != 0)
+        box.add(kWillReconvert);
+    else if ((drv.file.twistkeybits & drv.plan.twistmixbits) != 0)
+        box.add(kWillMix);
     // A box with nothing to tell is not shown.
     if (opt.forceyes == 0 && !box.narrow.empty()) showbox(box, kBoxInformation);
 }
@@ -204,6 +193,12 @@ const bilingual kProcessed[16] = {
     {u8"左腕、左ひじ、右腕、右ひじのすべての処理を行っています. \n", "Processing all arm and elbow key frames. \n"},
 };
 
+// The parts only mixed, their names filled in.
+const bitext kMixingOf = {{u8"このうち、 \n", u8" %s \n", u8"の、統合(ミキシング)を行います. \n"},
+                          {"Only the mixing will be processed for: \n", "  %s \n", "bones. \n"}};
+const bitext kOnlyMixingOf = {{u8"このうち、 \n", u8" %s \n", u8"については、統合(ミキシング)のみを行います. \n"},
+                              {"Only the mixing will be processed for: \n", "  %s \n", "bones. \n"}};
+
 void processedparts() {
     const unsigned v = (drv.plan.twistmixbits | opt.Conv_mode) & 15u;
     if (v != 0) conputs(kProcessed[v].text());
@@ -212,16 +207,7 @@ void processedparts() {
     std::string names;
     for (const armpart& p : kParts)
         if ((mixonly & p.bit) != 0) names += p.name.text();
-    if (jp()) {
-        conputs(SJ("このうち、 \n"));
-        conprintf(" %s \n", names.c_str());
-        conputs(opt.PoseCorrection != 0 ? SJ("の、統合(ミキシング)を行います. \n")
-                                        : SJ("については、統合(ミキシング)のみを行います. \n"));
-    } else {
-        conputs("Only the mixing will be processed for: \n");
-        conprintf("  %s \n", names.c_str());
-        conputs("bones. \n");
-    }
+    sayf(opt.PoseCorrection != 0 ? kMixingOf : kOnlyMixingOf, names.c_str());
     conputs(" \n");
 }
 

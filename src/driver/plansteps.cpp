@@ -25,7 +25,6 @@ using platform::conputs;
 
 namespace {
 
-bool jp() { return run.japanese(); }
 bool haskeys(int ch) { return channel(ch).maxblock >= 1; }
 bool haskeys(int a, int b) { return static_cast<std::int64_t>(channel(a).maxblock) + channel(b).maxblock >= 1; }
 bool moving(int ch) { return channel(ch).moving != 0; }

@@ -30,7 +30,6 @@ step readposefiles() {
     if (!run.professional() || opt.PoseCorrection == 0) return step::next;
     drv.file.posefilesready = 0xFF;
     static const char* const names[2] = {"srcpose.ini", "trgpose.ini"};
-    const bool jp = run.japanese();
     for (int k = 0; k < 2; ++k) {
         const int which = k == 0 ? 0 : -1;
         const int r = narrowthenwide(
@@ -40,7 +39,7 @@ step readposefiles() {
                 return config::modelposereadW(p, which);
             });
         if (r != 0) {
-            conprintf(jp ? SJ("%s を読めません: 姿勢変換は行いません. \n") : "%s cannot be read: the pose is not corrected. \n",
+            conprintf(jp() ? SJ("%s を読めません: 姿勢変換は行いません. \n") : "%s cannot be read: the pose is not corrected. \n",
                       names[k]);
             drv.file.posefilesready = 0;
             continue;
@@ -48,7 +47,7 @@ step readposefiles() {
         if (k == 1) drv.file.targetposeread = 0xFF;
         const config::modelpose& p = k == 0 ? config::poses.srcmodelpose : config::poses.trgmodelpose;
         if (!p.holdsdata()) {
-            conprintf(jp ? SJ("%s に姿勢データがありません: 姿勢変換は行いません. \n")
+            conprintf(jp() ? SJ("%s に姿勢データがありません: 姿勢変換は行いません. \n")
                          : "%s holds no pose data: the pose is not corrected. \n",
                       names[k]);
             drv.file.posefilesready = 0;
@@ -121,19 +120,25 @@ step showtwistaxes() {
     return step::next;
 }
 
+namespace {
+
+const bitext kUnavailable = {{u8"本バージョンでは未サポートです.  \n"}, {"is unavailable in this version. \n"}};
+const bitext kUnavailableBox = {
+    {u8"本バージョンでは未サポートです. \r\n", u8"  対象機能: \r\n", u8"    -FCAP オプション \r\n"},
+    {"is unavailable in this version: \r\n", "    -FCAP option \r\n"}};
+const bitext kUnavailablePartialLowerBody = {{u8"    -MXPLBTC オプション \r\n"}, {"    -MXPLBTC option \r\n"}};
+
+}  // namespace
+
 // The standard edition has no full-capture mode: a notice on the console and in a box shown at every
 // dialog level.
 step fullcapturenotice() {
     if (run.professional() || opt.FULLCAPTURE_mode == 0 || opt.PoseCorrection == 0) return step::next;
-    const bool jp = run.japanese();
     msgbox box;
     reportline(box, "Conversion mode for full-capture motion ", SJ("フルキャプチャーモーション用変換モードは、 "));
-    conputs(jp ? SJ("本バージョンでは未サポートです.  \n") : "is unavailable in this version. \n");
-    box.addline(jp ? SJ("本バージョンでは未サポートです. \r\n") : "is unavailable in this version: \r\n");
-    if (jp) box.addline(SJ("  対象機能: \r\n"));
-    box.addline(jp ? SJ("    -FCAP オプション \r\n") : "    -FCAP option \r\n");
-    if (opt.MixPartialLowerBodyToCenter > 0.0f)
-        box.addline(jp ? SJ("    -MXPLBTC オプション \r\n") : "    -MXPLBTC option \r\n");
+    say(kUnavailable);
+    box.add(kUnavailableBox);
+    if (opt.MixPartialLowerBodyToCenter > 0.0f) box.add(kUnavailablePartialLowerBody);
     showbox(box, kBoxInformation);
     return step::next;
 }

@@ -20,11 +20,82 @@ using foundation::run;
 
 namespace {
 
-bool jp() { return run.japanese(); }
+// Each piece of the message in the run's language.
+template <typename F>
+void eachpiece(const bitext& t, F f) {
+    for (int i = 0; i < bitext::kMaxPieces; ++i) {
+        const char* piece = jp() ? (t.ja[i] != nullptr ? foundation::sjlit(t.ja[i]) : nullptr) : t.en[i];
+        if (piece == nullptr) return;
+        f(piece);
+    }
+}
+
+// A printf format filled in, whatever its length.
+std::string formatted(const char* fmt, va_list ap) {
+    va_list again;
+    va_copy(again, ap);
+    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    std::string text;
+    if (n > 0) {
+        text.resize(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(text.data(), text.size(), fmt, again);
+        text.resize(static_cast<std::size_t>(n));
+    }
+    va_end(again);
+    return text;
+}
 
 }  // namespace
 
+bool jp() { return run.japanese(); }
+
 const char* bilingual::text() const { return jp() ? foundation::sjlit(ja) : en; }
+
+std::string bitext::text() const {
+    std::string joined;
+    eachpiece(*this, [&joined](const char* piece) { joined += piece; });
+    return joined;
+}
+
+void say(const bitext& t) {
+    eachpiece(t, [](const char* piece) { platform::conputs(piece); });
+}
+
+void sayf(const bitext& t, ...) {
+    va_list ap;
+    va_start(ap, t);
+    eachpiece(t, [&ap](const char* piece) {
+        va_list args;
+        va_copy(args, ap);
+        const std::string text = formatted(piece, args);
+        va_end(args);
+        platform::conwrite(text.data(), text.size());
+    });
+    va_end(ap);
+}
+
+void msgbox::add(const bitext& t) {
+    eachpiece(t, [this](const char* piece) { addline(piece); });
+}
+
+void msgbox::addf(const bitext& t, ...) {
+    va_list ap;
+    va_start(ap, t);
+    eachpiece(t, [this, &ap](const char* piece) {
+        char buf[512];
+        va_list args;
+        va_copy(args, ap);
+        std::vsnprintf(buf, sizeof buf, piece, args);
+        va_end(args);
+        addline(buf);  // as addlinef
+    });
+    va_end(ap);
+}
+
+void msgbox::addshown(const char* narrowname, const char16_t* widename) {
+    if (jp() || run.conoutcp != 65001) addnarrow(narrowname);
+    addwide(widename);
+}
 
 void msgbox::addline(const char* sjis) {
     narrow += jp() ? std::string(sjis) : platform::sjis_to_utf8(sjis);
@@ -61,6 +132,14 @@ void reportlinef(msgbox& box, const char* enfmt, const char* jafmt, ...) {
     std::vsnprintf(buf, sizeof buf, jp() ? jafmt : enfmt, ap);
     va_end(ap);
     reportline(box, buf, buf);
+}
+
+void addthisfile(msgbox& box, const char* name, const char16_t* widename) {
+    static const bitext head = {{u8"この VMD ファイル: \r\n  "}, {"This VMD file: \r\n", "  "}};
+    static const bitext tail = {{u8" \r\nには、 \r\n"}, {" \r\n"}};
+    box.add(head);
+    if (jp() || run.conoutcp != 65001) box.addname(name, widename);
+    box.add(tail);
 }
 
 std::string foldnames(std::uint32_t bits) {

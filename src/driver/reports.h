@@ -11,19 +11,8 @@ inline constexpr unsigned kBoxWarning = 0x40030;
 inline constexpr unsigned kBoxInformation = 0x40040;
 inline constexpr unsigned kBoxYesNoCancel = 0x40043;
 
-// A message box text, built piece by piece as a narrow and a UTF-16 text.
-struct msgbox {
-    std::string narrow;
-    std::u16string wide;
-
-    // A line (Shift-JIS or ASCII) appended to both texts.
-    void addline(const char* sjis);
-    void addlinef(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-    // A file or model name: the narrow one to the narrow text, the wide one to the wide text.
-    void addname(const char* narrowname, const char16_t* widename);
-    void addnarrow(const char* sjis);
-    void addwide(const char16_t* w);
-};
+// True where the run prints Japanese messages (a Japanese user interface on a Shift-JIS console).
+bool jp();
 
 // A text in the two languages of the messages: Japanese (written as UTF-8 here, used as Shift-JIS) and
 // English.
@@ -33,6 +22,47 @@ struct bilingual {
     // The text in the run's language: Shift-JIS where Japanese messages are printed, else the English one.
     const char* text() const;
 };
+
+// A message in the two languages as data: its pieces in each language, printed one after the other
+// (a language may have fewer pieces, or none: nothing is said in it). Japanese is written as UTF-8 here
+// and printed as Shift-JIS.
+struct bitext {
+    static constexpr int kMaxPieces = 8;
+    const char8_t* ja[kMaxPieces];
+    const char* en[kMaxPieces];
+    // The pieces in the run's language, joined.
+    std::string text() const;
+};
+// The pieces in the run's language on the console; sayf takes each piece as a printf format of the same
+// arguments.
+void say(const bitext& t);
+void sayf(const bitext& t, ...);
+
+// A message box text, built piece by piece as a narrow and a UTF-16 text.
+struct msgbox {
+    std::string narrow;
+    std::u16string wide;
+
+    // A line (Shift-JIS or ASCII) appended to both texts.
+    void addline(const char* sjis);
+    void addlinef(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    // The pieces of a message in the run's language, each appended as a line; addf takes each piece as a
+    // printf format of the same arguments.
+    void add(const bitext& t);
+    void addf(const bitext& t, ...);
+    // A name (or text) that an English box on a UTF-8 console leaves out of its narrow text; the wide text
+    // always has it.
+    void addshown(const char* narrowname, const char16_t* widename);
+    // A file or model name: the narrow one to the narrow text, the wide one to the wide text.
+    void addname(const char* narrowname, const char16_t* widename);
+    void addnarrow(const char* sjis);
+    void addwide(const char16_t* w);
+};
+
+// The head of a box about one file: "This VMD file:" and the file's name on a line of their own (an
+// English box leaves the name out on a UTF-8 console), ready for what the file holds.
+void addthisfile(msgbox& box, const char* name, const char16_t* widename);
+
 // A report line about one bone channel.
 struct channeltext {
     int ch;

@@ -11,6 +11,7 @@
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
 #include "motion/trackops.h"
+#include "motion/trackref.h"
 #include "motion/vmdsort.h"
 #include "platform/console.h"
 #include "platform/host.h"
@@ -28,8 +29,6 @@ using platform::conprintf;
 using platform::conputs;
 
 namespace {
-
-bool jp() { return run.japanese(); }
 
 // ---- Upper body 2 ----
 
@@ -50,10 +49,10 @@ bool nonzero(const motion::vmdbonekey& k) {
 
 // Deletes every key of that name from the upper body 2 channel.
 void deleteub2keys(const char* name) {
-    motion::vmdbonetrack& t = channel(motion::UpperBody2);
-    for (std::int32_t i = 0; i < t.maxblock;) {
-        if (namedas(t.block[i], name))
-            motion::vmddelkeys(t.block.get(), &t.maxblock, t.blockflag.get(), i, 1);
+    const motion::trackref t = motion::refof(channel(motion::UpperBody2));
+    for (std::int32_t i = 0; i < *t.count;) {
+        if (namedas(t.keys[i], name))
+            motion::vmddelkeys(t.keys, t.count, t.flags, i, 1);
         else
             ++i;
     }
@@ -95,6 +94,33 @@ void countline(const char* label, std::int32_t n, std::int32_t nz) {
     }
 }
 
+// ---- The upper body 2 questions' texts ----
+
+const bitext kExtExists = {{u8"上半身２(全角) ボーンが存在します.  \n"}, {"Upper body 2 (ext.code) bone data exist. \n"}};
+const bitext kBothExist = {{u8"上半身2 (半角)と上半身２(全角)が混在しています. \n"},
+                           {"Both Upper body 2 (normal) and (ext.code) bone data exist. \n"}};
+const bilingual kNormalLabel = {u8"上半身2 (半角)", "Upper body 2 (normal)"};
+const bilingual kExtLabel = {u8"上半身２(全角)", "Upper body 2 (ext.code)"};
+const bitext kAskExt = {{u8"上半身２(全角) を消去しますか？ (Y/N/Cancel) \n"},
+                        {"Do you like to delete Upper body 2 (ext.code) data? (Y/N/Cancel) \n"}};
+// The first box after the file's name.
+const bitext kAskExtBox = {{u8"上半身2 (半角)と上半身２(全角)が混在しています. \r\n", u8" \r\n",
+                                u8"上半身２(全角) を消去しますか？ (Y/N/Cancel) \r\n"},
+                               {"was found to have \r\n", "both Upper body 2 (normal) and (ext.code) bone data. \r\n",
+                                " \r\n", "Do you like to delete Upper body 2 (ext.code) data? \r\n"}};
+const bitext kExtDeleted = {{u8"上半身２(全角) を消去しました. \n"}, {"Upper body 2 (ext.code) data deleted. \n"}};
+const bitext kAskNormal = {{u8"上半身２(全角) のデータが残った状態です. \n", u8"代わりに \n",
+                            u8"上半身2 (半角) を消去しますか？ (Y/N/Cancel) \n"},
+                           {"Upper body 2 (ext.code) is remaining. \n", "\n",
+                            "Do you like to delete Upper body 2 (normal) data instead? (Y/N/Cancel) \n"}};
+const bitext kAskNormalBox = {{u8"上半身２(全角) のデータが残った状態です. \r\n", u8" \r\n", u8"代わりに \r\n",
+                               u8"上半身2 (半角) を消去しますか？ (Y/N/Cancel) \r\n"},
+                              {"Both Upper body 2 (ext.code) is remaining. \r\n", " \r\n",
+                               "Do you like to delete Upper body 2 (normal) data instead? \r\n"}};
+const bitext kNormalDeleted = {{u8"上半身2 (半角) を消去しました. \n"}, {"Upper body 2 (normal) data deleted. \n"}};
+const bitext kKeepBoth = {{u8"上半身2 (半角)と上半身２(全角): どちらも消去せず続行します. \n"},
+                          {"Continue with both Upper body 2 (normal) and (ext.code) remained. \n"}};
+
 }  // namespace
 
 step resolveub2() {
@@ -112,42 +138,25 @@ step resolveub2() {
     }
     drv.file.ub2normalkeys = normal;
     drv.file.ub2extkeys = ext;
-    if (ext > 0) conputs(jp() ? SJ("上半身２(全角) ボーンが存在します.  \n") : "Upper body 2 (ext.code) bone data exist. \n");
+    if (ext > 0) say(kExtExists);
     if (normal == 0 || ext == 0) return step::next;
 
     // First question: delete the full-width set?
     conputs("\n");
-    conputs(jp() ? SJ("上半身2 (半角)と上半身２(全角)が混在しています. \n")
-                 : "Both Upper body 2 (normal) and (ext.code) bone data exist. \n");
-    countline(jp() ? SJ("上半身2 (半角)") : "Upper body 2 (normal)", normal, normalnz);
-    countline(jp() ? SJ("上半身２(全角)") : "Upper body 2 (ext.code)", ext, extnz);
-    conputs(jp() ? SJ("上半身２(全角) を消去しますか？ (Y/N/Cancel) \n")
-                 : "Do you like to delete Upper body 2 (ext.code) data? (Y/N/Cancel) \n");
+    say(kBothExist);
+    countline(kNormalLabel.text(), normal, normalnz);
+    countline(kExtLabel.text(), ext, extnz);
+    say(kAskExt);
     refreshdispnames();
     msgbox box;
-    if (jp()) {
-        box.addline(SJ("この VMD ファイル: \r\n  "));
-        box.addname(drv.last.dispname, drv.last.dispnameW);
-        box.addline(SJ(" \r\nには、 \r\n"));
-        box.addline(SJ("上半身2 (半角)と上半身２(全角)が混在しています. \r\n"));
-        box.addline(" \r\n");
-        box.addline(SJ("上半身２(全角) を消去しますか？ (Y/N/Cancel) \r\n"));
-    } else {
-        box.addline("This VMD file: \r\n");
-        box.addline("  ");
-        if (run.conoutcp != 65001) box.addname(drv.last.dispname, drv.last.dispnameW);
-        box.addline(" \r\n");
-        box.addline("was found to have \r\n");
-        box.addline("both Upper body 2 (normal) and (ext.code) bone data. \r\n");
-        box.addline(" \r\n");
-        box.addline("Do you like to delete Upper body 2 (ext.code) data? \r\n");
-    }
+    addthisfile(box, drv.last.dispname, drv.last.dispnameW);
+    box.add(kAskExtBox);
     int a = ask(box, ruledeletesext(normalnz, extnz));
     if (a == platform::kIdYes) {
         conputs(" => YES \n");
         deleteub2keys(ub2ext());
         drv.file.ub2extkeys = 0;
-        conputs(jp() ? SJ("上半身２(全角) を消去しました. \n") : "Upper body 2 (ext.code) data deleted. \n");
+        say(kExtDeleted);
         conputs("\n");
         return step::next;
     }
@@ -156,40 +165,22 @@ step resolveub2() {
     conputs(" => NO \n\n");
 
     // Second question: delete the ASCII-digit set instead?
-    if (jp()) {
-        conputs(SJ("上半身２(全角) のデータが残った状態です. \n"));
-        conputs(SJ("代わりに \n"));
-        conputs(SJ("上半身2 (半角) を消去しますか？ (Y/N/Cancel) \n"));
-    } else {
-        conputs("Upper body 2 (ext.code) is remaining. \n");
-        conputs("\n");
-        conputs("Do you like to delete Upper body 2 (normal) data instead? (Y/N/Cancel) \n");
-    }
+    say(kAskNormal);
     refreshdispnames();
     msgbox second;
-    if (jp()) {
-        second.addline(SJ("上半身２(全角) のデータが残った状態です. \r\n"));
-        second.addline(" \r\n");
-        second.addline(SJ("代わりに \r\n"));
-        second.addline(SJ("上半身2 (半角) を消去しますか？ (Y/N/Cancel) \r\n"));
-    } else {
-        second.addline("Both Upper body 2 (ext.code) is remaining. \r\n");
-        second.addline(" \r\n");
-        second.addline("Do you like to delete Upper body 2 (normal) data instead? \r\n");
-    }
+    second.add(kAskNormalBox);
     a = ask(second, !ruledeletesext(normalnz, extnz));
     if (a == platform::kIdYes) {
         conputs(" => YES \n");
         deleteub2keys(ub2normal());
         drv.file.ub2normalkeys = 0;
-        conputs(jp() ? SJ("上半身2 (半角) を消去しました. \n") : "Upper body 2 (normal) data deleted. \n");
+        say(kNormalDeleted);
         conputs("\n");
     } else if (a == platform::kIdCancel) {
         return cancelled();
     } else if (a == platform::kIdNo) {
         conputs(" => NO \n");
-        conputs(jp() ? SJ("上半身2 (半角)と上半身２(全角): どちらも消去せず続行します. \n")
-                     : "Continue with both Upper body 2 (normal) and (ext.code) remained. \n");
+        say(kKeepBoth);
         conputs("\n");
     }
     return step::next;

@@ -22,8 +22,26 @@ using platform::conputs;
 
 namespace {
 
-bool jp() { return run.japanese(); }
 bool cp65001() { return run.conoutcp == 65001; }
+
+}  // namespace
+
+namespace {
+
+// ---- The twist warning ----
+
+const bitext kRetried = {{u8" 変換中モーションに、手が 360 度捩れて戻っている \n", u8" 可能性のある所がありました. \n"},
+                         {" The converted VMD may have the motion \n", " rotating the hand(s) by 360 degrees. \n"}};
+const bitext kReconverted = {{u8" 腕捩・手捩保持モードで再変換しました. \n"}, {" Re-converted in keep-twist mode. \n"}};
+const bitext kMayTwist = {{u8" 変換後のモーションに、手が 360 度捩れて戻っている \n", u8" 可能性のある所があります. \n",
+                           u8" （手動での確認・調整をお願いします.） \n"},
+                          {" The converted VMD may have motion \n", " rotating hand(s) by 360 degrees. \n"}};
+const bitext kPleaseConfirm = {{u8" （モデルによって、表示に問題ない場合もあります.） \n"}, {" Please confirm and adjust it manually. \n"}};
+const bitext kMayTwistBox = {{u8" 変換後のモーションに、手が 360 度捩れて戻っている \r\n", u8" 可能性のある所があります. \r\n",
+                              u8" （手動での確認・調整をお願いします.） \r\n"},
+                             {" The converted VMD may have the motion \r\n", " rotating the hand(s) by 360 degrees. \r\n"}};
+const bitext kPleaseConfirmBox = {{u8" （モデルによって、表示に問題ない場合もあります.） "},
+                                  {" Please confirm and adjust it manually. "}};
 
 }  // namespace
 
@@ -33,45 +51,24 @@ void warn360() {
     const int n = u.count < foundation::unsurelist::kMaxLines ? u.count : foundation::unsurelist::kMaxLines;
     if (drv.file.retried360 != 0) {
         conprintf(" %s \n", drv.last.dispname);
-        if (jp()) {
-            conputs(SJ(" 変換中モーションに、手が 360 度捩れて戻っている \n"));
-            conputs(SJ(" 可能性のある所がありました. \n"));
-        } else {
-            conputs(" The converted VMD may have the motion \n");
-            conputs(" rotating the hand(s) by 360 degrees. \n");
-        }
+        say(kRetried);
         for (int i = 0; i < n; ++i) conprintf("  %.127s \n", u.console[i]);
-        conputs(jp() ? SJ(" 腕捩・手捩保持モードで再変換しました. \n") : " Re-converted in keep-twist mode. \n");
+        say(kReconverted);
         conputs("\n");
         return;
     }
     if (opt.Checkmode == 0) return;
     conprintf(" %s \n", drv.last.dispname);
-    if (jp()) {
-        conputs(SJ(" 変換後のモーションに、手が 360 度捩れて戻っている \n"));
-        conputs(SJ(" 可能性のある所があります. \n"));
-        conputs(SJ(" （手動での確認・調整をお願いします.） \n"));
-    } else {
-        conputs(" The converted VMD may have motion \n");
-        conputs(" rotating hand(s) by 360 degrees. \n");
-    }
+    say(kMayTwist);
     for (int i = 0; i < n; ++i) conprintf("  %.127s \n", u.console[i]);
-    conputs(jp() ? SJ(" （モデルによって、表示に問題ない場合もあります.） \n") : " Please confirm and adjust it manually. \n");
+    say(kPleaseConfirm);
     conputs("\n");
     setdispnames(drv.arg.inpath, drv.arg.inpathW);
     msgbox box;
     box.addline(" ");
-    if (jp() || !cp65001()) box.addnarrow(drv.last.dispname);
-    box.addwide(drv.last.dispnameW);
+    box.addshown(drv.last.dispname, drv.last.dispnameW);
     box.addline(" \r\n");
-    if (jp()) {
-        box.addline(SJ(" 変換後のモーションに、手が 360 度捩れて戻っている \r\n"));
-        box.addline(SJ(" 可能性のある所があります. \r\n"));
-        box.addline(SJ(" （手動での確認・調整をお願いします.） \r\n"));
-    } else {
-        box.addline(" The converted VMD may have the motion \r\n");
-        box.addline(" rotating the hand(s) by 360 degrees. \r\n");
-    }
+    box.add(kMayTwistBox);
     box.addline(" \r\n");
     for (int i = 0; i < n; ++i) {
         char line[foundation::unsurelist::kLineBytes + 1] = {};
@@ -81,7 +78,7 @@ void warn360() {
         box.addline(" \r\n");
     }
     box.addline(" \r\n");
-    box.addline(jp() ? SJ(" （モデルによって、表示に問題ない場合もあります.） ") : " Please confirm and adjust it manually. ");
+    box.add(kPleaseConfirmBox);
     showbox(box, kBoxWarning);
 }
 
@@ -112,218 +109,181 @@ void addmodelorfile(msgbox& box) {
     }
 }
 
+// What was learned, by edition (standard, professional) and outcome (failed, learned).
+const bitext kLearned[2][2] = {
+    {{{u8" 左腕、左ひじ、右腕、右ひじの姿勢の学習に失敗しました. \n"}, {" Failed in learning left/right bone angles. \n"}},
+     {{u8" 左腕、左ひじ、右腕、右ひじの姿勢を学習しました. \n"},
+      {" Learned left arm, left elbow, right arm, and right elbow bone angles. \n"}}},
+    {{{u8" 左腕捩、左手捩、右腕捩、右手捩の学習に失敗しました. \n"}, {" Failed in learning left/right twisting axes. \n"}},
+     {{u8" 左腕捩、左手捩、右腕捩、右手捩の状態を学習しました. \n"},
+      {" Learned left arm, left hand, right arm, and right hand twisting axes. \n"}}},
+};
+// The learning box: the Japanese one names the bones (by edition) before the outcome, the English one
+// after it.
+const bitext kLearnedBoxBones[2] = {{{u8" \r\n \r\n 左腕、左ひじ、右腕、右ひじ \r\n"}, {}},
+                                    {{u8" \r\n \r\n 左腕捩、左手捩、右腕捩、右手捩 \r\n"}, {}}};
+const bitext kLearnedBoxOutcome[2][2] = {
+    {{{u8" の姿勢の学習に失敗しました. "}, {" *** Failed learning, \r\n"}},
+     {{u8" の姿勢を学習しました. "}, {" Learned, \r\n"}}},
+    {{{u8" の学習に失敗しました. "}, {" *** Failed learning, \r\n"}}, {{u8" の状態を学習しました. "}, {" Learned, \r\n"}}},
+};
+const bitext kLearnedBoxEnglishBones = {{},
+                                        {" Left arm twist, \r\n", " Left hand twist, \r\n", " Right arm twist, \r\n",
+                                         " Right hand twist, \r\n", " bone angles. "}};
+
 void learningsummary() {
-    const bool ok = drv.totals.runresult == 0;
-    const bool pro = run.professional();
-    if (jp()) {
-        if (pro)
-            conputs(ok ? SJ(" 左腕捩、左手捩、右腕捩、右手捩の状態を学習しました. \n")
-                       : SJ(" 左腕捩、左手捩、右腕捩、右手捩の学習に失敗しました. \n"));
-        else
-            conputs(ok ? SJ(" 左腕、左ひじ、右腕、右ひじの姿勢を学習しました. \n")
-                       : SJ(" 左腕、左ひじ、右腕、右ひじの姿勢の学習に失敗しました. \n"));
-    } else if (pro) {
-        conputs(ok ? " Learned left arm, left hand, right arm, and right hand twisting axes. \n"
-                   : " Failed in learning left/right twisting axes. \n");
-    } else {
-        conputs(ok ? " Learned left arm, left elbow, right arm, and right elbow bone angles. \n"
-                   : " Failed in learning left/right bone angles. \n");
-    }
+    const int ok = drv.totals.runresult == 0 ? 1 : 0;
+    const int pro = run.professional() ? 1 : 0;
+    say(kLearned[pro][ok]);
     msgbox box;
+    // The Japanese box names the model (else the file); the English one the file, but on a UTF-8 console.
     if (jp()) {
         box.addline(SJ(" モデル： \r\n "));
         addmodelorfile(box);
-        if (pro) {
-            box.addline(SJ(" \r\n \r\n 左腕捩、左手捩、右腕捩、右手捩 \r\n"));
-            box.addline(ok ? SJ(" の状態を学習しました. ") : SJ(" の学習に失敗しました. "));
-        } else {
-            box.addline(SJ(" \r\n \r\n 左腕、左ひじ、右腕、右ひじ \r\n"));
-            box.addline(ok ? SJ(" の姿勢を学習しました. ") : SJ(" の姿勢の学習に失敗しました. "));
-        }
-    } else {
-        if (!cp65001()) {
-            box.addline(" Model: \r\n ");
-            box.addname(drv.last.dispname, drv.last.dispnameW);
-            box.addline(" \r\n \r\n");
-        }
-        box.addline(ok ? " Learned, \r\n" : " *** Failed learning, \r\n");
-        box.addline(" Left arm twist, \r\n");
-        box.addline(" Left hand twist, \r\n");
-        box.addline(" Right arm twist, \r\n");
-        box.addline(" Right hand twist, \r\n");
-        box.addline(" bone angles. ");
+    } else if (!cp65001()) {
+        box.addline(" Model: \r\n ");
+        box.addname(drv.last.dispname, drv.last.dispnameW);
+        box.addline(" \r\n \r\n");
     }
+    box.add(kLearnedBoxBones[pro]);
+    box.add(kLearnedBoxOutcome[pro][ok]);
+    box.add(kLearnedBoxEnglishBones);
     showbox(box, kBoxInformation);
 }
+
+// The sort box: its head before the file's name (one file) and after it, or its lines for several files,
+// by outcome (failed, sorted).
+const bitext kSortedOneHead[2] = {{{u8" ファイル： \r\n "}, {" Failed in converting \r\n "}},
+                                  {{u8" ファイル： \r\n "}, {" File: \r\n "}}};
+const bitext kSortedOneTail[2] = {{{u8" \r\n の並べ替え変換に失敗しました. \r\n"}, {" \r\n in the frame-time order. \r\n"}},
+                                  {{u8" \r\n の並べ替え変換を行いました. \r\n"},
+                                   {" \r\n", " was converted \r\n", " in the frame-time order. \r\n"}}};
+const bitext kSortedMany[2] = {{{u8" %d 個のファイルの \r\n", u8" 並べ替え変換に失敗しました. \r\n"},
+                                {" Failed in converting \r\n", " %d VMD files. \r\n"}},
+                               {{u8" %d 個のファイルの \r\n", u8" 並べ替え変換を行いました. \r\n"},
+                                {" %d VMD files were sorted \r\n", " in the frame-time order. \r\n"}}};
+const bitext kSortedTheFile = {{}, {" The file \r\n", " was converted \r\n", " in the frame-time order. \r\n"}};
 
 void sortsummary() {
     const int n = drv.totals.nsorted;
+    const int ok = drv.totals.runresult == 0 ? 1 : 0;
     msgbox box;
-    if (drv.totals.runresult == 0) {
-        if (jp()) {
-            if (n < 2) {
-                box.addline(SJ(" ファイル： \r\n "));
-                box.addname(drv.last.dispname, drv.last.dispnameW);
-                box.addline(SJ(" \r\n の並べ替え変換を行いました. \r\n"));
-            } else {
-                box.addlinef(SJ(" %d 個のファイルの \r\n"), n);
-                box.addline(SJ(" 並べ替え変換を行いました. \r\n"));
-            }
-        } else {
-            if (n < 2) {
-                if (!cp65001()) {
-                    box.addline(" File: \r\n ");
-                    box.addname(drv.last.dispname, drv.last.dispnameW);
-                    box.addline(" \r\n");
-                } else {
-                    box.addline(" The file \r\n");
-                }
-                box.addline(" was converted \r\n");
-            } else {
-                box.addlinef(" %d VMD files were sorted \r\n", n);
-            }
-            box.addline(" in the frame-time order. \r\n");
-        }
-    } else if (jp()) {
-        if (n < 2) {
-            box.addline(SJ(" ファイル： \r\n "));
-            box.addname(drv.last.dispname, drv.last.dispnameW);
-            box.addline(SJ(" \r\n の並べ替え変換に失敗しました. \r\n"));
-        } else {
-            box.addlinef(SJ(" %d 個のファイルの \r\n"), n);
-            box.addline(SJ(" 並べ替え変換に失敗しました. \r\n"));
-        }
-    } else if (n < 2) {
-        box.addline(" Failed in converting \r\n ");
-        if (!cp65001()) box.addnarrow(drv.last.dispname);
-        box.addwide(drv.last.dispnameW);
-        box.addline(" \r\n in the frame-time order. \r\n");
+    if (n >= 2) {
+        box.addf(kSortedMany[ok], n);
+    } else if (!jp() && ok != 0 && cp65001()) {
+        // An English box on a UTF-8 console names no file it sorted.
+        box.add(kSortedTheFile);
     } else {
-        box.addline(" Failed in converting \r\n");
-        box.addlinef(" %d VMD files. \r\n", n);
+        box.add(kSortedOneHead[ok]);
+        box.addshown(drv.last.dispname, drv.last.dispnameW);
+        box.add(kSortedOneTail[ok]);
     }
     showbox(box, kBoxInformation);
 }
 
+// ---- The conversion summary's box ----
+
+const bitext kConverting = {{}, {"Converting "}};
+const bitext kConverted = {{u8"  を変換: \r\n\r\n"}, {" \r\n"}};
+const bitext kConvertedFullCapture = {{u8"  をフルキャプチャーモードで変換: \r\n\r\n"},
+                                      {"  in full-capture mode. \r\n", " \r\n"}};
+const bitext kRetried360 = {{u8"  変換中モーションに、手が 360 度捩れて戻っている \r\n", u8"  可能性のある箇所がありましたが、 \r\n",
+                             u8"  自動で「腕捩・手捩保持モード」で再変換しました. \r\n"},
+                            {}};
+const bitext kRetriedFiles = {{u8"  (%d ファイル) \r\n"}, {}};
+const bitext kJapaneseGap = {{u8"\r\n"}, {}};
+const bitext kSleeve = {{u8"  長袖用に変換. \r\n", u8"\r\n"}, {}};
+const bitext kInsertionOff = {{u8"  自動キーフレーム追加の機能は OFF です. \r\n", u8"\r\n"},
+                              {"  Auto key-frame insertion is OFF. \r\n", "\r\n"}};
+const bitext kMacroDone = {{u8"\r\n", u8"  マクロスクリプト処理を行いました. \r\n"}, {"\r\n", "  Macro script processing was done. \r\n"}};
+const bitext kTwistMixed = {{u8"  捩りモーションの統合を行いました. \r\n"}, {"  Twisting motion mixed. \r\n"}};
+const bitext kScaled = {{u8"  全ボーンの XYZ 移動量を %g 倍しました. \r\n", u8"\r\n"},
+                        {" The XYZ translation of all the bones was multiplied by %g time(s). \r\n", " \r\n"}};
+const bitext kPoseFrom = {{u8"\r\n", u8"  モデル: %s  (%s) から、 \r\n"}, {}};
+const bitext kPoseTo = {{u8"  モデル: %s  (%s) への、 \r\n"}, {}};
+const bitext kPoseDone = {{u8"  姿勢変換(ボーン角度補正)を行いました. \r\n", u8"\r\n"},
+                          {"  Pose conversion (bone angle correction) was done. \r\n", "\r\n"}};
+const bitext kMixedHead = {{}, {"Mixed "}};
+const bitext kMixedTail = {{u8" の統合を行いました.\r\n"}, {" bone(s).\r\n"}};
+const bitext kRefusedHead = {{}, {"Not mixed "}};
+const bitext kRefusedTail = {{u8" の統合はできませんでした.\r\n"}, {" bone(s).\r\n"}};
+const bitext kIKHead = {{}, {"Changed "}};
+const bilingual kIKNames[3] = {{u8"[足IK親]", "[LegIKP]"}, {u8"[足ＩＫ]", "[LegIK]"}, {u8"[つま先ＩＫ]", "[ToeIK]"}};
+const bitext kIKTail = {{u8" の IK 変更を行いました.\r\n"}, {" setting(s).\r\n"}};
+const bitext kRemixHead = {{u8"\r\n"}, {"Remixed "}};
+const bilingual kRemixParts[4] = {{u8"左腕 ", "LeftArm "}, {u8"左ひじ ", "LeftHand "}, {u8"右腕 ", "RightArm "},
+                                  {u8"右ひじ ", "RightHand "}};
+const bitext kRemixTail = {{u8"の再統合処理を行いました. \r\n"}, {"motion. \r\n"}};
+const bitext kOutput = {{u8"  を出力しました. "}, {"  was output. "}};
+const bitext kFilesConverted = {{u8"   %d つのファイルを変換しました. \r\n"}, {"   %d files were converted. \r\n"}};
+const bitext kNoFileConverted = {{u8"   変換したファイルはありません. \r\n"}, {"   No file was converted. \r\n"}};
+
 void conversionsummary() {
     const int n = run.nconverted;
-    const bool fcap = opt.FULLCAPTURE_mode != 0;
     msgbox box;
     if (n == 1) {
-        if (jp()) {
-            box.addname(drv.last.dispname, drv.last.dispnameW);
-            box.addline(fcap ? SJ("  をフルキャプチャーモードで変換: \r\n\r\n") : SJ("  を変換: \r\n\r\n"));
-        } else {
-            box.addline("Converting ");
-            if (!cp65001()) box.addnarrow(drv.last.dispname);
-            box.addwide(drv.last.dispnameW);
-            if (!cp65001()) box.addnarrow(" \r\n");
-            box.addwide(u" \r\n");
-            if (fcap) box.addline("  in full-capture mode. \r\n");
-            box.addline(" \r\n");
-        }
+        box.add(kConverting);
+        box.addshown(drv.last.dispname, drv.last.dispnameW);
+        // The English box ends the name's line, in the narrow text as the name (not on a UTF-8 console).
+        if (!jp()) box.addshown(" \r\n", u" \r\n");
+        box.add(opt.FULLCAPTURE_mode != 0 ? kConvertedFullCapture : kConverted);
     }
-    if (jp()) {
-        if (drv.totals.nretried360 != 0) {
-            box.addline(SJ("  変換中モーションに、手が 360 度捩れて戻っている \r\n"));
-            box.addline(SJ("  可能性のある箇所がありましたが、 \r\n"));
-            box.addline(SJ("  自動で「腕捩・手捩保持モード」で再変換しました. \r\n"));
-            if (n >= 2) box.addlinef(SJ("  (%d ファイル) \r\n"), static_cast<int>(drv.totals.nretried360));
-            box.addline("\r\n");
-        } else if (opt.Sleeve_mode != 0) {
-            box.addline(SJ("  長袖用に変換. \r\n"));
-            box.addline("\r\n");
-        }
+    if (drv.totals.nretried360 != 0) {
+        box.add(kRetried360);
+        if (n >= 2) box.addf(kRetriedFiles, static_cast<int>(drv.totals.nretried360));
+        box.add(kJapaneseGap);
+    } else if (opt.Sleeve_mode != 0) {
+        box.add(kSleeve);
     }
-    if (opt.Keyframe_autoinsert == 0) {
-        if (jp()) {
-            if ((static_cast<std::uint8_t>(opt.Conv_mode) & 15) != 0 || (drv.plan.twistmixbits & 15) != 0) {
-                box.addline(SJ("  自動キーフレーム追加の機能は OFF です. \r\n"));
-                box.addline("\r\n");
-            }
-        } else {
-            box.addline("  Auto key-frame insertion is OFF. \r\n");
-            box.addline("\r\n");
-        }
-    }
-    if (drv.last.macrofound != 0 && n >= 1) {
-        box.addline("\r\n");
-        box.addline(jp() ? SJ("  マクロスクリプト処理を行いました. \r\n") : "  Macro script processing was done. \r\n");
-    }
+    // The Japanese box tells of the key insertion only where twist motion was converted or mixed.
+    const bool twistwork = (static_cast<std::uint8_t>(opt.Conv_mode) & 15) != 0 || (drv.plan.twistmixbits & 15) != 0;
+    if (opt.Keyframe_autoinsert == 0 && (twistwork || !jp())) box.add(kInsertionOff);
+    if (drv.last.macrofound != 0 && n >= 1) box.add(kMacroDone);
     if (n >= 1 && (static_cast<std::uint8_t>(opt.Conv_mode) & 15) == 0 &&
         (drv.plan.twistmixbits & 15 & ~refusedtwistparts()) != 0 && opt.PoseCorrection != 0)
-        box.addline(jp() ? SJ("  捩りモーションの統合を行いました. \r\n") : "  Twisting motion mixed. \r\n");
-    if (opt.PoseCorrection != 0 && drv.file.translationscale != 1.0f) {
-        if (jp()) {
-            box.addlinef(SJ("  全ボーンの XYZ 移動量を %g 倍しました. \r\n"),
-                         static_cast<double>(drv.file.translationscale));
-            box.addline("\r\n");
-        } else {
-            box.addlinef(" The XYZ translation of all the bones was multiplied by %g time(s). \r\n",
-                         static_cast<double>(drv.file.translationscale));
-            box.addline(" \r\n");
-        }
-    }
+        box.add(kTwistMixed);
+    if (opt.PoseCorrection != 0 && drv.file.translationscale != 1.0f)
+        box.addf(kScaled, static_cast<double>(drv.file.translationscale));
     if (n >= 1 && opt.PoseCorrection != 0 && drv.totals.nposecorrected > 0) {
-        if (jp()) {
-            // The model type as its first three bytes.
-            const auto type = [](const config::modelpose& p) { return std::string(p.TypeSJ, strnlen(p.TypeSJ, 3)); };
-            const config::modelpose& src = config::poses.srcmodelpose;
-            const config::modelpose& trg = config::poses.trgmodelpose;
-            box.addline("\r\n");
-            box.addlinef(SJ("  モデル: %s  (%s) から、 \r\n"), src.ModelSJ, type(src).c_str());
-            box.addlinef(SJ("  モデル: %s  (%s) への、 \r\n"), trg.ModelSJ, type(trg).c_str());
-            box.addline(SJ("  姿勢変換(ボーン角度補正)を行いました. \r\n"));
-            box.addline("\r\n");
-        } else {
-            box.addline("  Pose conversion (bone angle correction) was done. \r\n");
-            box.addline("\r\n");
-        }
+        // The model type as its first three bytes.
+        const auto type = [](const config::modelpose& p) { return std::string(p.TypeSJ, strnlen(p.TypeSJ, 3)); };
+        const config::modelpose& src = config::poses.srcmodelpose;
+        const config::modelpose& trg = config::poses.trgmodelpose;
+        box.addf(kPoseFrom, src.ModelSJ, type(src).c_str());
+        box.addf(kPoseTo, trg.ModelSJ, type(trg).c_str());
+        box.add(kPoseDone);
     }
     if (n >= 1) {
         // The folds done, and apart from them those refused (their bones kept their own keys).
         const std::uint32_t mixed = drv.plan.foldedbits & ~drv.plan.refusedbits;
         if (mixed != 0 || drv.plan.refusedbits != 0 || drv.plan.ikchangebits != 0) box.addline("\r\n");
         if (mixed != 0) {
-            if (!jp()) box.addline("Mixed ");
+            box.add(kMixedHead);
             box.addline(foldnames(mixed).c_str());
-            box.addline(jp() ? SJ(" の統合を行いました.\r\n") : " bone(s).\r\n");
+            box.add(kMixedTail);
         }
         if (drv.plan.refusedbits != 0) {
-            if (!jp()) box.addline("Not mixed ");
+            box.add(kRefusedHead);
             box.addline(foldnames(drv.plan.refusedbits).c_str());
-            box.addline(jp() ? SJ(" の統合はできませんでした.\r\n") : " bone(s).\r\n");
+            box.add(kRefusedTail);
         }
         if (drv.plan.ikchangebits != 0) {
-            if (!jp()) box.addline("Changed ");
-            if ((drv.plan.ikchangebits & 1) != 0) box.addline(jp() ? SJ("[足IK親]") : "[LegIKP]");
-            if ((drv.plan.ikchangebits & 2) != 0) box.addline(jp() ? SJ("[足ＩＫ]") : "[LegIK]");
-            if ((drv.plan.ikchangebits & 4) != 0) box.addline(jp() ? SJ("[つま先ＩＫ]") : "[ToeIK]");
-            box.addline(jp() ? SJ(" の IK 変更を行いました.\r\n") : " setting(s).\r\n");
+            box.add(kIKHead);
+            for (int i = 0; i < 3; ++i)
+                if ((drv.plan.ikchangebits & (1 << i)) != 0) box.addline(kIKNames[i].text());
+            box.add(kIKTail);
         }
     }
-    // The remixed parts, but for those whose remix was refused.
+    // The remixed parts (left arm, left elbow, right arm, right elbow), but for those whose remix was refused.
     const std::uint8_t norefuse = static_cast<std::uint8_t>(~refusedtwistparts());
-    const bool remixla = opt.RemixLeftArm != 0 && (norefuse & 1) != 0;
-    const bool remixlh = opt.RemixLeftHand != 0 && (norefuse & 4) != 0;
-    const bool remixra = opt.RemixRightArm != 0 && (norefuse & 2) != 0;
-    const bool remixrh = opt.RemixRightHand != 0 && (norefuse & 8) != 0;
-    if (n >= 1 && (remixla || remixlh || remixra || remixrh)) {
-        if (jp()) {
-            box.addline("\r\n");
-            if (remixla) box.addline(SJ("左腕 "));
-            if (remixlh) box.addline(SJ("左ひじ "));
-            if (remixra) box.addline(SJ("右腕 "));
-            if (remixrh) box.addline(SJ("右ひじ "));
-            box.addline(SJ("の再統合処理を行いました. \r\n"));
-        } else {
-            box.addline("Remixed ");
-            if (remixla) box.addline("LeftArm ");
-            if (remixlh) box.addline("LeftHand ");
-            if (remixra) box.addline("RightArm ");
-            if (remixrh) box.addline("RightHand ");
-            box.addline("motion. \r\n");
-        }
+    const bool remixed[4] = {opt.RemixLeftArm != 0 && (norefuse & 1) != 0, opt.RemixLeftHand != 0 && (norefuse & 4) != 0,
+                             opt.RemixRightArm != 0 && (norefuse & 2) != 0,
+                             opt.RemixRightHand != 0 && (norefuse & 8) != 0};
+    if (n >= 1 && (remixed[0] || remixed[1] || remixed[2] || remixed[3])) {
+        box.add(kRemixHead);
+        for (int i = 0; i < 4; ++i)
+            if (remixed[i]) box.addline(kRemixParts[i].text());
+        box.add(kRemixTail);
     }
     if (n == 1) {
         // The name of the file written, as found on disk (also when -FNFIX chose it).
@@ -332,21 +292,24 @@ void conversionsummary() {
         foundnameA(outn, kMaxPath, drv.last.outname);
         foundnameW(outw, kMaxPath, drv.last.outnameW);
         box.addline("\r\n");
-        if (jp() || !cp65001()) box.addnarrow(outn);
-        box.addwide(outw);
-        box.addline(jp() ? SJ("  を出力しました. ") : "  was output. ");
-    } else if (jp()) {
-        if (n > 0)
-            box.addlinef(SJ("   %d つのファイルを変換しました. \r\n"), n);
-        else
-            box.addline(SJ("   変換したファイルはありません. \r\n"));
-    } else if (n > 0) {
-        box.addlinef("   %d files were converted. \r\n", n);
+        box.addshown(outn, outw);
+        box.add(kOutput);
     } else {
-        box.addline("   No file was converted. \r\n");
+        box.addf(n > 0 ? kFilesConverted : kNoFileConverted, n);
     }
     showbox(box, kBoxInformation);
 }
+
+}  // namespace
+
+namespace {
+
+// The professional edition's total on the console.
+const bitext kTotalNone = {{u8" 変換したファイルはありません. \n"}, {" No file was output. \n"}};
+const bitext kTotalOneSorted = {{u8" 合計 %d 個のファイルを並べ替えました. \n"}, {" %d file sorted. \n"}};
+const bitext kTotalSorted = {{u8" 合計 %d 個のファイルを並べ替えました. \n"}, {" Total %d files sorted. \n"}};
+const bitext kTotalOneConverted = {{u8" 合計 %d 個のファイルが変換されました. \n"}, {" %d file converted. \n"}};
+const bitext kTotalConverted = {{u8" 合計 %d 個のファイルが変換されました. \n"}, {" Total %d files converted. \n"}};
 
 }  // namespace
 
@@ -378,20 +341,9 @@ int finaldialog() {
     const bool sorted = opt.Sort != 0;
     const int n = sorted ? drv.totals.nsorted : run.nconverted;
     if (run.professional()) {
-        if (jp()) {
-            if (n == 0)
-                conputs(SJ(" 変換したファイルはありません. \n"));
-            else if (sorted)
-                conprintf(SJ(" 合計 %d 個のファイルを並べ替えました. \n"), n);
-            else
-                conprintf(SJ(" 合計 %d 個のファイルが変換されました. \n"), n);
-        } else if (n == 0) {
-            conputs(" No file was output. \n");
-        } else if (n == 1) {
-            conprintf(sorted ? " %d file sorted. \n" : " %d file converted. \n", n);
-        } else {
-            conprintf(sorted ? " Total %d files sorted. \n" : " Total %d files converted. \n", n);
-        }
+        sayf(n == 0 ? kTotalNone : sorted ? (n == 1 ? kTotalOneSorted : kTotalSorted)
+                                             : (n == 1 ? kTotalOneConverted : kTotalConverted),
+             n);
         conputs("\n");
     }
     if (!run.professional()) {

@@ -34,8 +34,6 @@ using platform::conputs;
 
 namespace {
 
-bool jp() { return run.japanese(); }
-
 // One arm part: the bone whose twist is separated into its twist bone, about the part's axis.
 struct armpart {
     int bone, twist;
@@ -93,17 +91,12 @@ bool anypart() { return (opt.Conv_mode & 15) != 0; }
 bool detailed() { return opt.Info_displayLevel >= 1; }
 float ea() { return opt.ErrorAdmittance; }
 
-trackref ref(vmdbonetrack& t) {
-    t.allocate();
-    return trackref{t.block.get(), &t.maxblock, t.blockflag.get()};
-}
-
 // ---- Upper arms and forearms: the exact twist about the part's axis ----
 
 void insertkeys(const armpart& p) {
     if (opt.Keyframe_autoinsert == 0 || (opt.Conv_mode & p.bit) == 0) return;
     foundation::progressline();
-    const trackref b = ref(channel(p.bone));
+    const trackref b = chtrack(p.bone);
     const int n = editing::vmdautoinskeyframe00(b.keys, b.count, ea(), b.flags, config::twist.*p.axis);
     if (detailed()) conprintf(foundation::sjlit(p.added), n);
 }
@@ -112,8 +105,8 @@ void separate(const armpart& p) {
     if (!anypart() || drv.plan.*p.sep == 0) return;
     if (opt.*p.mode >= 3) opt.*p.ratio = 1.0f;
     foundation::progressline();
-    const trackref b = ref(channel(p.bone));
-    const trackref t = ref(channel(p.twist));
+    const trackref b = chtrack(p.bone);
+    const trackref t = chtrack(p.twist);
     editing::vmdaxistune00(b.keys, *b.count, b.flags, config::twist.*p.axis, cutname(channel(p.twist)).text,
                            opt.*p.ratio, t.keys, t.count, t.flags);
 }
@@ -134,9 +127,9 @@ void forearms() {
 void filltable(const armside& s) {
     motion::rawarray<quat>& table = drv.scratch.*s.table;
     if (!table) table = motion::makerawarray<quat>(motion::kQatTableSize);
-    const vmdbonetrack& a = channel(s.upper.bone);
-    drv.scratch.*s.lastframe = motion::vmdlastframe(a.block.get(), a.maxblock);
-    motion::calqattable(table.get(), a.block.get(), a.maxblock);
+    const trackref a = chtrack(s.upper.bone);
+    drv.scratch.*s.lastframe = motion::vmdlastframe(a.keys, *a.count);
+    motion::calqattable(table.get(), a.keys, *a.count);
 }
 
 // The last entry of the side's table that the elbow operations read; later frames read it too.
@@ -150,7 +143,7 @@ bool armtoelbow(const armside& s) {
 }
 
 int elbowinsert(const armside& s, const editing::sepreference* handed) {
-    const trackref e = ref(channel(s.fore.bone));
+    const trackref e = chtrack(s.fore.bone);
     const quat& at = config::twist.*s.upper.axis;
     const quat* table = (drv.scratch.*s.table).get();
     const std::int32_t last = lastentry(s);
@@ -166,8 +159,8 @@ int elbowinsert(const armside& s, const editing::sepreference* handed) {
 }
 
 void elbowseparate(const armside& s, const editing::sepreference* handed) {
-    const trackref e = ref(channel(s.fore.bone));
-    const trackref t = ref(channel(s.upper.twist));
+    const trackref e = chtrack(s.fore.bone);
+    const trackref t = chtrack(s.upper.twist);
     const cutname name(channel(s.upper.twist));
     const quat& at = config::twist.*s.upper.axis;
     const quat* table = (drv.scratch.*s.table).get();
@@ -198,15 +191,15 @@ void elbowbranch() {
         const armside& s = kSides[i];
         if (!armtoelbow(s)) continue;
         foundation::progressline();
-        vmdbonetrack& elbow = channel(s.fore.bone);
-        vmdbonetrack& twist = channel(s.upper.twist);
+        const trackref elbow = chtrack(s.fore.bone);
+        const trackref twist = chtrack(s.upper.twist);
         std::vector<motion::vmdbonekey>& e = came[i][0];
         std::vector<motion::vmdbonekey>& a = came[i][1];
-        e.assign(elbow.block.get(), elbow.block.get() + std::max(elbow.maxblock, 0));
-        a.assign(twist.block.get(), twist.block.get() + std::max(twist.maxblock, 0));
+        e.assign(elbow.keys, elbow.keys + std::max(*elbow.count, 0));
+        a.assign(twist.keys, twist.keys + std::max(*twist.count, 0));
         reference[i] = editing::sepreference{e.data(), static_cast<std::int32_t>(e.size()), a.data(),
                                              static_cast<std::int32_t>(a.size())};
-        handed[i] = mixtracksFWD(elbow, elbow, twist) >= 0;
+        handed[i] = mixarm(elbow, elbow, twist, true) >= 0;
     }
     for (int i = 0; i < 2; ++i) {
         const armside& s = kSides[i];
@@ -227,11 +220,7 @@ void elbowbranch() {
 // ---- The 360-degree retry ----
 
 void restorearms() {
-    for (int i = 0; i < 10; ++i) {
-        vmdbonetrack& c = channel(kArmChannels[i]);
-        const vmdbonetrack& b = drv.scratch.armbackups[i];
-        motion::vmdcopyall(c.block.get(), &c.maxblock, c.blockflag.get(), b.block.get(), b.maxblock, b.blockflag.get());
-    }
+    for (int i = 0; i < 10; ++i) copytrack(chtrack(kArmChannels[i]), refof(drv.scratch.armbackups[i]));
     drv.file.twistkeybits = drv.scratch.backuptwistkeybits;
     drv.plan.twistmixbits = drv.scratch.backuptwistmixbits;
 }
@@ -262,11 +251,10 @@ step separatetwist() {
 
     // A remixed upper arm takes its separated twist back.
     for (const armside& s : kSides) {
-        vmdbonetrack& arm = channel(s.upper.bone);
-        vmdbonetrack& twist = channel(s.upper.twist);
-        if (opt.*s.remixarm == 0 || opt.*s.upper.mode == 0 || twist.maxblock <= 0) continue;
+        if (opt.*s.remixarm == 0 || opt.*s.upper.mode == 0 || !holdskeys(s.upper.twist)) continue;
         foundation::progressline();
-        if (const int r = mixtracks(arm, arm, twist); r < 0) foldrefused(s.left ? 0x800 : 0x1000, r);
+        const trackref arm = chtrack(s.upper.bone);
+        if (const int r = mixarm(arm, arm, chtrack(s.upper.twist)); r < 0) foldrefused(s.left ? 0x800 : 0x1000, r);
     }
 
     // A twist jump of more than half a turn met on the way: once more from the backups, keeping the twist
@@ -301,7 +289,7 @@ const int kRenamed[] = {
 };
 
 void namekeys(vmdbonetrack& t) {
-    if (t.maxblock > 0) motion::vmdsetbonename(t.block.get(), t.maxblock, cutname(t).text);
+    if (t.maxblock > 0) setname(refof(t), cutname(t).text);
 }
 
 }  // namespace

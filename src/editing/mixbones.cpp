@@ -7,6 +7,7 @@
 #include "foundation/sjlit.h"
 #include "motion/motionstate.h"
 #include "motion/trackops.h"
+#include "motion/trackref.h"
 #include "platform/console.h"
 
 #include <cstdio>
@@ -15,21 +16,13 @@
 
 namespace editing {
 
+using motion::copytrack;
+using motion::emptytrack;
+using motion::refof;
+using motion::trackref;
 using platform::conprintf;
 
 namespace {
-
-// One track as the operations take it.
-struct trackref {
-    vmdbonekey* keys;
-    std::int32_t* count;
-    std::uint8_t* flags;
-};
-
-trackref workref(motion::vmdbonetrack& t) {
-    t.allocate();
-    return trackref{t.block.get(), &t.maxblock, t.blockflag.get()};
-}
 
 // The channels whose emptied tracks keep their bone name, in the order they are tested.
 constexpr int kNamedChannels[] = {
@@ -88,16 +81,6 @@ bool unit(const mixfactors& f) { return f.x == 1.0f && f.y == 1.0f && f.z == 1.0
 void scale(const trackref& t, const mixfactors& f) {
     if (f.x != 1.0f || f.y != 1.0f || f.z != 1.0f) motion::vmdscaleposition(t.keys, *t.count, f.x, f.y, f.z);
     if (f.angle != 1.0f) motion::vmdscalerotangle(t.keys, *t.count, f.angle);
-}
-
-void copytrack(const trackref& dst, const trackref& src) {
-    const int r = motion::vmdcopyall(dst.keys, dst.count, dst.flags, src.keys, *src.count, src.flags);
-    if (r < 0) conprintf("err: vmdcopyall( ) (%d) \n", r);
-}
-
-void empty(const trackref& t, const char* name) {
-    motion::vmdinitbone(t.keys, t.count, t.flags, name);
-    *t.count = 0;
 }
 
 // A source's keys, count and flags as they came in, to give back when the mix is refused.
@@ -161,12 +144,12 @@ int vmdmixbonescore(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* d
 
     // Scaled sources, and with keep an empty one, go into the mix as work copies.
     const bool copies = scaled1 || scaled2 || (keep && oneempty);
-    const trackref mix = workref(edit.mixtrack);
+    const trackref mix = refof(edit.mixtrack);
     trackref arm = src1, tw = src2;
     trackref copy1{}, copy2{};
     if (copies) {
-        copy1 = workref(edit.mixcopy1);
-        copy2 = workref(edit.mixcopy2);
+        copy1 = refof(edit.mixcopy1);
+        copy2 = refof(edit.mixcopy2);
         copytrack(copy1, src1);
         copytrack(copy2, src2);
         if (keep && oneempty) {
@@ -202,15 +185,15 @@ int vmdmixbonescore(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* d
             for (const trackref* s : {&src1, &src2}) {
                 if (s->keys == dst.keys) continue;
                 const char* n = channelname(s->keys);
-                empty(*s, n ? n : SJ("不使用"));
+                emptytrack(*s, n ? n : SJ("不使用"));
             }
         }
     }
 
-    empty(mix, SJ("不使用"));
+    emptytrack(mix, SJ("不使用"));
     if (copies) {
-        empty(copy2, SJ("不使用"));
-        empty(copy1, SJ("不使用"));
+        emptytrack(copy2, SJ("不使用"));
+        emptytrack(copy1, SJ("不使用"));
     }
     return result;
 }

@@ -206,28 +206,17 @@ int writesections() {
     return 0;
 }
 
-}  // namespace
+// Which keys of AllVmdBones go out: a channel bone's key in the range is written by its channel, unless a
+// full channel could not hold it (then it goes out from here).
+struct bonekeyplan {
+    std::vector<bool> skip;           // by index into AllVmdBones
+    std::int64_t total = 0;           // the bone records the file will hold
+    long droppedfor[kChannelCount] = {};  // the keys each channel writes in place of AllVmdBones
+};
 
-int vmdwritekey(const vmdbonekey* keys, std::int32_t index) { return writekey(keys[index], keys[index].pos); }
-
-int vmdwritekeyscaled(const vmdbonekey* keys, std::int32_t index, float kx, float ky, float kz) {
-    const vmdbonekey& k = keys[index];
-    const float pos[3] = {kx * k.pos[0], ky * k.pos[1], kz * k.pos[2]};
-    return writekey(k, pos);
-}
-
-int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* inpath, const char16_t* winpath,
-                   std::uint8_t wide) {
-    if (!allbonesusable("vmdmixcopy_org")) return -1;
-    const std::int32_t all = mot.actualnumdat < mot.bonecapacity ? mot.actualnumdat : mot.bonecapacity;
-
-    // Which keys of AllVmdBones go out (a channel bone's key in the range is written by its channel,
-    // unless a full channel could not hold it: then it goes out from here), and every number the bone and
-    // morph sections will hold is finite, before anything is opened.
-    const channelnamemap names;
-    std::vector<bool> skip(static_cast<std::size_t>(all > 0 ? all : 0));
-    std::int64_t total = 0;
-    long droppedfor[kChannelCount] = {};
+bonekeyplan planbonekeys(const channelnamemap& names, std::int32_t all) {
+    bonekeyplan plan;
+    plan.skip.assign(static_cast<std::size_t>(all > 0 ? all : 0), false);
     std::size_t nextunheld = 0;
     for (std::int32_t i = 0; i < all; ++i) {
         const vmdbonekey& k = mot.AllVmdBones[i];
@@ -235,16 +224,20 @@ int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* in
         while (nextunheld < mot.unheldbones.size() && mot.unheldbones[nextunheld] < i) ++nextunheld;
         const bool unheld = nextunheld < mot.unheldbones.size() && mot.unheldbones[nextunheld] == i;
         if (chs && inconvrange(k.frame) && !unheld) {
-            skip[static_cast<std::size_t>(i)] = true;
-            for (int ch : *chs) ++droppedfor[ch];
+            plan.skip[static_cast<std::size_t>(i)] = true;
+            for (int ch : *chs) ++plan.droppedfor[ch];
         } else {
-            ++total;
+            ++plan.total;
         }
     }
-    for (int ch = 0; ch < kChannelCount; ++ch) total += mot.channels[ch].maxblock;
-    if (!finiteoutput(skip)) return 3;
+    for (int ch = 0; ch < kChannelCount; ++ch) plan.total += mot.channels[ch].maxblock;
+    return plan;
+}
 
-    conprintf("Writing to  : %s \n", (!wide && outpath) ? outpath : "");
+// Opens the input again (the file read, unchanged since, or the bytes it was read from) and the output.
+// 0, or the result to return with both closed.
+int openinputandoutput(const char* outpath, const char16_t* woutpath, const char* inpath, const char16_t* winpath,
+                       std::uint8_t wide) {
     if (mot.inputbytes != nullptr) {
         // A motion read from memory is read again from the same bytes.
         if (foundation::rfopenmem(mot.inputbytes, mot.inputsize) != 0) return -1;
@@ -263,14 +256,11 @@ int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* in
         foundation::rfclose();
         return -1;
     }
+    return 0;
+}
 
-    bool writefailed = false;
-    if (!vmdheader(true, &writefailed)) {
-        closeboth();
-        return writefailed ? 4 : 2;
-    }
-
-    // Model name.
+// The model name: the replacement when one is set, else the input's.
+void copymodelname() {
     const char* rep = foundation::run.vmdmodelnamerep;
     if (rep[0] != 0) {
         skipbytes(20);
@@ -284,94 +274,132 @@ int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* in
         }
         if (displaylevel() >= 1) conprintf("model name = %s \n", name);
     }
+}
 
-    // The input's bone section is skipped; the keys come from memory.
-    {
-        std::int32_t n = readcount();
-        if (inputended()) n = 0;
-        // A record cut by the end of the input ends the section, as the reader found.
-        if (n > 0) skipbytes(static_cast<std::int64_t>(n) * kBoneRecordBytes);
-        // The count written is the number of records really written.
-        foundation::wfputlong(static_cast<std::int32_t>(total));
-        if (displaylevel() >= 1) {
-            conprintf("max blocks of frames = %ld \n", static_cast<long>(n));
-            conprintf(" => max blocks of frames = %ld (cnv) \n", static_cast<long>(total));
-        }
-
-        // Keys of AllVmdBones.
-        for (std::int32_t i = 0; i < all; ++i) {
-            const vmdbonekey& k = mot.AllVmdBones[i];
-            reportbonekey(k, static_cast<long>(i));
-            const bool rowsagree = bzcheckrows(k.bz) == 0;
-            if (displaylevel() == 1 && names.find(k.name)) {
-                conprintf("Block %ld \n", static_cast<long>(i));
-                conprintf("  bone name = %s \n", k.name);
-                conprintf("  frame time = %ld \n", static_cast<long>(k.frame));
-                conprintf("  rot (X,Y,Z,W) = %g %g %g %g \n", k.rot.x, k.rot.y, k.rot.z, k.rot.w);
-            }
-            if (skip[static_cast<std::size_t>(i)]) continue;
-            float pos[3];
-            scaledpos(k, pos);
-            bool ok;
-            if (rowsagree) {
-                ok = writebonerecord(k, pos, true);  // the rebuilt rows would be the rows it has
-            } else {
-                vmdbonekey out = k;
-                bzrebuild(out.bz);
-                // Bytes 2 and 3 are read by nothing here, but the editors that made the file keep per-key
-                // switches in them (0x63 0x0F turns physics off for the key): pass them on as they came.
-                out.bz[2] = k.bz[2];
-                out.bz[3] = k.bz[3];
-                ok = writebonerecord(out, pos, true);
-            }
-            if (!ok) {
-                printwriteerror();
-                closeboth();
-                return 4;
-            }
-        }
-
-        // Keys of the channels, in write order.
-        for (int pos = 0; pos < kChannelCount; ++pos) {
-            const int ch = channelatwrite(pos);
-            const vmdbonetrack& c = mot.channels[ch];
-            for (std::int32_t i = 0; i < c.maxblock; ++i) {
-                float p[3];
-                channelpos(ch, c.block[i], p);
-                if (writekey(c.block[i], p) != 0) {
-                    conprintf("Cannot write to file at %s[%ld] %06X \n", channeltable(ch).id, static_cast<long>(i),
-                              static_cast<unsigned>(foundation::wfcount()));
-                    closeboth();
-                    return 4;
-                }
-            }
-        }
-
-        int result = writesections();
-
-        conputs("done. \n");
-        if (foundation::wfisclosed() != 0) result = 4;
-        if (foundation::wfflush() != 0) result = 4;
-        if (foundation::wfclose() != 0) result = 4;
-        foundation::rfclose();
-        if (displaylevel() >= 1) {
-            conputs("\n");
-            static const struct {
-                int ch;
-                const char* fmt;
-            } kChecks[] = {{LeftArm, "  leftarmreccnt (%ld) : cleftarmreccnt (%ld) "},
-                           {LeftElbow, "  leftelbowreccnt (%ld) : cleftelbowreccnt (%ld) "},
-                           {RightArm, "  rightarmreccnt (%ld) : crightarmreccnt (%ld) "},
-                           {RightElbow, "  rightelbowreccnt (%ld) : crightelbowreccnt (%ld) "}};
-            for (const auto& c : kChecks) {
-                const long rc = mot.channels[c.ch].reccnt;
-                conprintf(c.fmt, rc, droppedfor[c.ch]);
-                conputs(rc == droppedfor[c.ch] ? " OK \n" : " **** differ \n");
-            }
-        }
-        conputs("\n");
-        if (result != 0) return result;
+// The bone section: the input's is skipped, the keys come from memory (AllVmdBones as planned, then the
+// channels in write order). False after a write error (printed, both closed).
+bool writebonesection(const channelnamemap& names, const bonekeyplan& plan, std::int32_t all) {
+    std::int32_t n = readcount();
+    if (inputended()) n = 0;
+    // A record cut by the end of the input ends the section, as the reader found.
+    if (n > 0) skipbytes(static_cast<std::int64_t>(n) * kBoneRecordBytes);
+    // The count written is the number of records really written.
+    foundation::wfputlong(static_cast<std::int32_t>(plan.total));
+    if (displaylevel() >= 1) {
+        conprintf("max blocks of frames = %ld \n", static_cast<long>(n));
+        conprintf(" => max blocks of frames = %ld (cnv) \n", static_cast<long>(plan.total));
     }
+
+    // Keys of AllVmdBones.
+    for (std::int32_t i = 0; i < all; ++i) {
+        const vmdbonekey& k = mot.AllVmdBones[i];
+        reportbonekey(k, static_cast<long>(i));
+        const bool rowsagree = bzcheckrows(k.bz) == 0;
+        if (displaylevel() == 1 && names.find(k.name)) {
+            conprintf("Block %ld \n", static_cast<long>(i));
+            conprintf("  bone name = %s \n", k.name);
+            conprintf("  frame time = %ld \n", static_cast<long>(k.frame));
+            conprintf("  rot (X,Y,Z,W) = %g %g %g %g \n", k.rot.x, k.rot.y, k.rot.z, k.rot.w);
+        }
+        if (plan.skip[static_cast<std::size_t>(i)]) continue;
+        float pos[3];
+        scaledpos(k, pos);
+        bool ok;
+        if (rowsagree) {
+            ok = writebonerecord(k, pos, true);  // the rebuilt rows would be the rows it has
+        } else {
+            vmdbonekey out = k;
+            bzrebuild(out.bz);
+            // Bytes 2 and 3 are read by nothing here, but the editors that made the file keep per-key
+            // switches in them (0x63 0x0F turns physics off for the key): pass them on as they came.
+            out.bz[2] = k.bz[2];
+            out.bz[3] = k.bz[3];
+            ok = writebonerecord(out, pos, true);
+        }
+        if (!ok) {
+            printwriteerror();
+            closeboth();
+            return false;
+        }
+    }
+
+    // Keys of the channels, in write order.
+    for (int pos = 0; pos < kChannelCount; ++pos) {
+        const int ch = channelatwrite(pos);
+        const vmdbonetrack& c = mot.channels[ch];
+        for (std::int32_t i = 0; i < c.maxblock; ++i) {
+            float p[3];
+            channelpos(ch, c.block[i], p);
+            if (writekey(c.block[i], p) != 0) {
+                conprintf("Cannot write to file at %s[%ld] %06X \n", channeltable(ch).id, static_cast<long>(i),
+                          static_cast<unsigned>(foundation::wfcount()));
+                closeboth();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The arm channels' key counts against the keys their channels took from AllVmdBones.
+void reportarmcounts(const bonekeyplan& plan) {
+    conputs("\n");
+    static const struct {
+        int ch;
+        const char* fmt;
+    } kChecks[] = {{LeftArm, "  leftarmreccnt (%ld) : cleftarmreccnt (%ld) "},
+                   {LeftElbow, "  leftelbowreccnt (%ld) : cleftelbowreccnt (%ld) "},
+                   {RightArm, "  rightarmreccnt (%ld) : crightarmreccnt (%ld) "},
+                   {RightElbow, "  rightelbowreccnt (%ld) : crightelbowreccnt (%ld) "}};
+    for (const auto& c : kChecks) {
+        const long rc = mot.channels[c.ch].reccnt;
+        conprintf(c.fmt, rc, plan.droppedfor[c.ch]);
+        conputs(rc == plan.droppedfor[c.ch] ? " OK \n" : " **** differ \n");
+    }
+}
+
+}  // namespace
+
+int vmdwritekey(const vmdbonekey* keys, std::int32_t index) { return writekey(keys[index], keys[index].pos); }
+
+int vmdwritekeyscaled(const vmdbonekey* keys, std::int32_t index, float kx, float ky, float kz) {
+    const vmdbonekey& k = keys[index];
+    const float pos[3] = {kx * k.pos[0], ky * k.pos[1], kz * k.pos[2]};
+    return writekey(k, pos);
+}
+
+int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* inpath, const char16_t* winpath,
+                   std::uint8_t wide) {
+    if (!allbonesusable("vmdmixcopy_org")) return -1;
+    const std::int32_t all = mot.actualnumdat < mot.bonecapacity ? mot.actualnumdat : mot.bonecapacity;
+
+    // Which keys go out, and every number the bone and morph sections will hold is finite, before anything
+    // is opened.
+    const channelnamemap names;
+    const bonekeyplan plan = planbonekeys(names, all);
+    if (!finiteoutput(plan.skip)) return 3;
+
+    conprintf("Writing to  : %s \n", (!wide && outpath) ? outpath : "");
+    if (const int r = openinputandoutput(outpath, woutpath, inpath, winpath, wide); r != 0) return r;
+
+    bool writefailed = false;
+    if (!vmdheader(true, &writefailed)) {
+        closeboth();
+        return writefailed ? 4 : 2;
+    }
+    copymodelname();
+    if (!writebonesection(names, plan, all)) return 4;
+
+    int result = writesections();
+
+    conputs("done. \n");
+    if (foundation::wfisclosed() != 0) result = 4;
+    if (foundation::wfflush() != 0) result = 4;
+    if (foundation::wfclose() != 0) result = 4;
+    foundation::rfclose();
+    if (displaylevel() >= 1) reportarmcounts(plan);
+    conputs("\n");
+    if (result != 0) return result;
     ++foundation::run.nconverted;
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "foundation/sjlit.h"
 #include "motion/motionstate.h"
 #include "motion/trackops.h"
+#include "motion/trackref.h"
 #include "platform/console.h"
 #include "posecorrection/chains.h"
 
@@ -36,11 +37,11 @@ int synclimb(const alignment (&rows)[N], int side, int (*chainbone)(int, int)) {
         std::int64_t inserted = 0;
         for (const alignment& a : rows) {
             if (pass == 1 && a.progress) foundation::progressline();
-            motion::vmdbonetrack& t = motion::channel(bonechannel(chainbone(side, a.target)));
-            const motion::vmdbonetrack& r = motion::channel(bonechannel(chainbone(side, a.reference)));
-            const std::int32_t before = t.maxblock;
-            motion::vmdforcealignkeyframes(t.block.get(), &t.maxblock, t.blockflag.get(), r.block.get(), r.maxblock);
-            inserted += t.maxblock - before;
+            const motion::trackref t = motion::refof(motion::channel(bonechannel(chainbone(side, a.target))));
+            const motion::trackref r = motion::refof(motion::channel(bonechannel(chainbone(side, a.reference))));
+            const std::int32_t before = *t.count;
+            motion::vmdforcealignkeyframes(t.keys, t.count, t.flags, r.keys, *r.count);
+            inserted += *t.count - before;
         }
         if (inserted == 0) return 0;
     }

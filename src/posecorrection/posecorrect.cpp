@@ -9,6 +9,7 @@
 #include "motion/motionstate.h"
 #include "motion/trackeval.h"
 #include "motion/trackops.h"
+#include "motion/trackref.h"
 #include "platform/console.h"
 #include "posecorrection/chaincorrect.h"
 #include "posecorrection/chainsync.h"
@@ -108,7 +109,8 @@ void givethumbzerokeys() {
         motion::vmdbonetrack& t = motion::channel(ch);
         if (!thumbzeroactive(side) || t.maxblock > 0) continue;
         const char* fixed = motion::fixedname(ch, 0);
-        motion::vmdinitbone(t.block.get(), &t.maxblock, t.blockflag.get(), t.name[0] != '\0' ? t.name : fixed);
+        const motion::trackref r = motion::refof(t);
+        motion::vmdinitbone(r.keys, r.count, r.flags, t.name[0] != '\0' ? t.name : fixed);
         t.blockflag[0] = 0xFF;
         t.moving = 0xFF;
         platform::conputs(kLines[side]);
