@@ -13,11 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)named;
     platform::capture_begin();
     if (motion::vmdreadtoMEMmem(data, size) == 0 && motion::vmdreadfromMEM() == 0) {
-        for (int ch = 0; ch < motion::kChannelCount; ++ch) {
-            auto& c = motion::channel(ch);
-            motion::vmdsortbone(c.block.get(), 0, c.maxblock - 1, c.blockflag.get());
-        }
-        if (motion::mot.maxmorphframes > 0) motion::vmdsortmorph(motion::mot.AllVmdMorphs.get(), 0, motion::mot.maxmorphframes - 1);
+        motion::sortchannels();
         motion::vmdmixcopyA(fuzzfile::kDiscard, "");
     }
     motion::vmdfreeallbones();

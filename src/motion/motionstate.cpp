@@ -187,12 +187,16 @@ bool resizebones(std::int64_t slots) {
 
 }  // namespace
 
+void freebonestore(MotionState& m) {
+    m.AllVmdBones.reset();
+    m.maxalloc = 0;
+    m.bonecapacity = 0;
+    m.actualnumdat = 0;
+}
+
 bool newbonestore(std::int64_t room, std::int64_t keys) {
     constexpr std::int64_t kFirstSlots = 64;
-    mot.AllVmdBones.reset();
-    mot.maxalloc = 0;
-    mot.bonecapacity = 0;
-    mot.actualnumdat = 0;
+    freebonestore(mot);
     room = std::clamp<std::int64_t>(room, 1, 0x7FFFFFFF);
     if (!resizebones(std::min(std::max(keys, kFirstSlots), room))) return false;
     mot.maxalloc = static_cast<std::int32_t>(room);
@@ -238,10 +242,7 @@ void MotionState::reset() {
         c.lastmovingframe = -1;
         c.learnrec = quat{};
     }
-    AllVmdBones.reset();
-    maxalloc = 0;
-    bonecapacity = 0;
-    actualnumdat = 0;
+    freebonestore(*this);
     maxmorphframes = 0;
     maxshowikdata = 0;
     basestores(*this);

@@ -113,6 +113,8 @@ bool growmorphstore();
 bool growshowikstore();
 bool growbonestore();
 
+// No AllVmdBones: its memory let go, its limit, slots and key count 0.
+void freebonestore(MotionState& m);
 // A new, empty AllVmdBones that may hold `room` keys (1 .. 0x7FFFFFFF), with slots for `keys` of them.
 // False when the memory cannot be had: there is then no AllVmdBones.
 bool newbonestore(std::int64_t room, std::int64_t keys);

@@ -184,12 +184,7 @@ bool vmdheader(bool copy, bool* writefailed) {
 }
 
 int vmdfreeallbones() {
-    if (mot.AllVmdBones) {
-        mot.AllVmdBones.reset();
-        mot.maxalloc = 0;
-        mot.bonecapacity = 0;
-        mot.actualnumdat = 0;
-    }
+    if (mot.AllVmdBones) freebonestore(mot);
     return 0;
 }
 

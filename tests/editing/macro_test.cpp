@@ -222,10 +222,7 @@ TEST_F(Macro, CopiesPastTheFilesKeysReachTheConvertedFile) {
     ASSERT_EQ(editing::macrorunmem(script.data(), script.size(), macroencoding::sjis), 0);
     ASSERT_EQ(mot.actualnumdat, 60000);
     ASSERT_EQ(motion::vmdreadfromMEM(), 0);
-    for (int ch = 0; ch < motion::kChannelCount; ++ch) {
-        auto& c = motion::channel(ch);
-        motion::vmdsortbone(c.block.get(), 0, c.maxblock - 1, c.blockflag.get());
-    }
+    motion::sortchannels();
     ASSERT_EQ(motion::vmdmixcopyA(out.c_str(), in.c_str()), 0);
     EXPECT_NE(cap.text().find(" keys of RightArm beyond 32767 written unconverted. \n"), std::string::npos);
     testsupport::parsedvmd written;
