@@ -12,7 +12,12 @@ namespace platform {
 
 namespace {
 
-std::string g_pending;  // a lead byte waiting for its trail byte across two writes
+struct ConsoleState {
+    bool known = false;    // whether the environment was read since the start (or the last reset)
+    bool convert = false;  // the terminal is shown Shift-JIS as UTF-8
+    std::string pending;   // a lead byte waiting for its trail byte across two writes
+};
+ConsoleState g_con;
 
 const char* first_set(const char* const* names) {
     for (const char* const* n = names; *n != nullptr; ++n) {
@@ -30,17 +35,29 @@ bool locale_is_sjis() {
            strcasestr(v, "shiftjis") != nullptr || strcasestr(v, "932") != nullptr;
 }
 
+// Whether the terminal is shown Shift-JIS as UTF-8: the environment is read once.
+bool converting() {
+    if (!g_con.known) {
+        g_con.convert = consoleoutputcp() == 932 && !locale_is_sjis();
+        g_con.known = true;
+    }
+    return g_con.convert;
+}
+
 }  // namespace
 
 void sys::consolewrite(const char* data, std::size_t len) {
-    if (consoleoutputcp() != 932 || locale_is_sjis()) {
+    // ASCII reads the same in both: it goes out as it is, unless a lead byte waits for it.
+    if (!converting() || (g_con.pending.empty() && asciiprefix(std::string_view(data, len)) == len)) {
         std::fwrite(data, 1, len, stdout);
         return;
     }
-    const std::string whole = wholecharacters(g_pending, data, len, 932);
+    const std::string whole = wholecharacters(g_con.pending, data, len, 932);
     const std::string utf8 = sjis_to_utf8(whole);
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
 }
+
+void resetconsole() { g_con = ConsoleState{}; }
 
 bool sys::leadbyte(int cp, unsigned char c) { return cp == 932 && isdbcslead(c); }
 

@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include "platform/system.h"
+#include "platform/textconv.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -42,12 +43,16 @@ std::string sys::wholecharacters(std::string& held, const char* data, std::size_
             break;
         }
     } else {
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
+        // ASCII is never a lead byte: runs of it are whole as they are.
+        for (std::size_t i = 0; i < bytes.size();) {
+            i += asciiprefix(std::string_view(bytes).substr(i));
+            end = i;
+            if (i == bytes.size()) break;
             if (leadbyte(cp, static_cast<unsigned char>(bytes[i]))) {
                 if (i + 1 >= bytes.size()) break;
                 ++i;
             }
-            end = i + 1;
+            end = ++i;
         }
     }
     held = bytes.substr(end);

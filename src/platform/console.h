@@ -37,6 +37,12 @@ void conprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 #endif
 void conflush();
 
+// What the console depends on is looked at once, at its first write: on the emulated system the
+// environment (VMDCONV_CONSOLE_CP and the locale's charset), on Windows whether stdout is a console. For
+// tests: resetconsole() forgets it, and a character held back between two writes, so that the next write
+// looks again (testsupport::setenv and unsetenv call it).
+void resetconsole();
+
 // Capture of everything the console sink receives, as raw bytes (for tests).
 void capture_begin();
 std::string capture_end();

@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include "platform/console.h"
 #include "platform/system.h"
 
 #include <cstdlib>
@@ -36,6 +37,7 @@ int readconsolekey() {
         return c == 0 ? -1 : c;
     }
     if (!interactive()) return -1;
+    conflush();  // what was printed shows before the console is read
     return sys::readkey();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/sjistables.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 
@@ -91,6 +92,25 @@ unsigned codepoint_to_sjis(char32_t cp) {
     return uni2sjisch(cp);
 }
 
+std::size_t asciiprefix(std::string_view s) {
+    // Whole words while no byte of them has its top bit set: four at a time, then one.
+    constexpr std::uint64_t kTop = 0x8080808080808080ULL;
+    const char* p = s.data();
+    std::size_t i = 0;
+    for (; i + 32 <= s.size(); i += 32) {
+        std::uint64_t w[4];
+        std::memcpy(w, p + i, 32);
+        if (((w[0] | w[1] | w[2] | w[3]) & kTop) != 0) break;
+    }
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if ((w & kTop) != 0) break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+    return i;
+}
+
 char* pututf8(char* d, char32_t cp) {
     if (cp < 0x80) {
         *d++ = static_cast<char>(cp);
@@ -115,11 +135,13 @@ std::string sjis_to_utf8(std::string_view sjis, bool* whole) {
     std::string out;
     out.reserve(sjis.size() * 3 / 2);
     for (size_t i = 0; i < sjis.size(); ++i) {
-        const auto c = static_cast<unsigned char>(sjis[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            continue;
+        // A run of ASCII goes over as it is.
+        if (const size_t run = asciiprefix(sjis.substr(i)); run != 0) {
+            out.append(sjis.data() + i, run);
+            i += run;
+            if (i == sjis.size()) break;
         }
+        const auto c = static_cast<unsigned char>(sjis[i]);
         unsigned code = c;
         if (islead(c)) {
             if (i + 1 >= sjis.size()) {

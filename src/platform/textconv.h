@@ -8,6 +8,7 @@
 // U+FF5E and the others), as the system's own converter does.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ unsigned uni2sjisch(char32_t cp);
 char32_t sjis_to_codepoint(unsigned code);
 // Code point to a Shift-JIS code; 0 when unmapped.
 unsigned codepoint_to_sjis(char32_t cp);
+
+// The number of ASCII bytes (0x00-0x7F) at the start of s, before its first byte of 0x80 or more.
+std::size_t asciiprefix(std::string_view s);
 
 // Writes a code point as one to four UTF-8 bytes at d; returns the new end.
 char* pututf8(char* d, char32_t cp);

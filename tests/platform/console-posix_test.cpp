@@ -1,6 +1,7 @@
 // The emulated system's console (POSIX): what the terminal shows, and the language and code pages
 // that the environment sets.
 #include "platform/console.h"
+#include "platform/textconv.h"
 #include "support/support.h"
 
 #include <cstdio>
@@ -36,12 +37,25 @@ TEST(EmulatedConsole, TerminalShowsShiftJisAsUtf8UnlessTheConsoleIsNot932) {
     const std::string a = "\x8D\xB6\x98";
     const std::string b = "\x72\\ \x83\x5C\n";
     EXPECT_EQ(onterminal(a, b), "\xE5\xB7\xA6\xE8\x85\x95\\ \xE3\x82\xBD\n");  // 左腕\ ソ
+    EXPECT_EQ(onterminal(a, "\x72\\\n"), "\xE5\xB7\xA6\xE8\x85\x95\\\n");  // the trail byte in a write of ASCII
     testsupport::setenv("LC_ALL", "ja_JP.SJIS");  // a terminal that shows Shift-JIS itself
     EXPECT_EQ(onterminal(a, b), a + b);
     testsupport::unsetenv("LC_ALL");
     testsupport::setenv(platform::kConsoleCpEnv, "65001");
     EXPECT_EQ(onterminal(a, b), a + b);
     testsupport::unsetenv(platform::kConsoleCpEnv);
+}
+
+TEST(EmulatedConsole, TerminalShowsTheSameTextWhereverTheWritesSplitIt) {
+    testsupport::unsetenv(platform::kConsoleCpEnv);
+    testsupport::setenv("LC_ALL", "C.UTF-8");
+    // Runs of ASCII longer and shorter than a machine word around Japanese, a trail byte 0x5C, a lead
+    // byte last but one.
+    const std::string utf8 = "Left arm 左腕 moved 0123456789abcdefghijklmnopqrstuvwxyz ソ\\ x 腕\n";
+    const std::string sjis = platform::utf8_to_sjis(utf8);
+    for (std::size_t cut = 0; cut <= sjis.size(); ++cut)
+        EXPECT_EQ(onterminal(sjis.substr(0, cut), sjis.substr(cut)), utf8) << "cut at " << cut;
+    testsupport::unsetenv("LC_ALL");
 }
 
 TEST(EmulatedSystem, LanguageAndCodePageFollowEnvironment) {

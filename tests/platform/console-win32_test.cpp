@@ -2,6 +2,7 @@
 // unless the environment overrides them. On a console of the test's own (where the system can give one:
 // under wine only with a display) the text shows whole and the key poll takes the console's events.
 #include "platform/console.h"
+#include "platform/host.h"
 #include "platform/terminal.h"
 #include "support/support.h"
 
@@ -24,11 +25,13 @@ std::string onconsole(const std::string& first, const std::string& second) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return "(no file)";
     _dup2(_fileno(f), _fileno(stdout));
+    platform::resetconsole();  // stdout is another file now
     platform::conwrite(first.data(), first.size());
     platform::conwrite(second.data(), second.size());
     std::fflush(stdout);
     _dup2(saved, _fileno(stdout));
     _close(saved);
+    platform::resetconsole();
     std::fclose(f);
     return testsupport::readfile(path);
 }
@@ -42,6 +45,32 @@ TEST(WindowsConsole, BytesGoOutAsTheyAre) {
     testsupport::setenv(platform::kConsoleCpEnv, "65001");
     EXPECT_EQ(onconsole(a, b), a + b);
     testsupport::unsetenv(platform::kConsoleCpEnv);
+}
+
+// NUL is a character device but no console: the runtime would write to it a byte at a time. The console
+// gives it a buffer, which a box empties before it shows.
+TEST(WindowsConsole, AnotherDeviceGetsABufferThatABoxEmpties) {
+    std::fflush(stdout);
+    const int saved = _dup(_fileno(stdout));
+    const int nul = _open("NUL", _O_WRONLY);
+    ASSERT_GE(nul, 0);
+    _dup2(nul, _fileno(stdout));
+    _close(nul);
+    platform::resetconsole();
+    platform::conwrite("abc", 3);
+    platform::conputs("def\n");
+    const long waiting = static_cast<long>(stdout->_ptr - stdout->_base);
+    const int size = stdout->_bufsiz;
+    platform::messagebox("vmdconv test", "A box nobody answers", platform::kMbOk);
+    const long afterbox = static_cast<long>(stdout->_ptr - stdout->_base);
+    platform::takeshownboxes();
+    std::fflush(stdout);
+    _dup2(saved, _fileno(stdout));
+    _close(saved);
+    platform::resetconsole();
+    EXPECT_GE(size, 1 << 16);
+    EXPECT_EQ(waiting, 7);  // the runtime turns "\n" into "\r\n" only as it writes
+    EXPECT_EQ(afterbox, 0);
 }
 
 TEST(WindowsSystem, LanguageAndCodePagesAreTheSystemsUnlessOverridden) {
@@ -84,6 +113,7 @@ protected:
         const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(out_), _O_TEXT);
         _dup2(fd, _fileno(stdout));  // the runtime's stdout, and the process's standard output handle
         _close(fd);
+        platform::resetconsole();
         out_ = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
         savedin_ = GetStdHandle(STD_INPUT_HANDLE);
         SetStdHandle(STD_INPUT_HANDLE, in_);
@@ -98,6 +128,7 @@ protected:
             _close(savedout_);
             SetStdHandle(STD_INPUT_HANDLE, savedin_);
         }
+        platform::resetconsole();
     }
     // Row y of the screen, without its trailing blanks.
     std::u16string row(short y) const {

@@ -1,6 +1,8 @@
 // What the tests need of the emulated system (POSIX): the environment and child processes.
 #include "support/support.h"
 
+#include "platform/console.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -12,9 +14,16 @@ namespace testsupport {
 
 std::FILE* openfile(const std::string& utf8path, const char* mode) { return std::fopen(utf8path.c_str(), mode); }
 
-void setenv(const char* name, const char* value) { ::setenv(name, value, 1); }
+// The console reads the environment again at its next write.
+void setenv(const char* name, const char* value) {
+    ::setenv(name, value, 1);
+    platform::resetconsole();
+}
 
-void unsetenv(const char* name) { ::unsetenv(name); }
+void unsetenv(const char* name) {
+    ::unsetenv(name);
+    platform::resetconsole();
+}
 
 FileSizeLimit::FileSizeLimit(std::uint64_t bytes) {
     rlimit saved{};

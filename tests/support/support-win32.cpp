@@ -55,10 +55,17 @@ std::FILE* openfile(const std::string& utf8path, const char* mode) {
     return _wfopen(wide(utf8path).c_str(), wide(mode).c_str());
 }
 
-void setenv(const char* name, const char* value) { _putenv_s(name, value); }
+// The console reads the environment again at its next write.
+void setenv(const char* name, const char* value) {
+    _putenv_s(name, value);
+    platform::resetconsole();
+}
 
 // An empty value removes the variable.
-void unsetenv(const char* name) { _putenv_s(name, ""); }
+void unsetenv(const char* name) {
+    _putenv_s(name, "");
+    platform::resetconsole();
+}
 
 FileSizeLimit::FileSizeLimit(std::uint64_t) {}
 FileSizeLimit::~FileSizeLimit() = default;

@@ -29,6 +29,7 @@ void resetplatformstate() {
     platform::clearscriptedkeys();
     platform::clearscripteddialogs();
     platform::clearboxes();
+    platform::resetconsole();
 }
 
 void resetallstate() {
