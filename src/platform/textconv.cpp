@@ -83,7 +83,9 @@ unsigned uni2sjisch(char32_t cp) {
 }
 
 char32_t sjis_to_codepoint(unsigned code) {
-    if (const char32_t cp = cp932override_touni(code); cp != 0) return cp;
+    // Every override has the lead byte 0x81 or 0x87.
+    if (const unsigned lead = code >> 8; lead == 0x81 || lead == 0x87)
+        if (const char32_t cp = cp932override_touni(code); cp != 0) return cp;
     return sjis2unich(code);
 }
 
