@@ -108,8 +108,14 @@ bool readbones(const char* path, std::map<std::string, track>& out) {
                                     b(15)});
         }
     }
-    for (auto& [name, t] : out)
+    // Of the keys of one bone on one frame a player shows the last in the file.
+    for (auto& [name, t] : out) {
         std::stable_sort(t.begin(), t.end(), [](const key& a, const key& b) { return a.frame < b.frame; });
+        track kept;
+        for (std::size_t i = 0; i < t.size(); ++i)
+            if (i + 1 == t.size() || t[i + 1].frame != t[i].frame) kept.push_back(t[i]);
+        t.swap(kept);
+    }
     return true;
 }
 

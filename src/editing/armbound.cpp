@@ -21,14 +21,34 @@ using motion::vmdbonekey;
 
 namespace {
 
+using mathematics::beziercurve;
+
 constexpr float kDeg = 57.29578f;
 // Below this (degrees) a joint holds whatever the bound: float rounding alone stays far below it.
 constexpr float kBoundFloor = 0.001f;
 
-quat product(const quat& a, const quat& b) {
-    quat r;
-    quatmul(r, a, b);
-    return r;
+// The Hamilton product in double, rounded once (the chains below compose several bones a frame).
+inline quat product(const quat& p, const quat& q) {
+    const double px = p.x, py = p.y, pz = p.z, pw = p.w, qx = q.x, qy = q.y, qz = q.z, qw = q.w;
+    return quat{static_cast<float>(px * qw + pw * qx + py * qz - pz * qy),
+                static_cast<float>(py * qw + pw * qy + pz * qx - px * qz),
+                static_cast<float>(pz * qw + pw * qz + px * qy - py * qx),
+                static_cast<float>(pw * qw - px * qx - py * qy - pz * qz)};
+}
+
+// The whole angle between two rotations, degrees.
+inline float wholeangle(const quat& a, const quat& b) {
+    const double d = std::fabs(static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
+                               static_cast<double>(a.z) * b.z + static_cast<double>(a.w) * b.w);
+    const double la = static_cast<double>(a.x) * a.x + static_cast<double>(a.y) * a.y +
+                      static_cast<double>(a.z) * a.z + static_cast<double>(a.w) * a.w;
+    const double lb = static_cast<double>(b.x) * b.x + static_cast<double>(b.y) * b.y +
+                      static_cast<double>(b.z) * b.z + static_cast<double>(b.w) * b.w;
+    const double c = d / std::sqrt(la * lb);
+    if (!(c == c)) return 360.0f;
+    // Near no turn acos loses its digits: the angle from the sine of half of it.
+    const double half = c > 0.99 ? std::asin(std::sqrt(std::max(0.0, 1.0 - c * c))) : std::acos(std::min(1.0, c));
+    return static_cast<float>(2.0 * half * 57.29577951308232);
 }
 
 quat normalised(const quat& q) {
@@ -81,11 +101,17 @@ quat turnbetween(const dir& a, const dir& b) {
                            static_cast<float>(std::cos(half))});
 }
 
-// A track read frame after frame; the span is found again by bisection when the frame jumps.
+// A track read frame after frame: the span is found again by bisection when the frame jumps, and what a
+// span needs (its end rotations, the arc between them, its curve) is taken once. The curve's parameter
+// for each frame is found by Newton's steps from the one before, kept inside a bracket, so a frame costs a
+// few products; it plays what the track evaluation plays, to well within a thousandth of a degree.
 struct cursor {
     const vmdbonekey* keys = nullptr;
     std::int32_t count = 0;
-    std::int32_t i = 0;
+    std::int32_t i = -1;  // the span cached below
+
+    cursor() = default;
+    cursor(const vmdbonekey* k, std::int32_t n) : keys(k), count(n) {}
 
     quat at(std::int64_t f) {
         if (count <= 0) return quat{};
@@ -93,27 +119,91 @@ struct cursor {
         if (f >= keys[count - 1].frame) return quatwpos(keys[count - 1].rot);
         const auto inside = [&](std::int32_t j) { return keys[j].frame <= f && f < keys[j + 1].frame; };
         if (!(i >= 0 && i + 1 < count && inside(i))) {
-            if (i + 2 < count && inside(i + 1)) {
-                ++i;
+            if (i >= 0 && i + 2 < count && inside(i + 1)) {
+                take(i + 1);
             } else {
                 const vmdbonekey* p = std::upper_bound(keys, keys + count, f, [](std::int64_t v, const vmdbonekey& k) {
                     return v < k.frame;
                 });
-                i = static_cast<std::int32_t>(p - keys) - 1;
+                take(static_cast<std::int32_t>(p - keys) - 1);
             }
         }
-        quat q;
-        motion::calqatframeinblk_org(&q, keys, count, i, static_cast<std::int32_t>(f - keys[i].frame));
-        return q;
+        return play(f);
+    }
+
+private:
+    quat q0, q1;
+    double L = 1.0;
+    bool still = true, straight = true;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    double ax = 0, ay = 0, az = 0, half = 0;  // the arc: q1 = turn(axis, 2 half) q0
+    double t = 0.0;                           // the curve's parameter at the frame before
+
+    void take(std::int32_t j) {
+        i = j;
+        q0 = quatwpos(keys[j].rot);
+        q1 = quatwpos(keys[j + 1].rot);
+        L = static_cast<double>(keys[j + 1].frame) - keys[j].frame;
+        still = motion::samekeyrotation(q0, q1);
+        const beziercurve c = motion::bzcurve(keys[j + 1].bz, motion::kCurveR);
+        x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
+        straight = c.x1 == c.y1 && c.x2 == c.y2;
+        quat d;
+        quatmulw(d, q1, quatconj(q0));
+        const double s = std::sqrt(static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y +
+                                   static_cast<double>(d.z) * d.z);
+        if (!(s > 0.0)) {
+            still = true;
+        } else {
+            ax = d.x / s, ay = d.y / s, az = d.z / s;
+            half = std::atan2(s, static_cast<double>(d.w));
+        }
+        t = 0.0;
+    }
+
+    static double bez(double u, double p1, double p2) {
+        const double v = 1.0 - u;
+        return 3.0 * u * v * v * p1 + 3.0 * u * u * v * p2 + 127.0 * u * u * u;
+    }
+
+    // The eased progress at fraction a of the span.
+    double ease(double a) {
+        if (straight) return a;
+        const double x = 127.0 * a;
+        double lo = 0.0, hi = 1.0, u = t > 0.0 && t < 1.0 ? t : a;
+        for (int k = 0; k < 40; ++k) {
+            const double e = bez(u, x1, x2) - x;
+            if (std::fabs(e) < 1e-5) break;
+            (e < 0.0 ? lo : hi) = u;
+            const double v = 1.0 - u;
+            const double slope = 3.0 * v * v * x1 + 6.0 * u * v * (x2 - x1) + 3.0 * u * u * (127.0 - x2);
+            double next = slope > 1e-9 ? u - e / slope : 0.5 * (lo + hi);
+            if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+            u = next;
+        }
+        t = u;
+        return bez(u, y1, y2) / 127.0;
+    }
+
+    quat play(std::int64_t f) {
+        if (still) return q0;
+        const double e = ease((static_cast<double>(f) - keys[i].frame) / L);
+        const double h = half * e, sh = std::sin(h);
+        const quat out = product(quat{static_cast<float>(ax * sh), static_cast<float>(ay * sh),
+                                      static_cast<float>(az * sh), static_cast<float>(std::cos(h))},
+                                 q0);
+        return out.w < 0.0f ? quat{-out.x, -out.y, -out.z, -out.w} : out;
     }
 };
 
 // The arm's parents at a frame: shoulder P x shoulder x the shoulder P's turn taken back.
+// Where the parents play alike before and after, they take nothing away from the comparison and are
+// left out.
 struct parents {
     cursor p, s;
     bool none;
-    parents(const keyrange& sp, const keyrange& sh)
-        : p{sp.keys, sp.count, 0}, s{sh.keys, sh.count, 0}, none(sp.count <= 0 && sh.count <= 0) {}
+    parents(const keyrange& sp, const keyrange& sh, bool kept)
+        : p(sp.keys, sp.count), s(sh.keys, sh.count), none(kept || (sp.count <= 0 && sh.count <= 0)) {}
     quat at(std::int64_t f) {
         if (none) return quat{};
         const quat q = p.at(f);
@@ -148,19 +238,11 @@ quat target(const jointdef& j, const framectx& c) {
 float stray(const jointdef& j, const framectx& c, const quat& F) {
     const quat now = product(product(c.P, F), c.S);
     if (!j.direction) {
-        const float a = quatangdiff(now, c.ref) * kDeg;
+        const float a = wholeangle(now, c.ref);
         return std::isfinite(a) ? a : 360.0f;
     }
     const double a = dirangle(turned(now, j.axis), turned(c.ref, j.axis));
     return std::isfinite(a) ? static_cast<float>(a) : 360.0f;
-}
-
-// The rotation a span of two keys plays at frame f (between them).
-quat spanat(const vmdbonekey& k0, const vmdbonekey& k1, std::int64_t f) {
-    const vmdbonekey pair[2] = {k0, k1};
-    quat q;
-    motion::calqatframeinblk_org(&q, pair, 2, 0, static_cast<std::int32_t>(f - k0.frame));
-    return q;
 }
 
 struct worst {
@@ -173,17 +255,17 @@ struct worst {
 class jointpass {
 public:
     jointpass(const jointdef& j, const armtracks& out, const armkeys& ref, const armboundsetup& su,
-              std::int64_t from, std::int64_t last, armboundresult& res)
+              std::int64_t from, std::int64_t last, bool parentskept, armboundresult& res)
         : j_(j), su_(su), from_(from), last_(last), res_(res), bound_(std::max(su.bound, kBoundFloor)),
-          outparents_(out.shoulderp, out.shoulder), refparents_(ref.shoulderp, ref.shoulder) {
+          outparents_(out.shoulderp, out.shoulder, parentskept), refparents_(ref.shoulderp, ref.shoulder, parentskept) {
         for (int b = 0; b < kArmBones; ++b) {
-            out_[b] = cursor{out.bone[b].keys, *out.bone[b].count, 0};
-            ref_[b] = cursor{ref.bone[b].keys, ref.bone[b].count, 0};
+            out_[b] = cursor(out.bone[b].keys, *out.bone[b].count);
+            ref_[b] = cursor(ref.bone[b].keys, ref.bone[b].count);
         }
         track_ = out.bone[j.free];
         const std::int32_t n = *track_.count;
         original_.assign(track_.keys, track_.keys + std::max<std::int32_t>(n, 0));
-        out_[j.free] = cursor{original_.data(), n, 0};  // the free bone before the pass (F0)
+        out_[j.free] = cursor(original_.data(), n);  // the free bone before the pass (F0)
     }
 
     // Runs the pass; the track is rewritten when it gained or changed keys.
@@ -271,8 +353,10 @@ worst jointpass::measurespan(const vmdbonekey& k0, const vmdbonekey& k1) {
     worst w;
     std::size_t lo, hi;
     range(k0.frame, k1.frame, false, lo, hi);
+    const vmdbonekey pair[2] = {k0, k1};
+    cursor span(pair, 2);
     for (std::size_t k = lo; k < hi; ++k) {
-        const quat F = seg_[k].frame >= k1.frame ? quatwpos(k1.rot) : spanat(k0, k1, seg_[k].frame);
+        const quat F = span.at(seg_[k].frame);
         const float e = stray(j_, seg_[k], F);
         if (e > w.error) w = worst{e, seg_[k].frame, k};
     }
@@ -522,12 +606,15 @@ bool sametrack(const keyrange& a, const keyrange& b) {
     return true;
 }
 
-// The frames a joint is held over: from the latest first key of the arm's bones up to it as they came (0
-// when none has keys), to the last key of any bone of the arm or its parents.
+// The frames a joint is held over: from the latest first key of the free bones up to it as they came (0
+// when none has keys; before it the key insertion may put a rest key there on purpose, while a twist bone
+// plays its first key before it, as the bone it is folded into does), to the last key of any bone of the
+// arm or its parents.
 std::int64_t firstframe(const armkeys& ref, int last) {
     std::int64_t from = 0;
     for (int b = 0; b <= last; ++b)
-        if (ref.bone[b].count > 0) from = std::max<std::int64_t>(from, ref.bone[b].keys[0].frame);
+        if (b != kArmTwistBone && b != kArmHandTwist && ref.bone[b].count > 0)
+            from = std::max<std::int64_t>(from, ref.bone[b].keys[0].frame);
     return from;
 }
 
@@ -554,7 +641,8 @@ armboundresult holdarmbound(const armtracks& out, const armkeys& ref, const armb
     joints(su, js);
     const std::int64_t last = lastframe(out, ref);
     // A joint whose bones and the joints above it play as they came holds as they did: it is not measured.
-    bool abovekept = sametrack(out.shoulderp, ref.shoulderp) && sametrack(out.shoulder, ref.shoulder);
+    const bool parentskept = sametrack(out.shoulderp, ref.shoulderp) && sametrack(out.shoulder, ref.shoulder);
+    bool abovekept = parentskept;
     int lastbone = -1;
     for (const jointdef& j : js) {
         bool untouched = abovekept;
@@ -562,7 +650,7 @@ armboundresult holdarmbound(const armtracks& out, const armkeys& ref, const armb
             untouched = untouched && sametrack(keyrange{out.bone[b].keys, *out.bone[b].count}, ref.bone[b]);
         lastbone = j.last;
         if (!untouched) {
-            jointpass pass(j, out, ref, su, firstframe(ref, j.last), last, res);
+            jointpass pass(j, out, ref, su, firstframe(ref, j.last), last, parentskept, res);
             pass.run();
         }
         // Below a joint held whole the next one is measured only where its own bones changed.
@@ -581,10 +669,11 @@ float measurearmbound(const armtracks& out, const armkeys& ref, const armboundse
     for (const jointdef& j : js) {
         cursor o[kArmBones], r[kArmBones];
         for (int b = 0; b < kArmBones; ++b) {
-            o[b] = cursor{out.bone[b].keys, *out.bone[b].count, 0};
-            r[b] = cursor{ref.bone[b].keys, ref.bone[b].count, 0};
+            o[b] = cursor(out.bone[b].keys, *out.bone[b].count);
+            r[b] = cursor(ref.bone[b].keys, ref.bone[b].count);
         }
-        parents op(out.shoulderp, out.shoulder), rp(ref.shoulderp, ref.shoulder);
+        const bool kept = sametrack(out.shoulderp, ref.shoulderp) && sametrack(out.shoulder, ref.shoulder);
+        parents op(out.shoulderp, out.shoulder, kept), rp(ref.shoulderp, ref.shoulder, kept);
         const std::int64_t from = firstframe(ref, j.last);
         const std::int64_t stride = measurestride(from, last);
         for (std::int64_t f = from; f <= last; f += stride) {
