@@ -82,8 +82,8 @@ using track = std::vector<key>;
 
 rot play(const track& t, std::int32_t frame) {
     if (t.empty()) return rot{};
-    std::size_t i = 0;
-    while (i + 1 < t.size() && t[i + 1].frame <= frame) ++i;
+    const auto after = std::upper_bound(t.begin(), t.end(), frame, [](std::int32_t f, const key& k) { return f < k.frame; });
+    const std::size_t i = after == t.begin() ? 0 : static_cast<std::size_t>(after - t.begin()) - 1;
     if (frame <= t[0].frame || i + 1 >= t.size()) return t[i].r;
     const double L = static_cast<double>(t[i + 1].frame) - t[i].frame;
     return slerp(t[i].r, t[i + 1].r, ease(t[i + 1], (frame - t[i].frame) / L));

@@ -215,3 +215,229 @@ TEST_P(ArmBoundModes, RandomArmsHoldAtEveryFrame) {
 INSTANTIATE_TEST_SUITE_P(EveryMode, ArmBoundModes,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kModes))),
                                             ::testing::Bool(), ::testing::Values(1.5, 0.3)));
+
+namespace {
+
+// The arm's joints with the shoulder P taken back under the shoulder (its cancel bone), as a model with a
+// shoulder P plays them: the worst whole angle of each of the three joints between two motions, from
+// `from` on.
+double worstjoint(const armplay::motionplay& a, const armplay::motionplay& b, const armplay::armchain& c, int from) {
+    double worst = 0;
+    const int last = std::max(a.lastframe(), b.lastframe()) + 2;
+    for (int f = from; f <= last; ++f) {
+        rot w[2];
+        const armplay::motionplay* m[2] = {&a, &b};
+        for (int i = 0; i < 2; ++i) {
+            const rot p = m[i]->at(c.names[0], f);
+            w[i] = armplay::mul(armplay::mul(p, m[i]->at(c.names[1], f)), rot{-p.x, -p.y, -p.z, p.w});
+        }
+        for (int bone = 2; bone < 7; ++bone) {
+            for (int i = 0; i < 2; ++i) w[i] = armplay::mul(w[i], m[i]->at(c.names[bone], f));
+            if (bone == 3 || bone >= 5) worst = std::max(worst, armplay::angle(w[0], w[1]));
+        }
+    }
+    return worst;
+}
+
+}  // namespace
+
+// The shoulder P folded into the shoulder and the arm (-MXSP) while the arm is separated: the arm keeps
+// its pose under its parents within twice the admittance.
+TEST_F(ArmBound, TheShoulderPFoldAndTheSeparationTogether) {
+    std::vector<testsupport::vmdbone> v = randomarms(4242);
+    for (int s = 0; s < 2; ++s)
+        for (int f = 0; f <= 60; f += 20)
+            v.push_back(keyat(kChains[s].names[0], f, about(rot{0.2, 0.4, s == 0 ? 1.0 : -1.0, 0}, 12.0 * (f / 20 % 2 ? 1 : -1))));
+    const std::string in = motion("sp.vmd", v);
+    const drivertest::runresult r = convert({"-ND", "-MXSP", "-LA3", "-LH3", "-RA3", "-RH3", in});
+    ASSERT_EQ(r.code, 0) << r.out;
+    testsupport::parsedvmd out, shown;
+    ASSERT_TRUE(output("sp.vmd", out));
+    shown.bones = worldtest::playerview(v);
+    const armplay::motionplay before(shown), after(out);
+    for (int s = 0; s < 2; ++s) {
+        int from = 0;
+        for (const int b : {2, 4, 6})
+            if (const auto* t = before.find(kChains[s].names[b])) from = std::max(from, t->front().frame);
+        EXPECT_LE(worstjoint(before, after, kChains[s], from), 3.01) << (s == 0 ? "left" : "right");
+        EXPECT_EQ(after.find(kChains[s].names[0]), nullptr) << "the shoulder P was folded";
+    }
+}
+
+namespace {
+
+// The inputs that showed arms thrown off: one arm bone's keys (rotation x y z w, the rotation curve).
+struct smallkey {
+    const char8_t* bone;
+    int frame;
+    float q[4];
+    int curve[4];
+};
+testsupport::vmdbone smallbone(const smallkey& k) {
+    testsupport::vmdbone b = keyat(foundation::sjlit(k.bone), k.frame, rot{k.q[0], k.q[1], k.q[2], k.q[3]}, k.curve);
+    return b;
+}
+
+}  // namespace
+
+// The inputs that came out thrown off: a swing near half a turn (-AI), a wrist whose twist goes into the
+// hand twist (-WTE, at a narrow admittance), the elbow branch on a folding elbow with its own hand twist,
+// and a forearm that turns 300 degrees in a few spans through the elbow branch without key insertion. Each
+// arm now holds at every frame, and the bones that took keys for it say so.
+TEST_F(ArmBound, TheArmsThatCameOutThrownOffHold) {
+    constexpr int L[4] = {20, 20, 107, 107};
+    struct Case {
+        const char* what;
+        std::vector<smallkey> keys;
+        std::vector<std::string> options;
+        unsigned directions;
+        double admittance;
+    };
+    std::vector<smallkey> ramp;
+    {
+        const armplay::armchain& c = kChains[0];
+        const rot bend = about(rot{0, 1, 0.2, 0}, 60);
+        for (int i = 0; i < 4; ++i) {
+            const mathematics::quat q = armplay::toquat(armplay::mul(bend, about(c.foreaxis, 100.0 * i)));
+            ramp.push_back(smallkey{u8"左ひじ", 12 * i, {q.x, q.y, q.z, q.w}, {20, 20, 107, 107}});
+        }
+        const mathematics::quat a = armplay::toquat(about(rot{0, 0, 1, 0}, 30));
+        ramp.push_back(smallkey{u8"左腕", 0, {a.x, a.y, a.z, a.w}, {20, 20, 107, 107}});
+    }
+    const Case cases[] = {
+        {"a swing near half a turn",
+         {{u8"左腕", 0, {0.429882f, 0.561428f, 0.706434f, 0.030844f}, {L[0], L[1], L[2], L[3]}},
+          {u8"左腕", 30, {-0.149159f, -0.211516f, 0.965917f, 0.004215f}, {L[0], L[1], L[2], L[3]}}},
+         {"-AI"},
+         kPlain,
+         1.5},
+        {"the wrist's twist into the hand twist",
+         {{u8"左手首", 0, {0.104819f, -0.444765f, 0.319664f, 0.830067f}, {L[0], L[1], L[2], L[3]}},
+          {u8"左手首", 24, {0.030222f, 0.068564f, -0.285148f, 0.95555f}, {20, 20, 39, 120}},
+          {u8"左ひじ", 0, {0, 0, 0, 1}, {L[0], L[1], L[2], L[3]}},
+          {u8"左腕", 0, {0, 0, 0, 1}, {L[0], L[1], L[2], L[3]}}},
+         {"-AI", "-WTE1", "-LW3", "-RW3", "-EA0.3"},
+         kPlain | armplay::kDirectionHandTwist,
+         0.3},
+        {"the elbow branch on a folding elbow",
+         {{u8"右ひじ", 0, {0.087505f, -0.121139f, 0, 0.988771f}, {45, 0, 81, 127}},
+          {u8"右ひじ", 14, {0.557492f, -0.771801f, 0, 0.305817f}, {47, 0, 102, 127}},
+          {u8"右手捩", 10, {-0.186357f, -0.163161f, -0.004207f, 0.96883f}, {47, 0, 102, 127}},
+          {u8"右手捩", 14, {0.628918f, 0.550636f, 0.014197f, 0.54869f}, {47, 0, 102, 127}},
+          {u8"右腕", 0, {0, 0, 0, 1}, {L[0], L[1], L[2], L[3]}}},
+         {"-AI", "-ATE"},
+         kPlain | armplay::kDirectionArmTwist,
+         1.5},
+        {"a forearm ramp through the elbow branch", ramp, {"-ATE"}, kPlain | armplay::kDirectionArmTwist, 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::resetallstate();
+        std::vector<testsupport::vmdbone> v;
+        for (const smallkey& k : c.keys) v.push_back(smallbone(k));
+        fs::remove(dir.file("s-ret.vmd"));
+        const std::string in = motion("s.vmd", v);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-ND", "-LA3", "-LH3", "-RA3", "-RH3", in});
+        const drivertest::runresult r = convert(args);
+        ASSERT_EQ(r.code, 0) << r.out;
+        testsupport::parsedvmd out;
+        ASSERT_TRUE(output("s.vmd", out));
+        expectheld(c.what, v, out, c.directions, c.admittance);
+        EXPECT_NE(r.out.find(" keys added to hold the arm within the admittance. \n"), std::string::npos) << r.out;
+    }
+}
+
+// The lines of the keys the bound added, in both languages; a motion that the steps already hold gets
+// none.
+TEST_F(ArmBound, TheKeysTheBoundAddsAreSaid) {
+    const std::vector<testsupport::vmdbone> v = {
+        keyat(SJ("左腕"), 0, armplay::mul(about(rot{0, 0, 1, 0}, 10), about(kChains[0].upperaxis, -80))),
+        keyat(SJ("左腕"), 40, armplay::mul(about(rot{0.3, 0, 1, 0}, 70), about(kChains[0].upperaxis, 90))),
+    };
+    const std::string in = motion("k.vmd", v);
+    const drivertest::runresult en = convert({"-ND", "-LA3", "-LH3", "-RA3", "-RH3", in});
+    ASSERT_EQ(en.code, 0) << en.out;
+    EXPECT_NE(en.out.find("  Left arm: "), std::string::npos) << en.out;
+    EXPECT_NE(en.out.find(" keys added to hold the arm within the admittance. \n"), std::string::npos) << en.out;
+    testsupport::resetallstate();
+    fs::remove(dir.file("k-ret.vmd"));
+    const drivertest::runresult ja = convert({"-ND", "-LA3", "-LH3", "-RA3", "-RH3", in}, drivertest::lang::japanese);
+    EXPECT_NE(ja.out.find(u8s(u8"  左腕: 許容誤差に収めるため ")), std::string::npos) << ja.out;
+    EXPECT_NE(ja.out.find(u8s(u8" 個のキーを追加しました. \n")), std::string::npos) << ja.out;
+
+    // With key insertion the same arm needs nothing more.
+    testsupport::resetallstate();
+    fs::remove(dir.file("k-ret.vmd"));
+    const drivertest::runresult ai = convert({"-ND", "-AI", "-LA3", "-LH3", "-RA3", "-RH3", in});
+    EXPECT_EQ(ai.out.find(" keys added to hold the arm"), std::string::npos) << ai.out;
+}
+
+namespace {
+
+// A left arm and elbow keyed on alternate frames, 16,384 keys each: handing the upper arm's twist to the
+// elbow would take 32,768 keys.
+std::vector<testsupport::vmdbone> crowdedarm() {
+    std::vector<testsupport::vmdbone> v;
+    const armplay::armchain& c = kChains[0];
+    for (int i = 0; i < 16384; ++i) {
+        v.push_back(keyat(c.names[4], 2 * i,
+                          armplay::mul(about(rot{0, 1, 0.2, 0}, 40 + 30 * std::sin(i * 0.1)),
+                                       about(c.foreaxis, 60 * std::sin(i * 0.05)))));
+        v.push_back(keyat(c.names[2], 2 * i + 1,
+                          armplay::mul(about(rot{0, 0, 1, 0}, 30 + 20 * std::sin(i * 0.07)),
+                                       about(c.upperaxis, 50 * std::sin(i * 0.03)))));
+    }
+    return v;
+}
+
+}  // namespace
+
+// A step that cannot do its work: the elbow branch cannot take the upper arm's twist (a bone would pass
+// 32,767 keys). The arm is written with the plain separation, held, a line names it and the reason, and
+// the file ends the run with 3.
+TEST_F(ArmBound, AnArmAStepCouldNotConvertIsSaidAndEndsTheRunWith3) {
+    const std::vector<testsupport::vmdbone> v = crowdedarm();
+    const std::string in = motion("c.vmd", v);
+    for (const drivertest::lang l : {drivertest::lang::english, drivertest::lang::japanese}) {
+        testsupport::resetallstate();
+        fs::remove(dir.file("c-ret.vmd"));
+        const drivertest::runresult r = convert({"-ND", "-AI", "-ATE", "-LA3", "-LH3", "-RA3", "-RH3", in}, l);
+        EXPECT_EQ(r.code, 3) << r.out;
+        EXPECT_NE(r.out.find(l == drivertest::lang::english
+                                 ? "  Left arm: not converted as asked (a bone would pass 32767 keys); written as "
+                                   "converted, within the admittance. \n"
+                                 : u8s(u8"  左腕: 指定どおりに変換できませんでした (キー数が上限 32767 を超えます). "
+                                       u8"許容誤差内の形で書き出します. \n")),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("Error code 3. \n: not every arm could be converted as asked. \n"), std::string::npos)
+            << r.out;
+        testsupport::parsedvmd out;
+        ASSERT_TRUE(output("c.vmd", out));
+        if (l == drivertest::lang::english) expectheld("crowded arm", v, out, kPlain, 1.5);
+    }
+}
+
+// The bound itself cannot be held: a full upper arm (32,767 keys) whose one span turns too far for the
+// plain split, without key insertion. The arm is written as it came, the line says so, and the result is 3.
+TEST_F(ArmBound, AnArmTheBoundCannotHoldIsWrittenAsItCame) {
+    std::vector<testsupport::vmdbone> v;
+    const armplay::armchain& c = kChains[0];
+    for (int i = 0; i < motion::kTrackMaxKeys; ++i)
+        v.push_back(keyat(c.names[2], 3 * i,
+                          i == 100 ? armplay::mul(about(rot{0, 0, 1, 0}, 80), about(c.upperaxis, 170))
+                                   : about(rot{0, 0, 1, 0}, 10)));
+    const std::string in = motion("f.vmd", v);
+    const drivertest::runresult r = convert({"-ND", "-LA3", "-LH3", "-RA3", "-RH3", in});
+    EXPECT_EQ(r.code, 3) << r.out;
+    EXPECT_NE(r.out.find("  Left arm: not converted as asked (a bone would pass 32767 keys); written as it came. \n"),
+              std::string::npos)
+        << r.out;
+    testsupport::parsedvmd out;
+    ASSERT_TRUE(output("f.vmd", out));
+    const std::vector<testsupport::vmdbone> arm = drivertest::keysof(out.bones, c.names[2]);
+    ASSERT_EQ(arm.size(), v.size());
+    for (std::size_t i = 0; i < arm.size(); ++i)
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(arm[i].rot[k], v[i].rot[k]) << "key " << i;
+}
