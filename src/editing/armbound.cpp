@@ -660,38 +660,4 @@ armboundresult holdarmbound(const armtracks& out, const armkeys& ref, const armb
     return res;
 }
 
-float measurearmbound(const armtracks& out, const armkeys& ref, const armboundsetup& su, std::int32_t* worstframe) {
-    jointdef js[3];
-    joints(su, js);
-    const std::int64_t last = lastframe(out, ref);
-    float w = 0.0f;
-    std::int32_t at = 0;
-    for (const jointdef& j : js) {
-        cursor o[kArmBones], r[kArmBones];
-        for (int b = 0; b < kArmBones; ++b) {
-            o[b] = cursor(out.bone[b].keys, *out.bone[b].count);
-            r[b] = cursor(ref.bone[b].keys, ref.bone[b].count);
-        }
-        const bool kept = sametrack(out.shoulderp, ref.shoulderp) && sametrack(out.shoulder, ref.shoulder);
-        parents op(out.shoulderp, out.shoulder, kept), rp(ref.shoulderp, ref.shoulder, kept);
-        const std::int64_t from = firstframe(ref, j.last);
-        const std::int64_t stride = measurestride(from, last);
-        for (std::int64_t f = from; f <= last; f += stride) {
-            framectx c;
-            c.P = op.at(f);
-            for (int b = 0; b < j.free; ++b) c.P = product(c.P, o[b].at(f));
-            for (int b = j.free + 1; b <= j.last; ++b) c.S = product(c.S, o[b].at(f));
-            c.ref = rp.at(f);
-            for (int b = 0; b <= j.last; ++b) c.ref = product(c.ref, r[b].at(f));
-            const float e = stray(j, c, o[j.free].at(f));
-            if (e > w) {
-                w = e;
-                at = static_cast<std::int32_t>(f);
-            }
-        }
-    }
-    if (worstframe) *worstframe = at;
-    return w;
-}
-
 }  // namespace editing

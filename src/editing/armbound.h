@@ -75,9 +75,4 @@ struct armboundresult {
 // the result says so.
 armboundresult holdarmbound(const armtracks& out, const armkeys& ref, const armboundsetup& su);
 
-// The worst stray of the arm's joints, measured as holdarmbound measures them, without changing
-// anything: degrees, and its frame.
-float measurearmbound(const armtracks& out, const armkeys& ref, const armboundsetup& su,
-                      std::int32_t* worstframe = nullptr);
-
 }  // namespace editing
