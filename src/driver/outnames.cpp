@@ -280,12 +280,13 @@ step writeoutput() {
     motion::vmdfreeallbones();
     conprintf("=> %s \n", drv.last.outname);
     conputs("\n");
-    // A fold that was refused left its bones as they came: the file is not what was asked for.
-    if (drv.plan.refusedbits == 0)
+    // A fold that was refused left its bones as they came, a pose not corrected in full its keys: the
+    // file is not what was asked for, and the lines above name what was left undone.
+    if (drv.plan.refusedbits == 0 && drv.file.poseresult == 0)
         conputs("Conversion OK. \n");
     else
-        conputs(foundation::run.japanese() ? SJ("変換しましたが、統合できなかったボーンがあります (上記). \n")
-                                           : "Converted, but not every bone could be mixed (see above). \n");
+        conputs(foundation::run.japanese() ? SJ("上記の処理を行わないまま出力しました. \n")
+                                           : "Written with the steps named above left undone. \n");
     conputs("\n");
     ++drv.totals.filesdone;
     return step::next;
