@@ -2,6 +2,7 @@
 
 #include "driver/driverstate.h"
 #include "driver/pathbuf.h"
+#include "driver/reports.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
@@ -280,9 +281,8 @@ step writeoutput() {
     motion::vmdfreeallbones();
     conprintf("=> %s \n", drv.last.outname);
     conputs("\n");
-    // A fold that was refused left its bones as they came, a pose not corrected in full its keys: the
-    // file is not what was asked for, and the lines above name what was left undone.
-    if (drv.plan.refusedbits == 0 && drv.file.poseresult == 0)
+    // A file written with steps left undone is not what was asked for: the lines above name them.
+    if (!stepsleftundone())
         conputs("Conversion OK. \n");
     else
         conputs(foundation::run.japanese() ? SJ("上記の処理を行わないまま出力しました. \n")

@@ -110,9 +110,10 @@ filecount countfiles() {
 step finishfile() {
     warn360();
     setdispnames(drv.arg.inpath, drv.arg.inpathW);
-    // A file written with a fold refused or its pose not corrected in full did not get all it was asked
-    // for: as for any failing file, the run ends here with its result, and says what it leaves.
-    if (drv.plan.refusedbits != 0 || drv.file.poseresult != 0) {
+    // A file written with steps left undone (a fold refused, its pose or an arm not converted in full) did
+    // not get all it was asked for: as for any failing file, the run ends here with its result, and says
+    // what it leaves.
+    if (stepsleftundone()) {
         drv.totals.runresult |= 3;
         const filecount c = countfiles();
         if (c.after > 0) {
@@ -360,6 +361,7 @@ int finaldialog() {
                 conputs(drv.file.nonfinitewrite != 0 ? ": a number that is not finite would be written. \n"
                         : drv.plan.refusedbits != 0  ? ": not every bone could be mixed. \n"
                         : drv.file.poseresult != 0   ? ": not every bone could be corrected. \n"
+                        : drv.file.armresult != 0    ? ": not every arm could be converted as asked. \n"
                                                 : ": file end before closing. \n");
                 break;
             case 16: conputs(": twist bone data already exist. \n"); break;
