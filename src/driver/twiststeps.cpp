@@ -443,13 +443,13 @@ const int kRenamed[] = {
     motion::LeftLegIKp,   motion::RightLegIKp,
 };
 
-void namekeys(vmdbonetrack& t) {
-    if (t.maxblock > 0) setname(refof(t), cutname(t).text);
-}
+// Returns the keys the renaming left out (givename).
+std::int32_t namekeys(vmdbonetrack& t) { return t.maxblock > 0 ? givename(refof(t), cutname(t).text) : 0; }
 
 }  // namespace
 
 step renamekeys() {
+    std::int64_t dropped = 0;
     if (opt.RenameUpperBody2 != 0) {
         vmdbonetrack& ub2 = channel(motion::UpperBody2);
         const char* name = opt.RenameUpperBody2 == 1   ? motion::fixedname(motion::UpperBody2, 0)
@@ -459,9 +459,10 @@ step renamekeys() {
             std::memset(ub2.name, 0, sizeof ub2.name);
             std::memcpy(ub2.name, name, strnlen(name, sizeof ub2.name - 1));
         }
-        namekeys(ub2);
+        dropped += namekeys(ub2);
     }
-    for (const int ch : kRenamed) namekeys(channel(ch));
+    for (const int ch : kRenamed) dropped += namekeys(channel(ch));
+    saynamedropped(dropped);
 
     conputs("\n");
     if (anypart()) {
