@@ -270,9 +270,11 @@ step separatetwist() {
 
     forearms();
 
-    // A remixed upper arm takes its separated twist back.
+    // A remixed upper arm takes its separated twist back, unless the remix before the separation was
+    // refused for it (its twist bone kept its own keys; the same mix would be refused again).
     for (const armside& s : kSides) {
         if (opt.*s.remixarm == 0 || opt.*s.upper.mode == 0 || !holdskeys(s.upper.twist)) continue;
+        if ((refusedtwistparts() & s.upper.bit) != 0) continue;
         foundation::progressline();
         const trackref arm = chtrack(s.upper.bone);
         if (const int r = mixarm(arm, arm, chtrack(s.upper.twist)); r < 0) foldrefused(s.left ? 0x800 : 0x1000, r);
@@ -284,7 +286,7 @@ step separatetwist() {
         drv.file.retried360 = 0xFF;
         ++drv.totals.nretried360;
         restorearms();
-        mixtwistback((drv.plan.twistmixbits | remixbits()) & drv.file.twistkeybits);
+        mixtwistback((drv.plan.twistmixbits | remixbits()) & drv.file.twistkeybits & ~refusedtwistparts());
         if (anypart()) {
             for (int i = 0; i < 2; ++i) {
                 if (opt.*kSides[i].remixarm != 0) continue;
@@ -376,7 +378,7 @@ void plainside(int side) {
     const armside& s = kSides[side];
     restoreside(side);
     const std::uint8_t bits = side == 0 ? 5 : 10;
-    mixtwistback((drv.plan.twistmixbits | remixbits()) & drv.file.twistkeybits & bits);
+    mixtwistback((drv.plan.twistmixbits | remixbits()) & drv.file.twistkeybits & bits & ~refusedtwistparts());
     if (!anypart()) return;
     if (opt.*s.remixarm == 0) {
         insertkeys(s.upper, side);

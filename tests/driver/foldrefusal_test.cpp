@@ -347,6 +347,7 @@ TEST_F(FoldRefusal, ARefusedFoldIsSaidOnce) {
     const converted r = convertkeys(keys, {"-RMX", "-LA1"});
     EXPECT_EQ(r.run.code, 3);
     EXPECT_EQ(count(r.run.out, "Not mixed:"), 1u) << r.run.out;
+    EXPECT_EQ(count(r.run.out, "err: vmdmixbones( )"), 1u) << "the refused remix is not tried again" << r.run.out;
     EXPECT_NE(r.run.out.find("Not mixed: [LeftArmTwist] (key frames that cannot be paired); the bones keep their own "
                              "keys. \n"),
               std::string::npos)
