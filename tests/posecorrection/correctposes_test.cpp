@@ -6,6 +6,7 @@
 
 #include "foundation/sjlit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -247,25 +248,39 @@ TEST_F(CorrectPoses, InactiveThumbZeroPassesTheWristCompensationOnce) {
 
 namespace {
 
-// The arm follows the shoulder P with a key at every frame of the arm spans in which the shoulder P
-// turns, and with its own keys elsewhere; an arm that would need more keys than a track holds keeps its
-// keys, and the step says so.
+// The arm follows the shoulder P: its own keys stay, and where the shoulder P turns it gets only the keys
+// its spans need to hold the compensation within the admittance (at admittance 0 at least every frame at
+// which the shoulder P turns). An arm that would need more keys than a track holds keeps its keys, and the
+// step says so and claims no correction of it.
 TEST_F(CorrectPoses, TheArmFollowsTheShoulderPWhereItTurns) {
     const dq turn = axisangle(dv{0, 0, 1}, 0.3);
     pose.bonecorrtable[bLeftArm].parent = tof(axisangle(dv{0, 1, 0}, 0.2));
-    setkeys(motion::LeftShoulderP, {key{0, dq{}}, key{40, dq{}}, key{44, turn}, key{90, turn}});
-    // Two keys on frame 45 (as motions have them): one key of that frame is left.
-    setkeys(motion::LeftArm, {key{0, dq{}}, key{30, dq{}}, key{45, dq{}}, key{45, turn}, key{60, dq{}}, key{100, dq{}}});
-    std::string out;
-    run(out);
-    // The shoulder P turns from 40 to 44, inside the arm's span from 30 to 45; after it the arm's own keys
-    // do.
-    std::vector<std::int32_t> frames{0};
-    for (std::int32_t f = 30; f <= 45; ++f) frames.push_back(f);
-    frames.insert(frames.end(), {60, 100});
-    EXPECT_EQ(framesof(motion::LeftArm), frames);
-    EXPECT_EQ(framesof(motion::RightArm), std::vector<std::int32_t>{0});  // no shoulder P keys
+    // The shoulder P turns from 40 to 44, inside the arm's span from 30 to 45; two keys on frame 45 (as
+    // motions may have them): one key of that frame is left.
+    const auto framesfor = [&](float admittance) {
+        opt.ErrorAdmittance = admittance;
+        setkeys(motion::LeftShoulderP, {key{0, dq{}}, key{40, dq{}}, key{44, turn}, key{90, turn}});
+        setkeys(motion::LeftArm,
+                {key{0, dq{}}, key{30, dq{}}, key{45, dq{}}, key{45, turn}, key{60, dq{}}, key{100, dq{}}});
+        std::string out;
+        run(out);
+        EXPECT_NE(out.find("Corrected Left Arm bone angles. \n"), std::string::npos);
+        EXPECT_EQ(framesof(motion::RightArm), std::vector<std::int32_t>{0});  // no shoulder P keys
+        return framesof(motion::LeftArm);
+    };
+    auto within = [](const std::vector<std::int32_t>& frames, std::vector<std::int32_t> need) {
+        std::vector<std::int32_t> every{0};
+        for (std::int32_t f = 30; f <= 45; ++f) every.push_back(f);
+        every.insert(every.end(), {60, 100});
+        return std::includes(frames.begin(), frames.end(), need.begin(), need.end()) &&
+               std::includes(every.begin(), every.end(), frames.begin(), frames.end());
+    };
+    const std::vector<std::int32_t> exact = framesfor(0.0f), fitted = framesfor(1.5f);
+    EXPECT_TRUE(within(exact, {0, 30, 40, 41, 42, 43, 44, 45, 60, 100}));
+    EXPECT_TRUE(within(fitted, {0, 30, 45, 60, 100}));
+    EXPECT_LT(fitted.size(), exact.size());
 
+    opt.ErrorAdmittance = 0.0f;
     setkeys(motion::LeftArm, {key{0, dq{}}, key{40000, dq{}}});
     setkeys(motion::LeftShoulderP, {key{0, dq{}}, key{40000, turn}});
     {
@@ -273,6 +288,8 @@ TEST_F(CorrectPoses, TheArmFollowsTheShoulderPWhereItTurns) {
         EXPECT_EQ(correctposes(), 3);
         EXPECT_NE(cap.text().find("Left Arm cannot follow the shoulder P: it would need more than 32767 keys. \n"),
                   std::string::npos);
+        EXPECT_EQ(cap.text().find("Corrected Left Arm"), std::string::npos) << cap.text();
+        EXPECT_NE(cap.text().find("Corrected Left Elbow bone angles. \n"), std::string::npos);
     }
     EXPECT_EQ(framesof(motion::LeftArm), (std::vector<std::int32_t>{0, 40000}));
 }

@@ -210,7 +210,8 @@ TEST_F(PoseProperties, IdenticalPosesLeaveEveryKeyUnchangedInBothModes) {
 // that full capture's added keys are there too) and once with the target's, then every corrected bone of
 // the target, turned by its corrected motion, must point at every frame where the source's bone pointed
 // in the reference, per bone and chain by chain. Legs, thumbs with and without a thumb-0 switch or keys,
-// shoulder P keys between the shoulder and the arm, and a VRM target.
+// bones without keys between bones with keys, shoulder P keys between the shoulder and the arm (the arm
+// fitted to them within the admittance), and a VRM target.
 TEST_F(PoseProperties, CorrectedTargetBonesPointWhereTheSourceBonesPointed) {
     struct variant {
         const char* name;
@@ -219,13 +220,21 @@ TEST_F(PoseProperties, CorrectedTargetBonesPointWhereTheSourceBonesPointed) {
         bool thumb0keys;
         bool shoulderp;  // keys on both shoulder P bones
         bool sharedframes;
+        std::vector<int> keyless;  // bones whose keys are taken away
+        float admittance = 1.5f;   // -EA: how far (half the angle, degrees) the arm may stray from the
+                                   // shoulder P's compensation between its keys
     } variants[] = {
-        {"PMX to PMX", false, false, true, false, false},
-        {"PMX to PMX, keys on shared frames", false, true, true, false, true},
-        {"PMX to VRM", true, true, true, false, false},
-        {"thumb 0 switch on, thumb 0 without keys", false, true, false, false, false},
-        {"shoulder P keys", false, false, true, true, false},
-        {"shoulder P keys on the arm's frames", false, true, true, true, true},
+        {"PMX to PMX", false, false, true, false, false, {}},
+        {"PMX to PMX, keys on shared frames", false, true, true, false, true, {}},
+        {"PMX to VRM", true, true, true, false, false, {}},
+        {"thumb 0 switch on, thumb 0 without keys", false, true, false, false, false, {}},
+        {"bones without keys above bones with keys", false, false, true, false, false,
+         {bLeftIndex2, bRightLowerLeg, bLeftElbow, bRightRing1, bRightRing2}},
+        {"the same, thumb 0 switch on, keys on shared frames", false, true, true, false, true,
+         {bLeftIndex2, bRightLowerLeg, bLeftElbow, bRightRing1, bRightRing2}},
+        {"shoulder P keys", false, false, true, true, false, {}},
+        {"shoulder P keys on the arm's frames", false, true, true, true, true, {}},
+        {"shoulder P keys, admittance 0", false, false, true, true, false, {}, 0.0f},
     };
     for (const variant& v : variants) {
         for (const int fcap : {0, 0xFF}) {
@@ -239,6 +248,7 @@ TEST_F(PoseProperties, CorrectedTargetBonesPointWhereTheSourceBonesPointed) {
             SetUp();
             keyall(rng, v.sharedframes);
             if (!v.thumb0keys) setkeys(motion::LeftThumb0, {}), setkeys(motion::RightThumb0, {});
+            for (const int b : v.keyless) setkeys(bonechannel(b), {});
             for (int side = 0; v.shoulderp && side < 2; ++side) {
                 std::vector<std::int32_t> frames;
                 for (std::int32_t f = 0; f <= 60; f += v.sharedframes ? 15 : 4 + side) frames.push_back(f);
@@ -249,6 +259,7 @@ TEST_F(PoseProperties, CorrectedTargetBonesPointWhereTheSourceBonesPointed) {
                 testsupport::resetallstate();
                 SetUp();
                 opt.FULLCAPTURE_mode = static_cast<std::uint8_t>(fcap);
+                opt.ErrorAdmittance = v.admittance;
                 opt.PoseCorrectionLeftThumbZero = opt.PoseCorrectionRightThumbZero = v.thumbzero ? 1 : 0;
                 load(posefile{"PMX", srcpts, ""}, trg);
                 original.give();
@@ -260,6 +271,13 @@ TEST_F(PoseProperties, CorrectedTargetBonesPointWhereTheSourceBonesPointed) {
             dv s[kBoneCount], t[kBoneCount];
             restdirections(srcpts, false, 0, s);
             restdirections(trgpts, v.vrm, 30 * 3.14159265358979 / 180, t);
+            // Exact, but where the arm follows a turning shoulder P: within twice the admittance there, for
+            // the arm and all that hangs from it.
+            auto bound = [&](int b) {
+                for (int c = b; v.shoulderp && v.admittance > 0.0f && c >= 0; c = parentbone(c))
+                    if (c == bLeftArm || c == bRightArm) return 2.0 * v.admittance * 3.14159265358979 / 180;
+                return 2e-5;
+            };
             double worst = 0;
             int worstbone = -1;
             std::int32_t worstframe = 0;
@@ -270,11 +288,11 @@ TEST_F(PoseProperties, CorrectedTargetBonesPointWhereTheSourceBonesPointed) {
                     if (!v.thumbzero && (b == bLeftThumb0 || b == bRightThumb0)) continue;
                     const dv ds = unit(rotate(reference.world(b, f), s[b]));
                     const dv dt = unit(rotate(corrected.world(b, f), t[b]));
-                    const double a = std::acos(std::min(1.0, dot(ds, dt)));
+                    const double a = std::acos(std::min(1.0, dot(ds, dt))) / bound(b);
                     if (a > worst) worst = a, worstbone = b, worstframe = f;
                 }
             }
-            EXPECT_LT(worst, 2e-5) << "bone " << worstbone << " frame " << worstframe;
+            EXPECT_LT(worst, 1.0) << "bone " << worstbone << " frame " << worstframe;
         }
     }
 }
