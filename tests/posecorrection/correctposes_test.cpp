@@ -181,6 +181,59 @@ TEST_F(CorrectPoses, BonesLeftUncorrectedAreNamedNotClaimed) {
               0u);
 }
 
+// The keys below a bone are corrected as if it carried its own correction. A bone without keys whose
+// correction is no identity gets a key at frame 0 to carry it when bones below it hold keys: per bone, and
+// in full capture always, where its chain then goes key by key. A bone with nothing keyed below it, and an
+// inactive thumb 0 (thumb 1 then takes the wrist's correction), get none.
+TEST_F(CorrectPoses, BonesWithoutKeysAboveKeyedBonesCarryTheirCorrection) {
+    struct row {
+        const char* name;
+        bool fullcapture;
+        std::vector<int> keyless;
+        std::set<int> given;     // of the keyless, those that get a key
+        bool identity = false;   // the keyless bones' corrections are the identity
+        bool unsynced = false;   // the chain cannot go key by key (a keyless bone with nothing keyed below)
+    } rows[] = {
+        {"between two keyed joints", false, {bLeftIndex2}, {bLeftIndex2}},
+        {"the knee, full capture", true, {bRightLowerLeg}, {bRightLowerLeg}},
+        {"two in a row", false, {bLeftArm, bLeftElbow}, {bLeftArm, bLeftElbow}},
+        {"the last joint", false, {bLeftIndex3}, {}},
+        {"a finger without keys", false, {bLeftRing1, bLeftRing2, bLeftRing3}, {}},
+        {"a finger without keys, full capture", true, {bLeftRing1, bLeftRing2, bLeftRing3}, {}, false, true},
+        {"no correction to carry", false, {bLeftIndex2}, {}, true},
+        {"no correction to carry, full capture", true, {bLeftIndex2}, {bLeftIndex2}, true},
+        {"inactive thumb 0", false, {bLeftThumb0}, {}},
+        {"inactive thumb 0, full capture", true, {bLeftThumb0}, {bLeftThumb0}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        testsupport::resetallstate();
+        SetUp();
+        opt.FULLCAPTURE_mode = r.fullcapture ? 0xFF : 0;
+        for (const int b : r.keyless) {
+            setkeys(bonechannel(b), {});
+            if (r.identity) pose.bonecorrtable[b].own = quat{};
+        }
+        ConsoleCapture cap;
+        correctposes();
+        const std::string out = cap.text();
+        for (const int b : r.keyless) {
+            const motion::vmdbonetrack& t = motion::channel(bonechannel(b));
+            const bool given = r.given.count(b) != 0;
+            const std::string line = std::string(motion::channeltable(bonechannel(b)).id) +
+                                     ": a key added at frame 0 to carry its correction. \n";
+            EXPECT_EQ(out.find(line) != std::string::npos, given) << out;
+            ASSERT_EQ(t.maxblock, given ? 1 : 0) << b;
+            if (!given) continue;
+            EXPECT_EQ(t.block[0].frame, 0);
+            EXPECT_EQ(t.blockflag[0], 255);
+            EXPECT_TRUE(samerot(of(t.block[0].rot), mul(of(keyparent(b)), conj(of(pose.bonecorrtable[b].own))), 1e-6));
+        }
+        EXPECT_EQ(out.find("maxleftwristblock != maxleftringblock1 doesnot match.\n") != std::string::npos, r.unsynced);
+        EXPECT_EQ(out.find("Err ") != std::string::npos, r.unsynced) << out;
+    }
+}
+
 TEST_F(CorrectPoses, JapaneseConsolePrintsTheJapaneseLines) {
     foundation::run.jpui = -1;
     foundation::run.sjiscon = -1;
