@@ -18,6 +18,7 @@
 #include "posecorrection/switches.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -126,10 +127,20 @@ void givethumbzerokeys() {
     }
 }
 
-// Some bone below b in its chain holds keys.
-bool keyedbelow(int b) {
+// The bones that held keys of the motion when the step began: the rest keys the step gives carry only
+// their own bone's correction, and ask nothing of the bones above them.
+using keyedbones = std::array<bool, kBoneCount>;
+
+keyedbones motionkeys() {
+    keyedbones k{};
+    for (int b = 0; b < kBoneCount; ++b) k[b] = motion::channel(bonechannel(b)).maxblock > 0;
+    return k;
+}
+
+// Some bone below b in its chain holds keys of the motion.
+bool keyedbelow(int b, const keyedbones& keyed) {
     for (int c = 0; c < kBoneCount; ++c) {
-        if (motion::channel(bonechannel(c)).maxblock == 0) continue;
+        if (!keyed[c]) continue;
         for (int p = chainparent(c); p >= 0; p = chainparent(p))
             if (p == b) return true;
     }
@@ -139,11 +150,11 @@ bool keyedbelow(int b) {
 // The keys below a bone are corrected on the understanding that the bone carries its own correction
 // (its children take it as their parent's): a bone without keys of its own cannot, so that it and
 // everything below it would stand off by it. Such a bone gets a rest key, which its corrector turns into
-// its correction. Per bone only where that correction is no identity (an inactive thumb 0 is served by
-// its thumb 1 taking the wrist's correction); in full capture always, as the chain goes key by key.
-void givecarrykey(int b, bool fullcapture) {
-    if (motion::channel(bonechannel(b)).maxblock != 0 || !keyedbelow(b)) return;
-    if (!fullcapture) {
+// its correction: only where that correction is no identity (an inactive thumb 0 is served by its thumb 1
+// taking the wrist's correction), or always for a chain that is to go key by key.
+void givecarrykey(int b, bool keybykey, const keyedbones& keyed) {
+    if (motion::channel(bonechannel(b)).maxblock != 0 || !keyedbelow(b, keyed)) return;
+    if (!keybykey) {
         for (int side = 0; side < 2; ++side)
             if (b == (side == 0 ? bLeftThumb0 : bRightThumb0) && !thumbzeroactive(side)) return;
         quat carried;
@@ -157,8 +168,8 @@ void givecarrykey(int b, bool fullcapture) {
 }
 
 // Bone b's corrector, after the key that carries its correction where it needs one.
-void runbone(int b) {
-    givecarrykey(b, false);
+void runbone(int b, const keyedbones& keyed) {
+    givecarrykey(b, false, keyed);
     posecnvbone(b);
 }
 
@@ -180,14 +191,14 @@ int shoulderp(int side) {
 
 // A bone of the side's arm (0 shoulder .. 3 wrist) runs when its own switch or its parent's is on; the
 // arm follows the shoulder P.
-int correctarm(int side) {
+int correctarm(int side, const keyedbones& keyed) {
     const sideswitches sw = switchesof(side);
     const int base = side == 0 ? bLeftShoulder : bRightShoulder;
     const std::uint8_t own[4] = {sw.shoulder, sw.arm, sw.elbow, sw.wrist};
     int r = 0;
     for (int i = 0; i < 4; ++i) {
         const bool runs = own[i] != 0 || (i > 0 && own[i - 1] != 0);
-        if (runs) runbone(base + i);
+        if (runs) runbone(base + i, keyed);
         if (runs && i == 1) r = std::max(r, shoulderp(side));
         if (own[i] != 0) r = std::max(r, reportrow(kArmRows[side][i], {base + i}));
     }
@@ -195,41 +206,41 @@ int correctarm(int side) {
 }
 
 // The thumb and the four fingers of a side's hand.
-int correcthand(int side) {
+int correcthand(int side, const keyedbones& keyed) {
     const sideswitches sw = switchesof(side);
     const int thumb0 = side == 0 ? bLeftThumb0 : bRightThumb0;
     const int asked0 = sw.thumbzero != 0 ? thumb0 : -1;  // thumb 0's own correction is asked for
     int r = 0;
     if (sw.thumb != 0) {
-        for (int j = 0; j < 3; ++j) runbone(thumb0 + j);
+        for (int j = 0; j < 3; ++j) runbone(thumb0 + j, keyed);
         r = std::max(r, reportrow(kArmRows[side][4], {asked0, thumb0 + 1, thumb0 + 2}));
     } else {
         if (sw.thumbzero != 0 || sw.wrist != 0 || sw.addrotset()) {
-            runbone(thumb0);
+            runbone(thumb0, keyed);
             r = std::max(r, reportrow(kArmRows[side][5], {asked0}));
         }
-        if (sw.thumbzero != 0 || sw.addrotset()) runbone(thumb0 + 1);
+        if (sw.thumbzero != 0 || sw.addrotset()) runbone(thumb0 + 1, keyed);
     }
     const int index1 = side == 0 ? bLeftIndex1 : bRightIndex1;
     for (int f = 0; f < 4; ++f) {
         const int first = index1 + 3 * f;
         if (sw.finger[f] != 0) {
-            for (int j = 0; j < 3; ++j) runbone(first + j);
+            for (int j = 0; j < 3; ++j) runbone(first + j, keyed);
             r = std::max(r, reportrow(kArmRows[side][6 + f], {first, first + 1, first + 2}));
         } else if (sw.wrist != 0) {
-            runbone(first);
+            runbone(first, keyed);
         }
     }
     return r;
 }
 
-int correctleg(int side) {
+int correctleg(int side, const keyedbones& keyed) {
     const sideswitches sw = switchesof(side);
     const int base = side == 0 ? bLeftUpperLeg : bRightUpperLeg;
     const std::uint8_t own[3] = {sw.upperleg, sw.lowerleg, sw.foot};
     int r = 0;
     for (int i = 0; i < 3; ++i) {
-        if (own[i] != 0 || (i > 0 && own[i - 1] != 0)) runbone(base + i);
+        if (own[i] != 0 || (i > 0 && own[i - 1] != 0)) runbone(base + i, keyed);
         if (own[i] != 0) r = std::max(r, reportrow(kLegRows[side][i], {base + i}));
     }
     return r;
@@ -271,21 +282,31 @@ int correctposes() {
     if (opt.PoseCorrection == 0) return 0;
     // The standard edition has no full-capture mode: its option changes nothing there.
     const bool fullcapture = opt.FULLCAPTURE_mode != 0 && run.professional();
+    const keyedbones keyed = motionkeys();
     givethumbzerokeys();
     if (fullcapture) {
-        for (int b = 0; b < kBoneCount; ++b) givecarrykey(b, true);
+        // A chain goes key by key once every bone of it holds keys: a bone without keys below which keys
+        // hang gets them; one with nothing keyed below leaves the chain bone by bone, as its keys are.
+        for (int c = 0; c < 4; ++c) {
+            const int side = c % 2, n = c < 2 ? kArmChainBones : kLegChainBones;
+            auto bone = [&](int i) { return c < 2 ? armchainbone(side, i) : legchainbone(side, i); };
+            bool keybykey = true;
+            for (int i = 0; i < n; ++i)
+                if (motion::channel(bonechannel(bone(i))).maxblock == 0 && !keyedbelow(bone(i), keyed)) keybykey = false;
+            for (int i = 0; i < n; ++i) givecarrykey(bone(i), keybykey, keyed);
+        }
         int r = vmdinsertvacantkeysAllSyetem();
         if (r != 0) platform::conprintf("Err %d in vmdinsertvacantkeysAllSyetem(). \n", r);
         r = posecnvAllSyetem();
         if (r != 0) platform::conprintf("Err %d in posecnvAllSyetem(). \n", r);
         return std::max({reportchains(), shoulderp(0), shoulderp(1)});
     }
-    int r = correctarm(0);
-    r = std::max(r, correcthand(0));
-    r = std::max(r, correctarm(1));
-    r = std::max(r, correcthand(1));
-    r = std::max(r, correctleg(0));
-    return std::max(r, correctleg(1));
+    int r = correctarm(0, keyed);
+    r = std::max(r, correcthand(0, keyed));
+    r = std::max(r, correctarm(1, keyed));
+    r = std::max(r, correcthand(1, keyed));
+    r = std::max(r, correctleg(0, keyed));
+    return std::max(r, correctleg(1, keyed));
 }
 
 }  // namespace posecorrection

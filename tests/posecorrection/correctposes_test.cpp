@@ -182,10 +182,14 @@ TEST_F(CorrectPoses, BonesLeftUncorrectedAreNamedNotClaimed) {
 }
 
 // The keys below a bone are corrected as if it carried its own correction. A bone without keys whose
-// correction is no identity gets a key at frame 0 to carry it when bones below it hold keys: per bone, and
-// in full capture always, where its chain then goes key by key. A bone with nothing keyed below it, and an
-// inactive thumb 0 (thumb 1 then takes the wrist's correction), get none.
+// correction is no identity gets a key at frame 0 to carry it when bones below it hold keys; in full
+// capture every such bone does, so that its chain goes key by key, unless the chain cannot anyway. A bone
+// with nothing keyed below it, and an inactive thumb 0 (thumb 1 then takes the wrist's correction), get
+// none.
 TEST_F(CorrectPoses, BonesWithoutKeysAboveKeyedBonesCarryTheirCorrection) {
+    std::vector<int> leftarm;  // but thumb 0
+    for (int b = bLeftShoulder; b <= bLeftLittle3; ++b)
+        if (b <= bLeftWrist || b > bLeftThumb0) leftarm.push_back(b);
     struct row {
         const char* name;
         bool fullcapture;
@@ -193,6 +197,7 @@ TEST_F(CorrectPoses, BonesWithoutKeysAboveKeyedBonesCarryTheirCorrection) {
         std::set<int> given;     // of the keyless, those that get a key
         bool identity = false;   // the keyless bones' corrections are the identity
         bool unsynced = false;   // the chain cannot go key by key (a keyless bone with nothing keyed below)
+        bool thumbzero = false;  // -PCLTZ
     } rows[] = {
         {"between two keyed joints", false, {bLeftIndex2}, {bLeftIndex2}},
         {"the knee, full capture", true, {bRightLowerLeg}, {bRightLowerLeg}},
@@ -202,7 +207,14 @@ TEST_F(CorrectPoses, BonesWithoutKeysAboveKeyedBonesCarryTheirCorrection) {
         {"a finger without keys, full capture", true, {bLeftRing1, bLeftRing2, bLeftRing3}, {}, false, true},
         {"no correction to carry", false, {bLeftIndex2}, {}, true},
         {"no correction to carry, full capture", true, {bLeftIndex2}, {bLeftIndex2}, true},
+        // A chain that goes bone by bone all the same gives keys only where they carry something.
+        {"and a finger without keys, full capture", true, {bLeftIndex2, bLeftRing1, bLeftRing2, bLeftRing3},
+         {bLeftIndex2}, false, true},
+        {"no correction, and a finger without keys, full capture", true,
+         {bLeftIndex2, bLeftRing1, bLeftRing2, bLeftRing3}, {}, true, true},
         {"inactive thumb 0", false, {bLeftThumb0}, {}},
+        // The key an active thumb 0 gets carries its own correction only: it asks nothing above it.
+        {"an active thumb 0 in an arm without keys", false, leftarm, {}, false, false, true},
         {"inactive thumb 0, full capture", true, {bLeftThumb0}, {bLeftThumb0}},
     };
     for (const row& r : rows) {
@@ -210,6 +222,8 @@ TEST_F(CorrectPoses, BonesWithoutKeysAboveKeyedBonesCarryTheirCorrection) {
         testsupport::resetallstate();
         SetUp();
         opt.FULLCAPTURE_mode = r.fullcapture ? 0xFF : 0;
+        opt.PoseCorrectionLeftThumbZero = r.thumbzero ? 1 : 0;
+        if (r.thumbzero) setkeys(bonechannel(bLeftThumb0), {});
         for (const int b : r.keyless) {
             setkeys(bonechannel(b), {});
             if (r.identity) pose.bonecorrtable[b].own = quat{};
@@ -229,7 +243,7 @@ TEST_F(CorrectPoses, BonesWithoutKeysAboveKeyedBonesCarryTheirCorrection) {
             EXPECT_EQ(t.blockflag[0], 255);
             EXPECT_TRUE(samerot(of(t.block[0].rot), mul(of(keyparent(b)), conj(of(pose.bonecorrtable[b].own))), 1e-6));
         }
-        EXPECT_EQ(out.find("maxleftwristblock != maxleftringblock1 doesnot match.\n") != std::string::npos, r.unsynced);
+        EXPECT_EQ(out.find(" doesnot match.\n") != std::string::npos, r.unsynced);
         EXPECT_EQ(out.find("Err ") != std::string::npos, r.unsynced) << out;
     }
 }
