@@ -61,7 +61,6 @@ const rowname kReasons[] = {
     {"the pose files lack its points", u8"姿勢ファイルに位置がありません"},
     {"its directions in the pose files cannot be used", u8"姿勢ファイルの向きが使えません"},
     {"not for these model types", u8"このモデルの種類では行いません"},
-    {"too many keys", u8"キーが多すぎます"},
 };
 
 // The row's line, once the correctors of the row have run: "Corrected ..." when every bone it asks for
@@ -74,7 +73,7 @@ int reportrow(const rowname& row, std::initializer_list<int> asked, bool correct
             why = pose.why[b];
             break;
         }
-    if (why == kTooManyKeys) return 3;  // the bone's own line said why; no claim follows it
+    if (why == kCannotFollow) return 3;  // the bone's own line said why; no claim follows it
     if (why == kCorrected) {
         if (corrected) {
             if (run.japanese())
@@ -176,16 +175,20 @@ void runbone(int b, const keyedbones& keyed) {
 // The shoulder P compensation of a side's arm, when the arm was corrected: 3 when it could not be made,
 // and the arm is then not claimed as corrected.
 int shoulderp(int side) {
-    if (followshoulderp(side)) return 0;
+    const int r = followshoulderp(side);
+    if (r == kFollowed) return 0;
     std::uint8_t& why = pose.why[side == 0 ? bLeftArm : bRightArm];
-    if (why == kCorrected) why = kTooManyKeys;
+    if (why == kCorrected) why = kCannotFollow;
     const rowname& arm = kArmRows[side][1];
-    if (run.japanese())
-        platform::conprintf(SJ("%sは肩Pに合わせられません: キーが %d を超えます. \n"), foundation::sjlit(arm.jp),
-                            static_cast<int>(motion::kTrackMaxKeys));
+    const bool jp = run.japanese();
+    if (r == kTooLong)
+        platform::conprintf(jp ? SJ("%sは肩Pに合わせられません: 肩Pが %ld フレームを超えて動きます. \n")
+                               : "%s cannot follow the shoulder P: it turns over more than %ld frames. \n",
+                            jp ? foundation::sjlit(arm.jp) : arm.en, static_cast<long>(kFollowFramesMax));
     else
-        platform::conprintf("%s cannot follow the shoulder P: it would need more than %d keys. \n", arm.en,
-                            static_cast<int>(motion::kTrackMaxKeys));
+        platform::conprintf(jp ? SJ("%sは肩Pに合わせられません: キーが %d を超えます. \n")
+                               : "%s cannot follow the shoulder P: it would need more than %d keys. \n",
+                            jp ? foundation::sjlit(arm.jp) : arm.en, static_cast<int>(motion::kTrackMaxKeys));
     return 3;
 }
 

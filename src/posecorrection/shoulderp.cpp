@@ -126,10 +126,11 @@ bool fitspan(const stretch& x, std::int32_t s, std::int32_t e, double mincos, cu
     return holds(kLinear);
 }
 
-// A key frame chosen for the arm over a turning stretch, with the curve of the span it ends (none for
-// the stretch's first).
+// A key frame chosen for the arm over a turning stretch: the rotation it must play there, and the curve
+// of the span it ends (none for the stretch's first).
 struct chosen {
     std::int32_t frame;
+    mathematics::quat rot;
     bool fitted;
     curvebytes curve;
 };
@@ -166,7 +167,7 @@ bool choose(const stretch& x, std::int32_t s, std::int32_t e, double mincos, std
             end = good;
         }
         if (--room < 0) return false;
-        out.push_back({end, true, c});
+        out.push_back({end, x.at(end), true, c});
         s = end;
     }
     return true;
@@ -174,15 +175,15 @@ bool choose(const stretch& x, std::int32_t s, std::int32_t e, double mincos, std
 
 }  // namespace
 
-bool followshoulderp(int side) {
+int followshoulderp(int side) {
     const int arm = side == 0 ? bLeftArm : bRightArm;
     const mathematics::quat M = pose.bonecorrtable[arm].parent;
     const mathematics::quat kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
-    if (motion::samekeyrotation(mathematics::quatwpos(M), kIdentity)) return true;
+    if (motion::samekeyrotation(mathematics::quatwpos(M), kIdentity)) return kFollowed;
     const motion::vmdbonetrack& sp = motion::channel(side == 0 ? motion::LeftShoulderP : motion::RightShoulderP);
     motion::vmdbonetrack& a = motion::channel(bonechannel(arm));
     const std::int32_t n = a.maxblock;
-    if (sp.maxblock <= 0 || n <= 0) return true;
+    if (sp.maxblock <= 0 || n <= 0) return kFollowed;
 
     const mathematics::quat conjM = mathematics::quatconj(M);
     int hint = 0;
@@ -199,16 +200,18 @@ bool followshoulderp(int side) {
     // there and the stretch's ends stay key frames, and as few more as hold it are chosen between them.
     const vmdbonekey* keys = a.block.get();
     const std::vector<frames> spans = turning(sp, keys, n);
+    std::int64_t length = 0;
+    for (const auto& [lo, hi] : spans) length += static_cast<std::int64_t>(hi) - lo + 1;
+    if (length > kFollowFramesMax) return kTooLong;
     const double ea = foundation::opt.ErrorAdmittance > 0.0f ? foundation::opt.ErrorAdmittance : 0.0;
     const double mincos = std::cos(0.99 * ea / 57.29578);  // a hair inside, for a player's own rounding
     // Room for keys the stretches may pick: a track's keys less those outside the stretches.
     std::int64_t room = motion::kTrackMaxKeys - n;
     for (const auto& [lo, hi] : spans) room += firstafter(keys, n, hi) - firstat(keys, n, lo);
-    std::vector<stretch> exact;
     std::vector<chosen> picked;
     int armhint = 0;
+    stretch x;
     for (const auto& [lo, hi] : spans) {
-        stretch x;
         x.lo = lo;
         x.rot.resize(static_cast<std::size_t>(hi - lo) + 1);
         for (std::int32_t f = lo; f <= hi; ++f) {
@@ -220,11 +223,10 @@ bool followshoulderp(int side) {
         for (const vmdbonekey* k = firstafter(keys, n, lo); k != keys + n && k->frame < hi; ++k)
             if (k->frame != anchors.back()) anchors.push_back(k->frame);
         anchors.push_back(hi);
-        if (--room < 0) return false;
-        picked.push_back({lo, false, kLinear});
+        if (--room < 0) return kTooManyKeysToFollow;
+        picked.push_back({lo, x.at(lo), false, kLinear});
         for (std::size_t j = 0; j + 1 < anchors.size(); ++j)
-            if (!choose(x, anchors[j], anchors[j + 1], mincos, picked, room)) return false;
-        exact.push_back(std::move(x));
+            if (!choose(x, anchors[j], anchors[j + 1], mincos, picked, room)) return kTooManyKeysToFollow;
     }
 
     // The arm's keys, one per frame inside the stretches (the last of a frame: the one that plays on), with
@@ -259,17 +261,18 @@ bool followshoulderp(int side) {
     const motion::trackref t = motion::refof(a);
     motion::vmdforcealignkeyframes(t.keys, t.count, t.flags, at.data(), static_cast<std::int32_t>(at.size()));
 
-    // Inside a stretch every key takes the rotation the arm must play there and its span the fitted curve;
-    // outside, D stands still over every span.
+    // Inside a stretch every key (a picked frame) takes the rotation the arm must play there and its span
+    // the fitted curve; outside, D stands still over every span.
     r = 0;
     std::size_t p = 0;
     for (std::int32_t i = 0; i < a.maxblock; ++i) {
         vmdbonekey& k = a.block[i];
         while (r < spans.size() && spans[r].second < k.frame) ++r;
         if (r < spans.size() && k.frame >= spans[r].first) {
-            k.rot = exact[r].at(k.frame);
             while (p < picked.size() && picked[p].frame < k.frame) ++p;
-            if (p < picked.size() && picked[p].frame == k.frame && picked[p].fitted) {
+            if (p == picked.size() || picked[p].frame != k.frame) continue;  // not reached: every one is picked
+            k.rot = picked[p].rot;
+            if (picked[p].fitted) {
                 const curvebytes& c = picked[p].curve;
                 motion::vmdsetbezierR(a.block.get(), i, c[0], c[1], c[2], c[3]);
             }
@@ -277,7 +280,7 @@ bool followshoulderp(int side) {
             quatmulw(k.rot, D(k.frame), k.rot);
         }
     }
-    return true;
+    return kFollowed;
 }
 
 }  // namespace posecorrection

@@ -317,8 +317,8 @@ namespace {
 
 // The arm follows the shoulder P: its own keys stay, and where the shoulder P turns it gets only the keys
 // its spans need to hold the compensation within the admittance (at admittance 0 at least every frame at
-// which the shoulder P turns). An arm that would need more keys than a track holds keeps its keys, and the
-// step says so and claims no correction of it.
+// which the shoulder P turns). An arm that would need more keys than a track holds, or whose shoulder P
+// turns too long to be measured, keeps its keys, and the step says so and claims no correction of it.
 TEST_F(CorrectPoses, TheArmFollowsTheShoulderPWhereItTurns) {
     const dq turn = axisangle(dv{0, 0, 1}, 0.3);
     pose.bonecorrtable[bLeftArm].parent = tof(axisangle(dv{0, 1, 0}, 0.2));
@@ -359,6 +359,19 @@ TEST_F(CorrectPoses, TheArmFollowsTheShoulderPWhereItTurns) {
         EXPECT_NE(cap.text().find("Corrected Left Elbow bone angles. \n"), std::string::npos);
     }
     EXPECT_EQ(framesof(motion::LeftArm), (std::vector<std::int32_t>{0, 40000}));
+
+    // A turn too long to measure frame by frame.
+    opt.ErrorAdmittance = 1.5f;
+    setkeys(motion::LeftArm, {key{0, dq{}}, key{2000000, dq{}}});
+    setkeys(motion::LeftShoulderP, {key{0, dq{}}, key{2000000, turn}});
+    {
+        ConsoleCapture cap;
+        EXPECT_EQ(correctposes(), 3);
+        EXPECT_NE(cap.text().find("Left Arm cannot follow the shoulder P: it turns over more than 1048576 frames. \n"),
+                  std::string::npos);
+        EXPECT_EQ(cap.text().find("Corrected Left Arm"), std::string::npos) << cap.text();
+    }
+    EXPECT_EQ(framesof(motion::LeftArm), (std::vector<std::int32_t>{0, 2000000}));
 }
 
 }  // namespace
