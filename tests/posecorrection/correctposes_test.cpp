@@ -347,31 +347,25 @@ TEST_F(CorrectPoses, TheArmFollowsTheShoulderPWhereItTurns) {
     EXPECT_TRUE(within(fitted, {0, 30, 45, 60, 100}));
     EXPECT_LT(fitted.size(), exact.size());
 
-    opt.ErrorAdmittance = 0.0f;
-    setkeys(motion::LeftArm, {key{0, dq{}}, key{40000, dq{}}});
-    setkeys(motion::LeftShoulderP, {key{0, dq{}}, key{40000, turn}});
-    {
+    const struct {
+        float admittance;
+        std::int32_t last;
+        const char* line;
+    } refused[] = {
+        {0.0f, 40000, "Left Arm cannot follow the shoulder P: it would need more than 32767 keys. \n"},
+        {1.5f, 2000000, "Left Arm cannot follow the shoulder P: it turns over more than 1048576 frames. \n"},
+    };
+    for (const auto& r : refused) {
+        opt.ErrorAdmittance = r.admittance;
+        setkeys(motion::LeftArm, {key{0, dq{}}, key{r.last, dq{}}});
+        setkeys(motion::LeftShoulderP, {key{0, dq{}}, key{r.last, turn}});
         ConsoleCapture cap;
         EXPECT_EQ(correctposes(), 3);
-        EXPECT_NE(cap.text().find("Left Arm cannot follow the shoulder P: it would need more than 32767 keys. \n"),
-                  std::string::npos);
+        EXPECT_NE(cap.text().find(r.line), std::string::npos) << cap.text();
         EXPECT_EQ(cap.text().find("Corrected Left Arm"), std::string::npos) << cap.text();
         EXPECT_NE(cap.text().find("Corrected Left Elbow bone angles. \n"), std::string::npos);
+        EXPECT_EQ(framesof(motion::LeftArm), (std::vector<std::int32_t>{0, r.last}));
     }
-    EXPECT_EQ(framesof(motion::LeftArm), (std::vector<std::int32_t>{0, 40000}));
-
-    // A turn too long to measure frame by frame.
-    opt.ErrorAdmittance = 1.5f;
-    setkeys(motion::LeftArm, {key{0, dq{}}, key{2000000, dq{}}});
-    setkeys(motion::LeftShoulderP, {key{0, dq{}}, key{2000000, turn}});
-    {
-        ConsoleCapture cap;
-        EXPECT_EQ(correctposes(), 3);
-        EXPECT_NE(cap.text().find("Left Arm cannot follow the shoulder P: it turns over more than 1048576 frames. \n"),
-                  std::string::npos);
-        EXPECT_EQ(cap.text().find("Corrected Left Arm"), std::string::npos) << cap.text();
-    }
-    EXPECT_EQ(framesof(motion::LeftArm), (std::vector<std::int32_t>{0, 2000000}));
 }
 
 }  // namespace
