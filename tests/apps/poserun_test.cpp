@@ -151,7 +151,7 @@ TEST_F(PoseFiles, WhatCannotServeIsSaidAndLeftUncorrected) {
         {"UTF-8 model name", false, target + "Model=\"初音ミク\"\r\n", {},
          {" Model= 初音ミク \n"}, {"蛻晞浹繝溘け", "not corrected"}, true, true, 0},
         // A comment line too long for the reader: its tail would read as the elbow's point.
-        {"over-long line", false, target + "# " + std::string(252, '-') + "LLA= 4.35 12.0 0.6\r\n", {},
+        {"over-long line", false, target + "# " + std::string(251, '-') + "LLA= 4.35 12.0 0.6 \r\n", {},
          {" trgpose.ini line " + std::to_string(std::count(target.begin(), target.end(), '\n') + 1) +
               ": longer than 253 characters; the line is skipped. \n",
           "trgpose.ini -- 1 line(s) could not be read. \n", "Corrected Left Arm bone angles. \n"},

@@ -166,7 +166,7 @@ TEST_F(ModelPoseFile, RereadingGivesTheSameRecord) {
 TEST_F(ModelPoseFile, LinesLongerThanTheReaderTakesAreNamedAndSkippedWhole) {
     // The reader takes 253 characters of a line. A longer line is named with the file and its number and
     // skipped, never read in pieces: a comment's tail would read as a key, a key line's tail as another.
-    const std::string comment = "# " + std::string(252, '-') + "LLA= 4.35 12.0 0.6";  // 272 characters
+    const std::string comment = "# " + std::string(251, '-') + "LLA= 4.35 12.0 0.6 ";  // 272 characters
     const std::string twokeys = "LUA= 1 2 3" + std::string(243, ' ') + "HED= 7 8 9";   // 263 characters
     const std::string fits = "RW= 4 5 6" + std::string(244, ' ');                     // 253: read
     const std::string blanktail = "LW= 1 2 3" + std::string(400, ' ');                  // only blanks beyond
