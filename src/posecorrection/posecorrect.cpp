@@ -3,9 +3,7 @@
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
-#include "mathematics/bezier.h"
 #include "mathematics/quaternion.h"
-#include "motion/bzblock.h"
 #include "motion/motionstate.h"
 #include "motion/trackeval.h"
 #include "motion/trackops.h"
@@ -20,9 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
-#include <utility>
-#include <vector>
+#include <initializer_list>
 
 namespace posecorrection {
 
