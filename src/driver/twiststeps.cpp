@@ -220,7 +220,7 @@ void elbowbranch() {
 // ---- The 360-degree retry ----
 
 void restorearms() {
-    for (int i = 0; i < 10; ++i) copytrack(chtrack(kArmChannels[i]), refof(drv.scratch.armbackups[i]));
+    for (int i = 0; i < 10; ++i) copytrack(chtrack(kArmChannels[i]), motion::sizedref(drv.scratch.armbackups[i]));
     drv.file.twistkeybits = drv.scratch.backuptwistkeybits;
     drv.plan.twistmixbits = drv.scratch.backuptwistmixbits;
 }
@@ -289,7 +289,7 @@ const int kRenamed[] = {
 };
 
 void namekeys(vmdbonetrack& t) {
-    if (t.maxblock > 0) setname(refof(t), cutname(t).text);
+    if (t.maxblock > 0) setname(motion::sizedref(t), cutname(t).text);
 }
 
 }  // namespace

@@ -67,9 +67,17 @@ keystore<vmdbonekey> bonestore() {
 keystore<vmdmorphkey> morphstore() {
     const std::int32_t cap = macromorphcapacity();
     mot.maxmorphframes = std::clamp(mot.maxmorphframes, 0, cap);
-    // At most one key below the store's capacity after an insertion: the slots are there.
+    // At most one key below the store's limit after an insertion; the store makes the slots as they are
+    // needed.
     return {mot.AllVmdMorphs.get(), mot.maxmorphframes, cap, "Morph", "morphs",
-            [](keystore<vmdmorphkey>&, std::int64_t) { return true; }};
+            [](keystore<vmdmorphkey>& s, std::int64_t n) {
+                const bool ok = motion::reservemorphs(n);
+                if (!ok)
+                    conprintf("Failed allocating memory %ld bytes. \n",
+                              static_cast<long>(n * static_cast<std::int64_t>(sizeof(vmdmorphkey))));
+                s.keys = mot.AllVmdMorphs.get();
+                return ok;
+            }};
 }
 
 // A key's name (its first 15 bytes up to a zero byte) equals the script's name byte for byte.
@@ -944,7 +952,7 @@ void runstream(macroencoding enc) {
 
 }  // namespace
 
-std::int32_t macromorphcapacity() { return mot.AllVmdMorphs ? motion::morphstorecapacity() : 0; }
+std::int32_t macromorphcapacity() { return motion::morphstorecapacity(); }
 
 int macrorun(const char* path, const char16_t* wpath, std::uint8_t wide) {
     if (path == nullptr) path = "";

@@ -240,6 +240,7 @@ bool followshoulderp(int side) {
         }
     }
     while (i < n) keep(i++);
+    a.reserve(static_cast<std::int32_t>(out.size()));  // room for the keys made (keys is not used again)
     std::copy(out.begin(), out.end(), a.block.get());
     std::copy(flags.begin(), flags.end(), a.blockflag.get());
     a.maxblock = static_cast<std::int32_t>(out.size());

@@ -323,12 +323,12 @@ TEST_F(Programs, FixedOutputNameHoldsForTheFilesAfterIt) {
     EXPECT_EQ(keysof(testsupport::readfile((prog / "same(1).vmd").string())), keysof(bytes));
 }
 
-// A write killed midway (a file-size limit without a handler, as "ulimit -f" gives) leaves nothing under
-// the output's name, only its temporary file; a write that only fails there ends the run with 4 and
-// leaves nothing at all.
-TEST_F(Programs, AKilledWriteLeavesNothingUnderTheOutputsName) {
+// A write past a file-size limit fails as on a full disk, whether the limit would end the program (as
+// under a shell's "ulimit -f") or not: the write-error line, result 4, and nothing of the output left,
+// neither under its name nor under its temporary name.
+TEST_F(Programs, AWritePastAFileSizeLimitFailsAsOnAFullDisk) {
     INSTALL_OR_SKIP("Tandelio");
-    if (!testsupport::kChildFileLimits) GTEST_SKIP() << "no file-size limit for a child on this system";
+    if (!testsupport::kChildLimits) GTEST_SKIP() << "no file-size limit for a child on this system";
     vmddesc d = sampledesc();
     for (int f = 0; f < 20000; ++f) {
         d.bones.push_back(d.bones[static_cast<std::size_t>(f % 3)]);
@@ -336,27 +336,20 @@ TEST_F(Programs, AKilledWriteLeavesNothingUnderTheOutputsName) {
     }
     const std::string bytes = buildvmd(d);  // about 2.2 MB
     const std::string a = dir.write("a.vmd", bytes);
-    const struct {
-        std::vector<std::string> args;
-        const char* name;
-        const char* temp;
-    } cases[] = {{{a, "-Y"}, "a-ret.vmd", "a-ret.t00"}, {{"-SORT", a}, "a-sort.vmd", "a-sort.t00"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Result r = testsupport::runprogram(exe, c.args, dir.file("."), {{"VMDCONV_LANGID", "1033"}},
-                                           testsupport::childfilelimit{1 << 20, true});
-        EXPECT_EQ(r.signal, testsupport::kFileLimitSignal) << r.out;
-        EXPECT_FALSE(fs::exists(dir.file(c.name)));
-        EXPECT_EQ(fs::file_size(dir.file(c.temp)), 1u << 20);
-        EXPECT_EQ(testsupport::readfile(a), bytes);
-        fs::remove(dir.file(c.temp));
-
-        r = testsupport::runprogram(exe, c.args, dir.file("."), {{"VMDCONV_LANGID", "1033"}},
-                                    testsupport::childfilelimit{1 << 20, false});
-        EXPECT_EQ(r.code, 4) << r.out;
-        EXPECT_NE(r.out.find("File writing error.(or Disk full)\n"), std::string::npos) << r.out;
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // a.vmd, prog
-        EXPECT_EQ(testsupport::readfile(a), bytes);
+    const std::vector<std::string> cases[] = {{a, "-Y"}, {"-SORT", a}};
+    for (const auto& args : cases) {
+        for (const bool kills : {true, false}) {
+            SCOPED_TRACE(args[0] + (kills ? " (the limit kills)" : ""));
+            testsupport::childlimits limits;
+            limits.filebytes = 1 << 20;
+            limits.fileskills = kills;
+            const Result r = testsupport::runprogram(exe, args, dir.file("."), {{"VMDCONV_LANGID", "1033"}}, limits);
+            EXPECT_EQ(r.signal, 0);
+            EXPECT_EQ(r.code, 4) << r.out;
+            EXPECT_NE(r.out.find("File writing error.(or Disk full)\n"), std::string::npos) << r.out;
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // a.vmd, prog
+            EXPECT_EQ(testsupport::readfile(a), bytes);
+        }
     }
 }
 

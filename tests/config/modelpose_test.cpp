@@ -165,7 +165,7 @@ TEST_F(ModelPoseFile, LongLinesAreCutIntoTwo) {
 }
 
 TEST_F(ModelPoseFile, StandardEditionPoseFileReadsBackAsTheSourceModel) {
-    std::memcpy(motion::mot.vmdmodelname, SJ("初音ミク"), std::strlen(SJ("初音ミク")));
+    std::memcpy(motion::mot.vmdmodelread, SJ("初音ミク"), std::strlen(SJ("初音ミク")));
     motion::channel(motion::LeftArmTwist).learnrec = {0.3f, -0.4f, 0.0f, 0.866f};
     motion::channel(motion::LeftHandTwist).learnrec = {-0.6f, 0.0f, 0.8f, 0.1f};
     motion::channel(motion::RightArmTwist).learnrec = {0.3f, 0.4f, 0.0f, 0.866f};
@@ -198,7 +198,7 @@ TEST_F(ModelPoseFile, StandardEditionPoseFileReadsBackAsTheSourceModel) {
     }
 
     // An empty model name leaves the Model line out; an unusable recording makes no file.
-    std::memset(motion::mot.vmdmodelname, 0, sizeof motion::mot.vmdmodelname);
+    std::memset(motion::mot.vmdmodelread, 0, sizeof motion::mot.vmdmodelread);
     ConsoleCapture quiet;
     ASSERT_EQ(config::srcposewriteA(path.c_str()), 0);
     EXPECT_EQ(testsupport::readfile(path).rfind("Type=\"VMD-ext\"\r\n", 0), 0u);

@@ -46,7 +46,7 @@ void expectquat(const quat& q, float x, float y, float z, float w) {
 
 TEST_F(TwistAxesFile, WriterTurnsRecordedRotationsIntoUnitAxes) {
     testsupport::TempDir dir;
-    std::memcpy(motion::mot.vmdmodelname, "Miku", 5);
+    std::memcpy(motion::mot.vmdmodelread, "Miku", 5);
     record(motion::LeftArmTwist, 0.3f, -0.4f, 0.0f, 0.866f);
     record(motion::LeftHandTwist, -0.3f, 0.4f, 0.0f, 0.866f);  // negated to x >= 0: the same line
     record(motion::RightArmTwist, 0.0f, 0.0f, 2.0f, 0.0f);
@@ -93,7 +93,7 @@ TEST_F(TwistAxesFile, WritersReportAFailedFinalFlushAsAWriteError) {
 
 TEST_F(TwistAxesFile, WrittenAxesReadBackAsQuarterTurns) {
     testsupport::TempDir dir;
-    std::memcpy(motion::mot.vmdmodelname, "Model A", 8);
+    std::memcpy(motion::mot.vmdmodelread, "Model A", 8);
     record(motion::LeftArmTwist, 0.3f, -0.4f, 0.0f, 0.866f);
     record(motion::LeftHandTwist, 0.1f, 0.2f, -0.3f, 0.9f);
     record(motion::RightArmTwist, -0.5f, 0.5f, 0.1f, 0.7f);

@@ -60,6 +60,7 @@ protected:
     }
     void setmorphs(const std::vector<morph>& keys) {
         mot.maxmorphframes = 0;
+        ASSERT_TRUE(motion::reservemorphs(static_cast<std::int64_t>(keys.size())));
         for (const morph& m : keys) {
             vmdmorphkey k{};
             std::strncpy(k.name, m.name.c_str(), 15);

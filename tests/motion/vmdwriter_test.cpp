@@ -295,9 +295,11 @@ TEST_F(Writer, MissingSectionsOfTheInput) {
         ASSERT_EQ(motion::vmdreadtoMEMA(in.c_str()), 0);
         ASSERT_EQ(motion::vmdreadfromMEM(), 0);
         mot.maxmorphframes = c.morphs;
+        ASSERT_TRUE(motion::reservemorphs(c.morphs));
         for (int i = 0; i < c.morphs; ++i) mot.AllVmdMorphs[i] = {"m", i, 0.5f};
         mot.maxshowikdata = c.showiks;
         if (c.showiks) {
+            ASSERT_TRUE(mot.showikcapacity > 0 || motion::growshowikstore());
             mot.AllVmdShowIKs[0] = {};
             mot.AllVmdShowIKs[0].ikcount = 0;
         }

@@ -41,11 +41,11 @@ std::string programfile(const std::string& name) { return name; }
 
 processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
                          const std::map<std::string, std::string>& env) {
-    return runprogram(exe, args, folder, env, childfilelimit{});
+    return runprogram(exe, args, folder, env, childlimits{});
 }
 
 processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
-                         const std::map<std::string, std::string>& env, const childfilelimit& limit) {
+                         const std::map<std::string, std::string>& env, const childlimits& limits) {
     TempDir io;
     const std::string outp = io.file("stdout.txt"), errp = io.file("stderr.txt");
     std::fflush(nullptr);
@@ -59,12 +59,18 @@ processresult runprogram(const std::string& exe, const std::vector<std::string>&
         ::dup2(e, 2);
         for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
         if (::chdir(folder.c_str()) != 0) ::_exit(120);
-        if (limit.bytes > 0) {
-            std::signal(SIGXFSZ, limit.kills ? SIG_DFL : SIG_IGN);
+        if (limits.filebytes > 0) {
+            std::signal(SIGXFSZ, limits.fileskills ? SIG_DFL : SIG_IGN);
             rlimit l{};
             ::getrlimit(RLIMIT_FSIZE, &l);
-            l.rlim_cur = static_cast<rlim_t>(limit.bytes);
+            l.rlim_cur = static_cast<rlim_t>(limits.filebytes);
             if (::setrlimit(RLIMIT_FSIZE, &l) != 0) ::_exit(122);
+        }
+        if (limits.addressbytes > 0) {
+            rlimit l{};
+            ::getrlimit(RLIMIT_AS, &l);
+            l.rlim_cur = static_cast<rlim_t>(limits.addressbytes);
+            if (::setrlimit(RLIMIT_AS, &l) != 0) ::_exit(123);
         }
         std::vector<std::string> copy = args;
         std::vector<char*> argv;

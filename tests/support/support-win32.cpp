@@ -111,9 +111,9 @@ processresult runprogram(const std::string& exe, const std::vector<std::string>&
     return r;
 }
 
-// No file-size limit here (kChildFileLimits is false): the program runs as it would without one.
+// No limits here (kChildLimits is false): the program runs as it would without them.
 processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
-                         const std::map<std::string, std::string>& env, const childfilelimit&) {
+                         const std::map<std::string, std::string>& env, const childlimits&) {
     return runprogram(exe, args, folder, env);
 }
 
