@@ -197,6 +197,15 @@ TEST_F(ModelPoseFile, StandardEditionPoseFileReadsBackAsTheSourceModel) {
         }
     }
 
+    // A lead byte the header's 20 bytes cut off follows the converted name as it was read.
+    std::memset(motion::mot.vmdmodelread, 0, sizeof motion::mot.vmdmodelread);
+    std::memcpy(motion::mot.vmdmodelread, (std::string(SJ("初音")) + "\x83").c_str(), 5);
+    {
+        ConsoleCapture quiet;
+        ASSERT_EQ(config::srcposewriteA(path.c_str()), 0);
+    }
+    EXPECT_EQ(testsupport::readfile(path).rfind("Model=\"初音\x83\"\r\n", 0), 0u);
+
     // An empty model name leaves the Model line out; an unusable recording makes no file.
     std::memset(motion::mot.vmdmodelread, 0, sizeof motion::mot.vmdmodelread);
     ConsoleCapture quiet;

@@ -59,6 +59,18 @@ TEST_F(TwistAxesFile, WriterTurnsRecordedRotationsIntoUnitAxes) {
     EXPECT_EQ(cap.text(), "Checking ... \nOK. \nWriting to  : " + path + " \nOK. \n");
 }
 
+// The model name as the motion's header holds it, a lead byte its 20 bytes cut off included.
+TEST_F(TwistAxesFile, TheModelNameIsWrittenAsRead) {
+    testsupport::TempDir dir;
+    const std::string name = std::string(19, 'a') + "\x82";
+    std::memcpy(motion::mot.vmdmodelread, name.data(), name.size());
+    recordall(0.3f, -0.4f, 0.0f, 0.866f);
+    const std::string path = dir.file("vmdsetup.ini");
+    ConsoleCapture quiet;
+    ASSERT_EQ(config::vmdsetupwriteA(path.c_str()), 0);
+    EXPECT_EQ(testsupport::readfile(path).substr(0, 30), "Model=\"" + name + "\"\r\n");
+}
+
 TEST_F(TwistAxesFile, WriterRefusesAnUnrecordedChannelWithoutMakingAFile) {
     testsupport::TempDir dir;
     recordall(0.3f, -0.4f, 0.0f, 0.866f);

@@ -89,6 +89,10 @@ struct childlimits {
 inline constexpr bool kChildLimits = !kOnWindows;
 processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
                          const std::map<std::string, std::string>& env, const childlimits& limits);
+// Runs several programs at once: each (exe and one of the argument sets) as runprogram runs one, every one
+// started before any is waited for. Their results in the order of the argument sets.
+std::vector<processresult> runprograms(const std::string& exe, const std::vector<std::vector<std::string>>& argsets,
+                                       const std::string& folder, const std::map<std::string, std::string>& env);
 // The file name of a program built here ("Tandelio.exe" on Windows).
 std::string programfile(const std::string& name);
 // Limits the size of the files this process writes, as a full disk would, while it lives (POSIX only:
