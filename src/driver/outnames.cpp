@@ -2,6 +2,7 @@
 
 #include "driver/driverstate.h"
 #include "driver/pathbuf.h"
+#include "driver/reports.h"
 #include "foundation/channels.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
@@ -316,12 +317,12 @@ step writeoutput() {
     motion::vmdfreeallbones();
     conprintf("=> %s \n", drv.last.outname);
     conputs("\n");
-    // A fold that was refused left its bones as they came: the file is not what was asked for.
-    if (drv.plan.refusedbits == 0)
+    // A file written with steps left undone is not what was asked for: the lines above name them.
+    if (!stepsleftundone())
         conputs("Conversion OK. \n");
     else
-        conputs(foundation::run.japanese() ? SJ("変換しましたが、統合できなかったボーンがあります (上記). \n")
-                                           : "Converted, but not every bone could be mixed (see above). \n");
+        conputs(foundation::run.japanese() ? SJ("上記の処理を行わないまま出力しました. \n")
+                                           : "Written with the steps named above left undone. \n");
     conputs("\n");
     ++drv.totals.filesdone;
     return step::next;

@@ -61,6 +61,7 @@ constexpr stepfn kSteps[] = {
     forcethumb0,        // -PC with -FPCTZ
     armtwistpremix,     // -PC: twist keys folded into the arms first
     correctposes,       // -PC: pose correction, per bone or, with -FCAP, chain by chain
+    keeparmreference,   // the arms as they must play once converted
     mothermix,          // the mixes after it: mother into the IK bones and the center
     legikparentmix,
     trunkmix,           // groove, waist and lower body into the center; the groove's vertical share
@@ -69,6 +70,7 @@ constexpr stepfn kSteps[] = {
     backuparmtracks,    // the ten arm channels as the retry starts again from them
     remixarms,          // the twist bones' and (-WTE) the wrists' twist back into the arm bones
     separatetwist,      // the arm twist into the twist bones, with the 360-degree retry
+    holdarmbounds,      // every converted arm within twice the admittance of the arm as it came
     renamekeys,         // key names, the detected maxima, the per-arm counts
     writeoutput,        // the converted file
     finishfile,         // the 360-degree notice; the file is done

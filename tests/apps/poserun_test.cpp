@@ -183,6 +183,9 @@ TEST_F(PoseFiles, WhatCannotServeIsSaidAndLeftUncorrected) {
     const drivertest::runresult run = convert({"-PC", in, second});
     EXPECT_EQ(run.code, 3);
     EXPECT_NE(run.out.find("Error code 3. \n: not every bone could be corrected. \n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Conversion OK."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Written with the steps named above left undone. \n\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("The run stops here: 1 of the 2 files given was not converted. \n"), std::string::npos);
     EXPECT_TRUE(fs::exists(dir.file("in-ret.vmd")));
     EXPECT_FALSE(fs::exists(dir.file("b-ret.vmd")));
 }
