@@ -8,6 +8,7 @@
 #include "foundation/vmdoptions.h"
 #include "motion/bzblock.h"
 #include "motion/motionstate.h"
+#include "motion/vmdrecords.h"
 #include "platform/cnumber.h"
 #include "platform/console.h"
 
@@ -50,18 +51,23 @@ struct keystore {
     bool (*reserve)(keystore& s, std::int64_t n);
 };
 
+// Slots for n keys in a store through its own make, its keys taken again (they may have moved); the
+// allocation line when the memory cannot be had.
+template <typename K>
+bool reserveslots(keystore<K>& s, std::int64_t n, bool (*make)(std::int64_t), const motion::rawarray<K>& store) {
+    const bool ok = make(n);
+    if (!ok) motion::allocationfailed(n * static_cast<std::int64_t>(sizeof(K)));
+    s.keys = store.get();
+    return ok;
+}
+
 keystore<vmdbonekey> bonestore() {
     if (!mot.AllVmdBones) mot.maxalloc = mot.bonecapacity = 0;
     mot.actualnumdat = std::clamp(mot.actualnumdat, 0, std::max(mot.bonecapacity, 0));
     // At most maxalloc - 2 keys after an insertion; the store makes the slots as they are needed.
     return {mot.AllVmdBones.get(), mot.actualnumdat, static_cast<std::int64_t>(mot.maxalloc) - 1, "Bone",
             "bone keys", [](keystore<vmdbonekey>& s, std::int64_t n) {
-                const bool ok = motion::reservebones(n);
-                if (!ok)
-                    conprintf("Failed allocating memory %ld bytes. \n",
-                              static_cast<long>(n * static_cast<std::int64_t>(sizeof(vmdbonekey))));
-                s.keys = mot.AllVmdBones.get();
-                return ok;
+                return reserveslots(s, n, motion::reservebones, mot.AllVmdBones);
             }};
 }
 
@@ -72,12 +78,7 @@ keystore<vmdmorphkey> morphstore() {
     // needed.
     return {mot.AllVmdMorphs.get(), mot.maxmorphframes, cap, "Morph", "morphs",
             [](keystore<vmdmorphkey>& s, std::int64_t n) {
-                const bool ok = motion::reservemorphs(n);
-                if (!ok)
-                    conprintf("Failed allocating memory %ld bytes. \n",
-                              static_cast<long>(n * static_cast<std::int64_t>(sizeof(vmdmorphkey))));
-                s.keys = mot.AllVmdMorphs.get();
-                return ok;
+                return reserveslots(s, n, motion::reservemorphs, mot.AllVmdMorphs);
             }};
 }
 
