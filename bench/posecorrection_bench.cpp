@@ -24,6 +24,7 @@ using namespace posecorrection;
 void fill(std::int32_t keys, std::int32_t step, std::int32_t offset) {
     for (int b = 0; b < kBoneCount; ++b) {
         motion::vmdbonetrack& t = motion::channel(bonechannel(b));
+        t.allocate();
         t.maxblock = keys;
         for (std::int32_t i = 0; i < keys; ++i) {
             motion::vmdbonekey& k = t.block[i];

@@ -277,10 +277,15 @@ int srcposewrite(const char* path, const char16_t* wpath, std::uint8_t wide) {
     if (!checklearnrecs()) return 3;
     conputs("OK. \n");
     // The model name in UTF-8 (three bytes per Shift-JIS byte at most).
-    char name[3 * sizeof motion::mot.vmdmodelname + 1] = {};
-    char sjisname[sizeof motion::mot.vmdmodelname + 1] = {};
-    std::memcpy(sjisname, motion::mot.vmdmodelname, 20);
+    // A lead byte the header's 20 bytes cut off has no character to become: it follows as read.
+    char name[3 * sizeof motion::mot.vmdmodelread + 1] = {};
+    char sjisname[sizeof motion::mot.vmdmodelread + 1] = {};
+    std::memcpy(sjisname, motion::mot.vmdmodelread, 20);
+    const std::size_t len = std::strlen(sjisname);
+    const char last = len > 0 ? sjisname[len - 1] : '\0';
+    const bool cut = sjiscutlastlead(sjisname) != 0;
     if (sjisname[0] != 0) sjis2utf8str(name, sjisname);
+    if (cut) name[std::strlen(name)] = last;
 
     struct axisline {
         const char* key;
@@ -297,7 +302,7 @@ int srcposewrite(const char* path, const char16_t* wpath, std::uint8_t wide) {
         if (axes[i].right) flipaxis(unit[i][0], unit[i][1], unit[i][2]);
     }
 
-    conprintf("Writing to  : %s \n", (w ? forconsole(wpath) : std::string(path)).c_str());
+    wfsaywritingto(w ? nullptr : path);
     if ((w ? wfopenW(wpath) : wfopenA(path)) != 0) return -1;
     char line[256];
     if (name[0] != 0) {

@@ -95,7 +95,10 @@ step keeparmreference() {
 }
 
 step backuparmtracks() {
-    for (int i = 0; i < 10; ++i) copytrack(refof(drv.scratch.armbackups[i]), chtrack(kArmChannels[i]));
+    for (int i = 0; i < 10; ++i) {
+        const trackref arm = chtrack(kArmChannels[i]);
+        copytrack(motion::sizedref(drv.scratch.armbackups[i], *arm.count), arm);
+    }
     drv.scratch.backuptwistkeybits = drv.file.twistkeybits;
     drv.scratch.backuptwistmixbits = drv.plan.twistmixbits;
     return step::next;
@@ -132,8 +135,8 @@ step remixarms() {
         if (const int r = mixarm(handtwist, handtwist, refof(drv.scratch.remixtracks[s])); r < 0) {
             // The wrist's twist would stay behind in the remix track: the side's wrist and hand twist go
             // back to what they were.
-            copytrack(chtrack(w.wrist), refof(drv.scratch.armbackups[w.wristbackup]));
-            copytrack(handtwist, refof(drv.scratch.armbackups[w.wristbackup - 1]));
+            copytrack(chtrack(w.wrist), motion::sizedref(drv.scratch.armbackups[w.wristbackup]));
+            copytrack(handtwist, motion::sizedref(drv.scratch.armbackups[w.wristbackup - 1]));
             foldrefused(w.fold, r);
             continue;
         }

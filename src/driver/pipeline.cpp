@@ -20,7 +20,9 @@
 #include "foundation/vmdoptions.h"
 #include "mathematics/neuralnet.h"
 #include "motion/motionstate.h"
+#include "motion/vmdrecords.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/host.h"
 
 namespace driver {
@@ -86,12 +88,23 @@ step convertfile(int i) {
     // Everything a file finds or decides starts afresh here, once its paths are taken; what carries from
     // file to file lives in the other parts of drv (driverstate.h tells why).
     drv.file.reset();
-    for (const stepfn s : kSteps)
-        if (const step r = s(); r != step::next) return r;
+    try {
+        for (const stepfn s : kSteps)
+            if (const step r = s(); r != step::next) return r;
+    } catch (const std::bad_alloc& e) {
+        // Memory a step could not have ends the run as the reader's own failure does.
+        const auto* known = dynamic_cast<const motion::allocfailure*>(&e);
+        motion::allocationfailed(known != nullptr ? known->bytes : 0);
+        drv.totals.runresult |= -1;
+        return step::endloop;
+    }
     return step::nextargument;
 }
 
-int drivermain(int argc, char** argv) {
+namespace {
+
+int drive(int argc, char** argv) {
+    platform::failwritespastlimits();  // a file-size limit fails a write as a full disk does
     getosversion();
     getconsolelang();
     platform::sleepms(500);
@@ -125,6 +138,19 @@ int drivermain(int argc, char** argv) {
         }
     }
     return finaldialog();
+}
+
+}  // namespace
+
+int drivermain(int argc, char** argv) {
+    try {
+        return drive(argc, argv);
+    } catch (const std::bad_alloc& e) {
+        // Memory the start or the summary could not have (a file's steps end their loop themselves).
+        const auto* known = dynamic_cast<const motion::allocfailure*>(&e);
+        motion::allocationfailed(known != nullptr ? known->bytes : 0);
+        return -1;
+    }
 }
 
 }  // namespace driver

@@ -379,19 +379,14 @@ int finaldialog() {
              n);
         conputs("\n");
     }
-    if (!run.professional()) {
-        // The standard edition learns from every file: its box is the learning one unless it sorted.
-        if (opt.Sort != 0)
-            sortsummary();
-        else
-            learningsummary();
-    } else if (opt.VMDpose_learningmode != 0) {
-        learningsummary();
-    } else if (opt.Sort != 0) {
+    // A sort-only run learns nothing (-R with -SORT only sorts); the standard edition learns from every
+    // other file.
+    if (opt.Sort != 0)
         sortsummary();
-    } else {
+    else if (!run.professional() || opt.VMDpose_learningmode != 0)
+        learningsummary();
+    else
         conversionsummary();
-    }
     return result;
 }
 

@@ -240,7 +240,7 @@ void elbowbranch() {
 // ---- The 360-degree retry ----
 
 void restorearms() {
-    for (int i = 0; i < 10; ++i) copytrack(chtrack(kArmChannels[i]), refof(drv.scratch.armbackups[i]));
+    for (int i = 0; i < 10; ++i) copytrack(chtrack(kArmChannels[i]), motion::sizedref(drv.scratch.armbackups[i]));
     drv.file.twistkeybits = drv.scratch.backuptwistkeybits;
     drv.plan.twistmixbits = drv.scratch.backuptwistmixbits;
     for (int i = 0; i < 2; ++i) drv.file.elbowhanded[i] = drv.file.wristhanded[i] = 0;
@@ -364,7 +364,7 @@ std::int32_t boundfailure(const editing::armboundresult& r) {
 // One side back as it came to the arm steps.
 void restoreside(int side) {
     for (int b = 0; b < editing::kArmBones; ++b)
-        copytrack(chtrack(kArmChannels[side * 5 + b]), refof(drv.scratch.armbackups[side * 5 + b]));
+        copytrack(chtrack(kArmChannels[side * 5 + b]), motion::sizedref(drv.scratch.armbackups[side * 5 + b]));
     const std::uint8_t bits = side == 0 ? 5 : 10;
     drv.file.twistkeybits = static_cast<std::uint8_t>((drv.file.twistkeybits & ~bits) |
                                                       (drv.scratch.backuptwistkeybits & bits));
@@ -446,7 +446,7 @@ const int kRenamed[] = {
 };
 
 // Returns the keys the renaming left out (givename).
-std::int32_t namekeys(vmdbonetrack& t) { return t.maxblock > 0 ? givename(refof(t), cutname(t).text) : 0; }
+std::int32_t namekeys(vmdbonetrack& t) { return t.maxblock > 0 ? givename(motion::sizedref(t), cutname(t).text) : 0; }
 
 }  // namespace
 

@@ -251,6 +251,7 @@ int followshoulderp(int side) {
         out.push_back(keys[i]);
         flags.push_back(a.blockflag[i]);
     }
+    a.reserve(static_cast<std::int32_t>(out.size()));  // the channel holds the keys it was read with
     std::copy(out.begin(), out.end(), a.block.get());
     std::copy(flags.begin(), flags.end(), a.blockflag.get());
     a.maxblock = static_cast<std::int32_t>(out.size());

@@ -201,7 +201,7 @@ TEST_F(ModelPoseFile, LinesLongerThanTheReaderTakesAreNamedAndSkippedWhole) {
 }
 
 TEST_F(ModelPoseFile, StandardEditionPoseFileReadsBackAsTheSourceModel) {
-    std::memcpy(motion::mot.vmdmodelname, SJ("初音ミク"), std::strlen(SJ("初音ミク")));
+    std::memcpy(motion::mot.vmdmodelread, SJ("初音ミク"), std::strlen(SJ("初音ミク")));
     motion::channel(motion::LeftArmTwist).learnrec = {0.3f, -0.4f, 0.0f, 0.866f};
     motion::channel(motion::LeftHandTwist).learnrec = {-0.6f, 0.0f, 0.8f, 0.1f};
     motion::channel(motion::RightArmTwist).learnrec = {0.3f, 0.4f, 0.0f, 0.866f};
@@ -233,8 +233,17 @@ TEST_F(ModelPoseFile, StandardEditionPoseFileReadsBackAsTheSourceModel) {
         }
     }
 
+    // A lead byte the header's 20 bytes cut off follows the converted name as it was read.
+    std::memset(motion::mot.vmdmodelread, 0, sizeof motion::mot.vmdmodelread);
+    std::memcpy(motion::mot.vmdmodelread, (std::string(SJ("初音")) + "\x83").c_str(), 5);
+    {
+        ConsoleCapture quiet;
+        ASSERT_EQ(config::srcposewriteA(path.c_str()), 0);
+    }
+    EXPECT_EQ(testsupport::readfile(path).rfind("Model=\"初音\x83\"\r\n", 0), 0u);
+
     // An empty model name leaves the Model line out; an unusable recording makes no file.
-    std::memset(motion::mot.vmdmodelname, 0, sizeof motion::mot.vmdmodelname);
+    std::memset(motion::mot.vmdmodelread, 0, sizeof motion::mot.vmdmodelread);
     ConsoleCapture quiet;
     ASSERT_EQ(config::srcposewriteA(path.c_str()), 0);
     EXPECT_EQ(testsupport::readfile(path).rfind("Type=\"VMD-ext\"\r\n", 0), 0u);

@@ -100,6 +100,7 @@ struct motionset {
     void give() const {
         auto put = [](int ch, const keylist& k) {
             motion::vmdbonetrack& t = motion::channel(ch);
+            t.allocate();
             std::copy(k.begin(), k.end(), t.block.get());
             std::fill(t.blockflag.get(), t.blockflag.get() + k.size(), std::uint8_t{255});
             t.maxblock = static_cast<std::int32_t>(k.size());
