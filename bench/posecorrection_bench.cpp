@@ -1,6 +1,6 @@
 // What pose correction costs per file: the 44 per-bone correctors over channels of many keys, the chain
-// correction of synchronised limbs, and the key synchronisation of an arm whose channels are keyed at
-// frames of their own.
+// correction of synchronised limbs, the key synchronisation of an arm whose channels are keyed at frames
+// of their own, and the arm's keys fitted to a shoulder P that turns all the time.
 #include "mathematics/quaternion.h"
 #include "motion/motionstate.h"
 #include "platform/console.h"
@@ -8,6 +8,7 @@
 #include "posecorrection/chainsync.h"
 #include "posecorrection/posecorrect.h"
 #include "posecorrection/posestate.h"
+#include "posecorrection/shoulderp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +24,7 @@ using namespace posecorrection;
 void fill(std::int32_t keys, std::int32_t step, std::int32_t offset) {
     for (int b = 0; b < kBoneCount; ++b) {
         motion::vmdbonetrack& t = motion::channel(bonechannel(b));
+        t.allocate();
         t.maxblock = keys;
         for (std::int32_t i = 0; i < keys; ++i) {
             motion::vmdbonekey& k = t.block[i];
@@ -72,5 +74,38 @@ void BM_armsync(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 19 * keys);
 }
 BENCHMARK(BM_armsync)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// Both arms keyed every 8 frames, both shoulder P bones every frame (a captured motion), shrugging by up
+// to 40 degrees with a tremor; the arms hang from a shoulder corrected by 30 degrees. The argument is the
+// frames.
+void BM_shoulderpfit(benchmark::State& state) {
+    const std::int32_t frames = static_cast<std::int32_t>(state.range(0));
+    platform::capture_begin();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fill(frames / 8, 8, 0);
+        for (const int ch : {motion::LeftShoulderP, motion::RightShoulderP}) {
+            motion::vmdbonetrack& t = motion::channel(ch);
+            t.maxblock = frames;
+            for (std::int32_t f = 0; f < frames; ++f) {
+                motion::vmdbonekey& k = t.block[f];
+                k = motion::vmdbonekey{};
+                k.frame = f;
+                const double a = 0.35 * std::sin(f * 0.105) + 0.01 * std::sin(f * 1.7);
+                k.rot = mathematics::quat{0.0f, 0.0f, static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a))};
+                for (int j = 0; j < 64; ++j) k.bz[j] = j % 4 < 2 ? 20 : 107;
+                t.blockflag[f] = 255;
+            }
+        }
+        for (const int b : {bLeftArm, bRightArm})
+            pose.bonecorrtable[b].parent = mathematics::quat{0.0f, 0.2588190f, 0.0f, 0.9659258f};
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(followshoulderp(0));
+        benchmark::DoNotOptimize(followshoulderp(1));
+    }
+    platform::capture_end();
+    state.SetItemsProcessed(state.iterations() * 2 * state.range(0));
+}
+BENCHMARK(BM_shoulderpfit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

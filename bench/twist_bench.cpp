@@ -180,7 +180,8 @@ int separateelbow(elbowarm& a, std::vector<quat>& table) {
     const std::int32_t last = motion::calqattable(table.data(), a.upper.keys.data(), a.upper.count) - 1;
     a.armtwist.count = 0;  // handed to the elbow
     added += (a.left ? editing::vmdautoinskeyframeECL : editing::vmdautoinskeyframeECR)(
-        a.elbow.keys.data(), &a.elbow.count, ea, a.elbow.flags.data(), a.at, hinge, table.data(), last, nullptr);
+        a.elbow.keys.data(), &a.elbow.count, ea, a.elbow.flags.data(), a.at, hinge, table.data(), last, nullptr,
+        nullptr);
     (a.left ? editing::vmdaxistuneECL : editing::vmdaxistuneECR)(a.elbow.keys.data(), a.elbow.count,
                                                                   a.elbow.flags.data(), a.at, "armtwist", 1.0f, hinge,
                                                                   a.armtwist.keys.data(), &a.armtwist.count,

@@ -30,9 +30,8 @@ void setname(char (&name)[16], const char* text) {
 
 void fixedstore() {
     static const char* const bones[] = {"A", "B", "\x8D\xB6\x98\x72", "A", "C", "\x8D\xB6\x98\x72"};
-    if (!mot.AllVmdBones) mot.AllVmdBones = motion::makerawarray<motion::vmdbonekey>(kBoneSlots);
-    mot.maxalloc = kBoneSlots;
-    mot.actualnumdat = 0;
+    // The stores as the reader leaves them: slots for the keys given, more made as keys arrive.
+    if (!motion::newbonestore(kBoneSlots, 6) || !motion::reservemorphs(4)) __builtin_trap();
     for (int i = 0; i < 6; ++i) {
         motion::vmdbonekey k{};
         setname(k.name, bones[i]);

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     config::poses.reset();
     platform::capture_begin();
     foundation::tfopenmem(data + 1, size - 1);
-    config::modelposereadstream(which);
+    config::modelposereadstream(which, "pose.ini");
     platform::capture_end();
     return 0;
 }

@@ -9,11 +9,13 @@
 #include "mathematics/quaternion.h"
 #include "motion/motionstate.h"
 #include "platform/console.h"
+#include "platform/textconv.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace config {
 
@@ -94,6 +96,17 @@ bool parselong(const char* p, std::int32_t& out) {
 
 void unmatched(const char* text) { conprintf(" %s \n", text); }
 
+// Shift-JIS text as the console shows it: unchanged, or in UTF-8 on a UTF-8 console.
+std::string forconsole(const char* sjis) {
+    return run.conoutcp == 65001 ? platform::sjis_to_utf8(sjis) : std::string(sjis);
+}
+
+// A wide path as the console shows it.
+std::string forconsole(const char16_t* wpath) {
+    const std::u16string_view w(wpath);
+    return run.conoutcp == 65001 ? platform::utf16_to_utf8(w) : platform::utf16_to_sjis(w);
+}
+
 // A key line whose value cannot be read: named by its line number and key, and counted.
 void badline(modelpose& p, int lineno, const char* key, const char* text) {
     conprintf(" Line %d: %s cannot be read: %s \n", lineno, key, text);
@@ -114,7 +127,7 @@ void storetext(const char* value, char* text, char* sjis, char16_t* wide, const 
     text[len] = 0;
     if (utf82sjisstr(sjis, text) == 0) std::memcpy(sjis, text, len + 1);  // never longer than its source
     sjis2unistr(wide, sjis);
-    conprintf(" %s= %s \n", label, run.japanese() ? sjis : text);
+    conprintf(" %s= %s \n", label, forconsole(sjis).c_str());
 }
 
 void readline(modelpose& p, const char* line, int lineno) {
@@ -171,12 +184,38 @@ void processline(modelpose& p, char* buf, int lineno) {
 
 modelpose& side(int which) { return which == 0 ? poses.srcmodelpose : poses.trgmodelpose; }
 
+bool lineend(int c) { return c == '\n' || c == '\r' || c == 0x1A; }
+
+// After a line that filled the buffer and stopped short of its line end: whether it went on with more
+// than blanks. The rest of the line is consumed either way, with the line ends after it.
+bool cutline() {
+    bool more = false;
+    while (tfpeekc() >= 0 && !lineend(tfpeekc())) {
+        const int c = tfgetc();
+        if (c != ' ' && c != '\t') more = true;
+    }
+    while (lineend(tfpeekc())) tfgetc();
+    return more;
+}
+
+// A line longer than the reader takes is named and skipped whole: a piece of it would read as a line of
+// its own (a comment's tail as a key). When it begins with a key, that key is left absent, as for any
+// line whose value cannot be read.
+void overlongline(modelpose& p, char* head, int lineno, const char* name) {
+    conprintf(" %s line %d: longer than %d characters; the line is skipped. \n", name, lineno, kLineBuf - 2);
+    ++p.badlines;
+    const char* s = head;
+    for (int i = 0; i < kLeadBlanksMax && *s == ' '; ++i) ++s;
+    for (int k = 0; k < pose::kCount; ++k)
+        if (strheadcmpi(s, kPoints[k].key) == 0) p.has[k] = 0;
+}
+
 }  // namespace
 
 const char* posefieldname(pose::key k) { return kPoints[k].field; }
 const char* posekeytext(pose::key k) { return kPoints[k].key; }
 
-void modelposereadstream(int which) {
+void modelposereadstream(int which, const char* name) {
     modelpose& p = side(which);
     for (bool first = true;; first = false) {
         char buf[kLineBuf + 1] = {};
@@ -190,7 +229,11 @@ void modelposereadstream(int which) {
         }
         char* line = buf;
         if (first && std::strncmp(line, "\xEF\xBB\xBF", 3) == 0) line += 3;  // the UTF-8 byte-order mark
-        processline(p, line, lineno);
+        // A line that filled the buffer went on when the read stopped short of its line end.
+        if (n == kLineBuf - 2 && !lineend(tstream.lastc) && cutline())
+            overlongline(p, line, lineno, name);
+        else
+            processline(p, line, lineno);
         if (tfpeekc() < 0) {
             // A file that ends with a line end gives one more, empty line.
             const int last = tstream.lastc;
@@ -209,9 +252,19 @@ int modelposereadfile(const char* path, const char16_t* wpath, int which, std::u
     p.UB2Type = 0;
     p.badlines = 0;
     std::memset(p.has, 0, sizeof p.has);
-    conprintf("Reading : %s \n", path);
+    // The wide road names its path too (as the console shows it).
+    const std::string shown = wide != 0 ? forconsole(wpath) : std::string(path);
+    conprintf("Reading : %s \n", shown.c_str());
     if ((wide != 0 ? tfopenW(wpath) : tfopenA(path)) != 0) return -1;
-    modelposereadstream(which);
+    char name[kMaxPath] = {};
+    if (wide != 0) {
+        char16_t w[kMaxPath] = {};
+        getfnameW(w, wpath);
+        std::snprintf(name, sizeof name, "%s", forconsole(w).c_str());
+    } else {
+        getfnameA(name, path);
+    }
+    modelposereadstream(which, name);
     return 0;
 }
 
@@ -224,10 +277,15 @@ int srcposewrite(const char* path, const char16_t* wpath, std::uint8_t wide) {
     if (!checklearnrecs()) return 3;
     conputs("OK. \n");
     // The model name in UTF-8 (three bytes per Shift-JIS byte at most).
-    char name[3 * sizeof motion::mot.vmdmodelname + 1] = {};
-    char sjisname[sizeof motion::mot.vmdmodelname + 1] = {};
-    std::memcpy(sjisname, motion::mot.vmdmodelname, 20);
+    // A lead byte the header's 20 bytes cut off has no character to become: it follows as read.
+    char name[3 * sizeof motion::mot.vmdmodelread + 1] = {};
+    char sjisname[sizeof motion::mot.vmdmodelread + 1] = {};
+    std::memcpy(sjisname, motion::mot.vmdmodelread, 20);
+    const std::size_t len = std::strlen(sjisname);
+    const char last = len > 0 ? sjisname[len - 1] : '\0';
+    const bool cut = sjiscutlastlead(sjisname) != 0;
     if (sjisname[0] != 0) sjis2utf8str(name, sjisname);
+    if (cut) name[std::strlen(name)] = last;
 
     struct axisline {
         const char* key;
@@ -244,7 +302,7 @@ int srcposewrite(const char* path, const char16_t* wpath, std::uint8_t wide) {
         if (axes[i].right) flipaxis(unit[i][0], unit[i][1], unit[i][2]);
     }
 
-    conprintf("Writing to  : %s \n", w ? "" : path);
+    wfsaywritingto(w ? nullptr : path);
     if ((w ? wfopenW(wpath) : wfopenA(path)) != 0) return -1;
     char line[256];
     if (name[0] != 0) {

@@ -66,14 +66,16 @@ const char* posekeytext(pose::key k);
 // Reads a pose file into srcmodelpose (which = 0) or trgmodelpose (otherwise): the side's presence bytes,
 // UB2Type and badlines are cleared first. A UTF-8 byte-order mark before the first line is skipped. A
 // line whose key has no readable value (three finite numbers for a point, one for Ver= and LTY=, an
-// integer for U2T=) is named with its number and counted in badlines, and its point is left absent; a
-// line holding a zero byte (a UTF-16 or binary file) is named and ends the reading. 0 read (the file
-// opened); -1 the file cannot be opened.
+// integer for U2T=) is named with its number and counted in badlines, and its point is left absent; so
+// is a line longer than the reader takes (253 characters; blanks beyond them do not count), which is
+// named with the file and skipped whole; a line holding a zero byte (a UTF-16 or binary file) is named
+// and ends the reading. 0 read (the file opened); -1 the file cannot be opened.
 int modelposereadA(const char* path, int which);
 int modelposereadW(const char16_t* wpath, int which);
 int modelposereadfile(const char* path, const char16_t* wpath, int which, std::uint8_t wide);
-// The line loop over the token stream that is open now (tests and fuzzing); closes it.
-void modelposereadstream(int which);
+// The line loop over the token stream that is open now (tests and fuzzing), name the file as its lines
+// name it; closes the stream.
+void modelposereadstream(int which, const char* name);
 
 // Standard edition, learning mode: writes srcpose.ini from the four twist channels' recorded rotations.
 // 0 written; 3 a recorded rotation unusable (no file made); -1 the file cannot be created; 4 a write error.

@@ -238,11 +238,11 @@ int vmdsetupwrite(const char* path, const char16_t* wpath, std::uint8_t wide) {
     const bool w = wide != 0;
     if (!checklearnrecs()) return 3;
     conputs("OK. \n");
-    conprintf("Writing to  : %s \n", w ? "" : path);
+    wfsaywritingto(w ? nullptr : path);
     if ((w ? wfopenW(wpath) : wfopenA(path)) != 0) return -1;
 
     char line[256];
-    std::snprintf(line, sizeof line, "Model=\"%.20s\"\r\n", motion::mot.vmdmodelname);
+    std::snprintf(line, sizeof line, "Model=\"%.20s\"\r\n", motion::mot.vmdmodelread);
     wfputs(line);
     for (const slotinfo& s : kSlots) {
         float axis[3];

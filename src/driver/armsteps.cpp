@@ -14,7 +14,9 @@
 #include "motion/trackref.h"
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace driver {
 
@@ -78,8 +80,25 @@ void mixtwistback(std::uint8_t bits) {
     }
 }
 
+const int kArmReferenceChannels[14] = {
+    motion::LeftShoulderP,  motion::LeftShoulder,  motion::LeftArm,  motion::LeftArmTwist,  motion::LeftElbow,
+    motion::LeftHandTwist,  motion::LeftWrist,     motion::RightShoulderP, motion::RightShoulder, motion::RightArm,
+    motion::RightArmTwist, motion::RightElbow, motion::RightHandTwist, motion::RightWrist};
+
+step keeparmreference() {
+    for (int i = 0; i < 14; ++i) {
+        const vmdbonetrack& t = channel(kArmReferenceChannels[i]);
+        std::vector<motion::vmdbonekey>& keep = drv.scratch.armreference[i];
+        keep.assign(t.block.get(), t.block.get() + (t.block ? std::max(t.maxblock, 0) : 0));
+    }
+    return step::next;
+}
+
 step backuparmtracks() {
-    for (int i = 0; i < 10; ++i) copytrack(refof(drv.scratch.armbackups[i]), chtrack(kArmChannels[i]));
+    for (int i = 0; i < 10; ++i) {
+        const trackref arm = chtrack(kArmChannels[i]);
+        copytrack(motion::sizedref(drv.scratch.armbackups[i], *arm.count), arm);
+    }
     drv.scratch.backuptwistkeybits = drv.file.twistkeybits;
     drv.scratch.backuptwistmixbits = drv.plan.twistmixbits;
     return step::next;
@@ -116,10 +135,12 @@ step remixarms() {
         if (const int r = mixarm(handtwist, handtwist, refof(drv.scratch.remixtracks[s])); r < 0) {
             // The wrist's twist would stay behind in the remix track: the side's wrist and hand twist go
             // back to what they were.
-            copytrack(chtrack(w.wrist), refof(drv.scratch.armbackups[w.wristbackup]));
-            copytrack(handtwist, refof(drv.scratch.armbackups[w.wristbackup - 1]));
+            copytrack(chtrack(w.wrist), motion::sizedref(drv.scratch.armbackups[w.wristbackup]));
+            copytrack(handtwist, motion::sizedref(drv.scratch.armbackups[w.wristbackup - 1]));
             foldrefused(w.fold, r);
+            continue;
         }
+        drv.file.wristhanded[s] = 0xFF;
     }
     for (int s = 0; s < 2; ++s) {
         const wristside& w = kWristSides[s];
@@ -132,6 +153,7 @@ step remixarms() {
         drv.file.twistkeybits |= w.bit;
         drv.plan.twistmixbits |= w.bit;
         emptytrack(remix, foundation::sjlit(w.emptied));
+        drv.file.wristhanded[s] = 0xFF;
     }
 
     // Every twist bone that carries motion of a part to be mixed, into its arm bone.

@@ -26,6 +26,10 @@ struct cutname {
 // order) is set: a progress line, and its twist bone mixed into its arm bone (upper arm or elbow).
 void mixtwistback(std::uint8_t bits);
 
+// Each side's arm as it must play once converted, as read or as the pose correction made it: the shoulder
+// P, the shoulder and the five arm channels (silent). The bound of every converted arm is measured
+// against it.
+step keeparmreference();
 // The ten arm channels and the twist bits into the backups (silent).
 step backuparmtracks();
 // The remix: the wrists' twist into the hand twist (-WTE), then every twist bone that carries motion of a

@@ -200,11 +200,15 @@ void readfnfix(scanner& sc, const optiondesc& d, const char*& cur) {
     const bool quoted = *cur == '\'' || *cur == '"';
     std::string s = readname(cur, sc.rescan() ? 32 : 0);
     if (!sc.rescan()) return;
+    const std::string given = s;
     if (!quoted && s.size() > 32) s.resize(32);
     config::optionvalue v;
     v.present = true;
     v.text = s.c_str();
     config::storeoption(d, kCmd, v);
+    // The echo names the file the 32 characters make; the characters left out are said too.
+    if (given.size() > s.size())
+        conprintf(" FixedOutputFileName: \"%s\" is longer than 32 characters; the first 32 are used. \n", given.c_str());
 }
 
 // The bounded kinds: a number whose first byte is tested, in a range; factors and fraction switches may

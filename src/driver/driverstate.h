@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace driver {
 
@@ -81,6 +82,14 @@ struct filestate {
     std::int32_t ub2extkeys = 0;
     float translationscale = 1.0f;  // the leg rescaling's factor (-KA), 1.0 until it sets one
     std::uint8_t retried360 = 0;    // 0xFF: the twist separation ran a second time (360-degree retry)
+    // The arm steps, per side (0 left, 1 right): the upper arm's twist went to the elbow branch, the
+    // wrist's twist into the hand twist (the bound then holds those joints by the direction of their axis
+    // only); and what a step could not do there (an armfailure, none when 0). A side with a failure is
+    // written in the best form that holds the bound, and the file ends the run with result 3 (armresult).
+    std::uint8_t elbowhanded[2] = {};
+    std::uint8_t wristhanded[2] = {};
+    std::int32_t armfailure[2] = {};
+    std::int32_t armresult = 0;
 
     void reset() { *this = filestate{}; }
 };
@@ -148,6 +157,9 @@ struct scratchstate {
     // then the right ones) as they were before the arm remix, with twistkeybits and twistmixbits of
     // that moment: the 360-degree retry starts again from them.
     motion::vmdbonetrack armbackups[10];
+    // armreference: each side's arm as it must play once converted (as read, or as the pose correction
+    // made it): shoulder P, shoulder, arm, arm twist, elbow, hand twist and wrist, left then right.
+    std::vector<motion::vmdbonekey> armreference[14];
     std::uint8_t backuptwistkeybits = 0;
     std::uint8_t backuptwistmixbits = 0;
     // remixtracks: the left and the right wrist's twist on its way into the hand twist.

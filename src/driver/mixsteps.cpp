@@ -32,8 +32,8 @@ void movemoving(int to, int from) {
 
 // Upper body 3 into 2, 2 into 1, when switched on and the child holds keys: the parent, made when empty,
 // takes the child's turn, the child turning about its own rest point o (relative to the parent's), so the
-// parent's keys lose o turned by their rotation. When the mix is refused both tracks are given back as
-// they came.
+// parent's keys lose o turned by their rotation. When the mix, or the keys the offset needs, is refused
+// both tracks are given back as they came.
 void upperbodyfold(std::uint8_t on, int child, int parent, const offset3& o, std::uint32_t bit) {
     if (on == 0 || !holdskeys(child)) return;
     foundation::progressline();
@@ -43,12 +43,13 @@ void upperbodyfold(std::uint8_t on, int child, int parent, const offset3& o, std
     const trackref p = chtrack(parent);
     const trackref c = chtrack(child);
     addoffset(c, o);
-    if (const int r = mixinto(p, p, c, ea()); r < 0) {
+    int r = mixinto(p, p, c, ea());
+    if (r >= 0) r = subtractturnedoffset(p, o, ea());
+    if (r < 0) {
         before.giveback();
         foldrefused(bit, r);
         return;
     }
-    subtractturnedoffset(p, o, ea());
     movemoving(parent, child);
     folded(bit);
 }

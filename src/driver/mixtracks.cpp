@@ -6,7 +6,6 @@
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
-#include "mathematics/quaternion.h"
 #include "motion/motionstate.h"
 #include "motion/trackops.h"
 #include "platform/console.h"
@@ -88,12 +87,15 @@ int keepmixinto(const trackref& d, const trackref& p, const editing::mixfactors&
 void folded(std::uint32_t bits) { drv.plan.foldedbits |= bits; }
 
 void foldrefused(std::uint32_t bits, int r) {
+    // A bone said once: a later step that meets the same refusal adds no line.
+    const std::uint32_t fresh = bits & ~foldbones(drv.plan.refusedbits);
     drv.plan.refusedbits |= bits;
+    if (fresh == 0) return;
     static const bitext notmixed = {{u8"統合できませんでした: %s (%s). 元のキーのままです. \n"},
                                     {"Not mixed: %s (%s); the bones keep their own keys. \n"}};
     static const bilingual keylimit = {u8"キー数が上限 32767 を超えます", "a bone would pass 32767 keys"};
     static const bilingual unpaired = {u8"対にできないキーフレームがあります", "key frames that cannot be paired"};
-    sayf(notmixed, foldnames(bits).c_str(), (r == editing::kMixKeyLimit ? keylimit : unpaired).text());
+    sayf(notmixed, foldnames(fresh).c_str(), (r == editing::kMixKeyLimit ? keylimit : unpaired).text());
 }
 
 offset3 restoffset(config::pose::key child, config::pose::key parent, float defaulty, bool singlepoint,
@@ -125,10 +127,11 @@ void addoffset(const trackref& t, const offset3& o, float sign) {
     motion::vmdaddposition(t.keys, *t.count, sign * o.x, sign * o.y, sign * o.z);
 }
 
-void subtractturnedoffset(const trackref& t, const offset3& o, float admittance) {
-    if (o.zero() || *t.count < 1) return;
+int subtractturnedoffset(const trackref& t, const offset3& o, float admittance) {
+    if (o.zero() || *t.count < 1) return 0;
     // The track composed with a child that stands still at -o: the mixing samples the exact composition
-    // (rotation kept, position minus the rotation applied to o) and refits every span.
+    // (rotation kept, position minus the rotation applied to o) and refits every span, giving the track the
+    // keys it inserts. Still has the track's frames, so only a full track refuses.
     const trackref still = worktrack(2);
     const trackref mix = worktrack(3);
     copytrack(still, t);
@@ -136,20 +139,11 @@ void subtractturnedoffset(const trackref& t, const offset3& o, float admittance)
     motion::vmdsetposition(still.keys, *still.count, -o.x, -o.y, -o.z);
     const int r = editing::vmdmixkeyframes(mix.keys, mix.count, mix.flags, t.keys, t.count, t.flags, still.keys,
                                            still.count, still.flags, admittance);
-    if (r >= 0 && *mix.count == *t.count) {
+    if (r >= 0)
         for (std::int32_t i = 0; i < *t.count; ++i) motion::vmdcopykeydata(t.keys, i, mix.keys, i);
-    } else {
-        // Exact at the keys at least.
-        for (std::int32_t i = 0; i < *t.count; ++i) {
-            const mathematics::vec3 d =
-                mathematics::quatrotate(mathematics::quatwpos(t.keys[i].rot), mathematics::vec3{o.x, o.y, o.z, 0.0f});
-            t.keys[i].pos[0] -= d.x;
-            t.keys[i].pos[1] -= d.y;
-            t.keys[i].pos[2] -= d.z;
-        }
-    }
     emptytrack(mix, SJ("不使用"));
     emptytrack(still, SJ("不使用"));
+    return r < 0 ? r : 0;
 }
 
 const char* keyname(int ch) {
@@ -171,6 +165,40 @@ std::array<char, 17> savedname(int ch) {
 }
 
 void setname(const trackref& t, const char* name) { motion::vmdsetbonename(t.keys, *t.count, name); }
+
+std::int32_t givename(const trackref& t, const char* name) {
+    const auto named = [name](const vmdbonekey& k) { return std::strncmp(k.name, name, sizeof k.name) == 0; };
+    std::int32_t kept = 0;
+    std::int32_t dropped = 0;
+    for (std::int32_t i = 0; i < *t.count;) {
+        std::int32_t end = i + 1;
+        while (end < *t.count && t.keys[end].frame == t.keys[i].frame) ++end;
+        const bool onename = std::any_of(t.keys + i, t.keys + end, named);
+        for (std::int32_t k = i; k < end; ++k) {
+            if (onename && !named(t.keys[k])) {
+                ++dropped;
+                continue;
+            }
+            if (kept != k) {
+                t.keys[kept] = t.keys[k];
+                if (t.flags) t.flags[kept] = t.flags[k];
+            }
+            ++kept;
+        }
+        i = end;
+    }
+    *t.count = kept;
+    setname(t, name);
+    return dropped;
+}
+
+void saynamedropped(std::int64_t n) {
+    static const bitext line = {
+        {u8"  同じボーン・同じフレームに元からその名前のキーがあるため、名前を揃えた %lld 個のキーを除きました (元のキーを使います). \n"},
+        {"  %lld keys left out: renamed to their bone's name, each met a key of that name on the same frame, "
+         "which is kept. \n"}};
+    if (n > 0) sayf(line, static_cast<long long>(n));
+}
 
 void makeifempty(int ch) {
     const trackref t = chtrack(ch);

@@ -49,7 +49,8 @@ int mixarm(const trackref& d, const trackref& p, const trackref& c, bool fwd = f
 // A fold that went through (bits in the layout of planstate::foldedbits).
 void folded(std::uint32_t bits);
 // A fold that a refused mix (its result r) stopped, its bones given back as they came: recorded for the
-// summary and the run's result, and one line in the run's language names the bones and why.
+// summary and the run's result, and one line in the run's language names the bones and why (the bones a
+// line of the file already named are not named again; a call that names none prints nothing).
 void foldrefused(std::uint32_t bits, int r);
 
 // A child bone's rest point relative to its parent's, from the target pose, else the source pose (each
@@ -66,8 +67,10 @@ offset3 restoffset(config::pose::key child, config::pose::key parent, float defa
 void addoffset(const trackref& t, const offset3& o, float sign = 1.0f);
 // Takes the offset turned by each key's rotation from its position: a child's turn folded into its
 // parent then turns about the child's rest point. The motion between keys is refitted within the
-// admittance (keys inserted where needed). Uses work tracks 2 and 3.
-void subtractturnedoffset(const trackref& t, const offset3& o, float admittance);
+// admittance (keys inserted where needed). Uses work tracks 2 and 3. Negative (editing::kMixKeyLimit)
+// when the track is full and would need a key: the track is left as it came, and the caller refuses its
+// fold.
+int subtractturnedoffset(const trackref& t, const offset3& o, float admittance);
 
 // The name keys the conversion makes in a channel get: the channel's name (in the file's own naming),
 // else its standard Japanese name.
@@ -75,6 +78,12 @@ const char* keyname(int ch);
 // The track's bone name (its first key with a name), else keyname(ch).
 std::array<char, 17> savedname(int ch);
 void setname(const trackref& t, const char* name);
+// Gives every key of the track the name, as setname does; but where keys of one frame meet and one of
+// them already carried the name, that one stays and the others (which the renaming would put on the same
+// bone and frame) go. Returns the keys that went.
+std::int32_t givename(const trackref& t, const char* name);
+// The one line that counts the keys givename left out in a step, when there are any.
+void saynamedropped(std::int64_t n);
 // A channel without keys gets one neutral key at frame 0 named keyname(ch).
 void makeifempty(int ch);
 // One neutral key named keyname(ch), key count 0.

@@ -2,6 +2,8 @@
 
 #include "driver/driverstate.h"
 #include "driver/pathbuf.h"
+#include "driver/reports.h"
+#include "foundation/channels.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
@@ -77,11 +79,10 @@ bool isinput(const char* n, const char16_t* w) {
            (w[0] != 0 && drv.arg.inpathW[0] != 0 && platform::samefileW(w, drv.arg.inpathW));
 }
 
-// Taken when it opens, and also when something of that name exists that does not open (a folder, a file
-// without read access; a read-only file opens and is taken too), and always when it is the input.
+// Taken when anything of that name exists, whatever it is (a file, a folder, a pipe, a link that leads
+// nowhere), and always when it is the input. Nothing is opened to find out: a pipe would wait.
 bool taken(const char* n, const char16_t* w) {
-    return canopenA(n) || canopenW(w) || (n[0] != '\0' && platform::pathexistsA(n)) ||
-           (w[0] != 0 && platform::pathexistsW(w)) || isinput(n, w);
+    return (n[0] != '\0' && platform::pathexistsA(n)) || (w[0] != 0 && platform::pathexistsW(w)) || isinput(n, w);
 }
 
 // The first free name base + ("" | "(1)" .. "(99)") + ".vmd" into n and w. When none is free, the plain
@@ -124,6 +125,7 @@ outname numberedname(const std::string& base, const std::u16string& basew, char*
 // The file operations of one width, so that the safe write below is written once for both.
 struct narrowops {
     using str = std::string;
+    static platform::newfile createnew(const char* p) { return platform::createnewA(p); }
     static bool exists(const char* p) { return platform::pathexistsA(p); }
     static void remove(const char* p) { platform::deletefileA(p); }
     static bool replace(const char* from, const char* to) { return platform::replacefileA(from, to); }
@@ -134,6 +136,7 @@ struct narrowops {
 
 struct wideops {
     using str = std::u16string;
+    static platform::newfile createnew(const char16_t* p) { return platform::createnewW(p); }
     static bool exists(const char16_t* p) { return platform::pathexistsW(p); }
     static void remove(const char16_t* p) { platform::deletefileW(p); }
     static bool replace(const char16_t* from, const char16_t* to) { return platform::replacefileW(from, to); }
@@ -142,51 +145,79 @@ struct wideops {
     static std::string shown(const char16_t* p) { return platform::utf16_to_sjis(widestring(p)); }
 };
 
-// A free temporary name beside the output, as long as the output's name: its last three characters (the
-// extension) become "t00" to "t99". Empty when none is free.
+// A temporary file beside the output, its name as long as the output's: its last three characters (the
+// extension) become "t00" to "t99", and the first of them that nothing holds is made, new, for this run
+// alone (another run beside it, or a link of that name, moves it on to the next). When one cannot be made
+// for another reason, that name all the same: the writer's own open then fails and says why. Empty when
+// every name is taken.
 template <typename Ops>
-typename Ops::str tempname(const typename Ops::str& out) {
+typename Ops::str tempfile(const typename Ops::str& out) {
     if (out.size() < 4) return {};
     for (int i = 0; i < 100; ++i) {
         typename Ops::str cand = out.substr(0, out.size() - 3);
         const char tag[4] = {'t', static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10), '\0'};
         for (const char* c = tag; *c != '\0'; ++c) cand.push_back(static_cast<typename Ops::str::value_type>(*c));
-        if (!Ops::exists(cand.c_str())) return cand;  // nothing of that name, not even a folder
+        if (Ops::createnew(cand.c_str()) != platform::newfile::exists) return cand;
     }
     return {};
 }
 
+// The writers' lines name the output, not its temporary file, while it lives (the narrow road's names).
+struct shownas {
+    explicit shownas(const std::string& name) { foundation::wfshowname(name.c_str()); }
+    explicit shownas(const std::u16string&) {}
+    ~shownas() { foundation::wfshowname(nullptr); }
+    shownas(const shownas&) = delete;
+    shownas& operator=(const shownas&) = delete;
+};
+
 template <typename Ops, typename Ch>
-int safewrite(const Ch* out, bool replace, const std::function<int(const Ch*)>& write) {
+int safewrite(const Ch* out, bool replace, const std::function<int(const Ch*)>& write,
+              const std::function<const Ch*()>& nextname) {
     if (Ops::text(out).empty()) return write(out);  // no name: the writer's own open fails and says so
-    const typename Ops::str tmp = tempname<Ops>(Ops::text(out));
+    const typename Ops::str tmp = tempfile<Ops>(Ops::text(out));
     if (tmp.empty()) {
         conprintf("No temporary name is free beside %s \n", Ops::shown(out).c_str());
         return -1;
     }
-    const int r = write(tmp.c_str());
+    int r;
+    try {
+        const shownas shown(Ops::text(out));
+        r = write(tmp.c_str());
+    } catch (...) {
+        Ops::remove(tmp.c_str());  // nothing half made stays behind, whatever stopped the write
+        throw;
+    }
     if (r != 0) {
         Ops::remove(tmp.c_str());
         return r;
     }
-    if (replace ? Ops::replace(tmp.c_str(), out) : Ops::rename(tmp.c_str(), out)) return 0;
+    for (const Ch* name = out; name != nullptr;) {
+        if (replace ? Ops::replace(tmp.c_str(), name) : Ops::rename(tmp.c_str(), name)) return 0;
+        // A name another run took meanwhile: the next free one, when there is a next.
+        out = name;
+        name = !replace && nextname && Ops::exists(name) ? nextname() : nullptr;
+    }
     Ops::remove(tmp.c_str());
     conprintf("Could not give the written file its name: %s \n", Ops::shown(out).c_str());
     // A file that must not be replaced (read-only, a folder) is one that cannot be opened for writing; a
-    // new name taken meanwhile leaves the output unwritten.
+    // new name taken meanwhile, with no other free, leaves the output unwritten.
     return replace ? -1 : 4;
 }
 
 // The narrow write and, when it fails, the wide one (a width without a usable name is not tried); the
 // lines around the wide try when asked for. Returns the last result.
 template <typename Narrow, typename Wide>
-int narrowthenwidewrite(const char* n, const char16_t* w, bool lines, Narrow narrowcall, Wide widecall) {
-    int r = n[0] != '\0' ? writesafelyA(n, false, narrowcall) : -1;
+int narrowthenwidewrite(const char* n, const char16_t* w, bool lines, Narrow narrowcall, Wide widecall,
+                        const std::function<bool()>& rename) {
+    const auto nextA = [&]() -> const char* { return rename() && n[0] != '\0' ? n : nullptr; };
+    const auto nextW = [&]() -> const char16_t* { return rename() && w[0] != 0 ? w : nullptr; };
+    int r = n[0] != '\0' ? writesafelyA(n, false, narrowcall, nextA) : -1;
     // A motion that would put a number that is not finite into the file (3) fails on either road.
     if (r == 0 || r == 3) return r;
     drv.arg.narrowfail = 0xFF;
     if (lines) conputs("Re-opening in UTF-16. \n");
-    r = w[0] != 0 ? writesafelyW(w, false, widecall) : r;
+    r = w[0] != 0 ? writesafelyW(w, false, widecall, nextW) : r;
     if (r != 0) {
         drv.arg.widefail = 0xFF;
         if (lines) conputs("Failed in re-opening in UTF-16. \n");
@@ -224,12 +255,14 @@ outname fixedoutname() {
     return numberedname(f.narrow, f.wide, drv.last.outname, drv.last.outnameW);
 }
 
-int writesafelyA(const char* out, bool replace, const std::function<int(const char*)>& write) {
-    return safewrite<narrowops>(out, replace, write);
+int writesafelyA(const char* out, bool replace, const std::function<int(const char*)>& write,
+                 const std::function<const char*()>& nextname) {
+    return safewrite<narrowops>(out, replace, write, nextname);
 }
 
-int writesafelyW(const char16_t* out, bool replace, const std::function<int(const char16_t*)>& write) {
-    return safewrite<wideops>(out, replace, write);
+int writesafelyW(const char16_t* out, bool replace, const std::function<int(const char16_t*)>& write,
+                 const std::function<const char16_t*()>& nextname) {
+    return safewrite<wideops>(out, replace, write, nextname);
 }
 
 void cleanfixedname(char* name) {
@@ -249,7 +282,8 @@ step sortonly() {
     const int r = narrowthenwidewrite(
         drv.file.sortname, drv.file.sortnameW, false,
         [](const char* p) { return motion::vmdsortcopyA(p, drv.arg.inpath); },
-        [](const char16_t* p) { return motion::vmdsortcopyW(p, drv.arg.inpathW); });
+        [](const char16_t* p) { return motion::vmdsortcopyW(p, drv.arg.inpathW); },
+        [] { return nextfreename("-sort") == outname::free; });
     if (r != 0) {
         drv.totals.runresult |= r;
         return step::endloop;
@@ -259,19 +293,22 @@ step sortonly() {
     return step::nextargument;
 }
 
+// The name of the converted file into the output name: the -FNFIX name or the next free "-ret" name.
+outname convertedname() {
+    if (opt.FixedOutputFileName[0] != '\0') return fixedoutname();
+    const outname o = nextfreename("-ret");
+    std::memcpy(drv.last.outname, drv.file.retname, sizeof drv.last.outname);
+    std::memcpy(drv.last.outnameW, drv.file.retnameW, sizeof drv.last.outnameW);
+    return o;
+}
+
 step writeoutput() {
-    outname o;
-    if (opt.FixedOutputFileName[0] != '\0') {
-        o = fixedoutname();
-    } else {
-        o = nextfreename("-ret");
-        std::memcpy(drv.last.outname, drv.file.retname, sizeof drv.last.outname);
-        std::memcpy(drv.last.outnameW, drv.file.retnameW, sizeof drv.last.outnameW);
-    }
+    const outname o = convertedname();
     if (o != outname::free) return noname(o);
     const int r = narrowthenwidewrite(
         drv.last.outname, drv.last.outnameW, true, [](const char* p) { return motion::vmdmixcopyA(p, drv.arg.inpath); },
-        [](const char16_t* p) { return motion::vmdmixcopyW(p, drv.arg.inpathW); });
+        [](const char16_t* p) { return motion::vmdmixcopyW(p, drv.arg.inpathW); },
+        [] { return convertedname() == outname::free; });
     if (r != 0) {
         if (r == 3) drv.file.nonfinitewrite = 0xFF;
         drv.totals.runresult |= r;
@@ -280,12 +317,12 @@ step writeoutput() {
     motion::vmdfreeallbones();
     conprintf("=> %s \n", drv.last.outname);
     conputs("\n");
-    // A fold that was refused left its bones as they came: the file is not what was asked for.
-    if (drv.plan.refusedbits == 0)
+    // A file written with steps left undone is not what was asked for: the lines above name them.
+    if (!stepsleftundone())
         conputs("Conversion OK. \n");
     else
-        conputs(foundation::run.japanese() ? SJ("変換しましたが、統合できなかったボーンがあります (上記). \n")
-                                           : "Converted, but not every bone could be mixed (see above). \n");
+        conputs(foundation::run.japanese() ? SJ("上記の処理を行わないまま出力しました. \n")
+                                           : "Written with the steps named above left undone. \n");
     conputs("\n");
     ++drv.totals.filesdone;
     return step::next;

@@ -22,13 +22,17 @@ outname nextfreename(const char* suffix);
 outname fixedoutname();
 // -FNFIX text cleaned in place: letters, digits, '_' and a '-' not in first place, at most 32 characters.
 void cleanfixedname(char* name);
-// Writes a file through write(path): write gets a temporary name beside it (of the same length), and the
-// file takes its name only after a complete write and close, so nothing stands under the name until the
-// file is whole; a failed write removes what it made. Without replace an existing file of the name is
-// never replaced (the write then fails with 4); with replace an old file is, unless it is read-only or a
-// folder (-1). write's result otherwise (0 done; -1, 2, 3, 4 its failures).
-int writesafelyA(const char* out, bool replace, const std::function<int(const char*)>& write);
-int writesafelyW(const char16_t* out, bool replace, const std::function<int(const char16_t*)>& write);
+// Writes a file through write(path): write gets a temporary file beside it (a name of the same length,
+// made new for this run alone), and the file takes its name only after a complete write and close, so
+// nothing stands under the name until the file is whole; a failed write (or one that throws) removes
+// what it made. Without replace an existing file of the name is never replaced: when the name was taken
+// meanwhile, nextname (when given) names the next free one, in the same buffers, or gives nullptr, and
+// without a free name the write fails with 4. With replace an old file is replaced, unless it is
+// read-only or a folder (-1). write's result otherwise (0 done; -1, 2, 3, 4 its failures).
+int writesafelyA(const char* out, bool replace, const std::function<int(const char*)>& write,
+                 const std::function<const char*()>& nextname = {});
+int writesafelyW(const char16_t* out, bool replace, const std::function<int(const char16_t*)>& write,
+                 const std::function<const char16_t*()>& nextname = {});
 // The sorted copy of the current input (Sort on).
 step sortonly();
 // The converted file of the current input.

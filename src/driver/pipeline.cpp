@@ -20,7 +20,9 @@
 #include "foundation/vmdoptions.h"
 #include "mathematics/neuralnet.h"
 #include "motion/motionstate.h"
+#include "motion/vmdrecords.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/host.h"
 
 namespace driver {
@@ -59,6 +61,7 @@ constexpr stepfn kSteps[] = {
     forcethumb0,        // -PC with -FPCTZ
     armtwistpremix,     // -PC: twist keys folded into the arms first
     correctposes,       // -PC: pose correction, per bone or, with -FCAP, chain by chain
+    keeparmreference,   // the arms as they must play once converted
     mothermix,          // the mixes after it: mother into the IK bones and the center
     legikparentmix,
     trunkmix,           // groove, waist and lower body into the center; the groove's vertical share
@@ -67,6 +70,7 @@ constexpr stepfn kSteps[] = {
     backuparmtracks,    // the ten arm channels as the retry starts again from them
     remixarms,          // the twist bones' and (-WTE) the wrists' twist back into the arm bones
     separatetwist,      // the arm twist into the twist bones, with the 360-degree retry
+    holdarmbounds,      // every converted arm within twice the admittance of the arm as it came
     renamekeys,         // key names, the detected maxima, the per-arm counts
     writeoutput,        // the converted file
     finishfile,         // the 360-degree notice; the file is done
@@ -84,12 +88,23 @@ step convertfile(int i) {
     // Everything a file finds or decides starts afresh here, once its paths are taken; what carries from
     // file to file lives in the other parts of drv (driverstate.h tells why).
     drv.file.reset();
-    for (const stepfn s : kSteps)
-        if (const step r = s(); r != step::next) return r;
+    try {
+        for (const stepfn s : kSteps)
+            if (const step r = s(); r != step::next) return r;
+    } catch (const std::bad_alloc& e) {
+        // Memory a step could not have ends the run as the reader's own failure does.
+        const auto* known = dynamic_cast<const motion::allocfailure*>(&e);
+        motion::allocationfailed(known != nullptr ? known->bytes : 0);
+        drv.totals.runresult |= -1;
+        return step::endloop;
+    }
     return step::nextargument;
 }
 
-int drivermain(int argc, char** argv) {
+namespace {
+
+int drive(int argc, char** argv) {
+    platform::failwritespastlimits();  // a file-size limit fails a write as a full disk does
     getosversion();
     getconsolelang();
     platform::sleepms(500);
@@ -123,6 +138,19 @@ int drivermain(int argc, char** argv) {
         }
     }
     return finaldialog();
+}
+
+}  // namespace
+
+int drivermain(int argc, char** argv) {
+    try {
+        return drive(argc, argv);
+    } catch (const std::bad_alloc& e) {
+        // Memory the start or the summary could not have (a file's steps end their loop themselves).
+        const auto* known = dynamic_cast<const motion::allocfailure*>(&e);
+        motion::allocationfailed(known != nullptr ? known->bytes : 0);
+        return -1;
+    }
 }
 
 }  // namespace driver

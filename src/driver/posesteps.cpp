@@ -144,13 +144,16 @@ step fullcapturenotice() {
 }
 
 // The pose correction, when the model pose files can serve it; otherwise the file goes on uncorrected
-// with the result 3, as does a file whose pose files could not serve a bone the switches ask for.
+// with the result 3, as does a file whose pose files could not serve a bone the switches ask for, or held
+// lines that could not be read (the reader named them).
 step correctposes() {
     if (opt.PoseCorrection == 0) return step::next;
     drv.file.poseresult = 3;
     if (drv.file.posefilesready != 0) {
         drv.file.poseresult = posecorrection::correctposes();
         ++drv.totals.nposecorrected;
+        if (config::poses.srcmodelpose.badlines > 0 || config::poses.trgmodelpose.badlines > 0)
+            drv.file.poseresult = 3;
     }
     return step::next;
 }

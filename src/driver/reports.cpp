@@ -169,6 +169,12 @@ std::string foldnames(std::uint32_t bits) {
     return names;
 }
 
+std::uint32_t foldbones(std::uint32_t bits) { return (bits & 0x6) != 0 ? bits | 0x6 : bits; }
+
+bool stepsleftundone() {
+    return drv.plan.refusedbits != 0 || drv.file.poseresult != 0 || drv.file.armresult != 0;
+}
+
 std::uint8_t refusedtwistparts() {
     const std::uint32_t r = drv.plan.refusedbits;
     return static_cast<std::uint8_t>(((r & 0x800) != 0 ? 1 : 0) | ((r & 0x1000) != 0 ? 2 : 0) |

@@ -78,6 +78,12 @@ void reportlinef(msgbox& box, const char* enfmt, const char* jafmt, ...);
 // The bones of a set of folds (the layout of planstate::refusedbits) as the summary names them, in its
 // order and in the language of the run: "[Mother][Groove]..." ("[全ての親][グルーブ]..." in Shift-JIS).
 std::string foldnames(std::uint32_t bits);
+// The folds that name the same bones as bits: the groove's two folds (into the center, into the mother)
+// are one bone.
+std::uint32_t foldbones(std::uint32_t bits);
+// True when the current file is written with steps left undone: a fold refused, its pose not corrected
+// in full, an arm not converted as asked (the lines before its output name them). It ends the run with 3.
+bool stepsleftundone();
 // The arm parts (1 left upper arm, 2 right, 4 left forearm, 8 right) whose twist bone's fold was refused.
 std::uint8_t refusedtwistparts();
 

@@ -49,7 +49,7 @@ bool nonzero(const motion::vmdbonekey& k) {
 
 // Deletes every key of that name from the upper body 2 channel.
 void deleteub2keys(const char* name) {
-    const motion::trackref t = motion::refof(channel(motion::UpperBody2));
+    const motion::trackref t = motion::sizedref(channel(motion::UpperBody2));
     for (std::int32_t i = 0; i < *t.count;) {
         if (namedas(t.keys[i], name))
             motion::vmddelkeys(t.keys, t.count, t.flags, i, 1);
@@ -281,10 +281,13 @@ bool turnedoff(const char* name) {
 }
 
 void showikkeys() {
-    motion::vmdshowikkey* keys = motion::mot.AllVmdShowIKs.get();
     std::int32_t& count = motion::mot.maxshowikdata;
-    if (count > 0) motion::vmdsortshowik(keys, 0, count - 1);
+    if (count > 0) motion::vmdsortshowik(motion::mot.AllVmdShowIKs.get(), 0, count - 1);
     conprintf("Show-and-IKs %d \n", static_cast<int>(count));
+    // The store makes its slots as keys arrive: the entry made here needs one.
+    if (count == 0 && anyikswitch() && motion::mot.showikcapacity == 0 && !motion::growshowikstore())
+        throw motion::allocfailure(static_cast<std::int64_t>(sizeof(motion::vmdshowikkey)) * 64);
+    motion::vmdshowikkey* keys = motion::mot.AllVmdShowIKs.get();
     if (count == 0 && anyikswitch()) {
         motion::vmdshowikkey& k = keys[0];
         std::memset(&k, 0, sizeof k);

@@ -1,9 +1,11 @@
 #include "driver/summary.h"
 
 #include "config/modelpose.h"
+#include "driver/cmdline.h"
 #include "driver/driverstate.h"
 #include "driver/pathbuf.h"
 #include "driver/reports.h"
+#include "foundation/arglist.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
@@ -82,13 +84,42 @@ void warn360() {
     showbox(box, kBoxWarning);
 }
 
+namespace {
+
+// The files a stopped run leaves (one, several) among those given.
+constexpr char8_t kStopsJa[] = u8"ここで処理を終了します: 変換していないファイルが %d 個あります (指定 %d 個のうち). \n";
+const bitext kStops[2] = {{{kStopsJa}, {"The run stops here: %d of the %d files given was not converted. \n"}},
+                          {{kStopsJa}, {"The run stops here: %d of the %d files given were not converted. \n"}}};
+
+// The file arguments of the command line: all of them, and those after the current one.
+struct filecount {
+    int given = 0, after = 0;
+};
+filecount countfiles() {
+    filecount c;
+    for (int i = 1; i < foundation::arglistA.count; ++i) {
+        if (isoptionarg(i)) continue;
+        ++c.given;
+        if (i > drv.arg.index) ++c.after;
+    }
+    return c;
+}
+
+}  // namespace
+
 step finishfile() {
     warn360();
     setdispnames(drv.arg.inpath, drv.arg.inpathW);
-    // A file written with a fold refused or its pose not corrected in full did not get all it was asked
-    // for: as for any failing file, the run ends here with its result.
-    if (drv.plan.refusedbits != 0 || drv.file.poseresult != 0) {
+    // A file written with steps left undone (a fold refused, its pose or an arm not converted in full) did
+    // not get all it was asked for: as for any failing file, the run ends here with its result, and says
+    // what it leaves.
+    if (stepsleftundone()) {
         drv.totals.runresult |= 3;
+        const filecount c = countfiles();
+        if (c.after > 0) {
+            sayf(kStops[c.after == 1 ? 0 : 1], c.after, c.given);
+            conputs("\n");
+        }
         return step::endloop;
     }
     return step::nextargument;
@@ -254,8 +285,9 @@ void conversionsummary() {
         box.add(kPoseDone);
     }
     if (n >= 1) {
-        // The folds done, and apart from them those refused (their bones kept their own keys).
-        const std::uint32_t mixed = drv.plan.foldedbits & ~drv.plan.refusedbits;
+        // The folds done, and apart from them those refused (their bones kept their own keys). A bone is
+        // named on one line only: the groove's two folds are one bone, refused when either is.
+        const std::uint32_t mixed = drv.plan.foldedbits & ~foldbones(drv.plan.refusedbits);
         if (mixed != 0 || drv.plan.refusedbits != 0 || drv.plan.ikchangebits != 0) box.addline("\r\n");
         if (mixed != 0) {
             box.add(kMixedHead);
@@ -329,6 +361,7 @@ int finaldialog() {
                 conputs(drv.file.nonfinitewrite != 0 ? ": a number that is not finite would be written. \n"
                         : drv.plan.refusedbits != 0  ? ": not every bone could be mixed. \n"
                         : drv.file.poseresult != 0   ? ": not every bone could be corrected. \n"
+                        : drv.file.armresult != 0    ? ": not every arm could be converted as asked. \n"
                                                 : ": file end before closing. \n");
                 break;
             case 16: conputs(": twist bone data already exist. \n"); break;
@@ -346,19 +379,14 @@ int finaldialog() {
              n);
         conputs("\n");
     }
-    if (!run.professional()) {
-        // The standard edition learns from every file: its box is the learning one unless it sorted.
-        if (opt.Sort != 0)
-            sortsummary();
-        else
-            learningsummary();
-    } else if (opt.VMDpose_learningmode != 0) {
-        learningsummary();
-    } else if (opt.Sort != 0) {
+    // A sort-only run learns nothing (-R with -SORT only sorts); the standard edition learns from every
+    // other file.
+    if (opt.Sort != 0)
         sortsummary();
-    } else {
+    else if (!run.professional() || opt.VMDpose_learningmode != 0)
+        learningsummary();
+    else
         conversionsummary();
-    }
     return result;
 }
 

@@ -111,34 +111,37 @@ offset3 waistoffset() {
 
 // ---- The groove into the center ----
 
-void groovetocenter(bool wg, bool lg) {
+// Negative when refused (the result of the refused mix): the center and the groove are then as they came.
+int groovetocenter(bool wg, bool lg) {
     if (!(anygtc() || anygtm() || (opt.MixGrooveToMotherGiven != 0 && opt.MixGrooveToCenterGiven != 0) || wg || lg))
-        return;
+        return 0;
     foundation::progressline();
     const offset3 o = restoffset(pk::GRV, pk::CTR, opt.GrooveCenterDH, false, &opt.GrooveCenterDHGiven);
     const trackref groove = chtrack(ch::GrooveBone);
     const trackref center = chtrack(ch::CenterBone);
-    if (holdskeys(groove) && !holdskeys(center)) {
+    if (!holdskeys(groove)) return 0;
+    channelsnapshot before;
+    before.take({ch::CenterBone, ch::GrooveBone});
+    const bool copied = !holdskeys(center);
+    int r = 0;
+    if (copied) {
         const std::array<char, 17> name = savedname(ch::CenterBone);
         motion::vmdcopyrenamed(center.keys, center.count, center.flags, groove.keys, *groove.count, groove.flags,
                                name.data());
         // The groove's turn stays about the groove's own rest point.
         addoffset(center, o);
-        subtractturnedoffset(center, o, halfea());
-        emptychannel(ch::GrooveBone);
-        folded(0x2);
-    } else if (holdskeys(groove) && holdskeys(center)) {
-        channelsnapshot before;
-        before.take({ch::CenterBone, ch::GrooveBone});
+    } else {
         addoffset(groove, o);
-        if (const int r = mixinto(center, center, groove, halfea()); r < 0) {
-            before.giveback();  // both as they were, the groove without the offset
-            foldrefused(0x2, r);
-        } else {
-            subtractturnedoffset(center, o, halfea());
-            folded(0x2);
-        }
+        r = mixinto(center, center, groove, halfea());  // which empties the groove
     }
+    if (r >= 0) r = subtractturnedoffset(center, o, halfea());
+    if (r < 0) {
+        before.giveback();  // both as they were, the groove without the offset
+        return r;
+    }
+    if (copied) emptychannel(ch::GrooveBone);
+    folded(0x2);
+    return 0;
 }
 
 // ---- Lower body and waist ----
@@ -396,7 +399,13 @@ void grooveredistribution() {
 step trunkmix() {
     const bool wg = opt.MixWaistToCenter != 0.0f && holdskeys(ch::WaistBone);
     const bool lg = opt.MixLowerBodyToCenter + opt.MixPartialLowerBodyToCenter != 0.0f && holdskeys(ch::LowerBody);
-    groovetocenter(wg, lg);
+    // The waist and the lower body hang below the groove: while the groove keeps its own keys they cannot
+    // go into the center past it, and the groove's vertical share has no fold to build on. One refusal
+    // names them all.
+    if (const int r = groovetocenter(wg, lg); r < 0) {
+        foldrefused(0x2u | (anygtm() ? 0x4u : 0u) | (wg ? 0x40u : 0u) | (lg ? 0x80u : 0u), r);
+        return step::next;
+    }
     lowerbodyandwaist(wg, lg);
     grooveredistribution();
     return step::next;

@@ -5,7 +5,9 @@
 #include "driver/driverstate.h"
 #include "driver/mixtracks.h"
 #include "driver/reports.h"
+#include "editing/armbound.h"
 #include "editing/autoinsert.h"
+#include "editing/mix.h"
 #include "editing/sepspan.h"
 #include "editing/twistsep.h"
 #include "foundation/runstate.h"
@@ -87,18 +89,30 @@ const armside kSides[2] = {
      "  Right-Elbow added %d frames.\n"},
 };
 
+// What an arm step could not do (drv.file.armfailure), beside the mixing's own refusals
+// (editing::kMixKeyLimit, kMixUnpaired).
+constexpr std::int32_t kArmKeyLimit = editing::kMixKeyLimit;  // a bone would pass 32767 keys
+constexpr std::int32_t kArmBudget = -10;                       // the frames a pass may measure ran out
+constexpr std::int32_t kArmUnheld = -11;                       // a joint strays still
+
+void armfailed(int side, std::int32_t why) {
+    if (drv.file.armfailure[side] == 0) drv.file.armfailure[side] = why;
+}
+
 bool anypart() { return (opt.Conv_mode & 15) != 0; }
 bool detailed() { return opt.Info_displayLevel >= 1; }
 float ea() { return opt.ErrorAdmittance; }
 
 // ---- Upper arms and forearms: the exact twist about the part's axis ----
 
-void insertkeys(const armpart& p) {
+void insertkeys(const armpart& p, int side) {
     if (opt.Keyframe_autoinsert == 0 || (opt.Conv_mode & p.bit) == 0) return;
     foundation::progressline();
     const trackref b = chtrack(p.bone);
-    const int n = editing::vmdautoinskeyframe00(b.keys, b.count, ea(), b.flags, config::twist.*p.axis);
+    bool full = false;
+    const int n = editing::vmdautoinskeyframe00(b.keys, b.count, ea(), b.flags, config::twist.*p.axis, &full);
     if (detailed()) conprintf(foundation::sjlit(p.added), n);
+    if (full) armfailed(side, kArmKeyLimit);
 }
 
 void separate(const armpart& p) {
@@ -113,8 +127,8 @@ void separate(const armpart& p) {
 
 // Both forearms, unless remixed: both key insertions before both separations.
 void forearms() {
-    for (const armside& s : kSides)
-        if (opt.*s.remixhand == 0) insertkeys(s.fore);
+    for (int i = 0; i < 2; ++i)
+        if (opt.*kSides[i].remixhand == 0) insertkeys(kSides[i].fore, i);
     for (const armside& s : kSides)
         if (opt.*s.remixhand == 0) separate(s.fore);
 }
@@ -142,7 +156,7 @@ bool armtoelbow(const armside& s) {
     return drv.plan.*s.upper.sep != 0 && opt.*s.upper.mode >= 2 && opt.ArmToElbow_autocorrect != 0;
 }
 
-int elbowinsert(const armside& s, const editing::sepreference* handed) {
+int elbowinsert(const armside& s, const editing::sepreference* handed, bool* full) {
     const trackref e = chtrack(s.fore.bone);
     const quat& at = config::twist.*s.upper.axis;
     const quat* table = (drv.scratch.*s.table).get();
@@ -150,12 +164,12 @@ int elbowinsert(const armside& s, const editing::sepreference* handed) {
     if (opt.Sleeve_mode != 0)
         return (s.left ? editing::vmdautoinskeyframeEFL : editing::vmdautoinskeyframeEFR)(
             e.keys, e.count, ea(), e.flags, at, config::twist.*s.fore.axis, opt.ElbowHingeAngle, table, last,
-            handed);
+            handed, full);
     if (opt.*s.unlimit != 0)
         return (s.left ? editing::vmdautoinskeyframeECNL : editing::vmdautoinskeyframeECNR)(e.keys, e.count, ea(),
-                                                                                            e.flags, at, handed);
+                                                                                            e.flags, at, handed, full);
     return (s.left ? editing::vmdautoinskeyframeECL : editing::vmdautoinskeyframeECR)(
-        e.keys, e.count, ea(), e.flags, at, opt.ElbowHingeAngle, table, last, handed);
+        e.keys, e.count, ea(), e.flags, at, opt.ElbowHingeAngle, table, last, handed, full);
 }
 
 void elbowseparate(const armside& s, const editing::sepreference* handed) {
@@ -199,16 +213,22 @@ void elbowbranch() {
         a.assign(twist.keys, twist.keys + std::max(*twist.count, 0));
         reference[i] = editing::sepreference{e.data(), static_cast<std::int32_t>(e.size()), a.data(),
                                              static_cast<std::int32_t>(a.size())};
-        handed[i] = mixarm(elbow, elbow, twist, true) >= 0;
+        // A refused hand-over leaves the side with its plain separation, and says so.
+        const int r = mixarm(elbow, elbow, twist, true);
+        handed[i] = r >= 0;
+        if (r < 0) armfailed(i, r);
+        drv.file.elbowhanded[i] = handed[i] ? 0xFF : 0;
     }
     for (int i = 0; i < 2; ++i) {
         const armside& s = kSides[i];
         if (!handed[i] || opt.Keyframe_autoinsert == 0) continue;
         foundation::progressline();
         run.unsureoff = 0xFF;
-        const int n = elbowinsert(s, &reference[i]);
+        bool full = false;
+        const int n = elbowinsert(s, &reference[i], &full);
         if (detailed()) conprintf(jp() ? foundation::sjlit(s.fore.added) : s.elbowaddeden, n);
         run.unsureoff = 0;
+        if (full) armfailed(i, kArmKeyLimit);
     }
     for (int i = 0; i < 2; ++i) {
         if (!handed[i]) continue;
@@ -220,9 +240,10 @@ void elbowbranch() {
 // ---- The 360-degree retry ----
 
 void restorearms() {
-    for (int i = 0; i < 10; ++i) copytrack(chtrack(kArmChannels[i]), refof(drv.scratch.armbackups[i]));
+    for (int i = 0; i < 10; ++i) copytrack(chtrack(kArmChannels[i]), motion::sizedref(drv.scratch.armbackups[i]));
     drv.file.twistkeybits = drv.scratch.backuptwistkeybits;
     drv.plan.twistmixbits = drv.scratch.backuptwistmixbits;
+    for (int i = 0; i < 2; ++i) drv.file.elbowhanded[i] = drv.file.wristhanded[i] = 0;
 }
 
 std::uint8_t remixbits() {
@@ -239,7 +260,7 @@ step separatetwist() {
     }
 
     // Upper arms: key insertion and the exact split about the arm's axis.
-    for (const armside& s : kSides) insertkeys(s.upper);
+    for (int i = 0; i < 2; ++i) insertkeys(kSides[i].upper, i);
     for (const armside& s : kSides) separate(s.upper);
 
     // With the arm-to-elbow correction the upper arm's twist goes on to the elbow, which reads the upper
@@ -249,9 +270,11 @@ step separatetwist() {
 
     forearms();
 
-    // A remixed upper arm takes its separated twist back.
+    // A remixed upper arm takes its separated twist back, unless the remix before the separation was
+    // refused for it (its twist bone kept its own keys; the same mix would be refused again).
     for (const armside& s : kSides) {
         if (opt.*s.remixarm == 0 || opt.*s.upper.mode == 0 || !holdskeys(s.upper.twist)) continue;
+        if ((refusedtwistparts() & s.upper.bit) != 0) continue;
         foundation::progressline();
         const trackref arm = chtrack(s.upper.bone);
         if (const int r = mixarm(arm, arm, chtrack(s.upper.twist)); r < 0) foldrefused(s.left ? 0x800 : 0x1000, r);
@@ -263,16 +286,150 @@ step separatetwist() {
         drv.file.retried360 = 0xFF;
         ++drv.totals.nretried360;
         restorearms();
-        mixtwistback((drv.plan.twistmixbits | remixbits()) & drv.file.twistkeybits);
+        mixtwistback((drv.plan.twistmixbits | remixbits()) & drv.file.twistkeybits & ~refusedtwistparts());
         if (anypart()) {
-            for (const armside& s : kSides) {
-                if (opt.*s.remixarm != 0) continue;
-                insertkeys(s.upper);
-                separate(s.upper);
+            for (int i = 0; i < 2; ++i) {
+                if (opt.*kSides[i].remixarm != 0) continue;
+                insertkeys(kSides[i].upper, i);
+                separate(kSides[i].upper);
             }
             forearms();
         }
         conputs(" (360-degree retrying done.) \n");
+    }
+    return step::next;
+}
+
+namespace {
+
+// ---- The bound every converted arm is held to ----
+
+// The words of one side's bones in the lines below: the upper arm, the elbow and the wrist (the free
+// bones of the three joints; the twist bones never take the bound's keys).
+struct boundwords {
+    bilingual bone[editing::kArmBones];
+    bilingual arm;
+};
+const boundwords kBoundWords[2] = {
+    {{{u8"左腕", "Left arm"}, {}, {u8"左ひじ", "Left elbow"}, {}, {u8"左手首", "Left wrist"}}, {u8"左腕", "Left arm"}},
+    {{{u8"右腕", "Right arm"}, {}, {u8"右ひじ", "Right elbow"}, {}, {u8"右手首", "Right wrist"}},
+     {u8"右腕", "Right arm"}},
+};
+const int kSideBones[2][editing::kArmBones] = {
+    {motion::LeftArm, motion::LeftArmTwist, motion::LeftElbow, motion::LeftHandTwist, motion::LeftWrist},
+    {motion::RightArm, motion::RightArmTwist, motion::RightElbow, motion::RightHandTwist, motion::RightWrist}};
+
+// Holds one side to the arm as it came to the arm steps (the backups) and says which bones got keys.
+editing::armboundresult holdside(int side) {
+    const armside& s = kSides[side];
+    editing::armboundsetup su;
+    su.bound = 2.0f * ea();
+    su.upperdirection = drv.file.elbowhanded[side] != 0;
+    su.upperaxis = config::twist.*s.upper.axis;
+    su.foredirection = drv.file.wristhanded[side] != 0;
+    su.foreaxis = config::twist.*s.fore.axis;
+    editing::armtracks out;
+    editing::armkeys ref;
+    const auto keys = [](const std::vector<motion::vmdbonekey>& v) {
+        return editing::keyrange{v.data(), static_cast<std::int32_t>(v.size())};
+    };
+    const std::vector<motion::vmdbonekey>* kept = &drv.scratch.armreference[side * 7];
+    ref.shoulderp = keys(kept[0]);
+    ref.shoulder = keys(kept[1]);
+    const auto now = [](int ch) {
+        const motion::vmdbonetrack& t = motion::channel(ch);
+        return editing::keyrange{t.block.get(), t.block ? t.maxblock : 0};
+    };
+    out.shoulderp = now(side == 0 ? motion::LeftShoulderP : motion::RightShoulderP);
+    out.shoulder = now(side == 0 ? motion::LeftShoulder : motion::RightShoulder);
+    for (int b = 0; b < editing::kArmBones; ++b) {
+        out.bone[b] = chtrack(kSideBones[side][b]);
+        ref.bone[b] = keys(kept[2 + b]);
+        su.names[b] = keyname(kSideBones[side][b]);
+    }
+    return editing::holdarmbound(out, ref, su);
+}
+
+void sayadded(int side, const editing::armboundresult& r) {
+    static const bitext added = {{u8"  %s: 許容誤差に収めるため %d 個のキーを追加しました. \n"},
+                                 {"  %s: %d keys added to hold the arm within the admittance. \n"}};
+    for (int b = 0; b < editing::kArmBones; ++b)
+        if (r.added[b] > 0) sayf(added, kBoundWords[side].bone[b].text(), static_cast<int>(r.added[b]));
+}
+
+std::int32_t boundfailure(const editing::armboundresult& r) {
+    return r.full ? kArmKeyLimit : r.budget ? kArmBudget : kArmUnheld;
+}
+
+// One side back as it came to the arm steps.
+void restoreside(int side) {
+    for (int b = 0; b < editing::kArmBones; ++b)
+        copytrack(chtrack(kArmChannels[side * 5 + b]), motion::sizedref(drv.scratch.armbackups[side * 5 + b]));
+    const std::uint8_t bits = side == 0 ? 5 : 10;
+    drv.file.twistkeybits = static_cast<std::uint8_t>((drv.file.twistkeybits & ~bits) |
+                                                      (drv.scratch.backuptwistkeybits & bits));
+    drv.plan.twistmixbits = static_cast<std::uint8_t>((drv.plan.twistmixbits & ~bits) |
+                                                      (drv.scratch.backuptwistmixbits & bits));
+    drv.file.elbowhanded[side] = drv.file.wristhanded[side] = 0;
+}
+
+// One side converted once more the plain way, as the 360-degree retry converts both.
+void plainside(int side) {
+    const armside& s = kSides[side];
+    restoreside(side);
+    const std::uint8_t bits = side == 0 ? 5 : 10;
+    mixtwistback((drv.plan.twistmixbits | remixbits()) & drv.file.twistkeybits & bits & ~refusedtwistparts());
+    if (!anypart()) return;
+    if (opt.*s.remixarm == 0) {
+        insertkeys(s.upper, side);
+        separate(s.upper);
+    }
+    if (opt.*s.remixhand == 0) {
+        insertkeys(s.fore, side);
+        separate(s.fore);
+    }
+}
+
+}  // namespace
+
+step holdarmbounds() {
+    for (int side = 0; side < 2; ++side) {
+        editing::armboundresult r = holdside(side);
+        sayadded(side, r);
+        const std::int32_t stepfailure = drv.file.armfailure[side];
+        if (r.held && stepfailure == 0) continue;
+        // A step could not do its work, or the arm cannot be held: the best form that holds the bound, the
+        // plain separation, else the arm as it came.
+        const std::int32_t why = stepfailure != 0 ? stepfailure : boundfailure(r);
+        int form = 1;  // the form it has holds the bound
+        if (!r.held) {
+            plainside(side);
+            r = holdside(side);
+            sayadded(side, r);
+            form = 2;
+            if (!r.held) {
+                restoreside(side);
+                form = 0;
+            }
+        }
+        drv.file.armresult = 3;
+        static const bitext notasked = {{u8"  %s: 指定どおりに変換できませんでした (%s). %s \n"},
+                                        {"  %s: not converted as asked (%s); %s \n"}};
+        static const bilingual reasons[] = {
+            {u8"キー数が上限 32767 を超えます", "a bone would pass 32767 keys"},
+            {u8"対にできないキーフレームがあります", "key frames that cannot be paired"},
+            {u8"測るフレーム数が上限に達しました", "too many frames to measure"},
+            {u8"許容誤差に収まりません", "it strays beyond the admittance"},
+        };
+        const bilingual& reason = why == kArmKeyLimit             ? reasons[0]
+                                  : why == editing::kMixUnpaired ? reasons[1]
+                                  : why == kArmBudget            ? reasons[2]
+                                                                 : reasons[3];
+        static const bilingual written[3] = {
+            {u8"変換前のまま書き出します.", "written as it came."},
+            {u8"許容誤差内の形で書き出します.", "written as converted, within the admittance."},
+            {u8"通常の捩り分離で書き出します.", "written with the plain twist separation."}};
+        sayf(notasked, kBoundWords[side].arm.text(), reason.text(), written[form].text());
     }
     return step::next;
 }
@@ -288,13 +445,13 @@ const int kRenamed[] = {
     motion::LeftLegIKp,   motion::RightLegIKp,
 };
 
-void namekeys(vmdbonetrack& t) {
-    if (t.maxblock > 0) setname(refof(t), cutname(t).text);
-}
+// Returns the keys the renaming left out (givename).
+std::int32_t namekeys(vmdbonetrack& t) { return t.maxblock > 0 ? givename(motion::sizedref(t), cutname(t).text) : 0; }
 
 }  // namespace
 
 step renamekeys() {
+    std::int64_t dropped = 0;
     if (opt.RenameUpperBody2 != 0) {
         vmdbonetrack& ub2 = channel(motion::UpperBody2);
         const char* name = opt.RenameUpperBody2 == 1   ? motion::fixedname(motion::UpperBody2, 0)
@@ -304,9 +461,10 @@ step renamekeys() {
             std::memset(ub2.name, 0, sizeof ub2.name);
             std::memcpy(ub2.name, name, strnlen(name, sizeof ub2.name - 1));
         }
-        namekeys(ub2);
+        dropped += namekeys(ub2);
     }
-    for (const int ch : kRenamed) namekeys(channel(ch));
+    for (const int ch : kRenamed) dropped += namekeys(channel(ch));
+    saynamedropped(dropped);
 
     conputs("\n");
     if (anypart()) {

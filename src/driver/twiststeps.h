@@ -10,6 +10,10 @@ namespace driver {
 
 // The separation with its retry.
 step separatetwist();
+// Every converted arm held to the arm as it came to the arm steps, within twice the error admittance at
+// every frame; an arm that a step could not convert as asked is written in the best form that holds it,
+// said in a line, and ends the run with result 3.
+step holdarmbounds();
 // Upper body 2 renamed (-RNUB2), every key of the arm, leg and IK channels named as its channel, the
 // detected maxima and the per-arm key counts.
 step renamekeys();

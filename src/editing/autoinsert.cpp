@@ -205,7 +205,8 @@ struct strayscheck {
 // The core, with the offset the separation will split the track with (the check tries its spans so).
 int insertcore(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags, const quat& axis,
                const quat& axis2, std::int32_t mode, std::uint8_t side, float offset, const quat* table,
-               std::int32_t lastindex, float sepoffset, const sepreference* handed) {
+               std::int32_t lastindex, float sepoffset, const sepreference* handed, bool* full) {
+    if (full) *full = false;
     const std::int32_t n0 = *count;
     if (n0 <= 0 || n0 > kTrackMaxKeys) return 0;
     const splitsetup su = makesplitsetup(mode, side, axis, axis2, 1.0f, offset, table, lastindex, true);
@@ -289,6 +290,7 @@ int insertcore(vmdbonekey* keys, std::int32_t* count, float admittance, std::uin
                 // A full track: the insertion ends here, with the keys added so far.
                 platform::conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(total), 1L,
                                     static_cast<long>(kTrackMaxKeys));
+                if (full) *full = true;
                 break;
             }
             vmdbonekey nk = k0;
@@ -334,7 +336,7 @@ int vmdautoinskeyframecore(vmdbonekey* keys, std::int32_t* count, float admittan
                            const quat& axis, const quat& axis2, std::int32_t mode, std::uint8_t side, float offset,
                            const quat* table, std::int32_t lastindex) {
     return insertcore(keys, count, admittance, flags, axis, axis2, mode, side, offset, table, lastindex, offset,
-                      nullptr);
+                      nullptr, nullptr);
 }
 
 namespace {
@@ -349,9 +351,9 @@ int vmdautoinskeyframe(vmdbonekey* keys, std::int32_t* count, float admittance, 
 }
 
 int vmdautoinskeyframe00(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                         const quat& axis) {
-    return vmdautoinskeyframecore(keys, count, admittance, flags,
-                                 axis, axis, kSplitPlain, kSideNone, 0.0f, &kIdentity, 0);
+                         const quat& axis, bool* full) {
+    return insertcore(keys, count, admittance, flags, axis, axis, kSplitPlain, kSideNone, 0.0f, &kIdentity, 0, 0.0f,
+                      nullptr, full);
 }
 
 int vmdautoinskeyframeEC(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
@@ -362,42 +364,42 @@ int vmdautoinskeyframeEC(vmdbonekey* keys, std::int32_t* count, float admittance
 
 int vmdautoinskeyframeECL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                           const quat& axis, float offset, const quat* table, std::int32_t lastindex,
-                          const sepreference* handed) {
+                          const sepreference* handed, bool* full) {
     return insertcore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideLeft, offset, table, lastindex,
-                      offset, handed);
+                      offset, handed, full);
 }
 
 int vmdautoinskeyframeECR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                           const quat& axis, float offset, const quat* table, std::int32_t lastindex,
-                          const sepreference* handed) {
+                          const sepreference* handed, bool* full) {
     return insertcore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideRight, offset, table, lastindex,
-                      offset, handed);
+                      offset, handed, full);
 }
 
 int vmdautoinskeyframeEFL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                           const quat& axis, const quat& axis2, float offset, const quat* table,
-                          std::int32_t lastindex, const sepreference* handed) {
+                          std::int32_t lastindex, const sepreference* handed, bool* full) {
     return insertcore(keys, count, admittance, flags, axis, axis2, kSplitHand, kSideLeft, offset, table, lastindex,
-                      offset, handed);
+                      offset, handed, full);
 }
 
 int vmdautoinskeyframeEFR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                           const quat& axis, const quat& axis2, float offset, const quat* table,
-                          std::int32_t lastindex, const sepreference* handed) {
+                          std::int32_t lastindex, const sepreference* handed, bool* full) {
     return insertcore(keys, count, admittance, flags, axis, axis2, kSplitHand, kSideRight, offset, table, lastindex,
-                      offset, handed);
+                      offset, handed, full);
 }
 
 int vmdautoinskeyframeECNL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                           const quat& axis, const sepreference* handed) {
+                           const quat& axis, const sepreference* handed, bool* full) {
     return insertcore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideLeft, 0.0f, &kIdentity, 0,
-                      foundation::opt.ElbowHingeAngle, handed);
+                      foundation::opt.ElbowHingeAngle, handed, full);
 }
 
 int vmdautoinskeyframeECNR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                           const quat& axis, const sepreference* handed) {
+                           const quat& axis, const sepreference* handed, bool* full) {
     return insertcore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideRight, 0.0f, &kIdentity, 0,
-                      foundation::opt.ElbowHingeAngle, handed);
+                      foundation::opt.ElbowHingeAngle, handed, full);
 }
 
 }  // namespace editing

@@ -10,7 +10,8 @@
 //
 // A track is (keys, &count, flags) in frame order. Every entry returns the number of keys it added (a
 // rest key at frame 0 included when the first key lies later), never negative; the track never passes
-// 32767 keys (a full track ends the insertion there, keeping what was added). An empty track is left
+// 32767 keys (a full track ends the insertion there, keeping what was added, and sets *full where the
+// entry takes it). An empty track is left
 // alone. The admittance is in degrees (the driver passes ErrorAdmittance); the twist axes are quats whose
 // x, y, z give the direction. The table entries give the reference rotation of the elbow entries per
 // frame (the upper arm's rotation at frames 0 .. last index; later frames use the last entry).
@@ -46,7 +47,7 @@ int vmdautoinskeyframecore(vmdbonekey* keys, std::int32_t* count, float admittan
 int vmdautoinskeyframe(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags);
 // Upper arm and forearm: the exact twist about the axis.
 int vmdautoinskeyframe00(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                         const quat& axis);
+                         const quat& axis, bool* full = nullptr);
 // Elbow tracks, the twist estimated about the upper arm's axis: without a side; with a side, the hinge
 // angle as offset and the upper arm's table; in the sleeve mode with the forearm's axis as second axis;
 // the unlimited arm with a side but neither offset nor table.
@@ -54,19 +55,19 @@ int vmdautoinskeyframeEC(vmdbonekey* keys, std::int32_t* count, float admittance
                          const quat& axis);
 int vmdautoinskeyframeECL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                           const quat& axis, float offset, const quat* table, std::int32_t lastindex,
-                          const sepreference* handed = nullptr);
+                          const sepreference* handed = nullptr, bool* full = nullptr);
 int vmdautoinskeyframeECR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                           const quat& axis, float offset, const quat* table, std::int32_t lastindex,
-                          const sepreference* handed = nullptr);
+                          const sepreference* handed = nullptr, bool* full = nullptr);
 int vmdautoinskeyframeEFL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                           const quat& axis, const quat& axis2, float offset, const quat* table,
-                          std::int32_t lastindex, const sepreference* handed = nullptr);
+                          std::int32_t lastindex, const sepreference* handed = nullptr, bool* full = nullptr);
 int vmdautoinskeyframeEFR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
                           const quat& axis, const quat& axis2, float offset, const quat* table,
-                          std::int32_t lastindex, const sepreference* handed = nullptr);
+                          std::int32_t lastindex, const sepreference* handed = nullptr, bool* full = nullptr);
 int vmdautoinskeyframeECNL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                           const quat& axis, const sepreference* handed = nullptr);
+                           const quat& axis, const sepreference* handed = nullptr, bool* full = nullptr);
 int vmdautoinskeyframeECNR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                           const quat& axis, const sepreference* handed = nullptr);
+                           const quat& axis, const sepreference* handed = nullptr, bool* full = nullptr);
 
 }  // namespace editing

@@ -1,5 +1,6 @@
 #include "editing/macro.h"
 
+#include "editing/keyinserts.h"
 #include "foundation/encoding.h"
 #include "foundation/paths.h"
 #include "foundation/runstate.h"
@@ -7,6 +8,7 @@
 #include "foundation/vmdoptions.h"
 #include "motion/bzblock.h"
 #include "motion/motionstate.h"
+#include "motion/vmdrecords.h"
 #include "platform/cnumber.h"
 #include "platform/console.h"
 
@@ -49,27 +51,35 @@ struct keystore {
     bool (*reserve)(keystore& s, std::int64_t n);
 };
 
+// Slots for n keys in a store through its own make, its keys taken again (they may have moved); the
+// allocation line when the memory cannot be had.
+template <typename K>
+bool reserveslots(keystore<K>& s, std::int64_t n, bool (*make)(std::int64_t), const motion::rawarray<K>& store) {
+    const bool ok = make(n);
+    if (!ok) motion::allocationfailed(n * static_cast<std::int64_t>(sizeof(K)));
+    s.keys = store.get();
+    return ok;
+}
+
 keystore<vmdbonekey> bonestore() {
     if (!mot.AllVmdBones) mot.maxalloc = mot.bonecapacity = 0;
     mot.actualnumdat = std::clamp(mot.actualnumdat, 0, std::max(mot.bonecapacity, 0));
     // At most maxalloc - 2 keys after an insertion; the store makes the slots as they are needed.
     return {mot.AllVmdBones.get(), mot.actualnumdat, static_cast<std::int64_t>(mot.maxalloc) - 1, "Bone",
             "bone keys", [](keystore<vmdbonekey>& s, std::int64_t n) {
-                const bool ok = motion::reservebones(n);
-                if (!ok)
-                    conprintf("Failed allocating memory %ld bytes. \n",
-                              static_cast<long>(n * static_cast<std::int64_t>(sizeof(vmdbonekey))));
-                s.keys = mot.AllVmdBones.get();
-                return ok;
+                return reserveslots(s, n, motion::reservebones, mot.AllVmdBones);
             }};
 }
 
 keystore<vmdmorphkey> morphstore() {
     const std::int32_t cap = macromorphcapacity();
     mot.maxmorphframes = std::clamp(mot.maxmorphframes, 0, cap);
-    // At most one key below the store's capacity after an insertion: the slots are there.
+    // At most one key below the store's limit after an insertion; the store makes the slots as they are
+    // needed.
     return {mot.AllVmdMorphs.get(), mot.maxmorphframes, cap, "Morph", "morphs",
-            [](keystore<vmdmorphkey>&, std::int64_t) { return true; }};
+            [](keystore<vmdmorphkey>& s, std::int64_t n) {
+                return reserveslots(s, n, motion::reservemorphs, mot.AllVmdMorphs);
+            }};
 }
 
 // A key's name (its first 15 bytes up to a zero byte) equals the script's name byte for byte.
@@ -387,18 +397,6 @@ void renamekeys(keystore<K> s, const std::string& name, const keyname& newname, 
         conprintf("*** %s name \"%s\" not found in ren. \n", s.label, name.c_str());
 }
 
-// Opens a slot for a new key after the last key of the name with a frame below `frame` (at the start
-// of the list when there is none); every key after it moves up by one. Returns the slot, or -1 when the
-// memory for it cannot be had.
-template <typename K>
-std::int32_t openslot(keystore<K>& s, const std::string& name, std::int32_t frame) {
-    if (!s.reserve(s, static_cast<std::int64_t>(s.count) + 1)) return -1;
-    std::int32_t i = s.count - 1;
-    for (; i >= 0 && !(named(s.keys[i], name) && s.keys[i].frame < frame); --i) s.keys[i + 1] = s.keys[i];
-    ++s.count;
-    return i + 1;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // The commands. Each gets the rest of the line after its keyword.
 
@@ -623,7 +621,36 @@ void setcurves(std::uint8_t* bz, const bonekeyvalues& v) {
                             c[kCurveR][3]);
 }
 
-void inskeybone(const std::string& name, std::int32_t frame, const bonekeyvalues& v) {
+// The keys inskey lines insert, kept aside until a command that reads the stores otherwise comes (or the
+// script ends): a long run of inskey lines costs the list's length once, not once a line.
+struct pendinginserts {
+    keyinserts<vmdbonekey> bones;
+    keyinserts<vmdmorphkey> morphs;
+};
+
+// The stores take the keys inserted so far, in their places.
+void takeinserts(pendinginserts& p) {
+    if (p.bones.active()) {
+        const keystore<vmdbonekey> s = bonestore();
+        const std::int32_t n = p.bones.count();
+        p.bones.end(s.keys);
+        mot.actualnumdat = n;
+    }
+    if (p.morphs.active()) {
+        const keystore<vmdmorphkey> s = morphstore();
+        const std::int32_t n = p.morphs.count();
+        p.morphs.end(s.keys);
+        mot.maxmorphframes = n;
+    }
+}
+
+motion::namekey keyof(const std::string& name) {
+    motion::namekey k;
+    motion::namekey::of(name.c_str(), name.size(), k);
+    return k;
+}
+
+void inskeybone(const std::string& name, std::int32_t frame, const bonekeyvalues& v, keyinserts<vmdbonekey>& ins) {
     for (const auto& curve : v.crv)
         for (const std::int32_t x : curve)
             if (x < 0 || x > 127) {
@@ -632,69 +659,63 @@ void inskeybone(const std::string& name, std::int32_t frame, const bonekeyvalues
             }
     const motion::quat rot = inskeyrotation(v.rot);
     keystore<vmdbonekey> s = bonestore();
-    std::int32_t rewritten = 0;
-    for (std::int32_t i = 0; i < s.count; ++i) {
-        vmdbonekey& k = s.keys[i];
-        if (!named(k, name) || k.frame != frame) continue;
+    if (!ins.active()) ins.begin(s.keys, s.count);
+    const motion::namekey key = keyof(name);
+    const int rewritten = ins.onframe(s.keys, key, frame, [&](vmdbonekey& k) {
         std::copy(v.pos, v.pos + 3, k.pos);
         k.rot = rot;
         setcurves(k.bz, v);
-        ++rewritten;
-    }
+    });
     if (rewritten > 0) {
         conprintf("    => bone \"%s\" already found for frame=%d. \n", name.c_str(), static_cast<int>(frame));
         return;
     }
-    if (static_cast<std::int64_t>(s.count) + 1 >= s.limit) {
+    const std::int32_t count = ins.count();
+    if (static_cast<std::int64_t>(count) + 1 >= s.limit) {
         conprintf("*** Over the limit of maximum number of bones %d. \n", static_cast<int>(mot.maxalloc + 1LL));
         return;
     }
-    const bool empty = s.count == 0;
-    const std::int32_t at = openslot(s, name, frame);
-    if (at < 0) return;
+    if (!s.reserve(s, static_cast<std::int64_t>(count) + 1)) return;
+    const auto at = ins.placeof(s.keys, key, frame);
     vmdbonekey k{};
-    // The block of the key it follows, or of the list's first key (now one place up) when it goes first.
-    if (!empty) std::memcpy(k.bz, s.keys[at > 0 ? at - 1 : 1].bz, sizeof k.bz);
+    // The block of the key it follows, or of the list's first key when it goes first.
+    if (at.neighbour != nullptr) std::memcpy(k.bz, at.neighbour->bz, sizeof k.bz);
     std::memcpy(k.name, keyname(name).text, sizeof k.name);
     k.frame = frame;
     std::copy(v.pos, v.pos + 3, k.pos);
     k.rot = rot;
     setcurves(k.bz, v);
-    s.keys[at] = k;
+    ins.insert(key, at, k);
     conprintf("    => %d bone key \"%s\" inserted to frame=%d. (=> %d) \n", 1, name.c_str(), static_cast<int>(frame),
-              s.count);
+              ins.count());
 }
 
-void inskeymorph(const std::string& name, std::int32_t frame, float value) {
+void inskeymorph(const std::string& name, std::int32_t frame, float value, keyinserts<vmdmorphkey>& ins) {
     keystore<vmdmorphkey> s = morphstore();
-    std::int32_t rewritten = 0;
-    for (std::int32_t i = 0; i < s.count; ++i) {
-        if (named(s.keys[i], name) && s.keys[i].frame == frame) {
-            s.keys[i].value = value;
-            ++rewritten;
-        }
-    }
+    if (!ins.active()) ins.begin(s.keys, s.count);
+    const motion::namekey key = keyof(name);
+    const int rewritten = ins.onframe(s.keys, key, frame, [&](vmdmorphkey& k) { k.value = value; });
     if (rewritten > 0) {
         conprintf("    => morph \"%s\" already found for frame=%d. \n", name.c_str(), static_cast<int>(frame));
         conprintf("       rewrited to %g. \n", static_cast<double>(value));
         return;
     }
-    if (static_cast<std::int64_t>(s.count) + 1 >= s.limit) {
-        conprintf("*** Over the limit of maximum number of morphs %d. \n", s.count + 1);
+    const std::int32_t count = ins.count();
+    if (static_cast<std::int64_t>(count) + 1 >= s.limit) {
+        conprintf("*** Over the limit of maximum number of morphs %d. \n", count + 1);
         return;
     }
-    const std::int32_t at = openslot(s, name, frame);
-    if (at < 0) return;
+    if (!s.reserve(s, static_cast<std::int64_t>(count) + 1)) return;
     vmdmorphkey k{};
     std::memcpy(k.name, keyname(name).text, sizeof k.name);
     k.frame = frame;
     k.value = value;
-    s.keys[at] = k;
+    ins.insert(key, ins.placeof(s.keys, key, frame), k);
     conprintf("    => %d morph key \"%s\" inserted to frame=%d. (=> %d) \n", 1, name.c_str(), static_cast<int>(frame),
-              s.count);
+              ins.count());
 }
 
-void inskey(const char* p, const char* line) {
+void inskey(const char* p, const char* line, pendinginserts& ins) {
     const char kind = readkind(p);
     if (kind == 0) {
         conprintf("Syntax: inskey %s \n", fordisplay(p).c_str());
@@ -723,7 +744,7 @@ void inskey(const char* p, const char* line) {
         if (!readtarget(p, frame, true)) return;
         conputs("\n");
         if (refusedframe(frame)) return;
-        inskeybone(name, frame, v);
+        inskeybone(name, frame, v, ins.bones);
     } else {
         float value = 0;
         if (!needreal(p, value, p - 1)) return;
@@ -731,7 +752,7 @@ void inskey(const char* p, const char* line) {
         if (!readtarget(p, frame, false)) return;
         conputs("\n");
         if (refusedframe(frame)) return;
-        inskeymorph(name, frame, value);
+        inskeymorph(name, frame, value, ins.morphs);
     }
 }
 
@@ -848,22 +869,29 @@ const char* prepare(std::string& text) {
     }
 }
 
-void execute(std::string text) {
+void execute(std::string text, pendinginserts& ins) {
     const char* p = prepare(text);
     const char* line = text.c_str();
     if (iscomment(p)) return;
-    if (foundation::strheadcmpi(p, "copy") == 0)
-        listcommand(listcmd::copy, p + 4, line);
-    else if (foundation::strheadcmpi(p, "del") == 0)
-        listcommand(listcmd::del, p + 3, line);
-    else if (foundation::strheadcmpi(p, "inskey") == 0)
-        inskey(p + 6, line);
-    else if (foundation::strheadcmpi(p, "ren") == 0)
-        listcommand(listcmd::ren, p + 3, line);
-    else if (*p == 'm')
-        morphvalue(p + 1, line);
-    else
+    if (foundation::strheadcmpi(p, "inskey") == 0) {
+        inskey(p + 6, line, ins);
+        return;
+    }
+    const bool copy = foundation::strheadcmpi(p, "copy") == 0, del = foundation::strheadcmpi(p, "del") == 0;
+    const bool ren = foundation::strheadcmpi(p, "ren") == 0, value = !copy && !del && !ren && *p == 'm';
+    if (!copy && !del && !ren && !value) {
         unrecognised(p);
+        return;
+    }
+    takeinserts(ins);  // the other commands read the stores as they stand
+    if (copy)
+        listcommand(listcmd::copy, p + 4, line);
+    else if (del)
+        listcommand(listcmd::del, p + 3, line);
+    else if (ren)
+        listcommand(listcmd::ren, p + 3, line);
+    else
+        morphvalue(p + 1, line);
 }
 
 // A line of the script in Shift-JIS.
@@ -898,6 +926,7 @@ void runstream(macroencoding enc) {
     if (enc == macroencoding::utf8) foundation::tfsetnolead(true);
     if (foundation::opt.Info_displayLevel >= 1) dumpmorphs();
     conputs("Commands: \n");
+    pendinginserts ins;
     bool first = true;
     for (;;) {
         const int lineno = foundation::tflineno();
@@ -937,14 +966,15 @@ void runstream(macroencoding enc) {
                 conprintf("*** Line %d is longer than %d bytes: not executed. \n", lineno, kLineMax);
             continue;
         }
-        execute(toshiftjis(text, len, enc));
+        execute(toshiftjis(text, len, enc), ins);
     }
+    takeinserts(ins);
     foundation::tfclose();
 }
 
 }  // namespace
 
-std::int32_t macromorphcapacity() { return mot.AllVmdMorphs ? motion::morphstorecapacity() : 0; }
+std::int32_t macromorphcapacity() { return motion::morphstorecapacity(); }
 
 int macrorun(const char* path, const char16_t* wpath, std::uint8_t wide) {
     if (path == nullptr) path = "";

@@ -23,18 +23,27 @@ namespace editing {
 
 using motion::vmdbonekey;
 
+// Results of a refused mix: frames that do not pair up; a track at the key limit (32767) that would need
+// another key.
+inline constexpr int kMixUnpaired = -1;
+inline constexpr int kMixKeyLimit = -2;
+
 // ---- key-frame mixing ----------------------------------------------------------------------------------
 
 // Composes arm and twist key by key into the mix track (a track of its own; it takes the arm track's count,
 // and its flag bytes are left to the caller: the keys it gains get 0), refits every span and inserts keys
 // into all three tracks until every span is within the admittance (half the relative angle, in degrees,
-// and ErrorAdmittancePosition) or one frame long, or a track is full (one line then counts the spans left
-// unsplit). The exact composition is always sampled from the arm and twist tracks as they came in, so the
-// refit of each split source does not feed the next split. The arm and twist tracks must hold keys on the
-// same frames, index by index: otherwise it prints why and returns -1 with nothing changed. Returns the
-// number of keys the mix track gained (its final count minus its count on entry). A caller that throws
-// the arm and twist tracks away after the mix passes keepsources false: they are then left as they came
-// (no key inserted, no curve refitted), and the mix track comes out the same, byte for byte.
+// and ErrorAdmittancePosition) or one frame long. The exact composition is always sampled from the arm and
+// twist tracks as they came in, so the refit of each split source does not feed the next split. Returns
+// the number of keys the mix track gained (its final count minus its count on entry), or refuses:
+//  - kMixUnpaired when the arm and twist tracks do not hold keys on the same frames, index by index: it
+//    prints why, nothing changed;
+//  - kMixKeyLimit when a span strays and the tracks are full, so that the mix could not keep the motion:
+//    one line says so, the arm and twist tracks are given back as they came (keys, counts, flags) and the
+//    mix track is left without keys.
+// A caller that throws the arm and twist tracks away after the mix passes keepsources false: they are then
+// left as they came (no key inserted, no curve refitted), and the mix track comes out the same, byte for
+// byte.
 int vmdmixkeyframescore(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
                         std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
                         std::uint8_t* twflags, float admittance, int order, bool keepsources = true);
@@ -94,10 +103,6 @@ struct mixfactors {
     float angle = 1.0f;
 };
 
-// Results of a refused bone-track mix: a track reached the key limit; frames that do not pair up.
-inline constexpr int kMixKeyLimit = -2;
-inline constexpr int kMixUnpaired = -1;
-
 // The whole bone-track mix:
 //  - a source without keys, when the other has some, is first given one neutral key (frame 0, zero
 //    position, identity rotation) named as its channel is named, else with the other source's bone name,
@@ -112,9 +117,9 @@ inline constexpr int kMixUnpaired = -1;
 //  - unless keep is set, each source that is not the destination is emptied: count 0, one key left
 //    holding its channel's name (or "不使用" for a track that is none of the named channels).
 // The destination may be one of the sources. Returns 0. When the sources still hold different frames (a
-// track reached the key limit, or duplicate frames that do not pair up) the mix is refused: the reason is
-// printed, the result is kMixKeyLimit or kMixUnpaired, the destination is left as it was and the sources
-// are given back as they came.
+// track reached the key limit, or duplicate frames that do not pair up), or the mixing needs a key that a
+// full track cannot take, the mix is refused: the reason is printed, the result is kMixKeyLimit or
+// kMixUnpaired, the destination is left as it was and the sources are given back as they came.
 int vmdmixbonescore(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* dstflags, vmdbonekey* src1keys,
                     std::int32_t* src1count, std::uint8_t* src1flags, vmdbonekey* src2keys, std::int32_t* src2count,
                     std::uint8_t* src2flags, const mixfactors& f1, const mixfactors& f2, float admittance, int order,

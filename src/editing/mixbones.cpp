@@ -170,11 +170,12 @@ int vmdmixbonescore(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* d
                                       tw.count, tw.flags, admittance, order == 0 ? 0 : 3, mixedkept);
     int result = 0;
     if (r < 0) {
-        // The sources could not be paired key by key: nothing is mixed, and the sources are given back as
-        // they came.
+        // The sources could not be paired key by key, or a full track could not take a key the mix needed:
+        // nothing is mixed, and the sources are given back as they came.
         conprintf("err: vmdmixkeyframes( ) (%d) \n", r);
-        result = *arm.count >= motion::kTrackMaxKeys || *tw.count >= motion::kTrackMaxKeys ? kMixKeyLimit
-                                                                                          : kMixUnpaired;
+        result = r == kMixKeyLimit || *arm.count >= motion::kTrackMaxKeys || *tw.count >= motion::kTrackMaxKeys
+                     ? kMixKeyLimit
+                     : kMixUnpaired;
         came2.giveback();
         came1.giveback();
     } else {

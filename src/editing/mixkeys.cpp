@@ -489,12 +489,13 @@ struct passtrack {
 
 // The insertion pass of the mixing, in one sweep: every span is split at its worst frame again and again
 // until its first part is within the admittance or one frame long, then the sweep goes on after the new
-// key; a span that cannot be split (the tracks full) is left as it is, and one line after the pass counts
-// them. The exact composition is sampled from the arm and twist tracks as they came in (refarm, reftw: n
-// keys each). With keepsources false the arm and twist tracks are not split at all (their caller throws
-// them away): nothing of the mix depends on their split keys, whose curves the mix key's own refit
-// replaces, and whose switch bytes are those of the key before, as the mix key's are.
-void insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
+// key. A span that strays when the tracks are full stops the pass: false, with one line (the mix cannot
+// keep the motion, and the tracks are left half done for the caller to give back). The exact composition
+// is sampled from the arm and twist tracks as they came in (refarm, reftw: n keys each). With keepsources
+// false the arm and twist tracks are not split at all (their caller throws them away): nothing of the mix
+// depends on their split keys, whose curves the mix key's own refit replaces, and whose switch bytes are
+// those of the key before, as the mix key's are.
+bool insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
                    std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
                    std::uint8_t* twflags, const vmdbonekey* refarm, const vmdbonekey* reftw, float admittance,
                    int order, bool keepsources) {
@@ -522,7 +523,6 @@ void insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mi
     };
     std::int64_t measured = 0;  // frames measured by the pass so far
     bool stopped = false;
-    std::int32_t refused = 0;  // spans that needed a key when the tracks were full
     while (!origin.empty()) {
         const std::int32_t f0 = mixkeys[done - 1].frame;
         const std::int32_t f1 = tm.wait.back().frame;
@@ -558,9 +558,9 @@ void insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mi
         if (ins > L - 1) ins = static_cast<std::int32_t>(L - 1);
         const std::int32_t now = done + static_cast<std::int32_t>(origin.size());
         if (now >= motion::kTrackMaxKeys) {
-            ++refused;  // said once, after the pass
-            finish();
-            continue;
+            conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(now), 1L,
+                      static_cast<long>(motion::kTrackMaxKeys));
+            return false;
         }
         const std::int32_t t = f0 + ins;
         std::int32_t cm = 2, ca = 2, ct = 2;
@@ -590,9 +590,7 @@ void insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mi
         *armcount = done;
         *twcount = done;
     }
-    if (refused > 0)
-        conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(done),
-                  static_cast<long>(refused), static_cast<long>(motion::kTrackMaxKeys));
+    return true;
 }
 
 }  // namespace
@@ -707,7 +705,7 @@ int vmdmixkeyframescore(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_
         conprintf("Err: maxarmblock (%d) != maxtwistblock (%d) \n", static_cast<int>(n), static_cast<int>(*twcount));
         if (n > 0) conprintf("  arm bone name = %s \n", keyname(armkeys[0]).s);
         if (*twcount > 0) conprintf("  tws bone name = %s \n", keyname(twkeys[0]).s);
-        return -1;
+        return kMixUnpaired;
     }
     // Equal counts may still pair different frames (a track with two keys on one frame).
     for (std::int32_t i = 0; i < n; ++i) {
@@ -716,7 +714,7 @@ int vmdmixkeyframescore(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_
                       static_cast<int>(armkeys[i].frame), static_cast<int>(i), static_cast<int>(twkeys[i].frame));
             conprintf("  arm bone name = %s \n", keyname(armkeys[0]).s);
             conprintf("  tws bone name = %s \n", keyname(twkeys[0]).s);
-            return -1;
+            return kMixUnpaired;
         }
     }
     const std::int32_t entry = *mixcount;
@@ -728,8 +726,23 @@ int vmdmixkeyframescore(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_
     }
     if (n >= 2) {
         const std::vector<vmdbonekey> refarm(armkeys, armkeys + n), reftw(twkeys, twkeys + n);
-        insertionpass(mixkeys, mixcount, mixflags, armkeys, armcount, armflags, twkeys, twcount, twflags,
-                      refarm.data(), reftw.data(), admittance, order, keepsources);
+        std::vector<std::uint8_t> armf, twf;
+        if (keepsources && armflags) armf.assign(armflags, armflags + n);
+        if (keepsources && twflags) twf.assign(twflags, twflags + n);
+        if (!insertionpass(mixkeys, mixcount, mixflags, armkeys, armcount, armflags, twkeys, twcount, twflags,
+                           refarm.data(), reftw.data(), admittance, order, keepsources)) {
+            // A full track: the sources go back as they came, and the mix holds nothing.
+            if (keepsources) {
+                std::copy(refarm.begin(), refarm.end(), armkeys);
+                std::copy(reftw.begin(), reftw.end(), twkeys);
+                std::copy(armf.begin(), armf.end(), armflags);
+                std::copy(twf.begin(), twf.end(), twflags);
+                *armcount = n;
+                *twcount = n;
+            }
+            *mixcount = 0;
+            return kMixKeyLimit;
+        }
     }
     return *mixcount - entry;
 }

@@ -122,6 +122,7 @@ void ChannelState::reset() {
     wr.fill = wr.count = 0;
     wr.limit = kFirstWriteBlock;
     wr.failed = false;
+    wr.shownname.clear();
 }
 
 // ---- RD channel ----
@@ -349,7 +350,8 @@ int wfopenA(const char* path) {
     wfclose();
     std::FILE* f = path != nullptr ? platform::fopen_narrow(path, "wb") : nullptr;
     if (f == nullptr) {
-        platform::conprintf("Cannot open WR file : %s\n", path != nullptr ? path : "");
+        platform::conprintf("Cannot open WR file : %s\n",
+                            !chan.wr.shownname.empty() ? chan.wr.shownname.c_str() : path != nullptr ? path : "");
         return -1;
     }
     if (std::setvbuf(f, chan.wr.streambuf, _IOFBF, sizeof chan.wr.streambuf) != 0) {
@@ -360,6 +362,13 @@ int wfopenA(const char* path) {
     chan.wr.stream = f;
     wropened(0);
     return 0;
+}
+
+void wfshowname(const char* name) { chan.wr.shownname = name != nullptr ? name : ""; }
+
+void wfsaywritingto(const char* path) {
+    const bool narrow = path != nullptr && path[0] != '\0';
+    platform::conprintf("Writing to  : %s \n", !chan.wr.shownname.empty() ? chan.wr.shownname.c_str() : narrow ? path : "");
 }
 
 int wfflush() {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/fileid.h"
 #include "platform/files.h"
@@ -76,6 +77,7 @@ struct WriteChannel {
     // Set by a write error, cleared by the next open: wfclose answers -1 for such a file even when the
     // error already closed the channel, so a truncated file is never taken as written.
     bool failed = false;
+    std::string shownname;  // the name the writers' lines give a narrow path (empty: the path itself)
     unsigned char block[kBlock] = {};
     char streambuf[kStreamBuffer] = {};
 };
@@ -198,6 +200,14 @@ inline int wfputbytes(const void* src, int n) {
 }
 
 int wfflush();                   // writes what waits in the block; 0, or -1 after a write error
+
+// A file written under a temporary name is named in the writers' lines ("Writing to  :", "Cannot open WR
+// file :") by the name it will carry: wfshowname sets that name for the narrow paths the WR channel is
+// given from then on, and nullptr (or "") gives the paths themselves again. wfsaywritingto prints
+// "Writing to  : %s \n" with the name shown for the file, else the narrow path (nullptr or "" on the wide
+// road, which then names no file).
+void wfshowname(const char* name);
+void wfsaywritingto(const char* path);
 
 // wfisclosed() after the four bytes.
 inline int wfputlong(std::int32_t v) {

@@ -50,6 +50,7 @@ bool hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, l
     }
     bool held = true;
     if (store && c.maxblock < kTrackMaxKeys) {
+        if (c.maxblock >= c.slots) c.reserve(c.maxblock + 1);  // room for the keys was made before
         c.block[c.maxblock] = src;
         c.blockflag[c.maxblock] = 255;
         ++c.maxblock;
@@ -167,6 +168,20 @@ std::int32_t vmdreadfromMEM() {
     // handed to their channels (name, in-range count, moving flag), and the writer leaves them out with
     // the rest of the channel's keys it has read.
     const channelkeys found = findchannelkeys(count, names);
+    // Each channel gets room for the keys its file gives it.
+    std::int64_t given[kChannelCount] = {};
+    for (std::int32_t i = 0; i < count; ++i)
+        if (const std::vector<int>* chs = found.channels[static_cast<std::size_t>(i)]; chs && !found.superseded[static_cast<std::size_t>(i)])
+            for (int ch : *chs) ++given[ch];
+    try {
+        for (int ch = 0; ch < kChannelCount; ++ch)
+            if (given[ch] > 0)
+                mot.channels[ch].reserve(
+                    static_cast<std::int32_t>(std::min<std::int64_t>(given[ch] + mot.channels[ch].maxblock, kTrackMaxKeys)));
+    } catch (const allocfailure& e) {
+        allocationfailed(e.bytes);
+        return -1;
+    }
     long leftout = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         const vmdbonekey& k = mot.AllVmdBones[i];

@@ -135,24 +135,27 @@ bool islegchannel(int ch) { return ch >= LeftUpperLeg && ch <= RightFoot; }
 
 namespace {
 
-// A store back at the room it starts a file with. Plain records: only the slots below the count are ever
-// read, so the pages stay untouched until keys arrive.
+// A store that grew past the room it starts a file with lets its memory go; one within it keeps its slots.
 template <typename T>
 void basestore(rawarray<T>& store, std::int32_t& capacity, std::int32_t base) {
-    if (store && capacity == base) return;
-    store = makerawarray<T>(static_cast<std::size_t>(base));
-    capacity = base;
+    if (capacity <= base) return;
+    store.reset();
+    capacity = 0;
 }
 
-// Twice the room (at most what a count can hold), the keys kept.
+// More room, the keys kept: up to the first room `base` in steps that double, then twice the room (at
+// most what a count can hold). False when the memory cannot be had (the store is then as it was).
 template <typename T>
-bool growstore(rawarray<T>& store, std::int32_t count, std::int32_t& capacity) {
+bool growstore(rawarray<T>& store, std::int32_t count, std::int32_t& capacity, std::int64_t base) {
     constexpr std::int64_t kMost = 0x7FFFFFFF;
     if (capacity >= kMost) return false;
-    const std::int64_t want = std::min<std::int64_t>(std::max<std::int64_t>(2 * static_cast<std::int64_t>(capacity), 16), kMost);
+    std::int64_t want = std::max<std::int64_t>(2 * static_cast<std::int64_t>(capacity), 64);
+    if (capacity < base) want = std::min(want, base);
+    want = std::min(want, kMost);
     rawarray<T> bigger = makerawarraynothrow<T>(static_cast<std::size_t>(want));
     if (!bigger) return false;
-    if (count > 0) std::memcpy(static_cast<void*>(bigger.get()), store.get(), static_cast<std::size_t>(count) * sizeof(T));
+    const std::int32_t kept = std::min(count, capacity);
+    if (kept > 0) std::memcpy(static_cast<void*>(bigger.get()), store.get(), static_cast<std::size_t>(kept) * sizeof(T));
     store = std::move(bigger);
     capacity = static_cast<std::int32_t>(want);
     return true;
@@ -165,11 +168,17 @@ void basestores(MotionState& m) {
 
 }  // namespace
 
-std::int32_t morphstorecapacity() { return mot.morphcapacity; }
+std::int32_t morphstorecapacity() { return std::max(mot.morphcapacity, kMaxMorphKeys); }
 
-bool growmorphstore() { return growstore(mot.AllVmdMorphs, mot.maxmorphframes, mot.morphcapacity); }
+bool growmorphstore() { return growstore(mot.AllVmdMorphs, mot.maxmorphframes, mot.morphcapacity, kMaxMorphKeys); }
 
-bool growshowikstore() { return growstore(mot.AllVmdShowIKs, mot.maxshowikdata, mot.showikcapacity); }
+bool reservemorphs(std::int64_t count) {
+    while (mot.morphcapacity < count)
+        if (!growmorphstore()) return false;
+    return true;
+}
+
+bool growshowikstore() { return growstore(mot.AllVmdShowIKs, mot.maxshowikdata, mot.showikcapacity, kMaxShowIKKeys); }
 
 namespace {
 
@@ -216,24 +225,17 @@ bool growbonestore() {
     if (mot.actualnumdat < mot.bonecapacity) return true;
     if (mot.bonecapacity < mot.maxalloc) return reservebones(static_cast<std::int64_t>(mot.bonecapacity) + 1);
     // The limit reached: twice the room, as slots.
-    if (!growstore(mot.AllVmdBones, mot.actualnumdat, mot.bonecapacity)) return false;
+    if (!growstore(mot.AllVmdBones, mot.actualnumdat, mot.bonecapacity, 0)) return false;
     mot.maxalloc = mot.bonecapacity;
     return true;
 }
 
-MotionState::MotionState() {
-    for (auto& c : channels) c.allocate();
-    AllVmdMorphs = makerawarray<vmdmorphkey>(kMaxMorphKeys);
-    morphcapacity = kMaxMorphKeys;
-    AllVmdShowIKs = makerawarray<vmdshowikkey>(kMaxShowIKKeys);
-    showikcapacity = kMaxShowIKKeys;
-}
+// Nothing is allocated before the first file: the channels and stores make their room as keys arrive.
+MotionState::MotionState() = default;
 
 void MotionState::reset() {
     for (auto& c : channels) {
-        c.allocate();
-        c.maxblock = 0;
-        std::memset(c.blockflag.get(), 0, kTrackSlots);
+        c.release();
         std::memset(c.name, 0, sizeof c.name);
         std::memset(c.alias, 0, sizeof c.alias);
         c.reccnt = 0;
@@ -245,9 +247,13 @@ void MotionState::reset() {
     freebonestore(*this);
     maxmorphframes = 0;
     maxshowikdata = 0;
-    basestores(*this);
+    AllVmdMorphs.reset();
+    morphcapacity = 0;
+    AllVmdShowIKs.reset();
+    showikcapacity = 0;
     unheldbones.clear();
     std::memset(vmdmodelname, 0, sizeof vmdmodelname);
+    std::memset(vmdmodelread, 0, sizeof vmdmodelread);
     inputstamp = {};
     inputstamped = false;
     inputbytes = nullptr;
@@ -258,12 +264,11 @@ void MotionState::reset() {
 void resetforfile() {
     for (int ch = 0; ch < kChannelCount; ++ch) {
         vmdbonetrack& c = mot.channels[ch];
-        c.allocate();
         c.maxblock = 0;
         c.reccnt = 0;
         c.moving = 0;
         if (!islegchannel(ch)) std::memset(c.name, 0, sizeof c.name);
-        if (ch != UpperBody && !istwistchannel(ch)) std::memset(c.blockflag.get(), 0, kTrackSlots);
+        if (ch != UpperBody && !istwistchannel(ch) && c.slots > 0) std::memset(c.blockflag.get(), 0, static_cast<std::size_t>(c.slots));
         if (istwistchannel(ch)) {
             c.firstmovingframe = 999999;
             c.lastmovingframe = -1;
@@ -275,6 +280,7 @@ void resetforfile() {
     basestores(mot);
     mot.unheldbones.clear();
     std::memset(mot.vmdmodelname, 0, sizeof mot.vmdmodelname);
+    std::memset(mot.vmdmodelread, 0, sizeof mot.vmdmodelread);
     mot.inputstamp = {};
     mot.inputstamped = false;
 }

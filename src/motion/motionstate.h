@@ -51,8 +51,9 @@ int channelatwrite(int pos);
 bool istwistchannel(int ch);
 bool islegchannel(int ch);
 
-// The room the morph and show/IK stores start each file with; they grow beyond it as records arrive, so
-// every key of a file is kept (morphstorecapacity() tells the room they have now).
+// The room the morph and show/IK stores may take for a file before they grow beyond it as records arrive,
+// so that every key of a file is kept (morphstorecapacity() tells the limit the macro language keeps to).
+// Their slots are made as keys arrive.
 inline constexpr std::int32_t kMaxMorphKeys = 32767;
 inline constexpr std::int32_t kMaxShowIKKeys = 8193;
 inline constexpr std::int32_t kMaxBoneNames = 511;
@@ -70,7 +71,7 @@ struct MotionState {
     std::int32_t bonecapacity = 0;     // the slots it has now (at most maxalloc)
     std::int32_t actualnumdat = 0;
 
-    rawarray<vmdmorphkey> AllVmdMorphs;  // morphcapacity slots; 0 .. maxmorphframes-1 in use
+    rawarray<vmdmorphkey> AllVmdMorphs;  // morphcapacity slots (none at first); 0 .. maxmorphframes-1 in use
     std::int32_t maxmorphframes = 0;
     std::int32_t morphcapacity = 0;
     rawarray<vmdshowikkey> AllVmdShowIKs;  // showikcapacity slots; 0 .. maxshowikdata-1 in use
@@ -81,7 +82,8 @@ struct MotionState {
     // them and the converted-file writer writes them from AllVmdBones, unconverted, so none is lost.
     std::vector<std::int32_t> unheldbones;
 
-    char vmdmodelname[22] = {};
+    char vmdmodelname[22] = {};  // the header's model name, without a lead byte the 20 bytes cut off
+    char vmdmodelread[22] = {};  // the same as read, such a lead byte kept (the learned files keep it)
 
     // The input file as the reader found it: the converted-file writer reads it again and must find the
     // same file, unchanged.
@@ -102,7 +104,7 @@ struct MotionState {
 
 extern MotionState mot;
 
-// The number of morph keys AllVmdMorphs has room for now (kMaxMorphKeys, or more when the file held more
+// The number of morph keys AllVmdMorphs may hold (kMaxMorphKeys, or its room when the file held more
 // keys): an edit that would bring maxmorphframes to it is over the limit.
 std::int32_t morphstorecapacity();
 
@@ -110,6 +112,8 @@ std::int32_t morphstorecapacity();
 // the memory cannot be had (the store is then as it was). AllVmdBones raises its limit (maxalloc) when it
 // is reached.
 bool growmorphstore();
+// Slots in AllVmdMorphs for `count` keys, the keys kept; false when the memory cannot be had.
+bool reservemorphs(std::int64_t count);
 bool growshowikstore();
 bool growbonestore();
 

@@ -14,8 +14,13 @@ struct trackref {
     std::uint8_t* flags;
 };
 
-// The handle of a channel or work track, its arrays allocated first.
+// The handle of a channel or work track, every slot allocated first: for code that may insert keys.
+// Its pointers hold as long as the track lives.
 trackref refof(vmdbonetrack& t);
+// The handle of a track that is only read, has keys deleted or changed in place, or takes a copy of `room`
+// keys (a copy kept aside): its arrays hold its own keys and that room, not every slot. Its pointers hold
+// until the track is handed on by refof() or made to hold more.
+trackref sizedref(vmdbonetrack& t, std::int32_t room = 0);
 
 // Copies a whole track (keys, count, flags).
 void copytrack(const trackref& dst, const trackref& src);

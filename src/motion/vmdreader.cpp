@@ -214,6 +214,7 @@ int vmdreadtoMEM(const char* path, const char16_t* wpath, std::uint8_t wide) {
     std::memcpy(mot.vmdmodelname, name, static_cast<std::size_t>(namebytes));
     mot.vmdmodelname[20] = 0;
     mot.vmdmodelname[21] = 0;
+    std::memcpy(mot.vmdmodelread, mot.vmdmodelname, sizeof mot.vmdmodelread);
     const int cut = foundation::sjiscutlastlead(mot.vmdmodelname);
     if (cut && level() >= 4 && level() <= 9) conputs("(>20 kanji-trancated) ");
     if (level() >= 4 && level() <= 9) conprintf("model name = %s \n", mot.vmdmodelname);

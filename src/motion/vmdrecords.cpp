@@ -175,8 +175,7 @@ int readshowikrecord(vmdshowikkey& k) {
     for (std::int32_t s = 0; s < n; ++s) {
         const std::uint8_t* p = b + s * kIKSwitchBytes;
         vmdikentry& e = k.ik[s];
-        std::memcpy(e.name, p, 20);
-        if (std::memchr(e.name, 0, 20) == nullptr) e.name[19] = 0;
+        std::memcpy(e.name, p, 20);  // as read: a name that fills the field has no zero byte
         e.on = p[20];
     }
     k.ikcount = n;

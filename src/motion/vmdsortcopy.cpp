@@ -246,7 +246,7 @@ struct copier {
 std::int32_t vmdsortcopy(const char* outpath, const char16_t* woutpath, const char* inpath,
                          const char16_t* winpath, std::uint8_t wide) {
     copier cp;
-    conprintf("Writing to  : %s \n", (!wide && outpath) ? outpath : "");
+    foundation::wfsaywritingto(!wide ? outpath : nullptr);
     conputs("\n");
     if ((wide ? foundation::rfopenW(winpath) : foundation::rfopenA(inpath)) != 0) return -1;
     if ((wide ? foundation::wfopenW(woutpath) : foundation::wfopenA(outpath)) != 0) {

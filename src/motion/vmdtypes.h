@@ -28,7 +28,7 @@ struct vmdmorphkey {
 };
 
 struct vmdikentry {
-    char name[20];
+    char name[20];  // the file's 20 bytes as read, with no zero byte when the name fills them
     std::uint8_t on;
 };
 
@@ -82,12 +82,23 @@ rawarray<T> makerawarraynothrow(std::size_t n) {
 inline constexpr std::int32_t kTrackSlots = 32768;
 inline constexpr std::int32_t kTrackMaxKeys = 32767;
 
+// Memory that could not be had, with the bytes asked for (a std::bad_alloc, so that whoever catches that
+// catches this too).
+struct allocfailure : std::bad_alloc {
+    std::int64_t bytes = 0;
+    explicit allocfailure(std::int64_t b) : bytes(b) {}
+    const char* what() const noexcept override { return "allocfailure"; }
+};
+
 // One bone channel (also the shape of the driver's and the mixing's work tracks). The key and flag arrays
-// live on the heap; operations take a track as (block, &maxblock, blockflag).
+// live on the heap and are made when first needed: a channel holds room for the keys it was handed, and
+// all kTrackSlots slots once it is handed to code that may insert keys (allocate(), which refof() calls
+// first). Operations take a track as (block, &maxblock, blockflag).
 struct vmdbonetrack {
-    rawarray<vmdbonekey> block;                 // kTrackSlots keys; 0 .. maxblock-1 in use
+    rawarray<vmdbonekey> block;                 // `slots` keys; 0 .. maxblock-1 in use
     std::int32_t maxblock = 0;
-    std::unique_ptr<std::uint8_t[]> blockflag;  // kTrackSlots flags: 255 read from the file, 0 made
+    std::unique_ptr<std::uint8_t[]> blockflag;  // `slots` flags: 255 read from the file, 0 made
+    std::int32_t slots = 0;                     // 0 (no arrays yet) .. kTrackSlots
     char name[32] = {};
     char alias[2][32] = {};
     std::int32_t reccnt = 0;
@@ -97,11 +108,15 @@ struct vmdbonetrack {
     std::int32_t lastmovingframe = -1;
     quat learnrec{};
 
-    // Allocates the key and flag arrays (uninitialised keys: only 0 .. maxblock-1 are ever read).
-    void allocate() {
-        if (!block) block = makerawarray<vmdbonekey>(kTrackSlots);
-        if (!blockflag) blockflag = std::make_unique<std::uint8_t[]>(kTrackSlots);
-    }
+    // Room for at least n keys (at most kTrackSlots), the keys and flags kept, new flags 0. The arrays
+    // move when they grow: only where nobody holds a pointer into them. Throws allocfailure when the
+    // memory cannot be had (the track is then as it was).
+    void reserve(std::int32_t n);
+    // Every slot: from here on the arrays never move while the track lives (uninitialised keys: only
+    // 0 .. maxblock-1 are ever read).
+    void allocate() { reserve(kTrackSlots); }
+    // No arrays (a fresh program): count 0, every flag 0 as a new array has them.
+    void release();
 };
 
 }  // namespace motion

@@ -379,7 +379,7 @@ int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* in
     const bonekeyplan plan = planbonekeys(names, all);
     if (!finiteoutput(plan.skip)) return 3;
 
-    conprintf("Writing to  : %s \n", (!wide && outpath) ? outpath : "");
+    foundation::wfsaywritingto(!wide ? outpath : nullptr);
     if (const int r = openinputandoutput(outpath, woutpath, inpath, winpath, wide); r != 0) return r;
 
     bool writefailed = false;

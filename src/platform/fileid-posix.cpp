@@ -64,6 +64,33 @@ bool replacefileW(const char16_t* from, const char16_t* to) { return onhostpaths
 bool renamenewA(const char* from, const char* to) { return onhostpaths(from, to, renamenew); }
 bool renamenewW(const char16_t* from, const char16_t* to) { return onhostpaths(from, to, renamenew); }
 
+namespace {
+
+newfile createnew(const char* h) {
+    const int fd = ::open(h, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return errno == EEXIST ? newfile::exists : newfile::failed;
+    ::close(fd);
+    return newfile::created;
+}
+
+// Anything of that name, a link as itself.
+bool present(const char* h) {
+    struct stat st {};
+    return ::lstat(h, &st) == 0;
+}
+
+}  // namespace
+
+newfile createnewA(const char* path) {
+    char h[4096];
+    return sys::narrowpath_to_host(path, h, sizeof h) ? createnew(h) : newfile::failed;
+}
+
+newfile createnewW(const char16_t* path) {
+    char h[4096];
+    return sys::widepath_to_host(path, h, sizeof h) ? createnew(h) : newfile::failed;
+}
+
 bool deletefileA(const char* path) {
     char h[4096];
     return sys::narrowpath_to_host(path, h, sizeof h) && ::unlink(h) == 0;
@@ -76,14 +103,12 @@ bool deletefileW(const char16_t* path) {
 
 bool pathexistsA(const char* path) {
     char h[4096];
-    struct stat st {};
-    return sys::narrowpath_to_host(path, h, sizeof h) && ::stat(h, &st) == 0;
+    return sys::narrowpath_to_host(path, h, sizeof h) && present(h);
 }
 
 bool pathexistsW(const char16_t* path) {
     char h[4096];
-    struct stat st {};
-    return sys::widepath_to_host(path, h, sizeof h) && ::stat(h, &st) == 0;
+    return sys::widepath_to_host(path, h, sizeof h) && present(h);
 }
 
 bool isdirectoryA(const char* path) {

@@ -78,6 +78,26 @@ bool renamenewW(const char16_t* from, const char16_t* to) {
 
 bool renamenewA(const char* from, const char* to) { return renamenewW(fromnarrow(from).c_str(), fromnarrow(to).c_str()); }
 
+newfile createnewW(const char16_t* path) {
+    if (path == nullptr || *path == 0) return newfile::failed;
+    // The link itself, never where it leads: a link of that name is a name taken.
+    const HANDLE h = CreateFileW(w(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        const bool taken = e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ||
+                           GetFileAttributesW(w(path)) != INVALID_FILE_ATTRIBUTES;  // a folder, say
+        return taken ? newfile::exists : newfile::failed;
+    }
+    CloseHandle(h);
+    return newfile::created;
+}
+
+newfile createnewA(const char* path) {
+    const std::u16string wide = fromnarrow(path);
+    return wide.empty() ? newfile::failed : createnewW(wide.c_str());
+}
+
 bool deletefileW(const char16_t* path) { return *path != 0 && DeleteFileW(w(path)) != 0; }
 
 bool deletefileA(const char* path) { return deletefileW(fromnarrow(path).c_str()); }

@@ -20,11 +20,19 @@ bool replacefileW(const char16_t* from, const char16_t* to);
 // replace); false when one does or the move fails. Never replaces anything.
 bool renamenewA(const char* from, const char* to);
 bool renamenewW(const char16_t* from, const char16_t* to);
+// Creates an empty file of that name and closes it, only when nothing of that name exists, not even a
+// link that leads nowhere (CREATE_NEW; O_CREAT | O_EXCL | O_NOFOLLOW on the emulated system): the name is
+// the caller's from then on, whoever else looks for a free one. `exists` when the name is taken, `failed`
+// when the file cannot be made for another reason (a missing folder, no permission, no convertible path).
+enum class newfile { created, exists, failed };
+newfile createnewA(const char* path);
+newfile createnewW(const char16_t* path);
 // Deletes a file; false on failure.
 bool deletefileA(const char* path);
 bool deletefileW(const char16_t* path);
 
-// Whether a file or folder of that path exists; whether it is a folder.
+// Whether anything of that path exists (a file, a folder, a link, also one that leads nowhere), found
+// without opening it; whether it is a folder.
 bool pathexistsA(const char* path);
 bool pathexistsW(const char16_t* path);
 bool isdirectoryA(const char* path);

@@ -5,6 +5,7 @@
 #include "platform/textconv.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -129,7 +130,7 @@ handle createfile_write(const char16_t* wpath) {
         g_lasterror = kErrorPathNotFound;
         return kInvalidHandle;
     }
-    return open_host(host, O_WRONLY | O_CREAT | O_TRUNC);
+    return open_host(host, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
 }
 
 bool readfile(handle h, void* buf, std::uint32_t len, std::uint32_t* got) {
@@ -185,7 +186,14 @@ std::FILE* fopen_narrow(const char* path, const char* mode) {
     if (!sys::narrowpath_to_host(path, host, sizeof host) || host[0] == '\0') return nullptr;
     struct stat st {};
     if (::stat(host, &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
-    return std::fopen(host, mode);
+    if (mode[0] != 'w') return std::fopen(host, mode);
+    const int fd = ::open(host, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, mode);
+    if (f == nullptr) ::close(fd);
+    return f;
 }
+
+void failwritespastlimits() { std::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace platform

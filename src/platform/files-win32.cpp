@@ -99,4 +99,6 @@ std::FILE* fopen_narrow(const char* path, const char* mode) {
     return _wfopen(w(wpath.c_str()), wmode.c_str());
 }
 
+void failwritespastlimits() {}
+
 }  // namespace platform

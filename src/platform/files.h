@@ -18,7 +18,8 @@ inline constexpr int kErrorAccessDenied = 5;
 
 // CreateFileW(GENERIC_READ, no sharing, OPEN_EXISTING); a directory never opens.
 handle createfile_read(const char16_t* wpath);
-// CreateFileW(GENERIC_WRITE, no sharing, CREATE_ALWAYS): an existing file is truncated.
+// CreateFileW(GENERIC_WRITE, no sharing, CREATE_ALWAYS): an existing file is truncated. On the emulated
+// system a link of that name is not followed (the open fails).
 handle createfile_write(const char16_t* wpath);
 bool readfile(handle h, void* buf, std::uint32_t len, std::uint32_t* got);
 bool writefile(handle h, const void* buf, std::uint32_t len, std::uint32_t* written);
@@ -30,7 +31,12 @@ int getlasterror();          // of the last failed call above, as a Windows code
 
 // fopen on a narrow path; a '?' in the path (a character the narrow code page could not hold) simply
 // fails, and a directory never opens as a file. The emulated system converts the Shift-JIS path to
-// UTF-8 first, and a byte without a mapping fails too.
+// UTF-8 first, and a byte without a mapping fails too; it opens for writing ("w" modes) as
+// createfile_write does, never through a link.
 std::FILE* fopen_narrow(const char* path, const char* mode);
+
+// From here on a write past the system's limit on the size of a file fails as on a full disk, and never
+// ends the process (the emulated system ignores SIGXFSZ; Windows has no such limit). Called at start.
+void failwritespastlimits();
 
 }  // namespace platform

@@ -173,7 +173,9 @@ std::string tosjis(std::string_view utf8, bool path) {
             continue;
         }
         const unsigned code = cp == 0xFFFFFFFF ? 0 : codepoint_to_sjis(cp);
-        if (code == 0 || (path && code < 0x80)) {
+        // A path takes only codes that name the character again: code page 932 reads 0x8160 as U+FF5E, so
+        // U+301C written so would name another file.
+        if (code == 0 || (path && (code < 0x80 || sjis_to_codepoint(code) != cp))) {
             out += '?';
         } else if (code > 0xFF) {
             out += static_cast<char>(code >> 8);

@@ -42,8 +42,9 @@ std::string sjis_to_utf8(std::string_view sjis, bool* whole = nullptr);
 // UTF-8 to Shift-JIS; characters without a Shift-JIS code and invalid sequences become '?'.
 std::string utf8_to_sjis(std::string_view utf8);
 // The same for a path or a file name: a character whose code would be an ASCII byte (U+00A5 gives 0x5C,
-// U+203E gives 0x7E) becomes '?' too, so the narrow path never gains a separator the name does not hold
-// (and fails to open, which sends callers to the wide path).
+// U+203E gives 0x7E), or whose code reads back as another character (U+301C gives 0x8160, which is
+// U+FF5E), becomes '?' too, so the narrow path never names a file the name does not (and fails to open,
+// which sends callers to the wide path).
 std::string utf8_to_sjispath(std::string_view utf8);
 // UTF-8 to UTF-16 (invalid sequences become U+FFFD) and back (lone surrogates become U+FFFD; then *whole,
 // when given, is set to false, else to true).

@@ -4,6 +4,8 @@
 
 #include "posecorrection/posestate.h"
 
+#include <initializer_list>
+
 namespace posecorrection {
 
 inline constexpr int kArmChainBones = 19;
@@ -18,5 +20,22 @@ inline int armchainbone(int side, int i) {
 
 // Chain index i of a side's leg chain: 0 upper leg, 1 knee, 2 ankle.
 inline int legchainbone(int side, int i) { return (side == 0 ? bLeftUpperLeg : bRightUpperLeg) + i; }
+
+// The bone a bone hangs from in its chain: the wrist for thumb 0 and the first joint of every finger, the
+// bone before it otherwise; -1 for the shoulders and upper legs, which hang from the trunk.
+inline int chainparent(int b) {
+    for (const int side : {0, 1}) {
+        const int shoulder = side == 0 ? bLeftShoulder : bRightShoulder;
+        const int thumb0 = side == 0 ? bLeftThumb0 : bRightThumb0;
+        const int upperleg = side == 0 ? bLeftUpperLeg : bRightUpperLeg;
+        if (b == shoulder || b == upperleg) return -1;
+        if ((b > shoulder && b <= shoulder + 3) || (b > upperleg && b <= upperleg + 2)) return b - 1;
+        if (b >= thumb0 && b < thumb0 + 15) {
+            const int joint = (b - thumb0) % 3;  // thumb 0-2 and each finger's joints 1-3 run in threes
+            return joint == 0 ? shoulder + 3 : b - 1;
+        }
+    }
+    return -1;
+}
 
 }  // namespace posecorrection

@@ -57,11 +57,13 @@ inline int posecnvRightLowerLeg() { return posecnvbone(bRightLowerLeg); }
 inline int posecnvRightFoot() { return posecnvbone(bRightFoot); }
 
 // The pose-correction step of a file. With pose correction on: an active thumb 0 without keys gets a rest
-// key to carry its correction; in full-capture mode (professional edition) the chain key synchronisation
-// and the chain correction, whose failures are only printed; otherwise the per-bone correctors the
-// switches select, each row followed by its line ("Corrected ..." or why a bone it asks for was left
-// uncorrected). Then a corrected arm follows its shoulder P. 0; 3 when a bone the switches ask for could
-// not be corrected for want of usable pose data (or the arm could not follow the shoulder P).
+// key to carry its correction, and so does a bone without keys below which bones hold keys of the motion
+// (the keys below take its correction as their parent's); in full-capture mode (professional edition) the
+// chain key synchronisation and the chain correction, whose failures are only printed; otherwise the
+// per-bone correctors the switches select, each row followed by its line ("Corrected ..." or why a bone
+// it asks for was left uncorrected). Then a corrected arm follows its shoulder P. 0; 3 when a bone the
+// switches ask for could not be corrected for want of usable pose data, or an arm could not follow its
+// shoulder P (said, and the arm not claimed).
 int correctposes();
 
 }  // namespace posecorrection

@@ -44,7 +44,8 @@ enum uncorrected : std::uint8_t {
     kUnusable,       // the directions are of zero length, not finite, or point against each other
     kNotForTypes,    // the model types have no such correction (shoulders need two PMX models, thumbs a
                      // PMX or VRM model; a learned VMD-type file serves the arms and elbows only)
-    kTooManyKeys,    // the arm cannot follow the shoulder P: it would need more keys than a track holds
+    kCannotFollow,   // the arm cannot follow the shoulder P (more keys than a track holds, or too long a
+                     // turn); said by its own line
 };
 
 // Twist-axis slots, in the order of LAT, LHT, RAT, RHT.

@@ -7,6 +7,7 @@
 #include "support/support.h"
 #include "support/vmdbuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -146,6 +147,18 @@ TEST_F(PoseFiles, WhatCannotServeIsSaidAndLeftUncorrected) {
          true, true, 0},
         {"Shift-JIS model name", false, target + "Model=\"" + SJ("初音ミク") + "\"\r\n", {"-MNREP"},
          {"trgpose.ini -- correctly read-in. OK. \n"}, {"not corrected"}, true, true, 0},
+        // A UTF-8 name is echoed in the console's code, not as its bytes would read there.
+        {"UTF-8 model name", false, target + "Model=\"初音ミク\"\r\n", {},
+         {" Model= 初音ミク \n"}, {"蛻晞浹繝溘け", "not corrected"}, true, true, 0},
+        // A comment line too long for the reader: its tail would read as the elbow's point.
+        {"over-long line", false, target + "# " + std::string(251, '-') + "LLA= 4.35 12.0 0.6 \r\n", {},
+         {" trgpose.ini line " + std::to_string(std::count(target.begin(), target.end(), '\n') + 1) +
+              ": longer than 253 characters; the line is skipped. \n",
+          "trgpose.ini -- 1 line(s) could not be read. \n", "Corrected Left Arm bone angles. \n"},
+         {"trgpose.ini -- correctly read-in", " LeftElbow= 4.35", "not corrected"}, true, true, 3},
+        {"a value that cannot be read", false, target + "Ver= x\r\n", {},
+         {"trgpose.ini -- 1 line(s) could not be read. \n", "Corrected Left Arm bone angles. \n"},
+         {"trgpose.ini -- correctly read-in", "not corrected"}, true, true, 3},
     };
     const std::string in = motion("in.vmd", {key(SJ("左腕"), 0, 0, 0, 0, 0.6f), key(SJ("左ひじ"), 0, 0, 0, 0, 0.0f, 0.3f)});
     for (const row& r : rows) {
@@ -183,6 +196,9 @@ TEST_F(PoseFiles, WhatCannotServeIsSaidAndLeftUncorrected) {
     const drivertest::runresult run = convert({"-PC", in, second});
     EXPECT_EQ(run.code, 3);
     EXPECT_NE(run.out.find("Error code 3. \n: not every bone could be corrected. \n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Conversion OK."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Written with the steps named above left undone. \n\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("The run stops here: 1 of the 2 files given was not converted. \n"), std::string::npos);
     EXPECT_TRUE(fs::exists(dir.file("in-ret.vmd")));
     EXPECT_FALSE(fs::exists(dir.file("b-ret.vmd")));
 }

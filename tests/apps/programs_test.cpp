@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -323,12 +324,12 @@ TEST_F(Programs, FixedOutputNameHoldsForTheFilesAfterIt) {
     EXPECT_EQ(keysof(testsupport::readfile((prog / "same(1).vmd").string())), keysof(bytes));
 }
 
-// A write killed midway (a file-size limit without a handler, as "ulimit -f" gives) leaves nothing under
-// the output's name, only its temporary file; a write that only fails there ends the run with 4 and
-// leaves nothing at all.
-TEST_F(Programs, AKilledWriteLeavesNothingUnderTheOutputsName) {
+// A write past a file-size limit fails as on a full disk, whether the limit would end the program (as
+// under a shell's "ulimit -f") or not: the write-error line, result 4, and nothing of the output left,
+// neither under its name nor under its temporary name.
+TEST_F(Programs, AWritePastAFileSizeLimitFailsAsOnAFullDisk) {
     INSTALL_OR_SKIP("Tandelio");
-    if (!testsupport::kChildFileLimits) GTEST_SKIP() << "no file-size limit for a child on this system";
+    if (!testsupport::kChildLimits) GTEST_SKIP() << "no file-size limit for a child on this system";
     vmddesc d = sampledesc();
     for (int f = 0; f < 20000; ++f) {
         d.bones.push_back(d.bones[static_cast<std::size_t>(f % 3)]);
@@ -336,27 +337,20 @@ TEST_F(Programs, AKilledWriteLeavesNothingUnderTheOutputsName) {
     }
     const std::string bytes = buildvmd(d);  // about 2.2 MB
     const std::string a = dir.write("a.vmd", bytes);
-    const struct {
-        std::vector<std::string> args;
-        const char* name;
-        const char* temp;
-    } cases[] = {{{a, "-Y"}, "a-ret.vmd", "a-ret.t00"}, {{"-SORT", a}, "a-sort.vmd", "a-sort.t00"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Result r = testsupport::runprogram(exe, c.args, dir.file("."), {{"VMDCONV_LANGID", "1033"}},
-                                           testsupport::childfilelimit{1 << 20, true});
-        EXPECT_EQ(r.signal, testsupport::kFileLimitSignal) << r.out;
-        EXPECT_FALSE(fs::exists(dir.file(c.name)));
-        EXPECT_EQ(fs::file_size(dir.file(c.temp)), 1u << 20);
-        EXPECT_EQ(testsupport::readfile(a), bytes);
-        fs::remove(dir.file(c.temp));
-
-        r = testsupport::runprogram(exe, c.args, dir.file("."), {{"VMDCONV_LANGID", "1033"}},
-                                    testsupport::childfilelimit{1 << 20, false});
-        EXPECT_EQ(r.code, 4) << r.out;
-        EXPECT_NE(r.out.find("File writing error.(or Disk full)\n"), std::string::npos) << r.out;
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // a.vmd, prog
-        EXPECT_EQ(testsupport::readfile(a), bytes);
+    const std::vector<std::string> cases[] = {{a, "-Y"}, {"-SORT", a}};
+    for (const auto& args : cases) {
+        for (const bool kills : {true, false}) {
+            SCOPED_TRACE(args[0] + (kills ? " (the limit kills)" : ""));
+            testsupport::childlimits limits;
+            limits.filebytes = 1 << 20;
+            limits.fileskills = kills;
+            const Result r = testsupport::runprogram(exe, args, dir.file("."), {{"VMDCONV_LANGID", "1033"}}, limits);
+            EXPECT_EQ(r.signal, 0);
+            EXPECT_EQ(r.code, 4) << r.out;
+            EXPECT_NE(r.out.find("File writing error.(or Disk full)\n"), std::string::npos) << r.out;
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // a.vmd, prog
+            EXPECT_EQ(testsupport::readfile(a), bytes);
+        }
     }
 }
 
@@ -397,10 +391,138 @@ TEST_F(Programs, SortedCopies) {
     EXPECT_NE(r.out.find("done. \n"), std::string::npos);
     EXPECT_NE(r.err.find(" File: \n a.vmd \n was converted \n in the frame-time order. \n"), std::string::npos) << r.err;
 
+    // With -R too the run only sorts, and its box says so.
+    r = run({"-R", "-SORT", a});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_TRUE(fs::exists(dir.file("a-sort(1).vmd")));
+    EXPECT_NE(r.err.find(" File: \n a.vmd \n was converted \n in the frame-time order. \n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Learned"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Learned"), std::string::npos) << r.out;
+
     INSTALL_OR_SKIP("Corvisk");
     r = run({"-SORT", a, "-ND2"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_TRUE(fs::exists(dir.file("a-sort(1).vmd")));
+    EXPECT_TRUE(fs::exists(dir.file("a-sort(2).vmd")));
+}
+
+// A motion of 20,000 more keys (about 2.2 MB): long enough to write that runs side by side overlap.
+vmddesc longdesc() {
+    vmddesc d = sampledesc();
+    for (int f = 0; f < 20000; ++f) {
+        d.bones.push_back(d.bones[static_cast<std::size_t>(f % 3)]);
+        d.bones.back().frame = 40 + f;
+    }
+    return d;
+}
+
+// The name a run's "=> " line gives the file it wrote ("" when there is none).
+std::string writtenname(const std::string& out) {
+    const std::size_t at = out.find("\n=> ");
+    if (at == std::string::npos) return "";
+    const std::size_t end = out.find(" \n", at + 4);
+    return out.substr(at + 4, end - at - 4);
+}
+
+// Conversions of one input started side by side in one folder: each writes a file of its own, under a
+// name that no other run gives, and the file it names holds its own conversion (each run scales the
+// center's height by its own factor); no temporary file stays behind.
+TEST_F(Programs, ConversionsSideBySideEachNameTheirOwnFile) {
+    INSTALL_OR_SKIP("Tandelio");
+    const std::string a = dir.write("a.vmd", buildvmd(longdesc()));
+    constexpr int kRuns = 8;
+    std::set<std::string> named;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::vector<std::string>> sets;
+        for (int i = 0; i < kRuns; ++i) sets.push_back({"-ND", "-ALLKY=" + std::to_string(i + 1), a});
+        const std::vector<Result> results = testsupport::runprograms(
+            exe, sets, dir.file("."), {{"VMDCONV_LANGID", "1033"}, {"VMDCONV_CONSOLE_CP", "932"}});
+        for (int i = 0; i < kRuns; ++i) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", run " + std::to_string(i));
+            ASSERT_EQ(results[static_cast<std::size_t>(i)].code, 0) << results[static_cast<std::size_t>(i)].out;
+            const std::string name = writtenname(results[static_cast<std::size_t>(i)].out);
+            ASSERT_FALSE(name.empty());
+            EXPECT_TRUE(named.insert(name).second) << "two runs named " << name;
+            testsupport::parsedvmd p;
+            ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(name), p));
+            const auto center = std::find_if(p.bones.begin(), p.bones.end(), [](const auto& b) {
+                return b.name == SJ("センター") && b.frame == 10;
+            });
+            ASSERT_NE(center, p.bones.end());
+            EXPECT_EQ(center->pos[1], 2.5f * static_cast<float>(i + 1));
+        }
+    }
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string f = e.path().filename().string();
+        if (f == "a.vmd" || f == "prog") continue;
+        ++files;
+        EXPECT_EQ(e.path().extension(), ".vmd") << f;  // no temporary left
+    }
+    EXPECT_EQ(files, named.size());
+}
+
+// Names that hold other characters than they seem to: code page 932 writes U+301C (wave dash) and U+FF5E
+// (full-width tilde) with one byte pair, and so U+2212 and U+FF0D, U+2016 and U+2225, U+00A2 and U+FFE0.
+// A file named with one of them is read, sorted and converted as itself, never as its look-alike.
+TEST_F(Programs, LookAlikeNamesNameTheirOwnFiles) {
+    INSTALL_OR_SKIP("Tandelio");
+    const auto u8 = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };
+    const std::pair<std::string, std::string> pairs[] = {{u8(u8"x\u301C"), u8(u8"x\uFF5E")},
+                                                         {u8(u8"x\u2212"), u8(u8"x\uFF0D")},
+                                                         {u8(u8"x\u2016"), u8(u8"x\u2225")},
+                                                         {u8(u8"x\u00A2"), u8(u8"x\uFFE0")}};
+    vmddesc other = sampledesc();
+    other.bones.resize(1);
+    const std::string otherbytes = buildvmd(other);
+    const std::string bytes = buildvmd(sampledesc());
+    for (const auto& [g, lookalike] : pairs) {
+        SCOPED_TRACE(g);
+        const std::string in = dir.write(g + ".vmd", bytes);
+        dir.write(lookalike + ".vmd", otherbytes);
+        Result r = run({"-SORT", in});
+        ASSERT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(keysof(testsupport::readfile(dir.file(g + "-sort.vmd"))), keysof(bytes));
+        EXPECT_FALSE(fs::exists(testsupport::u8path(dir.file(lookalike + "-sort.vmd"))));
+        r = run({in, "-ND"});
+        ASSERT_EQ(r.code, 0) << r.out;
+        EXPECT_NE(r.out.find("Re-opening in UTF-16. \n"), std::string::npos) << r.out;
+        testsupport::parsedvmd p;
+        ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(dir.file(g + "-ret.vmd")), p));
+        EXPECT_EQ(p.bones.size(), sampledesc().bones.size());
+        EXPECT_FALSE(fs::exists(testsupport::u8path(dir.file(lookalike + "-ret.vmd"))));
+    }
+}
+
+// A run holds memory in proportion to its motion: under a 250 MB address-space limit a sorted copy and a
+// conversion are made; under one too small for a conversion the run says so, ends with -1 and leaves
+// nothing behind.
+TEST_F(Programs, MemoryInProportionToTheMotion) {
+    INSTALL_OR_SKIP("Tandelio");
+    if (!testsupport::kChildLimits) GTEST_SKIP() << "no address-space limit for a child on this system";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow needs more address space than any limit leaves";
+#endif
+    const std::string bytes = buildvmd(sampledesc());
+    const std::string a = dir.write("a.vmd", bytes);
+    const std::map<std::string, std::string> env = {{"VMDCONV_LANGID", "1033"}};
+    testsupport::childlimits limits;
+    limits.addressbytes = 250ull << 20;
+    Result r = testsupport::runprogram(exe, {"-SORT", a, "-ND"}, dir.file("."), env, limits);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(keysof(testsupport::readfile(dir.file("a-sort.vmd"))), keysof(bytes));
+    r = testsupport::runprogram(exe, {a, "-ND", "-LA3", "-RA3"}, dir.file("."), env, limits);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::exists(dir.file("a-ret.vmd")));
+    fs::remove(dir.file("a-sort.vmd"));
+    fs::remove(dir.file("a-ret.vmd"));
+
+    limits.addressbytes = 24ull << 20;
+    r = testsupport::runprogram(exe, {a, "-ND"}, dir.file("."), env, limits);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.code, testsupport::exitcode(-1)) << r.out << r.err;
+    EXPECT_NE(r.out.find("Failed allocating memory "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Error code -1. \n"), std::string::npos) << r.out;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // a.vmd, prog
 }
 
 // A motion whose four twist bones turn (what learning needs).

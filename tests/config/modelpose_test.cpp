@@ -72,10 +72,16 @@ TEST_F(ModelPoseFile, NamesAndTypes) {
     // A lone quote is not stripped.
     read("Model=\"");
     EXPECT_STREQ(poses.srcmodelpose.Model, "\"");
-    // UTF-8 half-width katakana become single Shift-JIS bytes; the echo shows the file's text unless the
-    // console is a Japanese Shift-JIS one.
-    EXPECT_EQ(read("Model=\"ｱｲ\""), " Model= ｱｲ \n");
+    // UTF-8 half-width katakana become single Shift-JIS bytes. The echo is in the console's own code,
+    // whatever the file's and the language: Shift-JIS, UTF-8 on a UTF-8 console (a UTF-8 name printed as
+    // it stands on a Shift-JIS console would show as other characters).
+    EXPECT_EQ(read("Model=\"ｱｲ\""), " Model= \xB1\xB2 \n");
     EXPECT_STREQ(poses.srcmodelpose.ModelSJ, "\xB1\xB2");
+    EXPECT_EQ(read("Model=初音ミク\r\nType=PMX"), std::string(" Model= ") + SJ("初音ミク") + " \n Type= PMX \n");
+    foundation::run.conoutcp = 65001;
+    EXPECT_EQ(read("Model=初音ミク"), " Model= 初音ミク \n");
+    EXPECT_EQ(read(std::string("Model=") + SJ("初音ミク")), " Model= 初音ミク \n");
+    foundation::run.conoutcp = 932;
     foundation::run.jpui = foundation::run.sjiscon = -1;
     EXPECT_EQ(read("Model=ﾐｸ"), " Model= \xD0\xB8 \n");
     // A file saved as Shift-JIS: the name is taken as it stands, in all three forms.
@@ -142,13 +148,13 @@ TEST_F(ModelPoseFile, RereadingGivesTheSameRecord) {
         EXPECT_EQ(again.point[k].z, first.point[k].z) << k;
     }
     EXPECT_FALSE(poses.srcmodelpose.given(pose::HED));
-    // The wide-path entry names no path in its "Reading" line.
+    // The wide-path entry names its path in its "Reading" line too.
     const std::string wide = dir.write("wide.ini", "HED= 1 2 3\n");
     const std::u16string wpath(wide.begin(), wide.end());  // an ASCII temporary path
     {
         ConsoleCapture cap;
         EXPECT_EQ(config::modelposereadW(wpath.c_str(), -1), 0);
-        EXPECT_EQ(cap.text(), "Reading :  \n Head= 1 2 3 \n  \n");
+        EXPECT_EQ(cap.text(), "Reading : " + wide + " \n Head= 1 2 3 \n  \n");
     }
     expectpoint(poses.trgmodelpose, pose::HED, 1, 2, 3);
     // A missing file: -1 and nothing more.
@@ -157,15 +163,45 @@ TEST_F(ModelPoseFile, RereadingGivesTheSameRecord) {
     EXPECT_EQ(cap.text(), "Reading : " + dir.file("none.ini") + " \n");
 }
 
-TEST_F(ModelPoseFile, LongLinesAreCutIntoTwo) {
-    const std::string longline = "LUA= 1 2 3" + std::string(243, ' ') + "HED= 7 8 9\n";  // 263 characters
-    read(longline);
-    expectpoint(poses.srcmodelpose, pose::LUA, 1, 2, 3);
-    expectpoint(poses.srcmodelpose, pose::HED, 7, 8, 9);
+TEST_F(ModelPoseFile, LinesLongerThanTheReaderTakesAreNamedAndSkippedWhole) {
+    // The reader takes 253 characters of a line. A longer line is named with the file and its number and
+    // skipped, never read in pieces: a comment's tail would read as a key, a key line's tail as another.
+    const std::string comment = "# " + std::string(251, '-') + "LLA= 4.35 12.0 0.6 ";  // 272 characters
+    const std::string twokeys = "LUA= 1 2 3" + std::string(243, ' ') + "HED= 7 8 9";   // 263 characters
+    const std::string fits = "RW= 4 5 6" + std::string(244, ' ');                     // 253: read
+    const std::string blanktail = "LW= 1 2 3" + std::string(400, ' ');                  // only blanks beyond
+    const std::string skipped = " pose.ini line %d: longer than 253 characters; the line is skipped. \n";
+    auto said = [&](int line) {
+        char buf[128];
+        std::snprintf(buf, sizeof buf, skipped.c_str(), line);
+        return std::string(buf);
+    };
+    const modelpose& p = poses.srcmodelpose;
+
+    std::string out = read("LLA= 4 5 6\r\n" + comment + "\r\nLW=1 2 3\r\n");
+    EXPECT_EQ(out, " LeftElbow= 4 5 6 \n" + said(2) + " LeftWrist= 1 2 3 \n  \n");
+    expectpoint(p, pose::LLA, 4, 5, 6);  // the comment's tail did not replace it
+    EXPECT_EQ(p.badlines, 1);
+
+    // A key line too long is that key's line that could not be read: an earlier one does not stand in.
+    out = read("LUA= 9 9 9\n" + twokeys + "\n" + fits + "\n" + blanktail + "\nCTR= 1 x\n");
+    EXPECT_EQ(out, " LeftArm= 9 9 9 \n" + said(2) + " RightWrist= 4 5 6 \n LeftWrist= 1 2 3 \n"
+                   " Line 5: CTR= cannot be read: CTR= 1 x \n  \n");
+    EXPECT_FALSE(p.given(pose::LUA));
+    EXPECT_FALSE(p.given(pose::HED));
+    expectpoint(p, pose::RW, 4, 5, 6);
+    expectpoint(p, pose::LW, 1, 2, 3);
+    EXPECT_EQ(p.badlines, 2);
+
+    // 20,000 characters without a line end, and at the end of the file: one line each, nothing read of them.
+    out = read(std::string(20000, 'x') + "\nHED= 1 2 3\n" + std::string(300, '7'));
+    EXPECT_EQ(out, said(1) + " Head= 1 2 3 \n" + said(3));
+    EXPECT_EQ(p.badlines, 2);
+    EXPECT_TRUE(p.given(pose::HED));
 }
 
 TEST_F(ModelPoseFile, StandardEditionPoseFileReadsBackAsTheSourceModel) {
-    std::memcpy(motion::mot.vmdmodelname, SJ("初音ミク"), std::strlen(SJ("初音ミク")));
+    std::memcpy(motion::mot.vmdmodelread, SJ("初音ミク"), std::strlen(SJ("初音ミク")));
     motion::channel(motion::LeftArmTwist).learnrec = {0.3f, -0.4f, 0.0f, 0.866f};
     motion::channel(motion::LeftHandTwist).learnrec = {-0.6f, 0.0f, 0.8f, 0.1f};
     motion::channel(motion::RightArmTwist).learnrec = {0.3f, 0.4f, 0.0f, 0.866f};
@@ -197,8 +233,17 @@ TEST_F(ModelPoseFile, StandardEditionPoseFileReadsBackAsTheSourceModel) {
         }
     }
 
+    // A lead byte the header's 20 bytes cut off follows the converted name as it was read.
+    std::memset(motion::mot.vmdmodelread, 0, sizeof motion::mot.vmdmodelread);
+    std::memcpy(motion::mot.vmdmodelread, (std::string(SJ("初音")) + "\x83").c_str(), 5);
+    {
+        ConsoleCapture quiet;
+        ASSERT_EQ(config::srcposewriteA(path.c_str()), 0);
+    }
+    EXPECT_EQ(testsupport::readfile(path).rfind("Model=\"初音\x83\"\r\n", 0), 0u);
+
     // An empty model name leaves the Model line out; an unusable recording makes no file.
-    std::memset(motion::mot.vmdmodelname, 0, sizeof motion::mot.vmdmodelname);
+    std::memset(motion::mot.vmdmodelread, 0, sizeof motion::mot.vmdmodelread);
     ConsoleCapture quiet;
     ASSERT_EQ(config::srcposewriteA(path.c_str()), 0);
     EXPECT_EQ(testsupport::readfile(path).rfind("Type=\"VMD-ext\"\r\n", 0), 0u);

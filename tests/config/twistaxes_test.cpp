@@ -46,7 +46,7 @@ void expectquat(const quat& q, float x, float y, float z, float w) {
 
 TEST_F(TwistAxesFile, WriterTurnsRecordedRotationsIntoUnitAxes) {
     testsupport::TempDir dir;
-    std::memcpy(motion::mot.vmdmodelname, "Miku", 5);
+    std::memcpy(motion::mot.vmdmodelread, "Miku", 5);
     record(motion::LeftArmTwist, 0.3f, -0.4f, 0.0f, 0.866f);
     record(motion::LeftHandTwist, -0.3f, 0.4f, 0.0f, 0.866f);  // negated to x >= 0: the same line
     record(motion::RightArmTwist, 0.0f, 0.0f, 2.0f, 0.0f);
@@ -57,6 +57,18 @@ TEST_F(TwistAxesFile, WriterTurnsRecordedRotationsIntoUnitAxes) {
     EXPECT_EQ(testsupport::readfile(path),
               "Model=\"Miku\"\r\n  LA= 0.6 -0.8 0 \r\n  LH= 0.6 -0.8 0 \r\n  RA= 0 0 1 \r\n  RH= 1 0 0 \r\n");
     EXPECT_EQ(cap.text(), "Checking ... \nOK. \nWriting to  : " + path + " \nOK. \n");
+}
+
+// The model name as the motion's header holds it, a lead byte its 20 bytes cut off included.
+TEST_F(TwistAxesFile, TheModelNameIsWrittenAsRead) {
+    testsupport::TempDir dir;
+    const std::string name = std::string(19, 'a') + "\x82";
+    std::memcpy(motion::mot.vmdmodelread, name.data(), name.size());
+    recordall(0.3f, -0.4f, 0.0f, 0.866f);
+    const std::string path = dir.file("vmdsetup.ini");
+    ConsoleCapture quiet;
+    ASSERT_EQ(config::vmdsetupwriteA(path.c_str()), 0);
+    EXPECT_EQ(testsupport::readfile(path).substr(0, 30), "Model=\"" + name + "\"\r\n");
 }
 
 TEST_F(TwistAxesFile, WriterRefusesAnUnrecordedChannelWithoutMakingAFile) {
@@ -93,7 +105,7 @@ TEST_F(TwistAxesFile, WritersReportAFailedFinalFlushAsAWriteError) {
 
 TEST_F(TwistAxesFile, WrittenAxesReadBackAsQuarterTurns) {
     testsupport::TempDir dir;
-    std::memcpy(motion::mot.vmdmodelname, "Model A", 8);
+    std::memcpy(motion::mot.vmdmodelread, "Model A", 8);
     record(motion::LeftArmTwist, 0.3f, -0.4f, 0.0f, 0.866f);
     record(motion::LeftHandTwist, 0.1f, 0.2f, -0.3f, 0.9f);
     record(motion::RightArmTwist, -0.5f, 0.5f, 0.1f, 0.7f);

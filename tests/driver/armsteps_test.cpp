@@ -46,6 +46,7 @@ protected:
         std::memset(t.name, 0, sizeof t.name);
         std::memcpy(t.name, name, std::strlen(name));
         t.maxblock = 0;
+        t.allocate();
         for (const auto& [frame, r] : keys) {
             motion::vmdbonekey& k = t.block[t.maxblock];
             k = motion::vmdbonekey{};

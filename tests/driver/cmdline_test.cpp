@@ -261,6 +261,12 @@ TEST_F(CommandLine, TheReScanStoresOnlyTheFixedOutputName) {
                                  ".vmd\" \n\nOption error: <b> 62\nOption error: <b> 62\nOption error: <b> 62"
                                  "\nOption error: <'> 27");
     EXPECT_EQ(scan(q, false), "");
+    // A bare text is cut after 32 bytes too, and the echo says what was left out.
+    const std::string bare = std::string(32, 'a') + std::string(8, 'b');
+    EXPECT_EQ(scan("-FNFIX=" + bare, true), " FixedOutputFileName = \"" + std::string(32, 'a') +
+                                                ".vmd\" \n FixedOutputFileName: \"" + bare +
+                                                "\" is longer than 32 characters; the first 32 are used. \n");
+    EXPECT_STREQ(opt.FixedOutputFileName, std::string(32, 'a').c_str());
 }
 
 TEST_F(CommandLine, TheReScanRepeatsOnlySomeMessages) {

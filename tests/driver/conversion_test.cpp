@@ -123,15 +123,12 @@ struct runkind {
     bool elbowbranch = false;  // -ATE: the elbow's twist is estimated
 };
 
-// Each fitted bone of a chain (upper arm, elbow, and with -WTE the wrist) may stray by twice the error
-// admittance (which bounds half the angle of a deviation), the bones below it by the sum of their
-// parents'. The elbow branch fits twice more below the upper arm: the arm twist handed to the elbow and
-// the elbow's estimated split.
-double bound(const runkind& k, int bone) {
+// Every bone of a chain may stray by twice the error admittance (which bounds half the angle of a
+// deviation), whatever the steps that made it: the arm as a whole is held to it at every frame, plus what
+// float rounding and the tests' own player leave. The bones above the arm are not converted at all.
+double bound(const runkind&, int bone) {
     if (bone < 2) return 1e-3;
-    int fitted = bone < 4 ? 1 : bone < 6 || !k.wristfitted ? 2 : 3;
-    if (k.elbowbranch && bone >= 4) fitted += 2;
-    return 2.0 * kAdmittance * fitted;
+    return 2.0 * kAdmittance + 0.01;
 }
 
 // Compares both chains of a motion before and after; returns the worst deviation of each bone over both.

@@ -166,7 +166,7 @@ TEST_F(FoldRefusal, ABoneAtTheKeyLimitIsNotMixedAndTheRunSaysSo) {
         const char8_t* other;
         const char* option;
         lang language;
-        std::string line, converted, box;
+        std::string line, converted, stops, box;
     };
     const std::vector<foldcase> cases = {
         {"upper body 3",
@@ -175,7 +175,8 @@ TEST_F(FoldRefusal, ABoneAtTheKeyLimitIsNotMixedAndTheRunSaysSo) {
          "-MXUB3",
          lang::english,
          "Not mixed: [UpperBody3] (a bone would pass 32767 keys); the bones keep their own keys. \n",
-         "Converted, but not every bone could be mixed (see above). \n",
+         "Written with the steps named above left undone. \n",
+         "The run stops here: 1 of the 2 files given was not converted. \n",
          "Not mixed [UpperBody3] bone(s).\r\n"},
         {"upper body 3, Japanese",
          u8"上半身3",
@@ -183,7 +184,8 @@ TEST_F(FoldRefusal, ABoneAtTheKeyLimitIsNotMixedAndTheRunSaysSo) {
          "-MXUB3",
          lang::japanese,
          u8s(u8"統合できませんでした: [上半身3] (キー数が上限 32767 を超えます). 元のキーのままです. \n"),
-         u8s(u8"変換しましたが、統合できなかったボーンがあります (上記). \n"),
+         u8s(u8"上記の処理を行わないまま出力しました. \n"),
+         u8s(u8"ここで処理を終了します: 変換していないファイルが 1 個あります (指定 2 個のうち). \n"),
          u8s(u8"[上半身3] の統合はできませんでした.\r\n")},
         {"thumb 0",
          u8"左親指０",
@@ -191,7 +193,8 @@ TEST_F(FoldRefusal, ABoneAtTheKeyLimitIsNotMixedAndTheRunSaysSo) {
          "-MXTZ",
          lang::english,
          "Not mixed: [Thumb0] (a bone would pass 32767 keys); the bones keep their own keys. \n",
-         "Converted, but not every bone could be mixed (see above). \n",
+         "Written with the steps named above left undone. \n",
+         "The run stops here: 1 of the 2 files given was not converted. \n",
          "Not mixed [Thumb0] bone(s).\r\n"},
     };
     for (const foldcase& c : cases) {
@@ -208,6 +211,7 @@ TEST_F(FoldRefusal, ABoneAtTheKeyLimitIsNotMixedAndTheRunSaysSo) {
         EXPECT_EQ(r.code, 3);
         EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out.substr(0, 4000);
         EXPECT_NE(r.out.find(c.converted), std::string::npos);
+        EXPECT_NE(r.out.find(c.stops), std::string::npos);
         EXPECT_EQ(r.out.find("Conversion OK."), std::string::npos);
         if (c.language == lang::english) {
             EXPECT_NE(r.out.find("Error code 3. \n: not every bone could be mixed. \n 1 file converted. \n"),
@@ -223,6 +227,143 @@ TEST_F(FoldRefusal, ABoneAtTheKeyLimitIsNotMixedAndTheRunSaysSo) {
         EXPECT_NE(box.find(c.box), std::string::npos) << box;
         EXPECT_EQ(box.find("Mixed ["), std::string::npos) << box;
         EXPECT_EQ(box.find(u8s(u8"の統合を行いました")), std::string::npos) << box;
+    }
+}
+
+// The groove keyed on one frame under both its names (or at the key limit) cannot be folded. The fold
+// changes nothing, and no fold of the trunk runs on top of it: the groove's vertical share would copy the
+// center over the groove, and the waist or the lower body would go into the center past the groove that
+// still carries its motion. One line names every bone left, the summary names them once, and the run ends
+// with 3 after the file is written, saying so.
+TEST_F(FoldRefusal, ARefusedGrooveFoldChangesNothingAndNoTrunkFoldRunsPastIt) {
+    const std::string center = n(u8"センター"), groove = n(u8"グルーブ"), waist = n(u8"腰"), lower = n(u8"下半身");
+    const std::string upper = n(u8"上半身"), leg = n(u8"左足");
+    // 40 and 30 degrees about X.
+    const float s40 = 0.34202f, s30 = 0.25882f;
+    const std::vector<vmdbone> trunk = {
+        key(center.c_str(), 0),           key(center.c_str(), 20),
+        key(groove.c_str(), 10, 0, -2, 0), key("groove", 10, 0, -2, 0),
+        key(waist.c_str(), 0, 0, 0, 0, s40), key(lower.c_str(), 0, 0, 0, 0, s30),
+    };
+    std::vector<vmdbone> fullgroove = {key(center.c_str(), 1, 0, 1, 0), key(center.c_str(), 21, 0, 0, 1)};
+    for (int i = 0; i < 32767; ++i) fullgroove.push_back(key(groove.c_str(), 2 * i, 0, -2, 0.001f * (i % 5)));
+    const std::string unpaired = "(key frames that cannot be paired); the bones keep their own keys. \n";
+    const struct {
+        const char* option;
+        const std::vector<vmdbone>* keys;
+        std::string line, box;
+    } cases[] = {
+        {"-MXGTM", &trunk, "Not mixed: [Groove] " + unpaired, "Not mixed [Groove] bone(s).\r\n"},
+        {"-MXGTC", &trunk, "Not mixed: [Groove] " + unpaired, "Not mixed [Groove] bone(s).\r\n"},
+        {"-MXWSTC", &trunk, "Not mixed: [Groove][Waist] " + unpaired, "Not mixed [Groove][Waist] bone(s).\r\n"},
+        {"-MXLBTC", &trunk, "Not mixed: [Groove][LowerBody] " + unpaired, "Not mixed [Groove][LowerBody] bone(s).\r\n"},
+        {"-MXGTM", &fullgroove,
+         "Not mixed: [Groove] (a bone would pass 32767 keys); the bones keep their own keys. \n",
+         "Not mixed [Groove] bone(s).\r\n"},
+    };
+    skeleton s;
+    s.add(center, "", 0, 8.403, 0);
+    s.add(groove, center, 0, 8.903, 0);
+    s.add(waist, groove, 0, 8.403, 0.263);
+    s.add(lower, waist, 0, 8.403, -0.512);
+    s.add(upper, waist, 0, 8.403, -0.512);
+    s.add("LC", lower, 0.9, 7.8, -0.512, waist);
+    s.add(leg, "LC", 0.9, 7.8, -0.512);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + (c.keys == &trunk ? "" : ", a groove at the key limit"));
+        const converted r = convertkeys(*c.keys, {c.option});
+        EXPECT_EQ(r.run.code, 3);
+        EXPECT_EQ(count(r.run.out, "Not mixed:"), 1u) << r.run.out;
+        EXPECT_NE(r.run.out.find(c.line), std::string::npos) << r.run.out;
+        EXPECT_NE(r.run.out.find("Written with the steps named above left undone. \n"), std::string::npos);
+        EXPECT_EQ(r.run.out.find("Conversion OK."), std::string::npos);
+        for (const std::string& b : {center, groove, std::string("groove"), waist, lower})
+            expectascame(*c.keys, r.after, b);
+        const std::vector<worldtest::stray> st =
+            worldtest::compare(s, motionkeys(*c.keys), motionkeys(r.after), {upper, lower, leg}, 0, 40);
+        for (const worldtest::stray& x : st) {
+            EXPECT_LT(x.pos, 1e-5) << platform::sjis_to_utf8(x.name) << " at frame " << x.posframe;
+            EXPECT_LT(x.ang, 1e-3) << platform::sjis_to_utf8(x.name) << " at frame " << x.angframe;
+        }
+        const std::string box = boxtext(r.run);
+        EXPECT_NE(box.find(c.box), std::string::npos) << box;
+        EXPECT_EQ(box.find("Mixed ["), std::string::npos) << box;
+    }
+}
+
+// Two tracks at the key limit on the same frames, each swinging between 0 and 120 degrees from key to key
+// about axes of their own: their fold would need a key in every span, which full tracks cannot take. It is
+// refused: both bones as they came (the bone below them plays as before), the line says why, result 3.
+TEST_F(FoldRefusal, AFoldThatAFullTrackCannotKeepIsRefused) {
+    const float s60 = 0.8660254f;
+    const struct {
+        const char* option;
+        const char8_t *parent, *child;  // in the skeleton
+        const char* line;
+    } cases[] = {
+        {"-MXTZ", u8"左親指０", u8"左親指１",
+         "Not mixed: [Thumb0] (a bone would pass 32767 keys); the bones keep their own keys. \n"},
+        {"-MXUB3", u8"上半身2", u8"上半身3",
+         "Not mixed: [UpperBody3] (a bone would pass 32767 keys); the bones keep their own keys. \n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const std::string parent = n(c.parent), child = n(c.child);
+        std::vector<vmdbone> keys;
+        for (int i = 0; i < 32767; ++i) {
+            const float sn = i % 2 == 0 ? 0.0f : s60;
+            keys.push_back(key(parent.c_str(), 2 * i, 0, 0, 0, 0, 0, sn));
+            keys.push_back(key(child.c_str(), 2 * i, 0, 0, 0, sn));
+        }
+        const converted r = convertkeys(keys, {c.option});
+        EXPECT_EQ(r.run.code, 3);
+        EXPECT_NE(r.run.out.find(c.line), std::string::npos) << r.run.out.substr(0, 4000);
+        EXPECT_EQ(count(r.run.out, "Not mixed:"), 1u);
+        EXPECT_EQ(count(r.run.out, "block memory over capacity"), 1u);
+        expectascame(keys, r.after, parent);
+        expectascame(keys, r.after, child);
+        skeleton s;
+        s.add(parent, "", 0, 10, 0);
+        s.add(child, parent, 0.3, 10.5, 0);
+        s.add("tip", child, 0.6, 11, 0);
+        const motionkeys before(keys), after(r.after);
+        for (const std::int64_t from : {0, 65400}) {
+            const std::vector<worldtest::stray> st = worldtest::compare(s, before, after, {"tip"}, from, from + 120);
+            EXPECT_LT(st[0].ang, 1e-3) << "at frame " << st[0].angframe;
+            EXPECT_LT(st[0].pos, 1e-5) << "at frame " << st[0].posframe;
+        }
+    }
+}
+
+// A refused fold that a later step would try again (the groove's share into the center after the groove
+// fold; the arm remix of -RMX, which the twist separation repeats) is said in one line. The arm twist keyed
+// on one frame under its English name too: the renaming of the arm keys leaves that key out.
+TEST_F(FoldRefusal, ARefusedFoldIsSaidOnce) {
+    const std::string arm = n(u8"左腕"), twist = n(u8"左腕捩"), elbow = n(u8"左ひじ");
+    const std::vector<vmdbone> keys = {
+        key(arm.c_str(), 0),   key(arm.c_str(), 20, 0, 0, 0, 0.2f),
+        key(twist.c_str(), 0), key("arm twist_L", 10, 0, 0, 0, 0.3f), key(twist.c_str(), 10, 0, 0, 0, 0.3f),
+    };
+    const converted r = convertkeys(keys, {"-RMX", "-LA1"});
+    EXPECT_EQ(r.run.code, 3);
+    EXPECT_EQ(count(r.run.out, "Not mixed:"), 1u) << r.run.out;
+    EXPECT_EQ(count(r.run.out, "err: vmdmixbones( )"), 1u) << "the refused remix is not tried again" << r.run.out;
+    EXPECT_NE(r.run.out.find("Not mixed: [LeftArmTwist] (key frames that cannot be paired); the bones keep their own "
+                             "keys. \n"),
+              std::string::npos)
+        << r.run.out;
+    for (const std::string& b : {arm, twist}) expectascame(keys, r.after, b);
+    EXPECT_TRUE(keysof(r.after, "arm twist_L").empty());
+    skeleton s;
+    s.add(arm, "", 1.6, 12.4, 0.15);
+    s.add(twist, arm, 2.7, 11.7, 0.17);
+    s.add(elbow, twist, 3.9, 11.2, 0.2);
+    s.add("wrist", elbow, 5.9, 10.0, 0.3);
+    const std::vector<worldtest::stray> st =
+        worldtest::compare(s, motionkeys(keys), motionkeys(r.after), {elbow, "wrist"}, 0, 30);
+    for (const worldtest::stray& x : st) {
+        EXPECT_LT(x.ang, 1e-3) << platform::sjis_to_utf8(x.name) << " at frame " << x.angframe;
+        EXPECT_LT(x.pos, 1e-5) << platform::sjis_to_utf8(x.name) << " at frame " << x.posframe;
     }
 }
 

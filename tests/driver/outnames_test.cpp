@@ -109,6 +109,42 @@ TEST_F(OutputNames, FixedNameIsCleanedInPlace) {
     }
 }
 
+// A name another run takes while the file is being written: the file takes the next free name given, and
+// without one the write fails with 4; the other run's file stays. A write that throws leaves nothing.
+TEST_F(OutputNames, ANameTakenWhileWritingMovesOnToTheNextFreeOne) {
+    testsupport::TempDir dir;
+    const std::string out = dir.file("a-ret.vmd"), next = dir.file("a-ret(1).vmd");
+    const auto write = [&](const char* tmp) {
+        std::FILE* f = testsupport::openfile(tmp, "wb");
+        std::fputs("mine", f);
+        std::fclose(f);
+        dir.write("a-ret.vmd", "theirs");  // another run names its file meanwhile
+        return 0;
+    };
+    int asked = 0;
+    EXPECT_EQ(driver::writesafelyA(out.c_str(), false, write, [&]() -> const char* {
+                  ++asked;
+                  return next.c_str();
+              }),
+              0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(testsupport::readfile(out), "theirs");
+    EXPECT_EQ(testsupport::readfile(next), "mine");
+
+    std::filesystem::remove(out);
+    testsupport::ConsoleCapture cap;
+    EXPECT_EQ(driver::writesafelyA(out.c_str(), false, write, [] { return static_cast<const char*>(nullptr); }), 4);
+    EXPECT_NE(cap.text().find("Could not give the written file its name: " + out + " \n"), std::string::npos);
+    EXPECT_EQ(testsupport::readfile(out), "theirs");
+
+    std::filesystem::remove(out);
+    EXPECT_THROW(driver::writesafelyA(out.c_str(), false, [](const char*) -> int { throw std::bad_alloc(); }),
+                 std::bad_alloc);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"a-ret(1).vmd"});
+}
+
 // An input changed between reading and writing fails the file with 2 and leaves nothing beside it.
 TEST_F(OutputNames, AnInputChangedSinceItWasReadFailsTheFileAndWritesNothing) {
     testsupport::TempDir dir;

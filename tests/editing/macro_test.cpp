@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -60,6 +61,7 @@ protected:
     }
     void setmorphs(const std::vector<morph>& keys) {
         mot.maxmorphframes = 0;
+        ASSERT_TRUE(motion::reservemorphs(static_cast<std::int64_t>(keys.size())));
         for (const morph& m : keys) {
             vmdmorphkey k{};
             std::strncpy(k.name, m.name.c_str(), 15);
@@ -521,6 +523,97 @@ TEST_F(Macro, InskeyMorphInsertsOrRewrites) {
     EXPECT_EQ(run("inskey x s = 1\n"), "Syntax: inskey x s = 1 \n");
     EXPECT_EQ(run("inskey m \"\" = 1\n"), "Syntax: inskey = 1 \n");
     EXPECT_EQ(run("inskey m s 1\n"), " inskey m\"s\" Syntax: inskey m\"s\" 1 \n");
+}
+
+// Runs of inskey lines, with other commands between them, give what inserting line by line into the list
+// gives: each key right after the last key of its name with an earlier frame (first when there is none),
+// its free interpolation bytes from the key it follows (from the first key when it goes first), a key
+// already on its frame rewritten in every copy. A plain model of the list says what that is.
+TEST_F(Macro, InskeyRunsGiveWhatInsertingLineByLineGives) {
+    struct modelkey {
+        std::string name;
+        int frame;
+        float x;
+        std::uint8_t free;  // bz[31], left by the curve setter
+    };
+    const auto inskey = [](std::vector<modelkey>& v, const std::string& name, int frame, float x) {
+        bool found = false;
+        for (modelkey& k : v)
+            if (k.name == name && k.frame == frame) {
+                k.x = x;
+                found = true;
+            }
+        if (found) return;
+        std::size_t at = 0;
+        for (std::size_t i = v.size(); i-- > 0;)
+            if (v[i].name == name && v[i].frame < frame) {
+                at = i + 1;
+                break;
+            }
+        const std::uint8_t free = v.empty() ? 0 : v[at > 0 ? at - 1 : 0].free;
+        v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), modelkey{name, frame, x, free});
+    };
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        const std::string names[] = {"A", "B", "C", "D", "E"};
+        std::vector<bone> start;
+        std::vector<modelkey> model;
+        for (int i = 0, n = pick(12); i < n; ++i) {
+            start.push_back({names[pick(4)], pick(20), static_cast<float>(i)});
+            model.push_back({start.back().name, start.back().frame, start.back().x, static_cast<std::uint8_t>(100 + i)});
+        }
+        setbones(start, 4096);
+        for (std::size_t i = 0; i < start.size(); ++i) mot.AllVmdBones[i].bz[31] = static_cast<std::uint8_t>(100 + i);
+        std::vector<morph> morphstart = {{"s", 3, 0.5f}, {"t", 1, 0.5f}};
+        setmorphs(morphstart);
+        std::vector<std::pair<std::string, int>> morphmodel = {{"s", 3}, {"t", 1}};
+        std::string script;
+        for (int line = 0; line < 300; ++line) {
+            const std::string name = names[pick(5)];
+            const int frame = pick(30);
+            const int what = pick(20);
+            if (what == 0) {
+                script += "copy b " + name + " b F\n";
+                for (std::size_t i = model.size(); i-- > 0;)
+                    if (model[i].name == name) {
+                        modelkey c = model[i];
+                        c.name = "F";
+                        model.insert(model.begin() + static_cast<std::ptrdiff_t>(i) + 1, c);
+                    }
+            } else if (what == 1) {
+                script += "del b " + name + " from 5 to 9\n";
+                std::erase_if(model, [&](const modelkey& k) { return k.name == name && k.frame >= 5 && k.frame <= 9; });
+            } else if (what == 2) {
+                script += "inskey m " + name + " = 0.25 to " + std::to_string(frame) + "\n";
+                bool found = false;
+                for (const auto& m : morphmodel) found = found || (m.first == name && m.second == frame);
+                if (!found) {
+                    std::size_t at = 0;
+                    for (std::size_t i = morphmodel.size(); i-- > 0;)
+                        if (morphmodel[i].first == name && morphmodel[i].second < frame) {
+                            at = i + 1;
+                            break;
+                        }
+                    morphmodel.insert(morphmodel.begin() + static_cast<std::ptrdiff_t>(at), {name, frame});
+                }
+            } else {
+                script += "inskey b " + name + " = <" + std::to_string(1000 + line) + "> to " + std::to_string(frame) + "\n";
+                inskey(model, name, frame, static_cast<float>(1000 + line));
+            }
+        }
+        run(script);
+        ASSERT_EQ(mot.actualnumdat, static_cast<std::int32_t>(model.size()));
+        for (std::size_t i = 0; i < model.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(std::string(key(static_cast<int>(i)).name), model[i].name);
+            EXPECT_EQ(key(static_cast<int>(i)).frame, model[i].frame);
+            EXPECT_EQ(key(static_cast<int>(i)).pos[0], model[i].x);
+            EXPECT_EQ(key(static_cast<int>(i)).bz[31], model[i].free);
+        }
+        EXPECT_EQ(morphs(), morphmodel);
+    }
 }
 
 // ---- morph values ----------------------------------------------------------------------------------------

@@ -33,7 +33,10 @@ struct ref {
     std::uint8_t* flags;
 };
 ref of(worktrack& t) { return ref{t.keys(), t.count(), t.flags()}; }
-ref of(motion::vmdbonetrack& c) { return ref{c.block.get(), &c.maxblock, c.blockflag.get()}; }
+ref of(motion::vmdbonetrack& c) {
+    c.allocate();
+    return ref{c.block.get(), &c.maxblock, c.blockflag.get()};
+}
 
 int mix(const ref& dst, const ref& a, const ref& b) {
     return editing::vmdmixbones(dst.keys, dst.count, dst.flags, a.keys, a.count, a.flags, b.keys, b.count, b.flags,

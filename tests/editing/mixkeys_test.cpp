@@ -272,9 +272,10 @@ TEST_F(MixKeys, SourcesThrownAwayAreNotSplitAndTheMixIsTheSame) {
     }
 }
 
-// A full track takes no key: the insertion changes nothing in any of the three, and the mixing pass goes on
-// with the next span instead of trying the same one again.
-TEST_F(MixKeys, FullTracksTakeNoKeyAndThePassGoesOn) {
+// A full track takes no key. The insertion changes nothing in any of the three; the mixing, once a span
+// strays that the full tracks cannot split, refuses the whole mix: one line, the sources as they came
+// (keys, counts, flags) and the mix without keys, in place of a mix that would not keep the motion.
+TEST_F(MixKeys, FullTracksTakeNoKeyAndTheMixIsRefused) {
     triple t;
     const int n = motion::kTrackMaxKeys - 3;
     for (int i = 0; i < n; ++i) {
@@ -284,25 +285,43 @@ TEST_F(MixKeys, FullTracksTakeNoKeyAndThePassGoesOn) {
         t.tw.add(4 * i, axisangle(1, 0, 0, a), 0, 1, 0);
         t.mix.add(4 * i);
     }
-    testsupport::ConsoleCapture cap;
-    const int gained = t.run(0);
-    // Only three keys fit; every later span that strays is left as it is, and one line counts them.
-    EXPECT_EQ(*t.mix.count(), motion::kTrackMaxKeys);
-    EXPECT_EQ(*t.arm.count(), motion::kTrackMaxKeys);
-    EXPECT_EQ(*t.tw.count(), motion::kTrackMaxKeys);
-    EXPECT_EQ(gained, 3);
-    const std::string line = "  block memory over capacity. (32767+";
-    const std::size_t at = cap.text().find(line);
-    ASSERT_NE(at, std::string::npos) << cap.text().substr(0, 2000);
-    EXPECT_EQ(cap.text().find(line, at + 1), std::string::npos);
-    EXPECT_GT(std::stol(cap.text().substr(at + line.size())), 1000);
-    EXPECT_TRUE(tracktest::inframeorder(t.mix.keys(), *t.mix.count()));
-    EXPECT_EQ(t.arm.frames(), t.mix.frames());
+    t.arm.flags()[5] = 0;  // a key the program made
+    const std::vector<vmdbonekey> arm(t.arm.keys(), t.arm.keys() + n), tw(t.tw.keys(), t.tw.keys() + n);
+    const std::vector<int> armflags = t.arm.flagbytes(), twflags = t.tw.flagbytes();
+    for (const bool keepsources : {true, false}) {
+        SCOPED_TRACE(keepsources);
+        testsupport::ConsoleCapture cap;
+        EXPECT_EQ(editing::vmdmixkeyframescore(t.mix.keys(), t.mix.count(), t.mix.flags(), t.arm.keys(), t.arm.count(),
+                                               t.arm.flags(), t.tw.keys(), t.tw.count(), t.tw.flags(), 1.5f, 0,
+                                               keepsources),
+                  editing::kMixKeyLimit);
+        EXPECT_EQ(cap.text(), "  block memory over capacity. (32767+1 > 32767) \n");
+        EXPECT_EQ(*t.mix.count(), 0);
+        ASSERT_EQ(*t.arm.count(), n);
+        ASSERT_EQ(*t.tw.count(), n);
+        EXPECT_EQ(std::memcmp(t.arm.keys(), arm.data(), sizeof(vmdbonekey) * arm.size()), 0);
+        EXPECT_EQ(std::memcmp(t.tw.keys(), tw.data(), sizeof(vmdbonekey) * tw.size()), 0);
+        EXPECT_EQ(t.arm.flagbytes(), armflags);
+        EXPECT_EQ(t.tw.flagbytes(), twflags);
+        // The mix as it was before the pass: composed key by key, for the insertion below.
+        *t.mix.count() = 0;
+        for (int i = 0; i < n; ++i) t.mix.add(4 * i);
+    }
 
-    std::int32_t span = 100;
-    ASSERT_EQ(t.arm[101].frame - t.arm[100].frame, 4);
-    EXPECT_EQ(t.insert(&span, t.arm[100].frame + 2), -5);
+    // The three tracks at the limit less three: three keys fit, the fourth is refused with nothing changed.
+    // (A span index past the frame makes the insertion look for the span that holds it.)
+    const auto insertat = [&t](std::int32_t frame) {
+        std::int32_t span = *t.arm.count() - 1;
+        return t.insert(&span, frame);
+    };
+    testsupport::ConsoleCapture quiet;
+    for (const int i : {100, 110, 120}) ASSERT_EQ(insertat(4 * i + 2), 1);
+    const std::vector<vmdbonekey> before(t.mix.keys(), t.mix.keys() + *t.mix.count());
+    testsupport::ConsoleCapture cap;
+    EXPECT_EQ(insertat(4 * 200 + 2), -5);
+    EXPECT_EQ(cap.text(), "  block memory over capacity. (32767+1 > 32767) \n");
     EXPECT_EQ(*t.mix.count(), motion::kTrackMaxKeys);
+    EXPECT_EQ(std::memcmp(t.mix.keys(), before.data(), sizeof(vmdbonekey) * before.size()), 0);
 }
 
 }  // namespace

@@ -118,16 +118,16 @@ void insertelbow(elbowkind k, std::uint8_t sideid, track& e, const side& s, cons
     switch (k) {
     case elbowkind::table:
         (left ? editing::vmdautoinskeyframeECL : editing::vmdautoinskeyframeECR)(keys, &e.count, kAdmittance, flags,
-                                                                                 s.at, kHinge, table, last, nullptr);
+                                                                                 s.at, kHinge, table, last, nullptr, nullptr);
         break;
     case elbowkind::sleeve:
         (left ? editing::vmdautoinskeyframeEFL : editing::vmdautoinskeyframeEFR)(keys, &e.count, kAdmittance, flags,
                                                                                  s.at, s.ht, kHinge, table, last,
-                                                                                 nullptr);
+                                                                                 nullptr, nullptr);
         break;
     case elbowkind::unlimited:
         (left ? editing::vmdautoinskeyframeECNL : editing::vmdautoinskeyframeECNR)(keys, &e.count, kAdmittance, flags,
-                                                                                   s.at, nullptr);
+                                                                                   s.at, nullptr, nullptr);
         break;
     case elbowkind::unsided:
         editing::vmdautoinskeyframeEC(keys, &e.count, kAdmittance, flags, s.at);

@@ -4,9 +4,11 @@
 #include "foundation/vmdoptions.h"
 #include "motion/distribute.h"
 #include "motion/motionstate.h"
+#include "motion/trackref.h"
 #include "support/support.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -120,6 +122,40 @@ TEST_F(Distribute, TwistLearnedRotation) {
         EXPECT_EQ(t.learnrec.w, c.learned == 0.0f ? 1.0f : 0.8f);
         EXPECT_EQ(t.moving, 255);
     }
+}
+
+// Memory in proportion to the motion: nothing before the first file; a channel gets room for the keys its
+// file hands it, all its slots only when handed to code that may insert keys (refof), and from then on its
+// keys never move; a copy kept aside takes the room of what it keeps.
+TEST_F(Distribute, ChannelsTakeTheRoomTheirKeysNeed) {
+    {
+        const auto fresh = std::make_unique<motion::MotionState>();
+        for (const auto& c : fresh->channels) EXPECT_EQ(c.slots, 0);
+        EXPECT_FALSE(fresh->AllVmdMorphs);
+        EXPECT_FALSE(fresh->AllVmdShowIKs);
+    }
+    testsupport::ConsoleCapture quiet;
+    ASSERT_EQ(run({key(SJ("左腕"), 0), key(SJ("左腕"), 5), key(SJ("上半身"), 1), key("hair", 2)}), 0);
+    EXPECT_EQ(motion::channel(motion::LeftArm).slots, 2);
+    EXPECT_EQ(motion::channel(motion::UpperBody).slots, 1);
+    EXPECT_EQ(motion::channel(motion::RightArm).slots, 0);
+
+    const motion::trackref arm = motion::refof(motion::channel(motion::LeftArm));
+    EXPECT_EQ(motion::channel(motion::LeftArm).slots, motion::kTrackSlots);
+    EXPECT_EQ(arm.keys[1].frame, 5);
+    EXPECT_EQ(arm.flags[1], 255);
+    std::vector<vmdbonekey> more;
+    for (int f = 0; f < 500; ++f) more.push_back(key(SJ("左腕"), f));
+    ASSERT_EQ(run(more), 0);
+    EXPECT_EQ(motion::channel(motion::LeftArm).block.get(), arm.keys);
+    EXPECT_EQ(arm.keys[499].frame, 499);
+
+    motion::vmdbonetrack aside;
+    const motion::trackref kept = motion::sizedref(aside, *arm.count);
+    motion::copytrack(kept, arm);
+    EXPECT_EQ(aside.slots, 500);
+    EXPECT_EQ(aside.maxblock, 500);
+    EXPECT_EQ(aside.block[499].frame, 499);
 }
 
 // A full channel holds no more keys; the ones it could not hold are noted for the writer, which puts

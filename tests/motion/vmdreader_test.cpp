@@ -197,6 +197,7 @@ TEST_F(Reader, ACutNamesWhatItEndedInAndWhere) {
     EXPECT_NE(cap.text().find(line), std::string::npos) << cap.text();
 }
 
+// The name shown loses a lead byte the 20 bytes cut off; the name as read (for the learned files) keeps it.
 TEST_F(Reader, ModelNames) {
     const struct {
         std::string name;
@@ -211,6 +212,7 @@ TEST_F(Reader, ModelNames) {
         d.modelname = c.name;
         ASSERT_EQ(read(testsupport::buildvmd(d)), 0);
         EXPECT_EQ(std::string(mot.vmdmodelname), c.kept);
+        EXPECT_EQ(std::string(mot.vmdmodelread), c.name);
     }
 }
 

@@ -46,7 +46,7 @@ vmddesc sample() {
     testsupport::vmdshowik k;
     for (int f : {7, 0}) {
         k.frame = f;
-        k.ik = {{SJ("左足ＩＫ"), static_cast<std::uint8_t>(f & 1)}};
+        k.ik = {{SJ("左足ＩＫ"), static_cast<std::uint8_t>(f & 1)}, {"abcdefghijklmnopqrst", 1}};
         d.showiks.push_back(k);
     }
     d.trailing = "tail";
@@ -91,6 +91,7 @@ TEST_F(SortCopy, SortsEverySectionAndKeepsTheRest) {
     EXPECT_TRUE(sortedbyframe(p.shadows));
     EXPECT_TRUE(sortedbyframe(p.showiks));
     EXPECT_EQ(p.showiks[1].ik[0].second, 1);
+    EXPECT_EQ(p.showiks[1].ik[1].first, "abcdefghijklmnopqrst");  // a name that fills its 20 bytes, whole
     EXPECT_EQ(p.trailing, "tail");
     EXPECT_NE(cap.text().find(" 3 bone key frames.\n"), std::string::npos);
     EXPECT_NE(cap.text().find("74 61 69 6C "), std::string::npos);  // "tail", at any level

@@ -61,6 +61,7 @@ vmddesc sample() {
     s.ik = {{SJ("左足ＩＫ"), 0}};
     d.showiks = {s};
     s.frame = 1;
+    s.ik.push_back({"abcdefghijklmnopqrst", 1});  // a name of 20 bytes fills its field: no zero byte
     d.showiks.push_back(s);
     return d;
 }
@@ -123,6 +124,8 @@ TEST_F(Writer, RoundTripKeepsEveryKey) {
     ASSERT_EQ(out.showiks.size(), 2u);
     EXPECT_EQ(out.showiks[0].frame, 1);
     EXPECT_EQ(out.showiks[1].ik[0].first, SJ("左足ＩＫ"));
+    ASSERT_EQ(out.showiks[0].ik.size(), 2u);
+    EXPECT_EQ(out.showiks[0].ik[1].first, "abcdefghijklmnopqrst");  // every byte as read
     // Keys of other bones come first, in file order; then the channels in their write order.
     EXPECT_EQ(out.bones[0].name, "hair");
     EXPECT_EQ(out.bones[0].frame, 12);
@@ -295,9 +298,11 @@ TEST_F(Writer, MissingSectionsOfTheInput) {
         ASSERT_EQ(motion::vmdreadtoMEMA(in.c_str()), 0);
         ASSERT_EQ(motion::vmdreadfromMEM(), 0);
         mot.maxmorphframes = c.morphs;
+        ASSERT_TRUE(motion::reservemorphs(c.morphs));
         for (int i = 0; i < c.morphs; ++i) mot.AllVmdMorphs[i] = {"m", i, 0.5f};
         mot.maxshowikdata = c.showiks;
         if (c.showiks) {
+            ASSERT_TRUE(mot.showikcapacity > 0 || motion::growshowikstore());
             mot.AllVmdShowIKs[0] = {};
             mot.AllVmdShowIKs[0].ikcount = 0;
         }

@@ -92,6 +92,21 @@ TEST(Files, NarrowPathsOpenOnlyWhatTheyNameExactly) {
         EXPECT_EQ(platform::fopen_narrow(narrowyen.c_str(), "rb"), nullptr) << name;
         EXPECT_TRUE(platform::pathexistsW(wide(yen).c_str())) << name;
     }
+    // Code page 932 writes U+301C (wave dash) as 0x8160, which reads back as U+FF5E (full-width tilde),
+    // and so three more pairs: the narrow form of such a name would open its look-alike. It carries '?'.
+    for (const auto& [name, lookalike] : {std::pair{"x\xE3\x80\x9C.vmd", "x\xEF\xBD\x9E.vmd"},  // U+301C, U+FF5E
+                                          std::pair{"x\xE2\x88\x92.vmd", "x\xEF\xBC\x8D.vmd"},  // U+2212, U+FF0D
+                                          std::pair{"x\xE2\x80\x96.vmd", "x\xE2\x88\xA5.vmd"},  // U+2016, U+2225
+                                          std::pair{"x\xC2\xA2.vmd", "x\xEF\xBF\xA0.vmd"}}) {     // U+00A2, U+FFE0
+        const std::string given = dir.write(name, "given");
+        dir.write(lookalike, "look-alike");
+        const char* argv[] = {"/bin/prog", given.c_str()};
+        platform::setargv(2, argv);
+        const std::string narrowgiven = platform::narrowargv()[1];
+        EXPECT_NE(narrowgiven.find('?'), std::string::npos) << name;
+        EXPECT_FALSE(platform::pathexistsA(narrowgiven.c_str())) << name;
+        EXPECT_EQ(platform::fopen_narrow(narrowgiven.c_str(), "rb"), nullptr) << name;
+    }
     platform::setargv(0, nullptr);
 
     // The wide road alike: a lone surrogate is no U+FFFD.
@@ -109,6 +124,22 @@ TEST(Files, NarrowPathsOpenOnlyWhatTheyNameExactly) {
     std::FILE* f = platform::fopen_narrow(sjis.c_str(), "rb");
     EXPECT_NE(f, nullptr);
     if (f != nullptr) std::fclose(f);
+}
+
+// A new file is made only where nothing of its name stands: made once, then taken, also by a folder; a
+// missing folder on the way is no name taken.
+TEST(Files, NewFilesOnlyWhereNothingStands) {
+    testsupport::TempDir dir;
+    const std::string a = dir.file("a.t00");
+    EXPECT_EQ(platform::createnewA(a.c_str()), platform::newfile::created);
+    EXPECT_EQ(testsupport::readfile(a), "");
+    EXPECT_EQ(platform::createnewA(a.c_str()), platform::newfile::exists);
+    EXPECT_EQ(platform::createnewW(wide(a).c_str()), platform::newfile::exists);
+    EXPECT_EQ(platform::createnewW(wide(dir.file("b.t00")).c_str()), platform::newfile::created);
+    std::filesystem::create_directory(testsupport::u8path(dir.file("folder.t00")));
+    EXPECT_EQ(platform::createnewA(dir.file("folder.t00").c_str()), platform::newfile::exists);
+    EXPECT_EQ(platform::createnewA(dir.file("none/a.t00").c_str()), platform::newfile::failed);
+    EXPECT_EQ(platform::createnewW(u""), platform::newfile::failed);
 }
 
 // A new name is given only where nothing stands; a replacement never takes a read-only file's place.

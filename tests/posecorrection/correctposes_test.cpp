@@ -6,6 +6,7 @@
 
 #include "foundation/sjlit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -180,6 +181,73 @@ TEST_F(CorrectPoses, BonesLeftUncorrectedAreNamedNotClaimed) {
               0u);
 }
 
+// The keys below a bone are corrected as if it carried its own correction. A bone without keys whose
+// correction is no identity gets a key at frame 0 to carry it when bones below it hold keys; in full
+// capture every such bone does, so that its chain goes key by key, unless the chain cannot anyway. A bone
+// with nothing keyed below it, and an inactive thumb 0 (thumb 1 then takes the wrist's correction), get
+// none.
+TEST_F(CorrectPoses, BonesWithoutKeysAboveKeyedBonesCarryTheirCorrection) {
+    std::vector<int> leftarm;  // but thumb 0
+    for (int b = bLeftShoulder; b <= bLeftLittle3; ++b)
+        if (b <= bLeftWrist || b > bLeftThumb0) leftarm.push_back(b);
+    struct row {
+        const char* name;
+        bool fullcapture;
+        std::vector<int> keyless;
+        std::set<int> given;     // of the keyless, those that get a key
+        bool identity = false;   // the keyless bones' corrections are the identity
+        bool unsynced = false;   // the chain cannot go key by key (a keyless bone with nothing keyed below)
+        bool thumbzero = false;  // -PCLTZ
+    } rows[] = {
+        {"between two keyed joints", false, {bLeftIndex2}, {bLeftIndex2}},
+        {"the knee, full capture", true, {bRightLowerLeg}, {bRightLowerLeg}},
+        {"two in a row", false, {bLeftArm, bLeftElbow}, {bLeftArm, bLeftElbow}},
+        {"the last joint", false, {bLeftIndex3}, {}},
+        {"a finger without keys", false, {bLeftRing1, bLeftRing2, bLeftRing3}, {}},
+        {"a finger without keys, full capture", true, {bLeftRing1, bLeftRing2, bLeftRing3}, {}, false, true},
+        {"no correction to carry", false, {bLeftIndex2}, {}, true},
+        {"no correction to carry, full capture", true, {bLeftIndex2}, {bLeftIndex2}, true},
+        // A chain that goes bone by bone all the same gives keys only where they carry something.
+        {"and a finger without keys, full capture", true, {bLeftIndex2, bLeftRing1, bLeftRing2, bLeftRing3},
+         {bLeftIndex2}, false, true},
+        {"no correction, and a finger without keys, full capture", true,
+         {bLeftIndex2, bLeftRing1, bLeftRing2, bLeftRing3}, {}, true, true},
+        {"inactive thumb 0", false, {bLeftThumb0}, {}},
+        // The key an active thumb 0 gets carries its own correction only: it asks nothing above it.
+        {"an active thumb 0 in an arm without keys", false, leftarm, {}, false, false, true},
+        {"inactive thumb 0, full capture", true, {bLeftThumb0}, {bLeftThumb0}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        testsupport::resetallstate();
+        SetUp();
+        opt.FULLCAPTURE_mode = r.fullcapture ? 0xFF : 0;
+        opt.PoseCorrectionLeftThumbZero = r.thumbzero ? 1 : 0;
+        if (r.thumbzero) setkeys(bonechannel(bLeftThumb0), {});
+        for (const int b : r.keyless) {
+            setkeys(bonechannel(b), {});
+            if (r.identity) pose.bonecorrtable[b].own = quat{};
+        }
+        ConsoleCapture cap;
+        correctposes();
+        const std::string out = cap.text();
+        for (const int b : r.keyless) {
+            const motion::vmdbonetrack& t = motion::channel(bonechannel(b));
+            const bool given = r.given.count(b) != 0;
+            const std::string line = std::string(motion::channeltable(bonechannel(b)).id) +
+                                     ": a key added at frame 0 to carry its correction. \n";
+            EXPECT_EQ(out.find(line) != std::string::npos, given) << out;
+            ASSERT_EQ(t.maxblock, given ? 1 : 0) << b;
+            if (!given) continue;
+            EXPECT_EQ(t.block[0].frame, 0);
+            EXPECT_EQ(t.blockflag[0], 255);
+            EXPECT_TRUE(samerot(of(t.block[0].rot), mul(of(keyparent(b)), conj(of(pose.bonecorrtable[b].own))), 1e-6));
+        }
+        EXPECT_EQ(out.find(" doesnot match.\n") != std::string::npos, r.unsynced);
+        EXPECT_EQ(out.find("Err ") != std::string::npos, r.unsynced) << out;
+    }
+}
+
 TEST_F(CorrectPoses, JapaneseConsolePrintsTheJapaneseLines) {
     foundation::run.jpui = -1;
     foundation::run.sjiscon = -1;
@@ -247,34 +315,57 @@ TEST_F(CorrectPoses, InactiveThumbZeroPassesTheWristCompensationOnce) {
 
 namespace {
 
-// The arm follows the shoulder P with a key at every frame of the arm spans in which the shoulder P
-// turns, and with its own keys elsewhere; an arm that would need more keys than a track holds keeps its
-// keys, and the step says so.
+// The arm follows the shoulder P: its own keys stay, and where the shoulder P turns it gets only the keys
+// its spans need to hold the compensation within the admittance (at admittance 0 at least every frame at
+// which the shoulder P turns). An arm that would need more keys than a track holds, or whose shoulder P
+// turns too long to be measured, keeps its keys, and the step says so and claims no correction of it.
 TEST_F(CorrectPoses, TheArmFollowsTheShoulderPWhereItTurns) {
     const dq turn = axisangle(dv{0, 0, 1}, 0.3);
     pose.bonecorrtable[bLeftArm].parent = tof(axisangle(dv{0, 1, 0}, 0.2));
-    setkeys(motion::LeftShoulderP, {key{0, dq{}}, key{40, dq{}}, key{44, turn}, key{90, turn}});
-    // Two keys on frame 45 (as motions have them): one key of that frame is left.
-    setkeys(motion::LeftArm, {key{0, dq{}}, key{30, dq{}}, key{45, dq{}}, key{45, turn}, key{60, dq{}}, key{100, dq{}}});
-    std::string out;
-    run(out);
-    // The shoulder P turns from 40 to 44, inside the arm's span from 30 to 45; after it the arm's own keys
-    // do.
-    std::vector<std::int32_t> frames{0};
-    for (std::int32_t f = 30; f <= 45; ++f) frames.push_back(f);
-    frames.insert(frames.end(), {60, 100});
-    EXPECT_EQ(framesof(motion::LeftArm), frames);
-    EXPECT_EQ(framesof(motion::RightArm), std::vector<std::int32_t>{0});  // no shoulder P keys
+    // The shoulder P turns from 40 to 44, inside the arm's span from 30 to 45; two keys on frame 45 (as
+    // motions may have them): one key of that frame is left.
+    const auto framesfor = [&](float admittance) {
+        opt.ErrorAdmittance = admittance;
+        setkeys(motion::LeftShoulderP, {key{0, dq{}}, key{40, dq{}}, key{44, turn}, key{90, turn}});
+        setkeys(motion::LeftArm,
+                {key{0, dq{}}, key{30, dq{}}, key{45, dq{}}, key{45, turn}, key{60, dq{}}, key{100, dq{}}});
+        std::string out;
+        run(out);
+        EXPECT_NE(out.find("Corrected Left Arm bone angles. \n"), std::string::npos);
+        EXPECT_EQ(framesof(motion::RightArm), std::vector<std::int32_t>{0});  // no shoulder P keys
+        return framesof(motion::LeftArm);
+    };
+    auto within = [](const std::vector<std::int32_t>& frames, std::vector<std::int32_t> need) {
+        std::vector<std::int32_t> every{0};
+        for (std::int32_t f = 30; f <= 45; ++f) every.push_back(f);
+        every.insert(every.end(), {60, 100});
+        return std::includes(frames.begin(), frames.end(), need.begin(), need.end()) &&
+               std::includes(every.begin(), every.end(), frames.begin(), frames.end());
+    };
+    const std::vector<std::int32_t> exact = framesfor(0.0f), fitted = framesfor(1.5f);
+    EXPECT_TRUE(within(exact, {0, 30, 40, 41, 42, 43, 44, 45, 60, 100}));
+    EXPECT_TRUE(within(fitted, {0, 30, 45, 60, 100}));
+    EXPECT_LT(fitted.size(), exact.size());
 
-    setkeys(motion::LeftArm, {key{0, dq{}}, key{40000, dq{}}});
-    setkeys(motion::LeftShoulderP, {key{0, dq{}}, key{40000, turn}});
-    {
+    const struct {
+        float admittance;
+        std::int32_t last;
+        const char* line;
+    } refused[] = {
+        {0.0f, 40000, "Left Arm cannot follow the shoulder P: it would need more than 32767 keys. \n"},
+        {1.5f, 2000000, "Left Arm cannot follow the shoulder P: it turns over more than 1048576 frames. \n"},
+    };
+    for (const auto& r : refused) {
+        opt.ErrorAdmittance = r.admittance;
+        setkeys(motion::LeftArm, {key{0, dq{}}, key{r.last, dq{}}});
+        setkeys(motion::LeftShoulderP, {key{0, dq{}}, key{r.last, turn}});
         ConsoleCapture cap;
         EXPECT_EQ(correctposes(), 3);
-        EXPECT_NE(cap.text().find("Left Arm cannot follow the shoulder P: it would need more than 32767 keys. \n"),
-                  std::string::npos);
+        EXPECT_NE(cap.text().find(r.line), std::string::npos) << cap.text();
+        EXPECT_EQ(cap.text().find("Corrected Left Arm"), std::string::npos) << cap.text();
+        EXPECT_NE(cap.text().find("Corrected Left Elbow bone angles. \n"), std::string::npos);
+        EXPECT_EQ(framesof(motion::LeftArm), (std::vector<std::int32_t>{0, r.last}));
     }
-    EXPECT_EQ(framesof(motion::LeftArm), (std::vector<std::int32_t>{0, 40000}));
 }
 
 }  // namespace

@@ -179,6 +179,7 @@ struct key {
 inline void setkeys(int ch, const std::vector<key>& keys) {
     motion::vmdbonetrack& t = motion::channel(ch);
     t.maxblock = 0;
+    t.allocate();
     for (const key& k : keys) {
         motion::vmdbonekey& b = t.block[t.maxblock];
         b = motion::vmdbonekey{};

@@ -8,8 +8,13 @@
 #include "posecorrection/posesetup.h"
 #include "posecorrection/posetest.h"
 #include "posecorrection/switches.h"
+#include "motion/trackeval.h"
+#include "motion/distribute.h"
+#include "motion/vmdreader.h"
+#include "motion/vmdsort.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -95,6 +100,7 @@ struct motionset {
     void give() const {
         auto put = [](int ch, const keylist& k) {
             motion::vmdbonetrack& t = motion::channel(ch);
+            t.allocate();
             std::copy(k.begin(), k.end(), t.block.get());
             std::fill(t.blockflag.get(), t.blockflag.get() + k.size(), std::uint8_t{255});
             t.maxblock = static_cast<std::int32_t>(k.size());
@@ -118,9 +124,8 @@ struct motionset {
         for (int c = b; c >= 0; c = parentbone(c)) {
             dq local = play(bone[c]);
             for (int side = 0; side < 2; ++side) {
-                const dq sp = play(shoulderp[side]);
-                if (c == (side == 0 ? bLeftShoulder : bRightShoulder)) local = mul(sp, local);
-                if (c == (side == 0 ? bLeftArm : bRightArm)) local = mul(conj(sp), local);
+                if (c == (side == 0 ? bLeftShoulder : bRightShoulder)) local = mul(play(shoulderp[side]), local);
+                if (c == (side == 0 ? bLeftArm : bRightArm)) local = mul(conj(play(shoulderp[side])), local);
             }
             w = mul(local, w);
         }
@@ -147,6 +152,49 @@ protected:
         ConsoleCapture quiet;
         posecnvsetup(1);
         correctposes();
+    }
+    // The motion corrected from a clean program with the two models' pose files, after the options are
+    // set.
+    motionset correctedwith(const motionset& m, const posefile& src, const posefile& trg,
+                            const std::function<void()>& options) {
+        testsupport::resetallstate();
+        SetUp();
+        options();
+        load(src, trg);
+        m.give();
+        correct();
+        return motionset::take();
+    }
+    // How far, at worst over every frame and bone, the corrected target's bones point from where the
+    // reference's source bones pointed, as a share of the bone's bound (radians); skip names bones not
+    // measured.
+    struct worstpoint {
+        double share = 0;
+        int bone = -1;
+        std::int32_t frame = 0;
+    };
+    static worstpoint worst(const motionset& reference, const motionset& corrected, const dv s[kBoneCount],
+                            const dv t[kBoneCount], const std::function<double(int)>& bound,
+                            const std::function<bool(int)>& skip) {
+        worstpoint w;
+        const std::int32_t last = std::max(reference.lastframe(), corrected.lastframe());
+        for (std::int32_t f = 0; f <= last; ++f) {
+            for (int b = 0; b < kBoneCount; ++b) {
+                if (skip(b)) continue;
+                const dv ds = unit(rotate(reference.world(b, f), s[b]));
+                const dv dt = unit(rotate(corrected.world(b, f), t[b]));
+                const double a = std::acos(std::min(1.0, dot(ds, dt))) / bound(b);
+                if (a > w.share) w = {a, b, f};
+            }
+        }
+        return w;
+    }
+    // Where the arm follows a turning shoulder P: twice the admittance for the arm and all that hangs
+    // from it, else exact.
+    static double followbound(int b, float admittance) {
+        for (int c = b; admittance > 0.0f && c >= 0; c = parentbone(c))
+            if (c == bLeftArm || c == bRightArm) return 2.0 * admittance * 3.14159265358979 / 180;
+        return 2e-5;
     }
 };
 
@@ -210,7 +258,8 @@ TEST_F(PoseProperties, IdenticalPosesLeaveEveryKeyUnchangedInBothModes) {
 // that full capture's added keys are there too) and once with the target's, then every corrected bone of
 // the target, turned by its corrected motion, must point at every frame where the source's bone pointed
 // in the reference, per bone and chain by chain. Legs, thumbs with and without a thumb-0 switch or keys,
-// shoulder P keys between the shoulder and the arm, and a VRM target.
+// bones without keys between bones with keys, shoulder P keys between the shoulder and the arm (the arm
+// fitted to them within the admittance), and a VRM target.
 TEST_F(PoseProperties, CorrectedTargetBonesPointWhereTheSourceBonesPointed) {
     struct variant {
         const char* name;
@@ -219,13 +268,21 @@ TEST_F(PoseProperties, CorrectedTargetBonesPointWhereTheSourceBonesPointed) {
         bool thumb0keys;
         bool shoulderp;  // keys on both shoulder P bones
         bool sharedframes;
+        std::vector<int> keyless;  // bones whose keys are taken away
+        float admittance = 1.5f;   // -EA: how far (half the angle, degrees) the arm may stray from the
+                                   // shoulder P's compensation between its keys
     } variants[] = {
-        {"PMX to PMX", false, false, true, false, false},
-        {"PMX to PMX, keys on shared frames", false, true, true, false, true},
-        {"PMX to VRM", true, true, true, false, false},
-        {"thumb 0 switch on, thumb 0 without keys", false, true, false, false, false},
-        {"shoulder P keys", false, false, true, true, false},
-        {"shoulder P keys on the arm's frames", false, true, true, true, true},
+        {"PMX to PMX", false, false, true, false, false, {}},
+        {"PMX to PMX, keys on shared frames", false, true, true, false, true, {}},
+        {"PMX to VRM", true, true, true, false, false, {}},
+        {"thumb 0 switch on, thumb 0 without keys", false, true, false, false, false, {}},
+        {"bones without keys above bones with keys", false, false, true, false, false,
+         {bLeftIndex2, bRightLowerLeg, bLeftElbow, bRightRing1, bRightRing2}},
+        {"the same, thumb 0 switch on, keys on shared frames", false, true, true, false, true,
+         {bLeftIndex2, bRightLowerLeg, bLeftElbow, bRightRing1, bRightRing2}},
+        {"shoulder P keys", false, false, true, true, false, {}},
+        {"shoulder P keys on the arm's frames", false, true, true, true, true, {}},
+        {"shoulder P keys, admittance 0", false, false, true, true, false, {}, 0.0f},
     };
     for (const variant& v : variants) {
         for (const int fcap : {0, 0xFF}) {
@@ -239,43 +296,84 @@ TEST_F(PoseProperties, CorrectedTargetBonesPointWhereTheSourceBonesPointed) {
             SetUp();
             keyall(rng, v.sharedframes);
             if (!v.thumb0keys) setkeys(motion::LeftThumb0, {}), setkeys(motion::RightThumb0, {});
+            for (const int b : v.keyless) setkeys(bonechannel(b), {});
             for (int side = 0; v.shoulderp && side < 2; ++side) {
                 std::vector<std::int32_t> frames;
                 for (std::int32_t f = 0; f <= 60; f += v.sharedframes ? 15 : 4 + side) frames.push_back(f);
                 setkeys(motionset::spchannel(side), randomkeys(rng, frames, 0.6));
             }
             const motionset original = motionset::take();
-            auto run = [&](const posefile& trg) {
-                testsupport::resetallstate();
-                SetUp();
+            auto options = [&] {
                 opt.FULLCAPTURE_mode = static_cast<std::uint8_t>(fcap);
+                opt.ErrorAdmittance = v.admittance;
                 opt.PoseCorrectionLeftThumbZero = opt.PoseCorrectionRightThumbZero = v.thumbzero ? 1 : 0;
-                load(posefile{"PMX", srcpts, ""}, trg);
-                original.give();
-                correct();
-                return motionset::take();
             };
-            const motionset reference = run(posefile{"PMX", srcpts, ""});
-            const motionset corrected = run(posefile{v.vrm ? "VRM" : "PMX", trgpts, ""});
+            const posefile src{"PMX", srcpts, ""};
+            const motionset reference = correctedwith(original, src, src, options);
+            const motionset corrected = correctedwith(original, src, posefile{v.vrm ? "VRM" : "PMX", trgpts, ""}, options);
             dv s[kBoneCount], t[kBoneCount];
             restdirections(srcpts, false, 0, s);
             restdirections(trgpts, v.vrm, 30 * 3.14159265358979 / 180, t);
-            double worst = 0;
-            int worstbone = -1;
-            std::int32_t worstframe = 0;
-            const std::int32_t last = std::max(reference.lastframe(), corrected.lastframe());
-            for (std::int32_t f = 0; f <= last; ++f) {
-                for (int b = 0; b < kBoneCount; ++b) {
-                    // An inactive thumb 0 keeps its own turn: only the thumb after it is corrected.
-                    if (!v.thumbzero && (b == bLeftThumb0 || b == bRightThumb0)) continue;
-                    const dv ds = unit(rotate(reference.world(b, f), s[b]));
-                    const dv dt = unit(rotate(corrected.world(b, f), t[b]));
-                    const double a = std::acos(std::min(1.0, dot(ds, dt)));
-                    if (a > worst) worst = a, worstbone = b, worstframe = f;
-                }
-            }
-            EXPECT_LT(worst, 2e-5) << "bone " << worstbone << " frame " << worstframe;
+            // Exact, but where the arm follows a turning shoulder P.
+            const worstpoint w = worst(
+                reference, corrected, s, t, [&](int b) { return v.shoulderp ? followbound(b, v.admittance) : 2e-5; },
+                // An inactive thumb 0 keeps its own turn: only the thumb after it is corrected.
+                [&](int b) { return !v.thumbzero && (b == bLeftThumb0 || b == bRightThumb0); });
+            EXPECT_LT(w.share, 1.0) << "bone " << w.bone << " frame " << w.frame;
         }
+    }
+}
+
+// A real motion whose shoulder P turns (made keys: the motions here hold none that turn), converted for a
+// target model whose shoulders rest 14 degrees from the source's: the arm follows the shoulder P within
+// twice the admittance at every frame, with few keys more than it had, where a key at every frame where
+// the shoulder P turns grew the motion by half again and more.
+TEST_F(PoseProperties, ArmOfARealMotionFollowsATurningShoulderPWithFewKeys) {
+    const std::string path = testsupport::testdata_vmd("vmdgadgets_gunner.vmd");
+    SKIP_WITHOUT_TESTDATA(path);
+    motion::initbonenames();
+    std::int64_t keys = 0;
+    {
+        ConsoleCapture quiet;
+        ASSERT_EQ(motion::vmdreadtoMEMA(path.c_str()), 0);
+        ASSERT_EQ(motion::vmdreadfromMEM(), 0);
+        motion::sortchannels();
+        keys = motion::mot.actualnumdat;
+    }
+    // Shrugs about z and turns about y, keyed every 4 frames, each side in its own phase.
+    std::int32_t last = 0;
+    for (int b = 0; b < kBoneCount; ++b) last = std::max(last, motion::vmdlastframe(motion::channel(bonechannel(b)).block.get(), motion::channel(bonechannel(b)).maxblock));
+    for (int side = 0; side < 2; ++side) {
+        std::vector<key> sp;
+        for (std::int32_t f = 0; f <= last; f += 4) {
+            const double ph = 1.3 * side, deg = 3.14159265358979 / 180;
+            sp.push_back({f, mul(axisangle(dv{0, 0, 1}, 12 * deg * std::sin(2 * 3.14159265358979 * f / 60 + ph)),
+                                 axisangle(dv{0, 1, 0}, 5 * deg * std::sin(2 * 3.14159265358979 * f / 37 + ph)))});
+        }
+        keys += static_cast<std::int64_t>(sp.size()) - motion::channel(motionset::spchannel(side)).maxblock;
+        setkeys(motionset::spchannel(side), sp);
+    }
+    const motionset original = motionset::take();
+    const limbshape srcshape;
+    limbshape trgshape = srcshape;
+    trgshape.shoulder = rotate(axisangle(dv{0, 0, 1}, 14 * 3.14159265358979 / 180), srcshape.shoulder);
+    const auto srcpts = modelpoints(srcshape, false), trgpts = modelpoints(trgshape, false);
+    const posefile src{"PMX", srcpts, ""};
+    dv s[kBoneCount], t[kBoneCount];
+    restdirections(srcpts, false, 0, s);
+    restdirections(trgpts, false, 0, t);
+    for (const int fcap : {0, 0xFF}) {
+        SCOPED_TRACE(fcap != 0 ? "full capture" : "per bone");
+        auto options = [&] { opt.FULLCAPTURE_mode = static_cast<std::uint8_t>(fcap); };
+        const motionset reference = correctedwith(original, src, src, options);
+        const motionset corrected = correctedwith(original, src, posefile{"PMX", trgpts, ""}, options);
+        const worstpoint w = worst(
+            reference, corrected, s, t, [](int b) { return followbound(b, 1.5f); }, [](int) { return false; });
+        EXPECT_LT(w.share, 1.0) << "bone " << w.bone << " frame " << w.frame;
+        EXPECT_GT(w.share, 0.1);  // the compensation is no identity
+        const std::int64_t added = static_cast<std::int64_t>(corrected.bone[bLeftArm].size() + corrected.bone[bRightArm].size()) -
+                                   static_cast<std::int64_t>(reference.bone[bLeftArm].size() + reference.bone[bRightArm].size());
+        EXPECT_LE(added * 20, keys) << added << " keys added to " << keys;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,30 +51,44 @@ std::string programfile(const std::string& name) { return name; }
 
 processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
                          const std::map<std::string, std::string>& env) {
-    return runprogram(exe, args, folder, env, childfilelimit{});
+    return runprogram(exe, args, folder, env, childlimits{});
 }
 
-processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
-                         const std::map<std::string, std::string>& env, const childfilelimit& limit) {
-    TempDir io;
-    const std::string outp = io.file("stdout.txt"), errp = io.file("stderr.txt");
+namespace {
+
+// A program started and not yet waited for, with the files its output goes to.
+struct startedprogram {
+    pid_t pid = -1;
+    std::unique_ptr<TempDir> io = std::make_unique<TempDir>();
+    std::string outp = io->file("stdout.txt"), errp = io->file("stderr.txt");
+};
+
+startedprogram start(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
+                     const std::map<std::string, std::string>& env, const childlimits& limits) {
+    startedprogram s;
     std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    s.pid = ::fork();
+    if (s.pid == 0) {
         const int in = ::open("/dev/null", O_RDONLY);
-        const int o = ::open(outp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = ::open(errp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int o = ::open(s.outp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(s.errp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(in, 0);
         ::dup2(o, 1);
         ::dup2(e, 2);
         for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
         if (::chdir(folder.c_str()) != 0) ::_exit(120);
-        if (limit.bytes > 0) {
-            std::signal(SIGXFSZ, limit.kills ? SIG_DFL : SIG_IGN);
+        if (limits.filebytes > 0) {
+            std::signal(SIGXFSZ, limits.fileskills ? SIG_DFL : SIG_IGN);
             rlimit l{};
             ::getrlimit(RLIMIT_FSIZE, &l);
-            l.rlim_cur = static_cast<rlim_t>(limit.bytes);
+            l.rlim_cur = static_cast<rlim_t>(limits.filebytes);
             if (::setrlimit(RLIMIT_FSIZE, &l) != 0) ::_exit(122);
+        }
+        if (limits.addressbytes > 0) {
+            rlimit l{};
+            ::getrlimit(RLIMIT_AS, &l);
+            l.rlim_cur = static_cast<rlim_t>(limits.addressbytes);
+            if (::setrlimit(RLIMIT_AS, &l) != 0) ::_exit(123);
         }
         std::vector<std::string> copy = args;
         std::vector<char*> argv;
@@ -84,14 +99,35 @@ processresult runprogram(const std::string& exe, const std::vector<std::string>&
         ::execv(exe.c_str(), argv.data());
         ::_exit(121);
     }
+    return s;
+}
+
+processresult finish(startedprogram& s) {
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    ::waitpid(s.pid, &status, 0);
     processresult r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    r.out = readfile(outp);
-    r.err = readfile(errp);
+    r.out = readfile(s.outp);
+    r.err = readfile(s.errp);
     return r;
+}
+
+}  // namespace
+
+processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
+                         const std::map<std::string, std::string>& env, const childlimits& limits) {
+    startedprogram s = start(exe, args, folder, env, limits);
+    return finish(s);
+}
+
+std::vector<processresult> runprograms(const std::string& exe, const std::vector<std::vector<std::string>>& argsets,
+                                       const std::string& folder, const std::map<std::string, std::string>& env) {
+    std::vector<startedprogram> started;
+    for (const auto& args : argsets) started.push_back(start(exe, args, folder, env, childlimits{}));
+    std::vector<processresult> results;
+    for (startedprogram& s : started) results.push_back(finish(s));
+    return results;
 }
 
 }  // namespace testsupport

@@ -5,6 +5,7 @@
 #include "platform/textconv.h"
 
 #include <cstdlib>
+#include <memory>
 #include <windows.h>
 
 namespace testsupport {
@@ -72,14 +73,23 @@ FileSizeLimit::~FileSizeLimit() = default;
 
 std::string programfile(const std::string& name) { return name + ".exe"; }
 
-processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
-                         const std::map<std::string, std::string>& env) {
-    TempDir io;
-    const std::string outp = io.file("stdout.txt"), errp = io.file("stderr.txt");
+namespace {
+
+// A program started and not yet waited for, with the files its output goes to.
+struct startedprogram {
+    HANDLE process = nullptr;
+    HANDLE handles[3] = {};  // its stdin, stdout and stderr
+    std::unique_ptr<TempDir> io = std::make_unique<TempDir>();
+    std::string outp = io->file("stdout.txt"), errp = io->file("stderr.txt");
+};
+
+startedprogram start(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
+                     const std::map<std::string, std::string>& env) {
+    startedprogram s;
     std::wstring line = quoted(wide(exe));
     for (const std::string& a : args) line += L" " + quoted(wide(a));
 
-    // The child inherits this process's environment with the variables set for its time.
+    // The child inherits this process's environment with the variables set for its start.
     std::map<std::string, std::pair<bool, std::wstring>> saved;
     for (const auto& [k, v] : env) {
         wchar_t buf[32768];
@@ -87,40 +97,64 @@ processresult runprogram(const std::string& exe, const std::vector<std::string>&
         saved[k] = {n > 0 && n < 32768, std::wstring(buf, n > 0 && n < 32768 ? n : 0)};
         SetEnvironmentVariableW(wide(k).c_str(), wide(v).c_str());
     }
-    const HANDLE in = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
-    const HANDLE out = inheritable(wide(outp), GENERIC_WRITE, CREATE_ALWAYS);
-    const HANDLE err = inheritable(wide(errp), GENERIC_WRITE, CREATE_ALWAYS);
+    s.handles[0] = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    s.handles[1] = inheritable(wide(s.outp), GENERIC_WRITE, CREATE_ALWAYS);
+    s.handles[2] = inheritable(wide(s.errp), GENERIC_WRITE, CREATE_ALWAYS);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = in;
-    si.hStdOutput = out;
-    si.hStdError = err;
+    si.hStdInput = s.handles[0];
+    si.hStdOutput = s.handles[1];
+    si.hStdError = s.handles[2];
     PROCESS_INFORMATION pi{};
     const std::wstring dir = wide(folder);
-    processresult r;
     if (CreateProcessW(wide(exe).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &si, &pi)) {
-        WaitForSingleObject(pi.hProcess, INFINITE);
-        DWORD code = 0;
-        GetExitCodeProcess(pi.hProcess, &code);
-        r.code = static_cast<int>(code);
+        s.process = pi.hProcess;
         CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
     }
-    for (const HANDLE h : {in, out, err}) CloseHandle(h);
     for (const auto& [k, v] : saved) SetEnvironmentVariableW(wide(k).c_str(), v.first ? v.second.c_str() : nullptr);
+    return s;
+}
+
+processresult finish(startedprogram& s, const std::map<std::string, std::string>& env) {
+    processresult r;
+    if (s.process != nullptr) {
+        WaitForSingleObject(s.process, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(s.process, &code);
+        r.code = static_cast<int>(code);
+        CloseHandle(s.process);
+    }
+    for (const HANDLE h : s.handles) CloseHandle(h);
     // What the console shows: its code page's text (the one the program was told, else the system's).
     const auto cp = env.find(platform::kConsoleCpEnv);
     const int shown = cp != env.end() ? std::atoi(cp->second.c_str()) : platform::consoleoutputcp();
-    r.out = textmode(readfile(outp));
+    r.out = textmode(readfile(s.outp));
     if (shown == 932) r.out = platform::sjis_to_utf8(r.out);
-    r.err = textmode(readfile(errp));
+    r.err = textmode(readfile(s.errp));
     return r;
 }
 
-// No file-size limit here (kChildFileLimits is false): the program runs as it would without one.
+}  // namespace
+
 processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
-                         const std::map<std::string, std::string>& env, const childfilelimit&) {
+                         const std::map<std::string, std::string>& env) {
+    startedprogram s = start(exe, args, folder, env);
+    return finish(s, env);
+}
+
+std::vector<processresult> runprograms(const std::string& exe, const std::vector<std::vector<std::string>>& argsets,
+                                       const std::string& folder, const std::map<std::string, std::string>& env) {
+    std::vector<startedprogram> started;
+    for (const auto& args : argsets) started.push_back(start(exe, args, folder, env));
+    std::vector<processresult> results;
+    for (startedprogram& s : started) results.push_back(finish(s, env));
+    return results;
+}
+
+// No limits here (kChildLimits is false): the program runs as it would without them.
+processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
+                         const std::map<std::string, std::string>& env, const childlimits&) {
     return runprogram(exe, args, folder, env);
 }
 

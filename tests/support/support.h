@@ -1,7 +1,6 @@
 // Shared test fixtures: console capture, a clean run-wide state, temporary folders, real test motions.
 #pragma once
 
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -79,21 +78,21 @@ struct processresult {
 };
 processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
                          const std::map<std::string, std::string>& env);
-// A limit on the size of each file the program writes (POSIX only; kChildFileLimits tells): a write past it
-// kills the program, as under a shell's "ulimit -f", or, without kills, only fails (as on a full disk).
-struct childfilelimit {
-    std::uint64_t bytes = 0;
-    bool kills = true;
+// Limits for the program (POSIX only; kChildLimits tells): on the size of each file it writes (a write
+// past it raises SIGXFSZ, which ends the program unless it ignores it, as under a shell's "ulimit -f",
+// or, without kills, only fails, as on a full disk), and on its address space ("ulimit -v"). 0: none.
+struct childlimits {
+    std::uint64_t filebytes = 0;
+    bool fileskills = true;
+    std::uint64_t addressbytes = 0;
 };
-inline constexpr bool kChildFileLimits = !kOnWindows;
-// The signal such a limit kills with (0 where there is none).
-#if defined(SIGXFSZ)
-inline constexpr int kFileLimitSignal = SIGXFSZ;
-#else
-inline constexpr int kFileLimitSignal = 0;
-#endif
+inline constexpr bool kChildLimits = !kOnWindows;
 processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
-                         const std::map<std::string, std::string>& env, const childfilelimit& limit);
+                         const std::map<std::string, std::string>& env, const childlimits& limits);
+// Runs several programs at once: each (exe and one of the argument sets) as runprogram runs one, every one
+// started before any is waited for. Their results in the order of the argument sets.
+std::vector<processresult> runprograms(const std::string& exe, const std::vector<std::vector<std::string>>& argsets,
+                                       const std::string& folder, const std::map<std::string, std::string>& env);
 // The file name of a program built here ("Tandelio.exe" on Windows).
 std::string programfile(const std::string& name);
 // Limits the size of the files this process writes, as a full disk would, while it lives (POSIX only:

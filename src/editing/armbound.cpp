@@ -1,0 +1,663 @@
+#include "editing/armbound.h"
+
+#include "editing/editingstate.h"
+#include "editing/framebudget.h"
+#include "foundation/vmdoptions.h"
+#include "mathematics/bezier.h"
+#include "mathematics/quaternion.h"
+#include "motion/bzblock.h"
+#include "motion/trackeval.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace editing {
+
+using namespace mathematics;
+using motion::kTrackMaxKeys;
+using motion::vmdbonekey;
+
+namespace {
+
+using mathematics::beziercurve;
+
+constexpr float kDeg = 57.29578f;
+// Below this (degrees) a joint holds whatever the bound: float rounding alone stays far below it.
+constexpr float kBoundFloor = 0.001f;
+
+// The Hamilton product in double, rounded once (the chains below compose several bones a frame).
+inline quat product(const quat& p, const quat& q) {
+    const double px = p.x, py = p.y, pz = p.z, pw = p.w, qx = q.x, qy = q.y, qz = q.z, qw = q.w;
+    return quat{static_cast<float>(px * qw + pw * qx + py * qz - pz * qy),
+                static_cast<float>(py * qw + pw * qy + pz * qx - px * qz),
+                static_cast<float>(pz * qw + pw * qz + px * qy - py * qx),
+                static_cast<float>(pw * qw - px * qx - py * qy - pz * qz)};
+}
+
+// The whole angle between two rotations, degrees.
+inline float wholeangle(const quat& a, const quat& b) {
+    const double d = std::fabs(static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
+                               static_cast<double>(a.z) * b.z + static_cast<double>(a.w) * b.w);
+    const double la = static_cast<double>(a.x) * a.x + static_cast<double>(a.y) * a.y +
+                      static_cast<double>(a.z) * a.z + static_cast<double>(a.w) * a.w;
+    const double lb = static_cast<double>(b.x) * b.x + static_cast<double>(b.y) * b.y +
+                      static_cast<double>(b.z) * b.z + static_cast<double>(b.w) * b.w;
+    const double c = d / std::sqrt(la * lb);
+    if (!(c == c)) return 360.0f;
+    // Near no turn acos loses its digits: the angle from the sine of half of it.
+    const double half = c > 0.99 ? std::asin(std::sqrt(std::max(0.0, 1.0 - c * c))) : std::acos(std::min(1.0, c));
+    return static_cast<float>(2.0 * half * 57.29577951308232);
+}
+
+quat normalised(const quat& q) {
+    const double l = std::sqrt(static_cast<double>(q.x) * q.x + static_cast<double>(q.y) * q.y +
+                               static_cast<double>(q.z) * q.z + static_cast<double>(q.w) * q.w);
+    if (!(l > 0.0) || !std::isfinite(l)) return quat{};
+    const double s = q.w < 0.0f ? -1.0 / l : 1.0 / l;
+    return quat{static_cast<float>(q.x * s), static_cast<float>(q.y * s), static_cast<float>(q.z * s),
+                static_cast<float>(q.w * s)};
+}
+
+bool finite(const quat& q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+// The direction of an axis (x, y, z of a quat) turned by q, normalised (double).
+struct dir {
+    double x, y, z;
+};
+
+dir turned(const quat& q, const quat& axis) {
+    const vec3 v = quatrotate(normalised(q), vec3{axis.x, axis.y, axis.z, 0.0f});
+    const double l = std::sqrt(static_cast<double>(v.x) * v.x + static_cast<double>(v.y) * v.y +
+                               static_cast<double>(v.z) * v.z);
+    if (!(l > 0.0)) return dir{1.0, 0.0, 0.0};
+    return dir{v.x / l, v.y / l, v.z / l};
+}
+
+double dirangle(const dir& a, const dir& b) {
+    const double c = a.x * b.x + a.y * b.y + a.z * b.z;
+    return std::acos(std::max(-1.0, std::min(1.0, c))) * 57.29577951308232;
+}
+
+// The shortest turn that takes direction a onto b (half a turn about a perpendicular where they are
+// opposite).
+quat turnbetween(const dir& a, const dir& b) {
+    const double cx = a.y * b.z - a.z * b.y, cy = a.z * b.x - a.x * b.z, cz = a.x * b.y - a.y * b.x;
+    const double d = a.x * b.x + a.y * b.y + a.z * b.z;
+    const double s = std::sqrt(cx * cx + cy * cy + cz * cz);
+    if (s < 1e-12) {
+        if (d > 0.0) return quat{};
+        // Opposite: any axis perpendicular to a.
+        dir p = std::fabs(a.x) < 0.9 ? dir{0.0, a.z, -a.y} : dir{-a.z, 0.0, a.x};
+        const double pl = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        return quat{static_cast<float>(p.x / pl), static_cast<float>(p.y / pl), static_cast<float>(p.z / pl), 0.0f};
+    }
+    const double half = std::atan2(s, d) * 0.5;
+    const double k = std::sin(half) / s;
+    return normalised(quat{static_cast<float>(cx * k), static_cast<float>(cy * k), static_cast<float>(cz * k),
+                           static_cast<float>(std::cos(half))});
+}
+
+// A track read frame after frame: the span is found again by bisection when the frame jumps, and what a
+// span needs (its end rotations, the arc between them, its curve) is taken once. The curve's parameter
+// for each frame is found by Newton's steps from the one before, kept inside a bracket, so a frame costs a
+// few products; it plays what the track evaluation plays, to well within a thousandth of a degree.
+struct cursor {
+    const vmdbonekey* keys = nullptr;
+    std::int32_t count = 0;
+    std::int32_t i = -1;  // the span cached below
+
+    cursor() = default;
+    cursor(const vmdbonekey* k, std::int32_t n) : keys(k), count(n) {}
+
+    quat at(std::int64_t f) {
+        if (count <= 0) return quat{};
+        if (f <= keys[0].frame) return quatwpos(keys[0].rot);
+        if (f >= keys[count - 1].frame) return quatwpos(keys[count - 1].rot);
+        const auto inside = [&](std::int32_t j) { return keys[j].frame <= f && f < keys[j + 1].frame; };
+        if (!(i >= 0 && i + 1 < count && inside(i))) {
+            if (i >= 0 && i + 2 < count && inside(i + 1)) {
+                take(i + 1);
+            } else {
+                const vmdbonekey* p = std::upper_bound(keys, keys + count, f, [](std::int64_t v, const vmdbonekey& k) {
+                    return v < k.frame;
+                });
+                take(static_cast<std::int32_t>(p - keys) - 1);
+            }
+        }
+        return play(f);
+    }
+
+private:
+    quat q0, q1;
+    double L = 1.0;
+    bool still = true, straight = true;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    double ax = 0, ay = 0, az = 0, half = 0;  // the arc: q1 = turn(axis, 2 half) q0
+    double t = 0.0;                           // the curve's parameter at the frame before
+
+    void take(std::int32_t j) {
+        i = j;
+        q0 = quatwpos(keys[j].rot);
+        q1 = quatwpos(keys[j + 1].rot);
+        L = static_cast<double>(keys[j + 1].frame) - keys[j].frame;
+        still = motion::samekeyrotation(q0, q1);
+        const beziercurve c = motion::bzcurve(keys[j + 1].bz, motion::kCurveR);
+        x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
+        straight = c.x1 == c.y1 && c.x2 == c.y2;
+        quat d;
+        quatmulw(d, q1, quatconj(q0));
+        const double s = std::sqrt(static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y +
+                                   static_cast<double>(d.z) * d.z);
+        if (!(s > 0.0)) {
+            still = true;
+        } else {
+            ax = d.x / s, ay = d.y / s, az = d.z / s;
+            half = std::atan2(s, static_cast<double>(d.w));
+        }
+        t = 0.0;
+    }
+
+    static double bez(double u, double p1, double p2) {
+        const double v = 1.0 - u;
+        return 3.0 * u * v * v * p1 + 3.0 * u * u * v * p2 + 127.0 * u * u * u;
+    }
+
+    // The eased progress at fraction a of the span.
+    double ease(double a) {
+        if (straight) return a;
+        const double x = 127.0 * a;
+        double lo = 0.0, hi = 1.0, u = t > 0.0 && t < 1.0 ? t : a;
+        for (int k = 0; k < 40; ++k) {
+            const double e = bez(u, x1, x2) - x;
+            if (std::fabs(e) < 1e-5) break;
+            (e < 0.0 ? lo : hi) = u;
+            const double v = 1.0 - u;
+            const double slope = 3.0 * v * v * x1 + 6.0 * u * v * (x2 - x1) + 3.0 * u * u * (127.0 - x2);
+            double next = slope > 1e-9 ? u - e / slope : 0.5 * (lo + hi);
+            if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+            u = next;
+        }
+        t = u;
+        return bez(u, y1, y2) / 127.0;
+    }
+
+    quat play(std::int64_t f) {
+        if (still) return q0;
+        const double e = ease((static_cast<double>(f) - keys[i].frame) / L);
+        const double h = half * e, sh = std::sin(h);
+        const quat out = product(quat{static_cast<float>(ax * sh), static_cast<float>(ay * sh),
+                                      static_cast<float>(az * sh), static_cast<float>(std::cos(h))},
+                                 q0);
+        return out.w < 0.0f ? quat{-out.x, -out.y, -out.z, -out.w} : out;
+    }
+};
+
+// The arm's parents at a frame: shoulder P x shoulder x the shoulder P's turn taken back.
+// Where the parents play alike before and after, they take nothing away from the comparison and are
+// left out.
+struct parents {
+    cursor p, s;
+    bool none;
+    parents(const keyrange& sp, const keyrange& sh, bool kept)
+        : p(sp.keys, sp.count), s(sh.keys, sh.count), none(kept || (sp.count <= 0 && sh.count <= 0)) {}
+    quat at(std::int64_t f) {
+        if (none) return quat{};
+        const quat q = p.at(f);
+        return product(product(q, s.at(f)), quatconj(q));
+    }
+};
+
+// One joint: the bones up to `last` composed, the bone `free` taking the keys that hold it.
+struct jointdef {
+    int free, last;
+    bool direction;
+    quat axis;
+};
+
+// What a frame of a joint needs besides the free bone: the bones above it (P) and below it (S) as they
+// play now, the arm as it came up to the joint (ref), and for a direction the free bone before the pass.
+struct framectx {
+    std::int32_t frame;
+    quat P, S, ref, F0;
+};
+
+// The free bone's rotation that holds the joint at a frame exactly (whole), or turns its axis onto the
+// arm's as it came (direction).
+quat target(const jointdef& j, const framectx& c) {
+    if (!j.direction) return normalised(product(product(quatconj(c.P), c.ref), quatconj(c.S)));
+    const quat now = product(product(c.P, c.F0), c.S);
+    const quat d = turnbetween(turned(now, j.axis), turned(c.ref, j.axis));
+    return normalised(product(product(product(quatconj(c.P), d), c.P), c.F0));
+}
+
+// How far the joint strays with the free bone at F (degrees: the whole angle, or the axes' angle).
+float stray(const jointdef& j, const framectx& c, const quat& F) {
+    const quat now = product(product(c.P, F), c.S);
+    if (!j.direction) {
+        const float a = wholeangle(now, c.ref);
+        return std::isfinite(a) ? a : 360.0f;
+    }
+    const double a = dirangle(turned(now, j.axis), turned(c.ref, j.axis));
+    return std::isfinite(a) ? static_cast<float>(a) : 360.0f;
+}
+
+struct worst {
+    float error = 0.0f;
+    std::int32_t frame = 0;
+    std::size_t index = 0;  // in the segment's frames
+};
+
+// One joint's pass over its free bone.
+class jointpass {
+public:
+    jointpass(const jointdef& j, const armtracks& out, const armkeys& ref, const armboundsetup& su,
+              std::int64_t from, std::int64_t last, bool parentskept, armboundresult& res)
+        : j_(j), su_(su), from_(from), last_(last), res_(res), bound_(std::max(su.bound, kBoundFloor)),
+          outparents_(out.shoulderp, out.shoulder, parentskept), refparents_(ref.shoulderp, ref.shoulder, parentskept) {
+        for (int b = 0; b < kArmBones; ++b) {
+            out_[b] = cursor(out.bone[b].keys, *out.bone[b].count);
+            ref_[b] = cursor(ref.bone[b].keys, ref.bone[b].count);
+        }
+        track_ = out.bone[j.free];
+        const std::int32_t n = *track_.count;
+        original_.assign(track_.keys, track_.keys + std::max<std::int32_t>(n, 0));
+        out_[j.free] = cursor(original_.data(), n);  // the free bone before the pass (F0)
+    }
+
+    // Runs the pass; the track is rewritten when it gained or changed keys.
+    void run();
+
+private:
+    const jointdef j_;
+    const armboundsetup& su_;
+    const std::int64_t from_, last_;
+    armboundresult& res_;
+    const float bound_;
+    cursor out_[kArmBones], ref_[kArmBones];
+    parents outparents_, refparents_;
+    motion::trackref track_;
+    std::vector<vmdbonekey> original_;
+
+    // The segment under work: its measured frames and what each needs.
+    std::vector<framectx> seg_;
+    std::int64_t measured_ = 0;
+    bool stopped_ = false;
+
+    // The rebuilt track: keys done (the last one starts the span under work), keys inserted after it (the
+    // nearest last), then the track's own from next_ on.
+    std::vector<vmdbonekey> done_, pending_;
+    std::vector<std::uint8_t> doneflags_;
+    std::int32_t next_ = 0;
+    bool changed_ = false;
+
+    void loadsegment(std::int64_t a, std::int64_t b);
+    // The measured frames of the segment in (a, b] (or [a, b] with closed), as indices [lo, hi).
+    void range(std::int64_t a, std::int64_t b, bool closed, std::size_t& lo, std::size_t& hi) const;
+    worst measureconstant(const quat& value, std::size_t lo, std::size_t hi);
+    worst measurespan(const vmdbonekey& k0, const vmdbonekey& k1);
+    void refit(const vmdbonekey& k0, vmdbonekey& k1);
+    bool room() const;
+    void fail(const worst& w);
+
+    vmdbonekey* top() { return !pending_.empty() ? &pending_.back() : (next_ < *track_.count ? &track_.keys[next_] : nullptr); }
+    void commit();
+    void newkeyname(vmdbonekey& k) const;
+};
+
+void jointpass::loadsegment(std::int64_t a, std::int64_t b) {
+    seg_.clear();
+    a = std::max(a, from_);
+    b = std::min(b, last_);
+    if (a > b) return;
+    const std::int64_t stride = measurestride(a, b);
+    for (std::int64_t f = a; f <= b; f += stride) {
+        framectx c;
+        c.frame = static_cast<std::int32_t>(f);
+        c.P = outparents_.at(f);
+        for (int bb = 0; bb < j_.free; ++bb) c.P = product(c.P, out_[bb].at(f));
+        for (int bb = j_.free + 1; bb <= j_.last; ++bb) c.S = product(c.S, out_[bb].at(f));
+        c.ref = refparents_.at(f);
+        for (int bb = 0; bb <= j_.last; ++bb) c.ref = product(c.ref, ref_[bb].at(f));
+        if (j_.direction) c.F0 = out_[j_.free].at(f);
+        seg_.push_back(c);
+        if (f == b) break;
+        if (f + stride > b) f = b - stride;  // the segment's last frame is always measured
+    }
+}
+
+void jointpass::range(std::int64_t a, std::int64_t b, bool closed, std::size_t& lo, std::size_t& hi) const {
+    const auto first = std::lower_bound(seg_.begin(), seg_.end(), closed ? a : a + 1,
+                                        [](const framectx& c, std::int64_t f) { return c.frame < f; });
+    const auto end = std::upper_bound(seg_.begin(), seg_.end(), b,
+                                      [](std::int64_t f, const framectx& c) { return f < c.frame; });
+    lo = static_cast<std::size_t>(first - seg_.begin());
+    hi = static_cast<std::size_t>(end - seg_.begin());
+    if (hi < lo) hi = lo;
+}
+
+worst jointpass::measureconstant(const quat& value, std::size_t lo, std::size_t hi) {
+    worst w;
+    for (std::size_t k = lo; k < hi; ++k) {
+        const float e = stray(j_, seg_[k], value);
+        if (e > w.error) w = worst{e, seg_[k].frame, k};
+    }
+    measured_ += static_cast<std::int64_t>(hi - lo);
+    return w;
+}
+
+worst jointpass::measurespan(const vmdbonekey& k0, const vmdbonekey& k1) {
+    worst w;
+    std::size_t lo, hi;
+    range(k0.frame, k1.frame, false, lo, hi);
+    const vmdbonekey pair[2] = {k0, k1};
+    cursor span(pair, 2);
+    for (std::size_t k = lo; k < hi; ++k) {
+        const quat F = span.at(seg_[k].frame);
+        const float e = stray(j_, seg_[k], F);
+        if (e > w.error) w = worst{e, seg_[k].frame, k};
+    }
+    measured_ += static_cast<std::int64_t>(hi - lo);
+    return w;
+}
+
+// The rotation curve of k1 (the span from k0) fitted to the joint's targets: the progress of each target
+// between the two keys, at measured frames around the quarters and the middle, under the slopes of the
+// frames next to either key.
+void jointpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
+    const quat r0 = quatwpos(k0.rot), r1 = quatwpos(k1.rot);
+    std::size_t lo, hi;
+    range(k0.frame, static_cast<std::int64_t>(k1.frame) - 1, false, lo, hi);
+    if (hi <= lo || motion::samekeyrotation(r0, r1)) {
+        motion::vmdsetbezierR(&k1, 0, 20, 20, 107, 107);
+        return;
+    }
+    const double L = static_cast<double>(k1.frame) - k0.frame;
+    const auto x = [&](std::size_t k) { return static_cast<float>((seg_[k].frame - k0.frame) / L * 127.0); };
+    const auto y = [&](std::size_t k) {
+        float p;
+        quatratio(p, target(j_, seg_[k]), r0, r1);
+        return p * 127.0f;
+    };
+    const auto near = [&](double part) {
+        const std::int64_t f = k0.frame + static_cast<std::int64_t>(std::llround(L * part));
+        std::size_t best = lo;
+        for (std::size_t k = lo; k < hi; ++k)
+            if (std::llabs(seg_[k].frame - f) < std::llabs(seg_[best].frame - f)) best = k;
+        return best;
+    };
+    const float ka = y(lo) / x(lo);
+    const float kb = (127.0f - y(hi - 1)) / (127.0f - x(hi - 1));
+    const std::size_t q1 = near(0.25), m = near(0.5), q3 = near(0.75);
+    float xs[3], ys[3];
+    const int n = bezierfitpoints(xs, ys, x(q1), y(q1), x(q3), y(q3), x(m), y(m));
+    float x1, y1, x2, y2;
+    bezierfit(x1, y1, x2, y2, ka, kb, n, xs, ys);
+    motion::vmdsetbezierR(&k1, 0, beziertobyte(x1), beziertobyte(y1), beziertobyte(x2), beziertobyte(y2));
+}
+
+bool jointpass::room() const {
+    const std::int64_t total = static_cast<std::int64_t>(done_.size() + pending_.size()) + (*track_.count - next_);
+    return total < kTrackMaxKeys;
+}
+
+void jointpass::fail(const worst& w) {
+    res_.held = false;
+    if (w.error > res_.worst) {
+        res_.worst = w.error;
+        res_.worstframe = w.frame;
+    }
+}
+
+void jointpass::commit() {
+    if (!pending_.empty()) {
+        done_.push_back(pending_.back());
+        pending_.pop_back();
+        doneflags_.push_back(0);
+    } else {
+        done_.push_back(track_.keys[next_]);
+        doneflags_.push_back(track_.flags ? track_.flags[next_] : 0);
+        ++next_;
+    }
+}
+
+void jointpass::newkeyname(vmdbonekey& k) const {
+    k = vmdbonekey{};
+    const char* name = su_.names[j_.free];
+    if (name != nullptr)
+        for (int i = 0; i < 15 && name[i] != '\0'; ++i) k.name[i] = name[i];
+    for (int c = 0; c < 4; ++c) motion::bzsetcurve(k.bz, c, 20, 20, 107, 107);
+}
+
+void jointpass::run() {
+    const auto overbudget = [&] {
+        if (measured_ <= edit.measurebudget) return false;
+        res_.budget = true;
+        return true;
+    };
+
+    // Before the first key the bone plays that key (or nothing, without keys): a key where the joint
+    // strays most, until the stretch holds.
+    {
+        const std::int64_t firstframe = *track_.count > 0 ? track_.keys[0].frame : last_;
+        loadsegment(from_, firstframe);
+        for (;;) {
+            vmdbonekey* first = top();
+            const std::int64_t end = first ? first->frame : last_;
+            std::size_t lo, hi;
+            range(from_, end, true, lo, hi);
+            const worst w = measureconstant(first ? quatwpos(first->rot) : quat{}, lo, hi);
+            if (w.error <= bound_ || overbudget()) {
+                if (w.error > bound_) fail(w);
+                break;
+            }
+            const quat t = target(j_, seg_[w.index]);
+            if (first != nullptr && w.frame == first->frame) {
+                if (motion::samekeyrotation(t, quatwpos(first->rot)) || !finite(t)) {
+                    fail(w);
+                    break;
+                }
+                first->rot = t;
+                changed_ = true;
+                continue;
+            }
+            if (!room()) {
+                res_.full = true;
+                fail(w);
+                break;
+            }
+            vmdbonekey nk;
+            if (first != nullptr) {
+                nk = *first;  // the value it played there: its position, its switches
+                motion::vmdsetbezierR(&nk, 0, 20, 20, 107, 107);
+            } else {
+                newkeyname(nk);
+            }
+            nk.frame = w.frame;
+            nk.rot = t;
+            pending_.push_back(nk);
+            changed_ = true;
+        }
+    }
+    if (top() == nullptr) return;  // no keys and nothing to hold
+    commit();
+
+    // The spans, each measured once it is reached; one that strays is refitted, then split where it
+    // strays most, and measured again.
+    bool refitted = false;
+    std::int64_t segend = -1;
+    for (;;) {
+        vmdbonekey* k1 = top();
+        vmdbonekey& k0 = done_.back();
+        if (k1 == nullptr) {
+            // After the last key the bone plays it: a key where the joint strays most, then the span to it.
+            if (k0.frame >= last_ || stopped_) break;
+            if (segend != last_) {
+                loadsegment(k0.frame, last_);
+                segend = last_;
+            }
+            std::size_t lo, hi;
+            range(k0.frame, last_, false, lo, hi);
+            const worst w = measureconstant(quatwpos(k0.rot), lo, hi);
+            if (w.error <= bound_ || overbudget()) {
+                if (w.error > bound_) fail(w);
+                break;
+            }
+            if (!room()) {
+                res_.full = true;
+                fail(w);
+                break;
+            }
+            vmdbonekey nk = k0;
+            for (int c = 0; c < 4; ++c) motion::bzsetcurve(nk.bz, c, 20, 20, 107, 107);
+            nk.frame = w.frame;
+            nk.rot = target(j_, seg_[w.index]);
+            pending_.push_back(nk);
+            changed_ = true;
+            refitted = false;
+            continue;
+        }
+        if (k1->frame <= k0.frame || stopped_ || k1->frame < from_) {
+            commit();
+            refitted = false;
+            continue;
+        }
+        // The span of the track as it came that this one lies in (or the stretch after its last key): its
+        // frames and what they need, taken once.
+        const std::int64_t end = next_ < *track_.count ? track_.keys[next_].frame : last_;
+        if (end != segend) {
+            loadsegment(k0.frame, end);
+            segend = end;
+        }
+        const worst w = measurespan(k0, *k1);
+        if (w.error <= bound_) {
+            commit();
+            refitted = false;
+            continue;
+        }
+        if (overbudget()) {
+            fail(w);
+            stopped_ = true;
+            continue;
+        }
+        const quat t = target(j_, seg_[w.index]);
+        if (w.frame == k1->frame) {
+            // The key itself strays: it takes the value that holds the joint there.
+            if (motion::samekeyrotation(t, quatwpos(k1->rot)) || !finite(t)) {
+                fail(w);
+                commit();
+                refitted = false;
+                continue;
+            }
+            k1->rot = t;
+            changed_ = true;
+            refitted = false;
+            continue;
+        }
+        if (!refitted) {
+            refit(k0, *k1);
+            refitted = true;
+            changed_ = true;
+            continue;
+        }
+        if (!room()) {
+            res_.full = true;
+            fail(w);
+            commit();
+            refitted = false;
+            continue;
+        }
+        vmdbonekey nk = k0;
+        motion::vmdsplitspan(&k0, &nk, k1, static_cast<std::int64_t>(w.frame) - k0.frame,
+                             static_cast<std::int64_t>(k1->frame) - k0.frame);
+        nk.frame = w.frame;
+        nk.rot = t;
+        pending_.push_back(nk);
+        changed_ = true;
+        refitted = false;
+    }
+
+    if (!changed_) return;
+    while (top() != nullptr) commit();
+    const std::int32_t n = static_cast<std::int32_t>(done_.size());
+    std::copy(done_.begin(), done_.end(), track_.keys);
+    if (track_.flags) std::copy(doneflags_.begin(), doneflags_.end(), track_.flags);
+    *track_.count = n;
+}
+
+// The joints in order, as the setup asks for them.
+void joints(const armboundsetup& su, jointdef out[3]) {
+    out[0] = jointdef{kArmUpper, kArmTwistBone, su.upperdirection, su.upperaxis};
+    out[1] = jointdef{kArmElbow, kArmHandTwist, su.foredirection, su.foreaxis};
+    out[2] = jointdef{kArmWrist, kArmWrist, false, quat{}};
+}
+
+bool sametrack(const keyrange& a, const keyrange& b) {
+    if (a.count != b.count) return false;
+    for (std::int32_t i = 0; i < b.count; ++i) {
+        const vmdbonekey &x = a.keys[i], &y = b.keys[i];
+        if (x.frame != y.frame || x.rot.x != y.rot.x || x.rot.y != y.rot.y || x.rot.z != y.rot.z ||
+            x.rot.w != y.rot.w || std::memcmp(x.bz, y.bz, sizeof x.bz) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The frames a joint is held over: from the latest first key of the free bones up to it as they came (0
+// when none has keys; before it the key insertion may put a rest key there on purpose, while a twist bone
+// plays its first key before it, as the bone it is folded into does), to the last key of any bone of the
+// arm or its parents.
+std::int64_t firstframe(const armkeys& ref, int last) {
+    std::int64_t from = 0;
+    for (int b = 0; b <= last; ++b)
+        if (b != kArmTwistBone && b != kArmHandTwist && ref.bone[b].count > 0)
+            from = std::max<std::int64_t>(from, ref.bone[b].keys[0].frame);
+    return from;
+}
+
+std::int64_t lastframe(const armtracks& out, const armkeys& ref) {
+    std::int64_t last = 0;
+    const auto take = [&](const keyrange& k) {
+        if (k.count > 0) last = std::max<std::int64_t>(last, k.keys[k.count - 1].frame);
+    };
+    for (int b = 0; b < kArmBones; ++b) {
+        take(keyrange{out.bone[b].keys, *out.bone[b].count});
+        take(ref.bone[b]);
+    }
+    for (const keyrange* k : {&out.shoulderp, &out.shoulder, &ref.shoulderp, &ref.shoulder}) take(*k);
+    return last;
+}
+
+}  // namespace
+
+armboundresult holdarmbound(const armtracks& out, const armkeys& ref, const armboundsetup& su) {
+    armboundresult res;
+    std::int32_t before[kArmBones];
+    for (int b = 0; b < kArmBones; ++b) before[b] = *out.bone[b].count;
+    jointdef js[3];
+    joints(su, js);
+    const std::int64_t last = lastframe(out, ref);
+    // A joint whose bones and the joints above it play as they came holds as they did: it is not measured.
+    const bool parentskept = sametrack(out.shoulderp, ref.shoulderp) && sametrack(out.shoulder, ref.shoulder);
+    bool abovekept = parentskept;
+    int lastbone = -1;
+    for (const jointdef& j : js) {
+        bool untouched = abovekept;
+        for (int b = lastbone + 1; b <= j.last; ++b)
+            untouched = untouched && sametrack(keyrange{out.bone[b].keys, *out.bone[b].count}, ref.bone[b]);
+        lastbone = j.last;
+        if (!untouched) {
+            jointpass pass(j, out, ref, su, firstframe(ref, j.last), last, parentskept, res);
+            pass.run();
+        }
+        // Below a joint held whole the next one is measured only where its own bones changed.
+        abovekept = !j.direction && res.held;
+    }
+    for (int b = 0; b < kArmBones; ++b) res.added[b] = *out.bone[b].count - before[b];
+    return res;
+}
+
+}  // namespace editing

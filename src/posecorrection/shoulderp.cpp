@@ -1,0 +1,287 @@
+#include "posecorrection/shoulderp.h"
+
+#include "foundation/vmdoptions.h"
+#include "mathematics/bezier.h"
+#include "mathematics/quaternion.h"
+#include "motion/bzblock.h"
+#include "motion/motionstate.h"
+#include "motion/trackeval.h"
+#include "motion/trackops.h"
+#include "motion/trackref.h"
+#include "posecorrection/posestate.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace posecorrection {
+
+namespace {
+
+using mathematics::quatmulw;
+using motion::vmdbonekey;
+
+using frames = std::pair<std::int32_t, std::int32_t>;
+using curvebytes = std::array<std::uint8_t, 4>;
+
+constexpr curvebytes kLinear{20, 20, 107, 107};
+constexpr int kFitSamples = 16;  // frames of a span the curve is fitted to (every frame is checked)
+
+const vmdbonekey* firstat(const vmdbonekey* keys, std::int32_t n, std::int32_t f) {
+    return std::lower_bound(keys, keys + n, f, [](const vmdbonekey& k, std::int32_t g) { return k.frame < g; });
+}
+const vmdbonekey* firstafter(const vmdbonekey* keys, std::int32_t n, std::int32_t f) {
+    return std::upper_bound(keys, keys + n, f, [](std::int32_t g, const vmdbonekey& k) { return g < k.frame; });
+}
+
+// The frames over which the shoulder P turns, each stretch widened to the arm keys around it, merged.
+std::vector<frames> turning(const motion::vmdbonetrack& sp, const vmdbonekey* keys, std::int32_t n) {
+    std::vector<frames> spans;
+    for (std::int32_t i = 0; i + 1 < sp.maxblock; ++i) {
+        const vmdbonekey& k0 = sp.block[i];
+        const vmdbonekey& k1 = sp.block[i + 1];
+        if (k1.frame <= k0.frame ||
+            motion::samekeyrotation(mathematics::quatwpos(k0.rot), mathematics::quatwpos(k1.rot)))
+            continue;
+        std::int32_t lo = k0.frame, hi = k1.frame;
+        const vmdbonekey* after = firstafter(keys, n, lo);
+        if (after != keys) lo = std::min(lo, (after - 1)->frame);
+        const vmdbonekey* from = firstat(keys, n, hi);
+        if (from != keys + n) hi = std::max(hi, from->frame);
+        if (!spans.empty() && lo <= spans.back().second)
+            spans.back().second = std::max(spans.back().second, hi);
+        else
+            spans.emplace_back(lo, hi);
+    }
+    return spans;
+}
+
+// The arm as it must play over one turning stretch, frame by frame.
+struct stretch {
+    std::int32_t lo = 0;
+    std::vector<mathematics::quat> rot;  // rot[f - lo]
+    const mathematics::quat& at(std::int32_t f) const { return rot[static_cast<std::size_t>(f - lo)]; }
+};
+
+double absdot(const mathematics::quat& a, const mathematics::quat& b) {
+    const double d = static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
+                     static_cast<double>(a.z) * b.z + static_cast<double>(a.w) * b.w;
+    const double na = static_cast<double>(a.x) * a.x + static_cast<double>(a.y) * a.y +
+                      static_cast<double>(a.z) * a.z + static_cast<double>(a.w) * a.w;
+    const double nb = static_cast<double>(b.x) * b.x + static_cast<double>(b.y) * b.y +
+                      static_cast<double>(b.z) * b.z + static_cast<double>(b.w) * b.w;
+    return std::fabs(d) / std::sqrt(na * nb);
+}
+
+// Whether one span from frame s to frame e, its keys the stretch's rotations there, plays the stretch
+// within the admittance (the cosine of half the angle at least mincos) at every frame between, as a
+// player eases it; curve gets the rotation curve that does: one fitted to the span's progress along its
+// arc, else the linear one.
+bool fitspan(const stretch& x, std::int32_t s, std::int32_t e, double mincos, curvebytes& curve) {
+    curve = kLinear;
+    const std::int32_t L = e - s;
+    if (L <= 1) return true;
+    const mathematics::quat q0 = x.at(s), q1 = x.at(e);
+    const bool still = motion::samekeyrotation(q0, q1);
+    auto holds = [&](const curvebytes& c) {
+        for (std::int32_t f = s + 1; f < e; ++f) {
+            mathematics::quat q = q0;
+            if (!still) {
+                const float y = mathematics::bezierx2y(127.0f * static_cast<float>(f - s) / static_cast<float>(L), c[0],
+                                                       c[1], c[2], c[3]);
+                mathematics::quatslerp(q, static_cast<float>(y * mathematics::kInv127), q0, q1);
+            }
+            if (absdot(q, x.at(f)) < mincos) return false;
+        }
+        return true;
+    };
+    if (still) return holds(kLinear);
+
+    // How far along the arc from q0 to q1 the stretch is at a frame of the span, on the 0..127 box.
+    auto progress = [&](std::int32_t f) {
+        float r = 0.0f;
+        mathematics::quatratio(r, x.at(f), q0, q1);
+        return 127.0f * r;
+    };
+    const int m = std::min(kFitSamples, L - 1);
+    float xs[kFitSamples], ys[kFitSamples];
+    for (int k = 0; k < m; ++k) {
+        const std::int32_t f = s + static_cast<std::int32_t>((static_cast<std::int64_t>(k) + 1) * L / (m + 1));
+        xs[k] = 127.0f * static_cast<float>(f - s) / static_cast<float>(L);
+        ys[k] = progress(f);
+    }
+    const float step = 127.0f / static_cast<float>(L);
+    const float ka = progress(s + 1) / step, kb = (127.0f - progress(e - 1)) / step;
+    float x1, y1, x2, y2;
+    mathematics::bezierfit(x1, y1, x2, y2, ka, kb, m, xs, ys);
+    const curvebytes fitted{mathematics::beziertobyte(x1), mathematics::beziertobyte(y1),
+                            mathematics::beziertobyte(x2), mathematics::beziertobyte(y2)};
+    if (holds(fitted)) {
+        curve = fitted;
+        return true;
+    }
+    return holds(kLinear);
+}
+
+// A key frame chosen for the arm over a turning stretch: the rotation it must play there, and the curve
+// of the span it ends (none for the stretch's first).
+struct chosen {
+    std::int32_t frame;
+    mathematics::quat rot;
+    bool fitted;
+    curvebytes curve;
+};
+
+// From frame s to the anchor e (s < e), the span ends that hold: e itself when one span does, else the
+// farthest frame one span reaches, found by doubling and halving from s (a span of one frame always
+// holds), again from there. False as soon as more than room keys were chosen.
+bool choose(const stretch& x, std::int32_t s, std::int32_t e, double mincos, std::vector<chosen>& out,
+            std::int64_t& room) {
+    while (s < e) {
+        curvebytes c;
+        std::int32_t end = e;
+        if (!fitspan(x, s, e, mincos, c)) {
+            std::int32_t good = s + 1, bad = e;
+            fitspan(x, s, good, mincos, c);
+            curvebytes probe;
+            for (std::int32_t len = 2; len < e - s; len *= 2) {
+                if (!fitspan(x, s, s + len, mincos, probe)) {
+                    bad = s + len;
+                    break;
+                }
+                good = s + len;
+                c = probe;
+            }
+            while (bad - good > 1) {
+                const std::int32_t mid = good + (bad - good) / 2;
+                if (fitspan(x, s, mid, mincos, probe)) {
+                    good = mid;
+                    c = probe;
+                } else {
+                    bad = mid;
+                }
+            }
+            end = good;
+        }
+        if (--room < 0) return false;
+        out.push_back({end, x.at(end), true, c});
+        s = end;
+    }
+    return true;
+}
+
+}  // namespace
+
+int followshoulderp(int side) {
+    const int arm = side == 0 ? bLeftArm : bRightArm;
+    const mathematics::quat M = pose.bonecorrtable[arm].parent;
+    const mathematics::quat kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
+    if (motion::samekeyrotation(mathematics::quatwpos(M), kIdentity)) return kFollowed;
+    const motion::vmdbonetrack& sp = motion::channel(side == 0 ? motion::LeftShoulderP : motion::RightShoulderP);
+    motion::vmdbonetrack& a = motion::channel(bonechannel(arm));
+    const std::int32_t n = a.maxblock;
+    if (sp.maxblock <= 0 || n <= 0) return kFollowed;
+
+    const mathematics::quat conjM = mathematics::quatconj(M);
+    int hint = 0;
+    auto D = [&](std::int32_t f) {
+        mathematics::quat s, d;
+        hint = motion::calqatframe(&s, hint < 0 ? 0 : hint, sp.block.get(), sp.maxblock, f);
+        quatmulw(d, s, M);
+        quatmulw(d, d, mathematics::quatconj(s));
+        quatmulw(d, d, conjM);
+        return d;
+    };
+
+    // Over each turning stretch the arm must play D(f) a(f), a the corrected arm as it plays: its own keys
+    // there and the stretch's ends stay key frames, and as few more as hold it are chosen between them.
+    const vmdbonekey* keys = a.block.get();
+    const std::vector<frames> spans = turning(sp, keys, n);
+    std::int64_t length = 0;
+    for (const auto& [lo, hi] : spans) length += static_cast<std::int64_t>(hi) - lo + 1;
+    if (length > kFollowFramesMax) return kTooLong;
+    const double ea = foundation::opt.ErrorAdmittance > 0.0f ? foundation::opt.ErrorAdmittance : 0.0;
+    const double mincos = std::cos(0.99 * ea / 57.29578);  // a hair inside, for a player's own rounding
+    // Room for keys the stretches may pick: a track's keys less those outside the stretches.
+    std::int64_t room = motion::kTrackMaxKeys - n;
+    for (const auto& [lo, hi] : spans) room += firstafter(keys, n, hi) - firstat(keys, n, lo);
+    std::vector<chosen> picked;
+    int armhint = 0;
+    stretch x;
+    for (const auto& [lo, hi] : spans) {
+        x.lo = lo;
+        x.rot.resize(static_cast<std::size_t>(hi - lo) + 1);
+        for (std::int32_t f = lo; f <= hi; ++f) {
+            mathematics::quat r;
+            armhint = motion::calqatframe(&r, armhint < 0 ? 0 : armhint, keys, n, f);
+            quatmulw(x.rot[static_cast<std::size_t>(f - lo)], D(f), r);
+        }
+        std::vector<std::int32_t> anchors{lo};
+        for (const vmdbonekey* k = firstafter(keys, n, lo); k != keys + n && k->frame < hi; ++k)
+            if (k->frame != anchors.back()) anchors.push_back(k->frame);
+        anchors.push_back(hi);
+        if (--room < 0) return kTooManyKeysToFollow;
+        picked.push_back({lo, x.at(lo), false, kLinear});
+        for (std::size_t j = 0; j + 1 < anchors.size(); ++j)
+            if (!choose(x, anchors[j], anchors[j + 1], mincos, picked, room)) return kTooManyKeysToFollow;
+    }
+
+    // The arm's keys, one per frame inside the stretches (the last of a frame: the one that plays on), with
+    // copies of its first key at the frames picked before it.
+    std::vector<vmdbonekey> out;
+    std::vector<std::uint8_t> flags;
+    for (const chosen& c : picked) {
+        if (c.frame >= keys[0].frame) break;
+        out.push_back(keys[0]);
+        out.back().frame = c.frame;
+        motion::vmdsetbezierR(out.data(), static_cast<int>(out.size()) - 1, 20, 20, 107, 107);
+        motion::vmdsetbezierX(out.data(), static_cast<int>(out.size()) - 1, 20, 20, 107, 107);
+        motion::vmdsetbezierY(out.data(), static_cast<int>(out.size()) - 1, 20, 20, 107, 107);
+        motion::vmdsetbezierZ(out.data(), static_cast<int>(out.size()) - 1, 20, 20, 107, 107);
+        flags.push_back(0);
+    }
+    std::size_t r = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        while (r < spans.size() && spans[r].second < keys[i].frame) ++r;
+        const bool inside = r < spans.size() && keys[i].frame >= spans[r].first;
+        if (inside && i + 1 < n && keys[i + 1].frame == keys[i].frame) continue;
+        out.push_back(keys[i]);
+        flags.push_back(a.blockflag[i]);
+    }
+    a.reserve(static_cast<std::int32_t>(out.size()));  // the channel holds the keys it was read with
+    std::copy(out.begin(), out.end(), a.block.get());
+    std::copy(flags.begin(), flags.end(), a.blockflag.get());
+    a.maxblock = static_cast<std::int32_t>(out.size());
+
+    // The other picked frames come in as keys that keep the arm's motion (its positions above all).
+    std::vector<vmdbonekey> at(picked.size());
+    for (std::size_t i = 0; i < picked.size(); ++i) at[i].frame = picked[i].frame;
+    const motion::trackref t = motion::refof(a);
+    motion::vmdforcealignkeyframes(t.keys, t.count, t.flags, at.data(), static_cast<std::int32_t>(at.size()));
+
+    // Inside a stretch every key (a picked frame) takes the rotation the arm must play there and its span
+    // the fitted curve; outside, D stands still over every span.
+    r = 0;
+    std::size_t p = 0;
+    for (std::int32_t i = 0; i < a.maxblock; ++i) {
+        vmdbonekey& k = a.block[i];
+        while (r < spans.size() && spans[r].second < k.frame) ++r;
+        if (r < spans.size() && k.frame >= spans[r].first) {
+            while (p < picked.size() && picked[p].frame < k.frame) ++p;
+            if (p == picked.size() || picked[p].frame != k.frame) continue;  // not reached: every one is picked
+            k.rot = picked[p].rot;
+            if (picked[p].fitted) {
+                const curvebytes& c = picked[p].curve;
+                motion::vmdsetbezierR(a.block.get(), i, c[0], c[1], c[2], c[3]);
+            }
+        } else {
+            quatmulw(k.rot, D(k.frame), k.rot);
+        }
+    }
+    return kFollowed;
+}
+
+}  // namespace posecorrection
