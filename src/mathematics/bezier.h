@@ -7,6 +7,7 @@
 
 #include "mathematics/types.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -75,7 +76,8 @@ struct BezierMemo {
     static constexpr int kBits = 15;
     std::vector<slot> slots;
 
-    void reset() { slots = std::vector<slot>(); }
+    // Empties the table (keeping its memory).
+    void reset() { std::fill(slots.begin(), slots.end(), slot{}); }
 };
 
 extern BezierMemo bezmemo;
