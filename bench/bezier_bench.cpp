@@ -1,5 +1,6 @@
 // The Bezier curve's cost per key: one refit (the hot loop of every conversion) and evaluating a curve.
 #include "mathematics/bezier.h"
+#include "mathematics/memo.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,11 +27,11 @@ void bezierfitbench(benchmark::State& state, bool cold) {
     for (int i = 0; i < 3; ++i) ys[i] = mathematics::bezierx2y(xs[i], c.x1, c.y1, c.x2, c.y2);
     const float ka = mathematics::bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2);
     const float kb = mathematics::bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2);
-    mathematics::bezmemo.reset();
+    mathematics::memo.reset();
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
-            mathematics::bezmemo.reset();
+            mathematics::memo.reset();
             state.ResumeTiming();
         }
         beziercurve fit = mathematics::bezierfit(ka, kb, 3, xs, ys);
@@ -48,7 +49,7 @@ void BM_bezierx2y(benchmark::State& state) {
     const beziercurve& c = kCurves[state.range(0)];
     for (auto _ : state) {
         state.PauseTiming();
-        mathematics::bezmemo.reset();
+        mathematics::memo.reset();
         state.ResumeTiming();
         float sum = 0.0f;
         for (int x = 0; x < 128; ++x)

@@ -3,6 +3,7 @@
 #include "foundation/keypoll.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/cuberoot.h"
+#include "mathematics/memo.h"
 #include "mathematics/quaternion.h"
 
 #include <bit>
@@ -256,19 +257,19 @@ float xcurvet(const xcurve& k, float x, float hint = -1.0f) {
 }
 
 // The memo's slot for the curve (x1, x2) at x: its bits mixed, the top bits of the mix.
-BezierMemo::slot& memoslot(std::uint32_t bx1, std::uint32_t bx2, std::uint32_t bx) {
-    if (bezmemo.slots.empty()) bezmemo.slots.resize(std::size_t{1} << BezierMemo::kBits);
+MathMemo::curveslot& memoslot(std::uint32_t bx1, std::uint32_t bx2, std::uint32_t bx) {
+    if (memo.curves.empty()) memo.curves.resize(std::size_t{1} << MathMemo::kCurveBits);
     std::uint64_t h = ((static_cast<std::uint64_t>(bx1) << 32) | bx2) * 0x9E3779B97F4A7C15u;
     h ^= (h >> 29) ^ (static_cast<std::uint64_t>(bx) * 0xC2B2AE3D27D4EB4Fu);
     h *= 0xBF58476D1CE4E5B9u;
-    return bezmemo.slots[static_cast<std::size_t>(h >> (64 - BezierMemo::kBits))];
+    return memo.curves[static_cast<std::size_t>(h >> (64 - MathMemo::kCurveBits))];
 }
 
 // xcurvet through the memo: the curve is prepared (into k, once: prepared says so) only when x misses.
 float memot(xcurve& k, bool& prepared, float x1, float x2, float x, float hint = -1.0f) {
     const std::uint32_t bx1 = std::bit_cast<std::uint32_t>(x1), bx2 = std::bit_cast<std::uint32_t>(x2),
                         bx = std::bit_cast<std::uint32_t>(x);
-    BezierMemo::slot& s = memoslot(bx1, bx2, bx);
+    MathMemo::curveslot& s = memoslot(bx1, bx2, bx);
     if (s.x1 == bx1 && s.x2 == bx2 && s.x == bx) return s.t;
     if (!prepared) {
         k = xcurveprepare(x1, x2);
@@ -276,7 +277,7 @@ float memot(xcurve& k, bool& prepared, float x1, float x2, float x, float hint =
     }
     const float t = xcurvet(k, x, hint);
     // A NaN's bits mark an empty slot: such a curve is not kept.
-    if (x1 == x1) s = BezierMemo::slot{bx1, bx2, bx, t};
+    if (x1 == x1) s = MathMemo::curveslot{bx1, bx2, bx, t};
     return t;
 }
 
@@ -341,8 +342,6 @@ private:
 bool isabortkey(int key) { return key == 0x27 || key == 3 || key == 'S' || key == 's'; }
 
 }  // namespace
-
-BezierMemo bezmemo;
 
 int solvecubic(float roots[3], float fa, float fb, float fc) {
     xfloat r3[3];

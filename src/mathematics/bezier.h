@@ -7,9 +7,7 @@
 
 #include "mathematics/types.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <vector>
 
 namespace mathematics {
 
@@ -63,24 +61,6 @@ int bezierfitpoints(float xs[3], float ys[3], float q1x, float q1y, float q2x, f
                     int level);
 // The same at the run's Fitting.level setting.
 int bezierfitpoints(float xs[3], float ys[3], float q1x, float q1y, float q2x, float q2y, float mx, float my);
-
-// The parameters solved lately: a curve's control x values and an x give one parameter, whatever was solved
-// before, so a solve met again (the same curve bytes at the same frame of a span, the search points every
-// fit starts with) is taken from here. A table of slots picked by the three values' bits, made on first
-// use; it changes no result, only what one costs.
-struct BezierMemo {
-    struct slot {
-        std::uint32_t x1 = 0xFFFFFFFFu, x2 = 0, x = 0;  // the bits; x1 a NaN's: empty
-        float t = 0.0f;
-    };
-    static constexpr int kBits = 15;
-    std::vector<slot> slots;
-
-    // Empties the table (keeping its memory).
-    void reset() { std::fill(slots.begin(), slots.end(), slot{}); }
-};
-
-extern BezierMemo bezmemo;
 
 // A fitted control value as the byte a key stores: the integer part of v + 0.5, v taken into [0, 127]
 // (NaN gives 0).

@@ -1,6 +1,7 @@
 // The VMD Bezier curve: value, slope, cubic roots, parameter for an x, and the fitting of control
 // points to samples (the round trip that every refit of a conversion relies on).
 #include "mathematics/bezier.h"
+#include "mathematics/memo.h"
 
 #include "foundation/keypoll.h"
 #include "foundation/vmdoptions.h"
@@ -231,7 +232,7 @@ TEST(BezierFit, ResultsDoNotDependOnWhatWasSolvedBefore) {
     };
     std::vector<std::array<float, 4>> cold;
     for (const problem& p : problems) {
-        bezmemo.reset();
+        memo.reset();
         cold.push_back(fit(p));
     }
     // Curves of bytes and of any values, each x solved twice (the second time from the memo, where other
