@@ -21,7 +21,7 @@ struct MathMemo {
         std::uint32_t x1 = 0xFFFFFFFFu, x2 = 0, x = 0;  // x1 a NaN's bits: empty
         float t = 0.0f;
     };
-    static constexpr int kCurveBits = 15;
+    static constexpr int kCurveBits = 14;
     std::vector<curveslot> curves;
 
     // The arc from q1 to q2 (both as given, by their bits): q1 in w >= 0 form, the unit axis of the turn
