@@ -12,6 +12,7 @@
 // alternate frames, every span cut once). Linear curves, whose halves need no search, so that what is
 // measured is the merge itself rather than the curve fitting.
 #include "editing/mix.h"
+#include "mathematics/memo.h"
 #include "motion/bzblock.h"
 #include "motion/trackops.h"
 #include "motion/vmdtypes.h"
@@ -88,6 +89,7 @@ void BM_MixBones(benchmark::State& state) {
         state.PauseTiming();
         motion::vmdcopyall(a.block.get(), &a.maxblock, a.blockflag.get(), a0.block.get(), n, a0.blockflag.get());
         motion::vmdcopyall(b.block.get(), &b.maxblock, b.blockflag.get(), b0.block.get(), n, b0.blockflag.get());
+        mathematics::memo.reset();  // the curves solved anew, as in a conversion, not from the last run
         state.ResumeTiming();
         quiet q;
         const int r = editing::vmdmixbones(dst.block.get(), &dst.maxblock, dst.blockflag.get(), a.block.get(),

@@ -9,6 +9,7 @@
 #include "editing/autoinsert.h"
 #include "editing/twistsep.h"
 #include "foundation/vmdoptions.h"
+#include "mathematics/memo.h"
 #include "motion/bzblock.h"
 #include "motion/trackeval.h"
 #include "motion/vmdtypes.h"
@@ -142,6 +143,7 @@ void BM_TwistSeparationBothArms(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         arm l = left, r = right;
+        mathematics::memo.reset();  // each run solves its curves as a conversion does, not from the last
         state.ResumeTiming();
         platform::capture_begin();  // the insertion's notes
         added = separate(l) + separate(r);
@@ -197,6 +199,7 @@ void BM_ElbowBranchBothArms(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         elbowarm l = left, r = right;
+        mathematics::memo.reset();
         state.ResumeTiming();
         platform::capture_begin();  // the insertion's notes
         added = separateelbow(l, table) + separateelbow(r, table);

@@ -9,6 +9,7 @@
 #include "foundation/runstate.h"
 #include "foundation/tokenstream.h"
 #include "foundation/vmdoptions.h"
+#include "mathematics/memo.h"
 #include "mathematics/neuralnet.h"
 #include "motion/motionstate.h"
 #include "posecorrection/posestate.h"
@@ -24,6 +25,7 @@ void resetprogram() {
     foundation::args.reset();
     foundation::keys.reset();
     mathematics::nn.reset();
+    mathematics::memo.reset();
     motion::mot.reset();
     config::resetconfigstate();
     editing::edit.reset();

@@ -110,6 +110,8 @@ struct cursor {
     std::int32_t count = 0;
     std::int32_t i = -1;  // the span cached below
 
+    std::int64_t unsettled = 0;  // frames whose curve parameter ran out of steps before it settled
+
     cursor() = default;
     cursor(const vmdbonekey* k, std::int32_t n) : keys(k), count(n) {}
 
@@ -171,7 +173,11 @@ private:
         if (straight) return a;
         const double x = 127.0 * a;
         double lo = 0.0, hi = 1.0, u = t > 0.0 && t < 1.0 ? t : a;
-        for (int k = 0; k < 40; ++k) {
+        for (int k = 0;; ++k) {
+            if (k == 40) {
+                ++unsettled;
+                break;
+            }
             const double e = bez(u, x1, x2) - x;
             if (std::fabs(e) < 1e-5) break;
             (e < 0.0 ? lo : hi) = u;
@@ -209,6 +215,7 @@ struct parents {
         const quat q = p.at(f);
         return product(product(q, s.at(f)), quatconj(q));
     }
+    std::int64_t unsettled() const { return p.unsettled + s.unsettled; }
 };
 
 // One joint: the bones up to `last` composed, the bone `free` taking the keys that hold it.
@@ -245,6 +252,34 @@ float stray(const jointdef& j, const framectx& c, const quat& F) {
     return std::isfinite(a) ? static_cast<float>(a) : 360.0f;
 }
 
+// What the upper arm's pass played that the elbow's pass plays again, frame by frame from their common
+// first frame on: the arm as it came through its arm twist (under its parents) and the arm twist as
+// converted. A cursor's rotation at a frame depends on the frames it was asked for before (its curve
+// parameter starts from the one it settled on), so these are kept only while the pass asked for every
+// frame once, in order (the frame it stands at again), and every curve parameter settled; the elbow's pass
+// takes them while it asks for the frames in the same order, and otherwise first brings its own cursors
+// to where they would stand and plays on with them. A long arm (hostile frame numbers) is not kept.
+struct playedarm {
+    static constexpr std::int64_t kMaxFrames = std::int64_t{1} << 17;
+    std::int64_t from = 0;
+    std::vector<quat> ref, twist;  // frame from + i
+    bool recording = false;
+
+    std::int64_t next() const { return from + static_cast<std::int64_t>(ref.size()); }
+    void start(std::int64_t first, std::int64_t last) {
+        from = first;
+        ref.clear();
+        twist.clear();
+        ref.reserve(static_cast<std::size_t>(last - first + 1));
+        twist.reserve(ref.capacity());
+        recording = true;
+    }
+    // Every frame from .. last is kept.
+    bool whole(std::int64_t first, std::int64_t last) const {
+        return !ref.empty() && from == first && next() == last + 1;
+    }
+};
+
 struct worst {
     float error = 0.0f;
     std::int32_t frame = 0;
@@ -255,9 +290,16 @@ struct worst {
 class jointpass {
 public:
     jointpass(const jointdef& j, const armtracks& out, const armkeys& ref, const armboundsetup& su,
-              std::int64_t from, std::int64_t last, bool parentskept, armboundresult& res)
+              std::int64_t from, std::int64_t last, bool parentskept, armboundresult& res, playedarm& played)
         : j_(j), su_(su), from_(from), last_(last), res_(res), bound_(std::max(su.bound, kBoundFloor)),
-          outparents_(out.shoulderp, out.shoulder, parentskept), refparents_(ref.shoulderp, ref.shoulder, parentskept) {
+          outparents_(out.shoulderp, out.shoulder, parentskept), refparents_(ref.shoulderp, ref.shoulder, parentskept),
+          played_(played) {
+        // The upper arm's pass keeps what it plays; the elbow's takes it when it starts at the same frame.
+        replaying_ = j.free == kArmElbow && j.last >= kArmTwistBone && played.whole(from, last);
+        played.recording = false;
+        if (j.free == kArmUpper && j.last == kArmTwistBone && from <= last && last - from < playedarm::kMaxFrames)
+            played.start(from, last);
+        lastplayed_ = from - 1;
         for (int b = 0; b < kArmBones; ++b) {
             out_[b] = cursor(out.bone[b].keys, *out.bone[b].count);
             ref_[b] = cursor(ref.bone[b].keys, ref.bone[b].count);
@@ -282,8 +324,17 @@ private:
     motion::trackref track_;
     std::vector<vmdbonekey> original_;
 
-    // The segment under work: its measured frames and what each needs.
+    // The segment under work: its measured frames and what each needs. lastsettled_: every curve parameter
+    // of the segment's last frame settled.
     std::vector<framectx> seg_;
+    bool lastsettled_ = false;
+
+    // The upper arm's pass keeps what it plays into played_; replaying_: the elbow's pass takes the arm as it
+    // came through the arm twist and the arm twist from there, up to the frame lastplayed_.
+    playedarm& played_;
+    bool replaying_ = false;
+    std::int64_t lastplayed_ = -1;
+    quat playedtwist_;  // the arm twist as converted at the frame played last (the upper arm's pass)
     std::int64_t measured_ = 0;
     bool stopped_ = false;
 
@@ -295,6 +346,8 @@ private:
     bool changed_ = false;
 
     void loadsegment(std::int64_t a, std::int64_t b);
+    framectx play(std::int64_t f);
+    std::int64_t unsettled() const;
     // The measured frames of the segment in (a, b] (or [a, b] with closed), as indices [lo, hi).
     void range(std::int64_t a, std::int64_t b, bool closed, std::size_t& lo, std::size_t& hi) const;
     worst measureconstant(const quat& value, std::size_t lo, std::size_t hi);
@@ -308,22 +361,76 @@ private:
     void newkeyname(vmdbonekey& k) const;
 };
 
+std::int64_t jointpass::unsettled() const {
+    std::int64_t n = outparents_.unsettled() + refparents_.unsettled();
+    for (int b = 0; b < kArmBones; ++b) n += out_[b].unsettled + ref_[b].unsettled;
+    return n;
+}
+
+framectx jointpass::play(std::int64_t f) {
+    framectx c;
+    c.frame = static_cast<std::int32_t>(f);
+    if (replaying_ && f != lastplayed_ + 1 && f != lastplayed_) {
+        // Out of order: the cursors the upper arm's pass played for this one are brought to where they
+        // would stand (every frame up to here asked for once, in order), and play on from there.
+        for (std::int64_t g = from_; g <= lastplayed_; ++g) {
+            refparents_.at(g);
+            for (int bb = 0; bb <= kArmTwistBone; ++bb) ref_[bb].at(g);
+            out_[kArmTwistBone].at(g);
+        }
+        replaying_ = false;
+    }
+    c.P = outparents_.at(f);
+    if (replaying_) {
+        lastplayed_ = f;
+        const std::size_t k = static_cast<std::size_t>(f - played_.from);
+        for (int bb = 0; bb < j_.free; ++bb)
+            c.P = product(c.P, bb == kArmTwistBone ? played_.twist[k] : out_[bb].at(f));
+        for (int bb = j_.free + 1; bb <= j_.last; ++bb) c.S = product(c.S, out_[bb].at(f));
+        c.ref = played_.ref[k];
+        for (int bb = kArmTwistBone + 1; bb <= j_.last; ++bb) c.ref = product(c.ref, ref_[bb].at(f));
+    } else {
+        for (int bb = 0; bb < j_.free; ++bb) c.P = product(c.P, out_[bb].at(f));
+        for (int bb = j_.free + 1; bb <= j_.last; ++bb) {
+            const quat q = out_[bb].at(f);
+            if (bb == kArmTwistBone) playedtwist_ = q;
+            c.S = product(c.S, q);
+        }
+        c.ref = refparents_.at(f);
+        for (int bb = 0; bb <= j_.last; ++bb) c.ref = product(c.ref, ref_[bb].at(f));
+    }
+    if (j_.direction) c.F0 = out_[j_.free].at(f);
+    return c;
+}
+
 void jointpass::loadsegment(std::int64_t a, std::int64_t b) {
+    // A segment starts where the one before it ended (at the key between them): that frame is taken as it
+    // was played then. The tracks would play it again just as they did, as long as every curve parameter
+    // settled there (a cursor asked for the frame it stands at starts from the parameter it settled on).
+    const bool again = !seg_.empty() && lastsettled_;
+    const framectx before = again ? seg_.back() : framectx{};
     seg_.clear();
     a = std::max(a, from_);
     b = std::min(b, last_);
     if (a > b) return;
     const std::int64_t stride = measurestride(a, b);
     for (std::int64_t f = a; f <= b; f += stride) {
-        framectx c;
-        c.frame = static_cast<std::int32_t>(f);
-        c.P = outparents_.at(f);
-        for (int bb = 0; bb < j_.free; ++bb) c.P = product(c.P, out_[bb].at(f));
-        for (int bb = j_.free + 1; bb <= j_.last; ++bb) c.S = product(c.S, out_[bb].at(f));
-        c.ref = refparents_.at(f);
-        for (int bb = 0; bb <= j_.last; ++bb) c.ref = product(c.ref, ref_[bb].at(f));
-        if (j_.direction) c.F0 = out_[j_.free].at(f);
-        seg_.push_back(c);
+        if (f == a && again && before.frame == f) {
+            seg_.push_back(before);
+        } else {
+            const std::int64_t unsettledbefore = unsettled();
+            seg_.push_back(play(f));
+            lastsettled_ = unsettled() == unsettledbefore;
+            if (played_.recording) {
+                // Kept while the frames come once each, in order, from the first, and settle.
+                if (lastsettled_ && f == played_.next()) {
+                    played_.ref.push_back(seg_.back().ref);
+                    played_.twist.push_back(playedtwist_);
+                } else if (!lastsettled_ || f != played_.next() - 1) {
+                    played_.recording = false;
+                }
+            }
+        }
         if (f == b) break;
         if (f + stride > b) f = b - stride;  // the segment's last frame is always measured
     }
@@ -644,14 +751,17 @@ armboundresult holdarmbound(const armtracks& out, const armkeys& ref, const armb
     const bool parentskept = sametrack(out.shoulderp, ref.shoulderp) && sametrack(out.shoulder, ref.shoulder);
     bool abovekept = parentskept;
     int lastbone = -1;
+    playedarm played;
     for (const jointdef& j : js) {
         bool untouched = abovekept;
         for (int b = lastbone + 1; b <= j.last; ++b)
             untouched = untouched && sametrack(keyrange{out.bone[b].keys, *out.bone[b].count}, ref.bone[b]);
         lastbone = j.last;
         if (!untouched) {
-            jointpass pass(j, out, ref, su, firstframe(ref, j.last), last, parentskept, res);
+            jointpass pass(j, out, ref, su, firstframe(ref, j.last), last, parentskept, res, played);
             pass.run();
+        } else {
+            played = playedarm{};
         }
         // Below a joint held whole the next one is measured only where its own bones changed.
         abovekept = !j.direction && res.held;

@@ -3,6 +3,7 @@
 #include "foundation/keypoll.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/cuberoot.h"
+#include "mathematics/memo.h"
 #include "mathematics/quaternion.h"
 
 #include <bit>
@@ -255,6 +256,31 @@ float xcurvet(const xcurve& k, float x, float hint = -1.0f) {
     return tofloat(x * kInv127);
 }
 
+// The memo's slot for the curve (x1, x2) at x: its bits mixed, the top bits of the mix.
+MathMemo::curveslot& memoslot(std::uint32_t bx1, std::uint32_t bx2, std::uint32_t bx) {
+    if (memo.curves.empty()) memo.curves.resize(std::size_t{1} << MathMemo::kCurveBits);
+    std::uint64_t h = ((static_cast<std::uint64_t>(bx1) << 32) | bx2) * 0x9E3779B97F4A7C15u;
+    h ^= (h >> 29) ^ (static_cast<std::uint64_t>(bx) * 0xC2B2AE3D27D4EB4Fu);
+    h *= 0xBF58476D1CE4E5B9u;
+    return memo.curves[static_cast<std::size_t>(h >> (64 - MathMemo::kCurveBits))];
+}
+
+// xcurvet through the memo: the curve is prepared (into k, once: prepared says so) only when x misses.
+float memot(xcurve& k, bool& prepared, float x1, float x2, float x, float hint = -1.0f) {
+    const std::uint32_t bx1 = std::bit_cast<std::uint32_t>(x1), bx2 = std::bit_cast<std::uint32_t>(x2),
+                        bx = std::bit_cast<std::uint32_t>(x);
+    MathMemo::curveslot& s = memoslot(bx1, bx2, bx);
+    if (s.x1 == bx1 && s.x2 == bx2 && s.x == bx) return s.t;
+    if (!prepared) {
+        k = xcurveprepare(x1, x2);
+        prepared = true;
+    }
+    const float t = xcurvet(k, x, hint);
+    // A NaN's bits mark an empty slot: such a curve is not kept.
+    if (x1 == x1) s = MathMemo::curveslot{bx1, bx2, bx, t};
+    return t;
+}
+
 // The squared error sum of a search point, kept in xfloat: slopes far outside the curve's range put the
 // control points far out, and their errors beyond float's range. The sum only grows, so once it passes
 // bound the point cannot win and the rest of the samples are left out (the result is then above bound).
@@ -264,11 +290,13 @@ constexpr int kHints = 3;
 xfloat fiterror(float u, float v, float ka, float kb, int n, const float* xs, const float* ys, xfloat bound,
                 float* hints) {
     const fitcontrol c = controlpoints(u, v, ka, kb);
-    const xcurve k = xcurveprepare(c.x1, c.x2);
+    xcurve k;
+    bool prepared = false;
     xfloat e = 0.0;
     for (int i = 0; i < n; ++i) {
         // A sample at or beyond the ends of the box may have no parameter: bezierx2t's fallback then.
-        const float t = i < kHints ? (hints[i] = xcurvet(k, xs[i], hints[i])) : xcurvet(k, xs[i]);
+        const float t = i < kHints ? (hints[i] = memot(k, prepared, c.x1, c.x2, xs[i], hints[i]))
+                                   : memot(k, prepared, c.x1, c.x2, xs[i]);
         const xfloat d = static_cast<xfloat>(bezierval(t, c.y1, c.y2)) - ys[i];
         e = e + d * d;
         if (e > bound) break;
@@ -278,7 +306,7 @@ xfloat fiterror(float u, float v, float ka, float kb, int n, const float* xs, co
 
 // The errors of the search points met lately in one fit. The search moves on a grid, so most of an
 // iteration's points were already evaluated by the one before it; a point is the same point only with
-// the same bits.
+// the same bits. A point takes the slot its bits pick, in place of the one there.
 class fiterrors {
 public:
     fiterrors(float ka, float kb, int n, const float* xs, const float* ys)
@@ -286,33 +314,29 @@ public:
 
     // The error of (u, v); with a bound, a value above it only says that the point is worse than bound.
     xfloat at(float u, float v, xfloat bound = kNoBound) {
-        const std::uint32_t bu = std::bit_cast<std::uint32_t>(u), bv = std::bit_cast<std::uint32_t>(v);
-        for (int i = 0; i < kSlots; ++i)
-            if (slots_[i].used && slots_[i].u == bu && slots_[i].v == bv) return slots_[i].e;
+        const std::uint64_t key =
+            (static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(u)) << 32) | std::bit_cast<std::uint32_t>(v);
+        slot& s = slots_[((key * 0x9E3779B97F4A7C15u) >> (64 - kBits))];
+        if (s.key == key) return s.e;
         const xfloat e = fiterror(u, v, ka_, kb_, n_, xs_, ys_, bound, hints_);
-        if (e < bound) {
-            slots_[next_] = slot{bu, bv, e, true};
-            next_ = (next_ + 1) % kSlots;
-        }
+        if (e < bound) s = slot{key, e};
         return e;
     }
 
     static constexpr xfloat kNoBound = std::numeric_limits<xfloat>::infinity();
 
 private:
-    static constexpr int kSlots = 24;
+    static constexpr int kBits = 6;
     struct slot {
-        std::uint32_t u = 0, v = 0;
+        std::uint64_t key = ~std::uint64_t{0};  // the bits of u and v; NaNs' (no search point): empty
         xfloat e = 0.0;
-        bool used = false;
     };
     float ka_, kb_;
     int n_;
     const float* xs_;
     const float* ys_;
     float hints_[kHints] = {-1.0f, -1.0f, -1.0f};
-    slot slots_[kSlots];
-    int next_ = 0;
+    slot slots_[std::size_t{1} << kBits];
 };
 
 bool isabortkey(int key) { return key == 0x27 || key == 3 || key == 'S' || key == 's'; }
@@ -358,7 +382,11 @@ float bezierslope(float t, float x1, float y1, float x2, float y2) {
     return slope;
 }
 
-float bezierx2t(float x, float x1, float x2) { return xcurvet(xcurveprepare(x1, x2), x); }
+float bezierx2t(float x, float x1, float x2) {
+    xcurve k;
+    bool prepared = false;
+    return memot(k, prepared, x1, x2, x);
+}
 
 float bezierx2y(float x, float x1, float y1, float x2, float y2) {
     return bezierval(bezierx2t(x, x1, x2), y1, y2);

@@ -1,6 +1,10 @@
 #include "mathematics/quaternion.h"
 
+#include "mathematics/memo.h"
+
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace mathematics {
 
@@ -135,23 +139,52 @@ int quattwistsplity(quat& swing, quat& twist, const quat& rot) {
     return quattwistsplit(swing, twist, rot, vec3{0.0f, 1.0f, 0.0f, 0.0f}, 0xFF);
 }
 
-int quatslerp(quat& out, float f, const quat& q1, const quat& q2) {
-    const quat a = quatwpos(q1);
+namespace {
+
+// The arc of a slerp from q1 to q2, from the memo when the same two were slerped lately.
+const MathMemo::arcslot& slerparc(const quat& q1, const quat& q2) {
+    if (memo.arcs.empty()) memo.arcs.resize(std::size_t{1} << MathMemo::kArcBits);
+    std::uint32_t key[8];
+    std::memcpy(key, &q1, sizeof q1);
+    std::memcpy(key + 4, &q2, sizeof q2);
+    std::uint64_t w[4];
+    std::memcpy(w, key, sizeof w);
+    std::uint64_t h = ((w[0] * 0x9E3779B97F4A7C15u) ^ w[1]) * 0xC2B2AE3D27D4EB4Fu;
+    h ^= ((w[2] * 0xBF58476D1CE4E5B9u) ^ w[3]) * 0x94D049BB133111EBu;
+    h ^= h >> 31;
+    h *= 0x9E3779B97F4A7C15u;
+    MathMemo::arcslot& r = memo.arcs[static_cast<std::size_t>(h >> (64 - MathMemo::kArcBits))];
+    if (r.used && std::memcmp(r.key, key, sizeof key) == 0) return r;
+    std::memcpy(r.key, key, sizeof key);
+    r.used = true;
+    r.a = quatwpos(q1);
     const quat b = quatwpos(q2);
     quat d;
-    quatmulw(d, b, quatconj(a));
+    quatmulw(d, b, quatconj(r.a));
     const xfloat s = veclength(d.x, d.y, d.z);
-    if (!(s > 0.0)) {
-        // The same rotation twice: the relative rotation has no axis, and every fraction stays at q1.
-        out = a;
+    // The same rotation twice: the relative rotation has no axis, and every fraction stays at q1.
+    r.still = !(s > 0.0);
+    if (!r.still) {
+        r.ux = d.x / s;
+        r.uy = d.y / s;
+        r.uz = d.z / s;
+        r.half = atan2xy(d.w, tofloat(s));
+    }
+    return r;
+}
+
+}  // namespace
+
+int quatslerp(quat& out, float f, const quat& q1, const quat& q2) {
+    const MathMemo::arcslot& r = slerparc(q1, q2);
+    if (r.still) {
+        out = r.a;
         return 0;
     }
-    const xfloat half = atan2xy(d.w, tofloat(s));
-    const xfloat h = half * f;
+    const xfloat h = r.half * f;
     const xfloat sh = std::sin(h);
-    const quat dp{tofloat(d.x / s * sh), tofloat(d.y / s * sh),
-                  tofloat(d.z / s * sh), tofloat(std::cos(h))};
-    quatmulw(out, dp, a);
+    const quat dp{tofloat(r.ux * sh), tofloat(r.uy * sh), tofloat(r.uz * sh), tofloat(std::cos(h))};
+    quatmulw(out, dp, r.a);
     return 0;
 }
 

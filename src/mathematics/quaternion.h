@@ -1,6 +1,7 @@
 // Quaternion and vector primitives.
 //
-// Free functions without state: they allocate nothing, read no setting and print nothing. Results go to
+// Free functions: they read no setting and print nothing. None keeps state but the slerp, which keeps
+// the arcs it turned along lately in the memo (memo.h), changing no result. Results go to
 // out-parameters and the functions return 0, except the three angle functions, which return a float.
 // Inputs are taken to be unit quaternions; nothing here normalises a quaternion. Angles are radians.
 //

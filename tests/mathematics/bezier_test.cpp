@@ -1,6 +1,7 @@
 // The VMD Bezier curve: value, slope, cubic roots, parameter for an x, and the fitting of control
 // points to samples (the round trip that every refit of a conversion relies on).
 #include "mathematics/bezier.h"
+#include "mathematics/memo.h"
 
 #include "foundation/keypoll.h"
 #include "foundation/vmdoptions.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -198,6 +200,61 @@ TEST(BezierCurve, ParametersNearTheMiddleOfTwoFloatsKeepTheRootFormulasFloat) {
         ASSERT_EQ(beziersolvet(ts, c.x, c.x1, c.x2), 1);
         EXPECT_EQ(ts[0], c.t) << std::hexfloat << c.x1 << ", " << c.x2;
         EXPECT_EQ(bezierx2t(c.x, c.x1, c.x2), c.t);
+    }
+}
+
+// Solves met again come from the memo of solved parameters: what it hands back, and every fit's bits,
+// are the same whatever was solved before (a fresh memo, or one filled by other curves and fits in
+// another order, more of them than it has slots).
+TEST(BezierFit, ResultsDoNotDependOnWhatWasSolvedBefore) {
+    testsupport::resetallstate();
+    std::mt19937 rng(23);
+    std::uniform_int_distribution<int> byte(0, 127);
+    std::uniform_real_distribution<float> any(-20.0f, 150.0f);
+    struct problem {
+        float ka, kb, xs[3], ys[3];
+    };
+    std::vector<problem> problems;
+    for (int n = 0; n < 400; ++n) {
+        const curve c{static_cast<float>(byte(rng)), static_cast<float>(byte(rng)), static_cast<float>(byte(rng)),
+                      static_cast<float>(byte(rng))};
+        problem p{bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2) * (n % 3 == 0 ? 1.7f : 1.0f),
+                  bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2) * (n % 5 == 0 ? 0.6f : 1.0f),
+                  {31.75f, 95.25f, 63.5f},
+                  {}};
+        if (n % 2 == 1) p.xs[0] = static_cast<float>(byte(rng)) + 0.5f;
+        for (int i = 0; i < 3; ++i) p.ys[i] = bezierx2y(p.xs[i], c.x1, c.y1, c.x2, c.y2) + (n % 7 == 0 ? 9.0f : 0.0f);
+        problems.push_back(p);
+    }
+    const auto fit = [](const problem& p) {
+        const beziercurve f = bezierfit(p.ka, p.kb, 3, p.xs, p.ys);
+        return std::array<float, 4>{f.x1, f.y1, f.x2, f.y2};
+    };
+    std::vector<std::array<float, 4>> cold;
+    for (const problem& p : problems) {
+        memo.reset();
+        cold.push_back(fit(p));
+    }
+    // Curves of bytes and of any values, each x solved twice (the second time from the memo, where other
+    // solves left it), against the solver's first parameter (else bezierx2t's fallback).
+    struct solve {
+        float x1, x2, x;
+    };
+    std::vector<solve> solves;
+    for (int n = 0; n < 20000; ++n)
+        solves.push_back(solve{n % 4 == 0 ? any(rng) : static_cast<float>(byte(rng)),
+                               n % 4 == 0 ? any(rng) : static_cast<float>(byte(rng)),
+                               n % 3 == 0 ? static_cast<float>(byte(rng)) : any(rng) * 0.8f});
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = problems.size(); i-- > 0;)
+            ASSERT_EQ(fit(problems[i]), cold[i]) << "problem " << i << " round " << round;
+        for (const solve& s : solves) {
+            float ts[3];
+            float want = s.x < 0.001f ? 0.0f : s.x > 126.999f ? 1.0f : static_cast<float>(s.x * kInv127);
+            if (beziersolvet(ts, s.x, s.x1, s.x2) > 0) want = ts[0];
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(bezierx2t(s.x, s.x1, s.x2)), std::bit_cast<std::uint32_t>(want))
+                << s.x1 << ", " << s.x2 << " at " << s.x << " round " << round;
+        }
     }
 }
 

@@ -1,13 +1,18 @@
 // Quaternion and vector primitives: products and their sign rule, shortest arcs, twist/swing splits,
 // slerp, angles and the composition of rotation-plus-position transforms.
 #include "mathematics/quaternion.h"
+#include "mathematics/memo.h"
 #include "mathtest.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 using namespace mathematics;
 using mathtest::samequat;
@@ -229,6 +234,49 @@ TEST(QuatSlerp, HalfTurnApartAndEqualInputs) {
         quatslerp(r, f, half, halfneg);
         EXPECT_FALSE(std::isnan(r.x) || std::isnan(r.y) || std::isnan(r.z) || std::isnan(r.w)) << f;
         EXPECT_TRUE(samerot(r, half, 1e-6)) << f;
+    }
+}
+
+// The slerp takes the arc between two rotations met lately from the memo: its bits are the same whatever
+// was slerped before (a fresh memo, or one filled by many other arcs, some of them between one rotation
+// and itself, also with the other sign).
+TEST(QuatSlerp, ResultsDoNotDependOnWhatWasSlerpedBefore) {
+    std::mt19937 rng(29);
+    struct arc {
+        quat a, b;
+        float f;
+    };
+    std::vector<arc> arcs;
+    for (int n = 0; n < 3000; ++n) {
+        const quat a = n % 50 == 0 ? quat{0.0f, 0.0f, 0.0f, 1.0f} : mathtest::randomrot(rng);
+        quat b = n % 7 == 0 ? a : mathtest::randomrot(rng);
+        if (n % 11 == 0) b = quat{-b.x, -b.y, -b.z, -b.w};
+        if (n % 13 == 0) b = quat{-a.x, -a.y, -a.z, -a.w};
+        arcs.push_back(arc{a, b, static_cast<float>(n % 9) / 8.0f});
+    }
+    const auto bits = [](const quat& q) {
+        std::array<std::uint32_t, 4> r;
+        std::memcpy(r.data(), &q, sizeof q);
+        return r;
+    };
+    std::vector<std::array<std::uint32_t, 4>> cold;
+    for (const arc& c : arcs) {
+        memo.reset();
+        quat r;
+        quatslerp(r, c.f, c.a, c.b);
+        cold.push_back(bits(r));
+    }
+    // Each arc at every fraction in turn (the memo holds it), then all of them again from the last.
+    for (std::size_t i = 0; i < arcs.size(); ++i)
+        for (int k = 0; k < 3; ++k) {
+            quat r;
+            quatslerp(r, arcs[i].f, arcs[i].a, arcs[i].b);
+            ASSERT_EQ(bits(r), cold[i]) << i;
+        }
+    for (std::size_t i = arcs.size(); i-- > 0;) {
+        quat r;
+        quatslerp(r, arcs[i].f, arcs[i].a, arcs[i].b);
+        ASSERT_EQ(bits(r), cold[i]) << i;
     }
 }
 

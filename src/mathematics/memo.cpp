@@ -1,0 +1,7 @@
+#include "mathematics/memo.h"
+
+namespace mathematics {
+
+MathMemo memo;
+
+}  // namespace mathematics

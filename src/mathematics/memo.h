@@ -1,0 +1,47 @@
+// What the curve and rotation mathematics solved lately, kept so that the same question met again is
+// answered from here: the parameter of an x on a curve (the same curve bytes at the same frame of a span,
+// the search points every fit starts with) and the arc between two rotations that a slerp turns along
+// (every frame of a span slerps between the same two keys). Each answer depends only on the bits of its
+// question, so the memo changes no result, only what a conversion costs. Its tables are picked by a mix
+// of the question's bits, one entry a slot (a newer question takes the slot of an older one), and made on
+// first use.
+#pragma once
+
+#include "mathematics/types.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace mathematics {
+
+struct MathMemo {
+    // A curve's parameter t for x, by the bits of its control x values and x.
+    struct curveslot {
+        std::uint32_t x1 = 0xFFFFFFFFu, x2 = 0, x = 0;  // x1 a NaN's bits: empty
+        float t = 0.0f;
+    };
+    static constexpr int kCurveBits = 14;
+    std::vector<curveslot> curves;
+
+    // The arc from q1 to q2 (both as given, by their bits): q1 in w >= 0 form, the unit axis of the turn
+    // from it to q2 and half its angle; still: the two are the same rotation.
+    struct arcslot {
+        std::uint32_t key[8] = {};
+        bool used = false, still = false;
+        quat a;
+        xfloat ux = 0.0, uy = 0.0, uz = 0.0, half = 0.0;
+    };
+    static constexpr int kArcBits = 6;
+    std::vector<arcslot> arcs;
+
+    // Empties the tables (keeping their memory).
+    void reset() {
+        std::fill(curves.begin(), curves.end(), curveslot{});
+        std::fill(arcs.begin(), arcs.end(), arcslot{});
+    }
+};
+
+extern MathMemo memo;
+
+}  // namespace mathematics
