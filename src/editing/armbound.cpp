@@ -23,7 +23,6 @@ namespace {
 
 using mathematics::beziercurve;
 
-constexpr float kDeg = 57.29578f;
 // Below this (degrees) a joint holds whatever the bound: float rounding alone stays far below it.
 constexpr float kBoundFloor = 0.001f;
 
