@@ -106,13 +106,6 @@ bool pathexistsW(const char16_t* path) { return *path != 0 && GetFileAttributesW
 
 bool pathexistsA(const char* path) { return pathexistsW(fromnarrow(path).c_str()); }
 
-bool isdirectoryW(const char16_t* path) {
-    const DWORD a = *path != 0 ? GetFileAttributesW(w(path)) : INVALID_FILE_ATTRIBUTES;
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool isdirectoryA(const char* path) { return isdirectoryW(fromnarrow(path).c_str()); }
-
 bool isreadonlyW(const char16_t* path) { return readonly(path); }
 
 bool isreadonlyA(const char* path) { return readonly(fromnarrow(path).c_str()); }
