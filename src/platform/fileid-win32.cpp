@@ -1,6 +1,6 @@
 #include "platform/fileid.h"
 
-#include "platform/system.h"
+#include "platform/files-win32.h"
 
 #include <io.h>
 #include <string>
