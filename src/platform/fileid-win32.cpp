@@ -106,10 +106,6 @@ bool pathexistsW(const char16_t* path) { return *path != 0 && GetFileAttributesW
 
 bool pathexistsA(const char* path) { return pathexistsW(fromnarrow(path).c_str()); }
 
-bool isreadonlyW(const char16_t* path) { return readonly(path); }
-
-bool isreadonlyA(const char* path) { return readonly(fromnarrow(path).c_str()); }
-
 bool filestampof(handle h, filestamp& out) { return h != kInvalidHandle && stampof(LongToHandle(h), out); }
 
 bool filestampof(std::FILE* stream, filestamp& out) {

@@ -35,10 +35,6 @@ bool deletefileW(const char16_t* path);
 // without opening it.
 bool pathexistsA(const char* path);
 bool pathexistsW(const char16_t* path);
-// Whether an existing file is read-only: the read-only attribute on Windows, no write permission for
-// anyone on the emulated system (whoever runs the program).
-bool isreadonlyA(const char* path);
-bool isreadonlyW(const char16_t* path);
 
 // What tells one state of a file from another: the file (volume and index), its size and the time of its
 // last write. An open file that is not changed keeps its stamp.

@@ -152,9 +152,6 @@ TEST(Files, RenamingNeverReplacesWhatMustStay) {
     const std::string r = dir.write("r.ini", "kept");
     fs::permissions(testsupport::u8path(r), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    EXPECT_TRUE(platform::isreadonlyA(r.c_str()));
-    EXPECT_TRUE(platform::isreadonlyW(wide(r).c_str()));
-    EXPECT_FALSE(platform::isreadonlyA(b.c_str()));
     const std::string n = dir.write("n.tmp", "new");
     EXPECT_FALSE(platform::replacefileW(wide(n).c_str(), wide(r).c_str()));
     EXPECT_FALSE(platform::replacefileA(n.c_str(), r.c_str()));
