@@ -203,7 +203,6 @@ int tfgetc() {
 
 int tfpeekc() { return tstream.open != 0 ? tstream.lookahead : -1; }
 
-
 int tflineno() { return tstream.lines + 1; }
 
 int tfisspace(int c) { return (c == 0x09 || c == 0x0A || c == 0x0D || c == 0x1A || c == 0x20) ? -1 : 0; }
