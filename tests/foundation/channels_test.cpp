@@ -174,7 +174,7 @@ TEST_P(Channels, WriteErrorsOnAFullDiskAreReported) {
 // input file is left as it was.
 TEST_P(Channels, RealMotionCopiesByteForByte) {
     const std::string in = testsupport::testdata_vmd("mcmmd_Drink.vmd");
-    SKIP_WITHOUT_TESTDATA(in);
+    SKIP_WITHOUT_TESTDATA(in, "mcmmd_Drink.vmd");
     const std::string original = testsupport::readfile(in);
     const Road other = GetParam() == Road::Wide ? Road::Narrow : Road::Wide;
     ASSERT_EQ(openrd(GetParam(), in), 0);

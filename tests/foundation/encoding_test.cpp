@@ -267,7 +267,7 @@ TEST_F(Encoding, RealBoneAndMorphNamesSurviveEveryRoundTrip) {
     int checked = 0;
     for (const char* file : {"vmdgadgets_gunner.vmd", "physics_toggle_test_yyb10th.vmd"}) {
         const std::string path = testsupport::testdata_vmd(file);
-        SKIP_WITHOUT_TESTDATA(path);
+        SKIP_WITHOUT_TESTDATA(path, file);
         for (std::string name : vmdnames(testsupport::readfile(path))) {
             char buf[32];
             std::strcpy(buf, name.c_str());

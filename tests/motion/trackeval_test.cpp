@@ -501,7 +501,7 @@ void spanscale(const worktrack& tr, double& rot, double& pos) {
 TEST_F(TrackEval, RealMotionsKeepTheirMotionThroughInsertionAndAlignment) {
     for (const char* file : {"physics_toggle_test_yyb10th.vmd", "vmdgadgets_gunner.vmd"}) {
         const std::string path = testsupport::testdata_vmd(file);
-        SKIP_WITHOUT_TESTDATA(path);
+        SKIP_WITHOUT_TESTDATA(path, file);
         testsupport::resetallstate();
         const auto bones = realtracks(path);
         ASSERT_FALSE(bones.empty()) << file;
