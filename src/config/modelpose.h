@@ -58,9 +58,6 @@ struct ModelPoses {
 
 extern ModelPoses poses;
 
-// The field name a point key echoes ("Mother" for MTH).
-const char* posefieldname(pose::key k);
-
 // Reads a pose file into srcmodelpose (which = 0) or trgmodelpose (otherwise): the side's presence bytes,
 // UB2Type and badlines are cleared first. A UTF-8 byte-order mark before the first line is skipped. A
 // line whose key has no readable value (three finite numbers for a point, one for Ver= and LTY=, an
