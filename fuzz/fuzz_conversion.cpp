@@ -267,7 +267,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // never taken out: nothing reads it).
     platform::capture_begin();
     // The start of a run without its pause, banner and option files, then the per-file pipeline.
-    driver::getosversion();
     driver::getconsolelang();
     motion::initbonenames();
     driver::makearglists(static_cast<int>(argv.size()), argv.data());

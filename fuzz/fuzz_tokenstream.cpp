@@ -29,7 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 6: foundation::tfskipsep(); break;
             case 7: foundation::tfskipspace(); break;
             case 8: foundation::tflineno(); break;
-            case 9: foundation::tfiseof(); break;
             default: break;
         }
         foundation::tfgetc();  // progress whatever the reader did

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests, the benchmarks and the fuzz targets need (Debian packages), and
-# what the Windows build needs: the cross compiler, wine and a Japanese locale, and for running it on a
-# virtual desktop a display server, a window manager, xdotool, ImageMagick and a Japanese font.
+# Installs what the build, the tests, the benchmarks, the fuzz targets and the layout check need (Debian
+# packages), and what the Windows build needs: the cross compiler, wine and a Japanese locale, and for
+# running it on a virtual desktop a display server, a window manager, xdotool, ImageMagick and a Japanese
+# font.
 set -euo pipefail
 need=()
 command -v cmake >/dev/null || need+=(cmake)
@@ -9,6 +10,9 @@ command -v g++ >/dev/null || need+=(g++)
 command -v make >/dev/null || need+=(make)
 command -v python3 >/dev/null || need+=(python3)
 command -v clang++ >/dev/null || need+=(clang)
+# The layout check of .ci/run (scripts/format-check.sh): clang-format 14 and its git front end.
+{ command -v clang-format-14 && command -v git-clang-format-14; } >/dev/null || need+=(clang-format-14)
+command -v git >/dev/null || need+=(git)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)

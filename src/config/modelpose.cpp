@@ -212,9 +212,6 @@ void overlongline(modelpose& p, char* head, int lineno, const char* name) {
 
 }  // namespace
 
-const char* posefieldname(pose::key k) { return kPoints[k].field; }
-const char* posekeytext(pose::key k) { return kPoints[k].key; }
-
 void modelposereadstream(int which, const char* name) {
     modelpose& p = side(which);
     for (bool first = true;; first = false) {

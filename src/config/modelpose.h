@@ -48,7 +48,6 @@ struct modelpose {
             if (h != 0) return true;
         return false;
     }
-    void reset() { *this = modelpose{}; }
 };
 
 struct ModelPoses {
@@ -58,10 +57,6 @@ struct ModelPoses {
 };
 
 extern ModelPoses poses;
-
-// The field name a point key echoes ("Mother" for MTH) and its key text ("MTH=").
-const char* posefieldname(pose::key k);
-const char* posekeytext(pose::key k);
 
 // Reads a pose file into srcmodelpose (which = 0) or trgmodelpose (otherwise): the side's presence bytes,
 // UB2Type and badlines are cleared first. A UTF-8 byte-order mark before the first line is skipped. A

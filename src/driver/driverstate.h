@@ -32,10 +32,8 @@ using foundation::kMaxPath;  // bytes or UTF-16 units of every path buffer below
 
 // Set by the start-up steps, once per run.
 struct startupstate {
-    float osversion = 0.0f;
     char programdir[kMaxPath] = {};       // ends in a separator, or empty
     char16_t programdirW[kMaxPath] = {};  // the same, wide
-    char versiontext[8] = {};             // "1.21640", written after "Ver=" by the standard edition
     std::uint8_t setupread = 0;           // 0xFF when vmdsetup.ini was read at start
     std::int32_t argsleftout = 0;         // arguments the argument lists could not hold (the run ends -1)
     // Tests and fuzzing: the bytes every file of the run is read from, in place of the file inpath
@@ -123,13 +121,10 @@ struct planstate {
     std::uint8_t twistmixbits = 0;
     // Per-part switches, 0xFF or 0, from opt.Conv_mode (the parts whose mode is at least 2: separation):
     // sep*: the part's twist is separated (Conv_mode bit 1 LeftArm, 2 RightArm, 4 LeftHand, 8
-    // RightHand); a refused remix of the part's twist clears it;
-    // wte*: the forearm is separated and the wrist-to-elbow correction is on (WristToElbow.autocorrect);
-    // ate*: the upper arm is separated and the arm-to-elbow correction is on (ArmToElbow.autocorrect);
-    // the wrist remix, the elbow branch and the plan report test that condition themselves (from sep*).
-    // Their start values follow from the default Conv_mode 15 with both corrections off.
+    // RightHand); a refused remix of the part's twist clears it. The wrist remix, the elbow branch and
+    // the plan report test the wrist-to-elbow and arm-to-elbow corrections themselves, with sep*. The
+    // start values follow from the default Conv_mode 15.
     std::uint8_t sepLeftArm = 0xFF, sepRightArm = 0xFF, sepLeftHand = 0xFF, sepRightHand = 0xFF;
-    std::uint8_t wteLeftHand = 0, wteRightHand = 0, ateLeftArm = 0, ateRightArm = 0;
 
     void reset() { *this = planstate{}; }
 };

@@ -105,7 +105,6 @@ namespace {
 
 int drive(int argc, char** argv) {
     platform::failwritespastlimits();  // a file-size limit fails a write as a full disk does
-    getosversion();
     getconsolelang();
     platform::sleepms(500);
     printbanner();

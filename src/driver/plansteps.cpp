@@ -114,10 +114,6 @@ void planmix() {
     drv.plan.sepRightArm = onoff((c & 2) != 0);
     drv.plan.sepLeftHand = onoff((c & 4) != 0);
     drv.plan.sepRightHand = onoff((c & 8) != 0);
-    drv.plan.wteLeftHand = onoff((c & 4) != 0 && opt.WristToElbow_autocorrect != 0);
-    drv.plan.wteRightHand = onoff((c & 8) != 0 && opt.WristToElbow_autocorrect != 0);
-    drv.plan.ateLeftArm = onoff((c & 1) != 0 && opt.ArmToElbow_autocorrect != 0);
-    drv.plan.ateRightArm = onoff((c & 2) != 0 && opt.ArmToElbow_autocorrect != 0);
     if (jp()) announcemixes();
 }
 

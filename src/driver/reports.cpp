@@ -125,15 +125,6 @@ void reportline(msgbox& box, const char* en, const char* ja) {
     box.addline((line + "\r\n").c_str());
 }
 
-void reportlinef(msgbox& box, const char* enfmt, const char* jafmt, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, jafmt);
-    std::vsnprintf(buf, sizeof buf, jp() ? jafmt : enfmt, ap);
-    va_end(ap);
-    reportline(box, buf, buf);
-}
-
 void addthisfile(msgbox& box, const char* name, const char16_t* widename) {
     static const bitext head = {{u8"この VMD ファイル: \r\n  "}, {"This VMD file: \r\n", "  "}};
     static const bitext tail = {{u8" \r\nには、 \r\n"}, {" \r\n"}};

@@ -72,8 +72,6 @@ struct channeltext {
 // One line of a report in the language of the run (Japanese where Japanese messages are printed): printed
 // on the console ended by "\n", and added to the box ended by "\r\n". The texts come without line end.
 void reportline(msgbox& box, const char* en, const char* ja);
-// The same with a printf format per language and one set of arguments.
-void reportlinef(msgbox& box, const char* enfmt, const char* jafmt, ...);
 
 // The bones of a set of folds (the layout of planstate::refusedbits) as the summary names them, in its
 // order and in the language of the run: "[Mother][Groove]..." ("[全ての親][グルーブ]..." in Shift-JIS).

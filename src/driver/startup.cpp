@@ -20,9 +20,6 @@
 #include <string_view>
 #include <vector>
 
-#include <cstdio>
-#include <cstring>
-
 namespace driver {
 
 using foundation::opt;
@@ -38,27 +35,6 @@ const char* displayname() { return run.professional() ? "Tandelio" : "Corvisk"; 
 int sbyte(std::uint8_t v) { return static_cast<std::int8_t>(v); }
 
 }  // namespace
-
-const char* windowsname(float osversion, char* buf, int bufsize) {
-    // The version is a float32: the thresholds are compared as float32 too, so that 6.2 is Windows 8.
-    const float v = osversion;
-    if (v >= 10.0f) {
-        std::snprintf(buf, static_cast<std::size_t>(bufsize), " on Windows %g ", static_cast<double>(v));
-        return buf;
-    }
-    if (v >= 6.3f) return " on Windows 8.1 ";
-    if (v >= 6.2f) return " on Windows 8 ";
-    if (v >= 6.1f) return " on Windows 7 ";
-    if (v >= 6.0f) return " on Windows Vista ";
-    if (v >= 5.2f) return " on Windows XP ";
-    if (v >= 5.1f) return " on Windows 2000 ";
-    return " on Windows 95-98,Me ";
-}
-
-void getosversion() {
-    // No Windows version exists on this system; the banner names the real system instead.
-    drv.start.osversion = 0.0f;
-}
 
 void getconsolelang() {
     run.jpui = 0;
@@ -84,7 +60,6 @@ void printbanner() {
     } else {
         conprintf("%s V1.21f4  (c) the %s developers \n", displayname(), displayname());
     }
-    std::memcpy(drv.start.versiontext, "1.21640", 8);
     if (run.professional()) conputs(" for full-capture motion (professional) \n");
     conprintf(" on %s ", platform::systemname().c_str());
     if (run.jpui == 0) {

@@ -6,12 +6,6 @@
 
 namespace driver {
 
-// The Windows name the banner gives for a version number (kept for a Windows build; this system's banner
-// names the real system instead).
-const char* windowsname(float osversion, char* buf, int bufsize);
-
-// Sets osversion from the platform (0 where no Windows version exists).
-void getosversion();
 // Sets jpui, sjiscon, utf8con and conoutcp from the user's language and the console code page.
 void getconsolelang();
 void printbanner();

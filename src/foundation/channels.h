@@ -137,8 +137,6 @@ inline std::int32_t rfgetlong() {
     return detail::rfgetlongbytes();
 }
 
-inline float rfgetfloat() { return std::bit_cast<float>(rfgetlong()); }
-
 // Up to n bytes into dst. Returns the number delivered; fewer than n only when the end of the file was
 // met, and then the channel is closed and the rest of dst holds 0xFF, as single reads would give it.
 inline int rfgetbytes(void* dst, int n) {

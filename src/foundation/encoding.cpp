@@ -1,11 +1,8 @@
 #include "foundation/encoding.h"
 
-#include "foundation/runstate.h"
 #include "foundation/tokenstream.h"
 #include "platform/console.h"
 #include "platform/textconv.h"
-
-#include <cstring>
 
 namespace foundation {
 
@@ -60,8 +57,8 @@ int decodeutf8(const unsigned char* s, char32_t* cp, int* bad) {
     return more + 1;
 }
 
-// The shared walk of utf82unistr and utf82sjisstr: put takes each sequence's length (1-4) and value. An
-// invalid sequence is skipped and clears the result; the second one ends the walk. Returns 7, or 0.
+// The walk of utf82sjisstr: put takes each sequence's length (1-4) and value. An invalid sequence is
+// skipped and clears the result; the second one ends the walk. Returns 7, or 0.
 template <typename Put>
 int utf8walk(const char* src, Put put) {
     const auto* s = reinterpret_cast<const unsigned char*>(src);
@@ -83,7 +80,7 @@ int utf8walk(const char* src, Put put) {
     return flag;
 }
 
-// The shared walk of sjis2utf8str and sjis2utf16str. put writes one code point; unmapped handles a
+// The walk of sjis2utf8str. put writes one code point; unmapped handles a
 // double-byte code without a mapping. Returns the encoding flags.
 template <typename Put, typename Unmapped, typename Single>
 int sjiswalk(const char* src, Put put, Unmapped unmapped, Single single) {
@@ -214,23 +211,6 @@ std::uint8_t chkifsjis(const char16_t* wpath, const char* path) {
 
 int issjislead(unsigned char c) { return ((c >= 0x80 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ? -1 : 0; }
 
-int unistrlen(const char16_t* w) {
-    int n = 0;
-    while (n < kUniStrMax && w[n] != 0) ++n;
-    return n;
-}
-
-int unistrcpy(char16_t* dst, const char16_t* src) {
-    int n = 0;
-    while ((dst[n] = src[n]) != 0) ++n;
-    return n;
-}
-
-int unistrcat(char16_t* dst, const char16_t* src) {
-    while (*dst != 0) ++dst;
-    return unistrcpy(dst, src);
-}
-
 int sjis2unistr(char16_t* wdst, const char* src) {
     const auto* s = reinterpret_cast<const unsigned char*>(src);
     int n = 0;
@@ -259,72 +239,6 @@ int sjis2unistr(char16_t* wdst, const char* src) {
     return n;
 }
 
-int sjis2unistrcat(char16_t* wdst, const char* src) {
-    int i = 0;
-    while (i < kConvMaxInput + 1 && wdst[i] != 0) ++i;
-    if (i >= kConvMaxInput + 1) return 0;  // no end within 9999 units: nothing is appended
-    return sjis2unistr(wdst + i, src);
-}
-
-int uni2sjisstr(char* dst, const char16_t* wsrc) {
-    int n = 0;
-    while (n < kConvMaxInput && wsrc[n] != 0) {
-        const char16_t u = wsrc[n++];
-        if (u < 0x80) {
-            *dst++ = static_cast<char>(u);
-            continue;
-        }
-        const unsigned code = platform::uni2sjisch(u);
-        if (u == 0x2661 && code != 0x83BB)
-            platform::conprintf("Assert fail converting unich0x2661 => sjisch0x83BB (%04X). \n", code);
-        dst = putsjis(dst, code);
-    }
-    *dst = '\0';
-    return n;
-}
-
-int utf82unistr(char16_t* wdst, const char* src) {
-    const int flag = utf8walk(src, [&](int len, char32_t cp) {
-        if (len == 4 && cp >= 0x10000) {
-            static const char hex[] = "0123456789ABCDEF";
-            *wdst++ = u'x';
-            for (int shift = 20; shift >= 0; shift -= 4) *wdst++ = static_cast<char16_t>(hex[(cp >> shift) & 0xF]);
-        } else {
-            *wdst++ = static_cast<char16_t>(cp);
-        }
-    });
-    wdst[0] = 0;
-    wdst[1] = 0;
-    return flag;
-}
-
-int uni2utf8str(char* dst, const char16_t* wsrc) {
-    int consumed = 0;
-    while (*wsrc != 0) {
-        const char16_t u = *wsrc;
-        if (u >= 0xD800 && u <= 0xDBFF) {
-            const char16_t lo = wsrc[1];
-            if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                dst = platform::pututf8(dst, 0x10000 + (static_cast<char32_t>(u & 0x3FF) << 10) + (lo & 0x3FF));
-                wsrc += 2;
-                consumed += 4;
-            } else {
-                *dst++ = '?';
-                // A high half at the very end has no partner to take: the terminator stays.
-                const int units = lo == 0 ? 1 : 2;
-                wsrc += units;
-                consumed += 2 * units;
-            }
-            continue;
-        }
-        dst = platform::pututf8(dst, u);
-        ++wsrc;
-        consumed += 2;
-    }
-    *dst = '\0';
-    return consumed;
-}
-
 int utf82sjisstr(char* dst, const char* src) {
     const int flag = utf8walk(src, [&](int len, char32_t cp) {
         switch (len) {
@@ -350,47 +264,6 @@ int sjis2utf8str(char* dst, const char* src) {
         });
     *d = '\0';
     return flags;
-}
-
-int sjis2utf8strcat(char* dst, const char* src) {
-    // Byte by byte, so that a shorter destination is never read past its zero byte.
-    for (int i = 0; i < kCatSearch; ++i)
-        if (dst[i] == '\0') return sjis2utf8str(dst + i, src);
-    return -1;
-}
-
-int sjis2utf16str(char* dst, const char* src) {
-    auto* d = reinterpret_cast<unsigned char*>(dst);
-    auto unit = [&](unsigned u) {
-        *d++ = static_cast<unsigned char>(u & 0xFF);
-        *d++ = static_cast<unsigned char>(u >> 8);
-    };
-    const int flags = sjiswalk(
-        src,
-        [&](char32_t cp) {
-            if (cp >= 0x10000) {
-                unit(0xD800 + ((cp - 0x10000) >> 10));
-                unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-            } else {
-                unit(cp);
-            }
-        },
-        [&](unsigned code) { unit(code); },
-        [&](unsigned char b) {
-            const char32_t cp = platform::sjis2unich(b);
-            unit(cp != 0 ? cp : b);
-        });
-    d[0] = 0;
-    d[1] = 0;
-    return flags;
-}
-
-char* strcatmsg(char* dst, const char* src) {
-    if (run.jpui != 0 && run.sjiscon != 0)
-        std::strcat(dst, src);
-    else
-        sjis2utf8strcat(dst, src);
-    return dst;
 }
 
 int sjiscutlastlead(char* str) {

@@ -3,10 +3,8 @@
 //
 // ASCII (0x00-0x7F) passes through every conversion unchanged, both ways: a backslash stays 0x5C and
 // a tilde stays 0x7E. Output buffers belong to the caller and must hold the worst case:
-//   sjis2unistr      1 unit per input byte + 1      uni2sjisstr   2 bytes per unit + 1
-//   utf82unistr      7 units per 4 input bytes + 2  uni2utf8str   3 bytes per unit + 1
+//   sjis2unistr      1 unit per input byte + 1
 //   utf82sjisstr     1 byte per input byte + 1      sjis2utf8str  3 bytes per input byte + 1
-//   sjis2utf16str    2 bytes per input byte + 2
 // Character and set tests return -1 for yes and 0 for no.
 #pragma once
 
@@ -16,12 +14,10 @@
 
 namespace foundation {
 
-// Limits of the wide-string helpers.
-inline constexpr int kUniStrMax = 4999;     // unistrlen counts at most this many units
-inline constexpr int kConvMaxInput = 9998;  // sjis2unistr, sjis2unistrcat, uni2sjisstr convert at most this
-inline constexpr int kCatSearch = 520;      // sjis2utf8strcat looks for the destination's end this far
+// The most input bytes sjis2unistr converts.
+inline constexpr int kConvMaxInput = 9998;
 
-// Encoding flags (sjis2utf8str, sjis2utf16str, chkifsjis): 7 for a clean text, 15 when it uses lead
+// Encoding flags (sjis2utf8str, chkifsjis): 7 for a clean text, 15 when it uses lead
 // bytes from 0xE0 up; AND 2 after a lead byte 0x80, AND 1 after a trail byte 0x00-0x3F, AND 3 when the
 // text ends right after a lead byte. chkifutf8/chkifsjis give 0xFF when the file cannot be opened.
 inline constexpr std::uint8_t kEncCannotOpen = 0xFF;
@@ -39,23 +35,11 @@ bool systemlead(C c) {
         return false;
 }
 
-// Wide strings (char16_t, zero-ended).
-int unistrlen(const char16_t* w);                  // at most kUniStrMax
-int unistrcpy(char16_t* dst, const char16_t* src);  // units copied before the zero unit
-int unistrcat(char16_t* dst, const char16_t* src);  // units appended
-
 // String conversions: destination first, source second; each writes its terminator.
-int sjis2unistr(char16_t* wdst, const char* src);     // input bytes converted
-int sjis2unistrcat(char16_t* wdst, const char* src);  // input bytes converted
-int uni2sjisstr(char* dst, const char16_t* wsrc);     // units converted
-int utf82unistr(char16_t* wdst, const char* src);     // 7, or 0 after an invalid sequence
-int uni2utf8str(char* dst, const char16_t* wsrc);     // input bytes consumed (two per unit)
-int utf82sjisstr(char* dst, const char* src);         // 7, or 0 after an invalid sequence
-int sjis2utf8str(char* dst, const char* src);         // encoding flags
-int sjis2utf8strcat(char* dst, const char* src);      // encoding flags, -1 when dst has no end in 520 bytes
-int sjis2utf16str(char* dst, const char* src);        // UTF-16LE bytes ended by two zero bytes; flags
-char* strcatmsg(char* dst, const char* src);          // Shift-JIS text appended in the console's encoding
-int sjiscutlastlead(char* str);                       // 1 when a dangling lead byte was cut, else 0
+int sjis2unistr(char16_t* wdst, const char* src);  // input bytes converted
+int utf82sjisstr(char* dst, const char* src);      // 7, or 0 after an invalid sequence
+int sjis2utf8str(char* dst, const char* src);      // encoding flags
+int sjiscutlastlead(char* str);                    // 1 when a dangling lead byte was cut, else 0
 
 // Encoding checks of a whole file (read through the token stream, which they leave closed).
 std::uint8_t chkifutf8W(const char16_t* wpath);  // 7 UTF-8 (or ASCII), 0 not, 0xFF cannot open

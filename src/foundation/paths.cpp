@@ -1,7 +1,6 @@
 #include "foundation/paths.h"
 
 #include "foundation/encoding.h"
-#include "platform/dirsearch.h"
 
 #include <string>
 
@@ -61,13 +60,6 @@ int getdir(C* dst, const C* src, std::size_t cap) {
 }
 
 template <typename C>
-int cutext(C* dst, const C* src, std::size_t cap) {
-    const Shape s = shape(src);
-    copyn(dst, src, s.lastdot == std::string::npos ? s.len : s.lastdot, cap);
-    return 0;
-}
-
-template <typename C>
 int getext(C* dst, const C* src, std::size_t cap) {
     const Shape s = shape(src);
     if (s.lastdot == std::string::npos) {
@@ -118,33 +110,10 @@ int prefixcmpi(const C* text, const C* prefix) {
     return 0;
 }
 
-template <typename C, typename Data, typename First, typename Next>
-int findfile(C* name, const C* pattern, std::size_t cap, First first, Next next) {
-    if (name != nullptr && cap > 0) name[0] = 0;
-    if (pattern == nullptr) return -1;
-    Data fd;
-    const platform::findhandle h = first(pattern, &fd);
-    if (h == platform::kInvalidFind) return -1;
-    int result = 0;
-    if (fd.isdir) {
-        if (!next(h, &fd))
-            result = -1;
-        else if (fd.isdir)
-            result = -2;
-    }
-    platform::findclose(h);
-    if (result != 0) return result;
-    if (fd.name.size() + 1 > cap) return -1;  // a name longer than the buffer is not found
-    copyn(name, fd.name.c_str(), fd.name.size(), cap);
-    return 0;
-}
-
 }  // namespace
 
 int getdirW(char16_t* dst, const char16_t* src, std::size_t cap) { return getdir(dst, src, cap); }
 int getdirA(char* dst, const char* src, std::size_t cap) { return getdir(dst, src, cap); }
-int cutextW(char16_t* dst, const char16_t* src, std::size_t cap) { return cutext(dst, src, cap); }
-int cutextA(char* dst, const char* src, std::size_t cap) { return cutext(dst, src, cap); }
 int getextW(char16_t* dst, const char16_t* src, std::size_t cap) { return getext(dst, src, cap); }
 int getextA(char* dst, const char* src, std::size_t cap) { return getext(dst, src, cap); }
 int getfnameW(char16_t* dst, const char16_t* src, std::size_t cap) { return getfname(dst, src, cap); }
@@ -155,15 +124,5 @@ int cutdirsepA(char* path) { return cutdirsep(path); }
 int prefixcmpiW(const char16_t* text, const char16_t* prefix) { return prefixcmpi(text, prefix); }
 int prefixcmpiA(const char* text, const char* prefix) { return prefixcmpi(text, prefix); }
 int strheadcmpi(const char* text, const char* prefix) { return prefixcmpi(text, prefix); }
-
-int findfileW(char16_t* name, const char16_t* pattern, std::size_t cap) {
-    return findfile<char16_t, platform::finddataW>(name, pattern, cap, platform::findfirstfileW,
-                                                   platform::findnextfileW);
-}
-
-int findfileA(char* name, const char* pattern, std::size_t cap) {
-    return findfile<char, platform::finddataA>(name, pattern, cap, platform::findfirstfileA,
-                                               platform::findnextfileA);
-}
 
 }  // namespace foundation

@@ -1,4 +1,4 @@
-// Path pieces, ASCII case-insensitive prefix tests and the search for one file by a pattern.
+// Path pieces and ASCII case-insensitive prefix tests.
 //
 // Paths are zero-ended strings held by the callers (260 units or bytes unless a capacity is given).
 // Both the backslash and the slash separate folders. The narrow forms take a code-page-932 lead byte as
@@ -16,10 +16,6 @@ inline constexpr std::size_t kMaxPath = 260;
 // The path up to and including its last separator; empty when it has none. 0.
 int getdirW(char16_t* dst, const char16_t* src, std::size_t cap = kMaxPath);
 int getdirA(char* dst, const char* src, std::size_t cap = kMaxPath);
-// The path without everything from its last dot on; only a dot after the last separator counts, so
-// a path whose name has no dot is copied whole. 0.
-int cutextW(char16_t* dst, const char16_t* src, std::size_t cap = kMaxPath);
-int cutextA(char* dst, const char* src, std::size_t cap = kMaxPath);
 // Everything from the name's last dot on, the dot included; -1 when a dot was found, else 0 (empty).
 int getextW(char16_t* dst, const char16_t* src, std::size_t cap = kMaxPath);
 int getextA(char* dst, const char* src, std::size_t cap = kMaxPath);
@@ -36,11 +32,5 @@ int cutdirsepA(char* path);
 int prefixcmpiW(const char16_t* text, const char16_t* prefix);
 int prefixcmpiA(const char* text, const char* prefix);
 int strheadcmpi(const char* text, const char* prefix);
-
-// The name (without folder) of the first entry matching pattern that is not a folder; when the first
-// match is a folder only the second is tried. 0 with the name; -1 when nothing matches (or the first is
-// a folder and no second follows); -2 when the first two are both folders. The name is empty on failure.
-int findfileW(char16_t* name, const char16_t* pattern, std::size_t cap = kMaxPath);
-int findfileA(char* name, const char* pattern, std::size_t cap = kMaxPath);
 
 }  // namespace foundation

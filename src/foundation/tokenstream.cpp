@@ -45,7 +45,6 @@ int readnext(TokenStream& s) {
 void startstream(TokenStream& s, TokenStream::Mode mode) {
     s.mode = mode;
     s.open = 0xFF;
-    s.eof = 0;
     s.lines = 0;
     s.lastc = -1;
     s.fill = s.pos = 0;
@@ -174,7 +173,6 @@ void tfclose() {
 
 int tfexistsW(const char16_t* wpath) {
     tfclose();
-    tstream.eof = 0;
     if (wpath == nullptr) return -1;
     const platform::handle h = platform::createfile_read(wpath);
     if (h == platform::kInvalidHandle) return -1;
@@ -184,7 +182,6 @@ int tfexistsW(const char16_t* wpath) {
 
 int tfexistsA(const char* path) {
     tfclose();
-    tstream.eof = 0;
     if (path == nullptr) return -1;
     std::FILE* fp = platform::fopen_narrow(path, "rb");
     if (fp == nullptr) return -1;
@@ -197,10 +194,7 @@ void tfsetnolead(bool on) { tstream.nolead = on ? 0xFF : 0; }
 int tfgetc() {
     TokenStream& s = tstream;
     const int c = s.lookahead;
-    if (c < 0 || s.open == 0) {
-        s.eof = 0xFF;
-        return -1;
-    }
+    if (c < 0 || s.open == 0) return -1;
     s.lookahead = readnext(s);
     s.lastc = c;
     if (c == '\n') ++s.lines;
@@ -208,8 +202,6 @@ int tfgetc() {
 }
 
 int tfpeekc() { return tstream.open != 0 ? tstream.lookahead : -1; }
-
-int tfiseof() { return tstream.eof != 0 ? -1 : 0; }
 
 int tflineno() { return tstream.lines + 1; }
 

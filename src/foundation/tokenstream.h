@@ -35,7 +35,6 @@ struct TokenStream {
     int lookahead = -1;   // next byte 0-255, -1 at end of file
     int lastc = -1;       // last character handed out
     std::int32_t lines = 0;   // LF characters handed out since the open
-    std::uint8_t eof = 0xFF;  // set when a read handed out the end (and at start)
     std::uint8_t nolead = 0;  // no lead-byte handling (UTF-8 files); cleared by every open
 
     // Closes a file still open and returns to the start state.
@@ -57,7 +56,6 @@ void tfsetnolead(bool on);
 // Characters.
 int tfgetc();
 int tfpeekc();
-int tfiseof();
 int tflineno();
 int tfisspace(int c);  // TAB LF CR 0x1A SPACE
 int tfisdelim(int c);  // whitespace, '"' and ';'

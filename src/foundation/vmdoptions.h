@@ -17,6 +17,10 @@
 //   the twist separation (twiststeps): a part's ratio (kLA, kLH, kRA, kRH) set to 1 in mode 3;
 //   the output writing with a fixed name (outnames): FixedOutputFileName, cleaned in place.
 // Everything else only reads them.
+//
+// The fields marked "no effect" are set and echoed by their options, and nothing else reads them: an option
+// that sets only such fields is taken and echoed and changes nothing in a conversion. (The wrists' twist
+// follows the forearms' modes, LeftHand_mode and RightHand_mode, with kLW and kRW.)
 #pragma once
 
 #include <cstdint>
@@ -59,7 +63,7 @@ struct vmdoptions {
     std::uint8_t forceyes = 0;
     std::uint8_t Sort = 0;
     std::uint8_t Checkmode = 0;
-    std::uint8_t Check_angle = 0;
+    std::uint8_t Check_angle = 0;  // no effect (-CA)
     std::uint8_t ModelNameReplace = 0;
     std::uint8_t EnableRetry360 = 0;
     std::uint8_t NeuralNet = 0;
@@ -68,7 +72,7 @@ struct vmdoptions {
     std::uint8_t AutoSetup = 0;
     float ErrorAdmittancePosition = 0.06f;
     float TwistAngleStepAdmittance = 140.0f;
-    float TwistAngleRatioAdmittance = 3.0f;
+    float TwistAngleRatioAdmittance = 3.0f;  // no effect (-TR)
     float SumAngleStepAdmittance = 90.0f;
     float SumAngleRatioAdmittance = 5.5f;
     std::uint8_t Keyframe_autoinsert = 0;
@@ -81,13 +85,16 @@ struct vmdoptions {
     // The six conversion modes load as 2; the professional edition's defaults step sets them to 0.
     std::uint8_t LeftArm_mode = 2;
     std::uint8_t LeftHand_mode = 2;
-    std::uint8_t LeftWrist_mode = 2;
+    std::uint8_t LeftWrist_mode = 2;  // no effect (-LW)
     std::uint8_t RightArm_mode = 2;
     std::uint8_t RightHand_mode = 2;
-    std::uint8_t RightWrist_mode = 2;
+    std::uint8_t RightWrist_mode = 2;  // no effect (-RW)
     float kLA = 1.0f, kLH = 1.0f, kLW = 1.0f, kRA = 1.0f, kRH = 1.0f, kRW = 1.0f;
-    std::uint8_t Twist_motionSeparation = 0xFF;
-    std::uint8_t UnlimitLeftArm = 0, UnlimitLeftHand = 0, UnlimitRightArm = 0, UnlimitRightHand = 0;
+    std::uint8_t Twist_motionSeparation = 0xFF;  // no effect (-NS)
+    std::uint8_t UnlimitLeftArm = 0;
+    std::uint8_t UnlimitLeftHand = 0;  // no effect (the hand part of -UL, -ULL, -ULH; -ULLH)
+    std::uint8_t UnlimitRightArm = 0;
+    std::uint8_t UnlimitRightHand = 0;  // no effect (the hand part of -UL, -ULR, -ULH; -ULRH)
     std::uint8_t MixUpperBody2ToUpperBody = 0, MixUpperBody3ToUpperBody = 0, MixNeckToHead = 0;
     float MixGrooveToCenterX = 0.0f, MixGrooveToCenterY = 0.0f, MixGrooveToCenterZ = 0.0f;
     std::uint8_t MixGrooveToCenterGiven = 0;

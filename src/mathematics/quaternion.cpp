@@ -268,19 +268,6 @@ int posecompose(quat& outrot, vec3& outpos, const quat& q1, const vec3& p1, cons
     return 0;
 }
 
-int quatset(quat& q, float x, float y, float z, float w) {
-    q.x = x;
-    q.y = y;
-    q.z = z;
-    q.w = w;
-    return 0;
-}
-
-int quatcopy(quat& dst, const quat& src) {
-    dst = src;
-    return 0;
-}
-
 int vecnormalize(vec3& v) {
     // Each product is added in xfloat and every partial sum is rounded to float.
     float sum = tofloat(static_cast<xfloat>(v.x) * v.x);
@@ -291,11 +278,6 @@ int vecnormalize(vec3& v) {
     v.x = v.x / len;
     v.y = v.y / len;
     v.z = v.z / len;
-    return 0;
-}
-
-int vecset(vec3& v, float x, float y, float z) {
-    v = vec3{x, y, z, 0.0f};
     return 0;
 }
 

@@ -54,12 +54,9 @@ quat quatwpos(const quat& q);
 // (-x, -y, -z, w).
 quat quatconj(const quat& q);
 
-int quatset(quat& q, float x, float y, float z, float w);
-int quatcopy(quat& dst, const quat& src);
 // Normalises x, y, z in place; a record whose squared length is below 1e-12 is left as it is. The fourth
 // float is not touched.
 int vecnormalize(vec3& v);
-int vecset(vec3& v, float x, float y, float z);
 int veccopy(vec3& dst, const vec3& src);
 // out = a - b in x, y, z, fourth float 0. out may be a or b.
 int vecsub(vec3& out, const vec3& a, const vec3& b);

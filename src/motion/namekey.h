@@ -97,13 +97,6 @@ public:
         return values_[i];
     }
     std::size_t size() const { return size_; }
-    void clear() {
-        used_.clear();
-        keys_.clear();
-        values_.clear();
-        size_ = 0;
-        mask_ = 0;
-    }
 
 private:
     void grow() {

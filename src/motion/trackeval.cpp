@@ -204,27 +204,6 @@ int vmdsearchframetimeblk(int hint, const vmdbonekey* keys, std::int32_t count, 
     return -a;
 }
 
-int calqatframeinblk_org(quat* out, const vmdbonekey* keys, std::int32_t count, std::int32_t i, std::int32_t o) {
-    if (count <= 0) {
-        *out = kIdentity;
-        return 0;
-    }
-    if (i >= count - 1) {
-        *out = mathematics::quatwpos(keys[count - 1].rot);
-        return count - 1;
-    }
-    if (i < 0) i = 0;
-    const std::int64_t L = static_cast<std::int64_t>(keys[i + 1].frame) - keys[i].frame;
-    if (o >= 0 && o <= L) {
-        *out = spanrotation(keys, i, o);
-        return 0;
-    }
-    // Outside the span: look the frame up where it lies.
-    int span = 0;
-    *out = rotationat(keys, count, o < 0 ? 0 : i, static_cast<std::int64_t>(keys[i].frame) + o, &span);
-    return 0;
-}
-
 int calqattable(quat* table, const vmdbonekey* keys, std::int32_t count, std::int32_t capacity) {
     if (capacity <= 0) return 0;
     if (count <= 0) {

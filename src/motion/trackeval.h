@@ -24,13 +24,6 @@ bool samekeyrotation(const mathematics::quat& a, const mathematics::quat& b);
 // A track of one key (or none) gives 0.
 int vmdsearchframetimeblk(int hint, const vmdbonekey* keys, std::int32_t count, std::int32_t t);
 
-// The rotation at offset o frames after key i, into out (one rotation). Inside span i it is the
-// Bezier-eased slerp of the span; an offset before key i or past key i + 1 is looked up at its frame
-// (before key 0: key 0's rotation). Returns count - 1 when i is the last key (out gets its rotation),
-// else 0. An empty track gives the identity.
-int calqatframeinblk_org(mathematics::quat* out, const vmdbonekey* keys, std::int32_t count, std::int32_t i,
-                         std::int32_t o);
-
 // Fills table[f] with the rotation the track plays at frame f, for f from 0 to the last key's frame;
 // entries before the first key hold its rotation. At most capacity entries are written. Returns the
 // number written (last frame + 1, or capacity). An empty track gives one identity entry.

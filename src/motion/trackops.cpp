@@ -3,7 +3,6 @@
 #include "mathematics/quaternion.h"
 #include "motion/bzblock.h"
 #include "motion/trackeval.h"
-#include "motion/vmdsort.h"
 #include "platform/console.h"
 
 #include <algorithm>
@@ -38,17 +37,6 @@ void copypositionbytes(std::uint8_t* dst, const std::uint8_t* src) {
 }
 
 }  // namespace
-
-int vmdsorttrack(vmdbonekey* keys, std::int32_t first, std::int32_t last, std::uint8_t* flags) {
-    if (last <= first || first < 0 || last >= kTrackSlots) return 0;
-    return vmdsortbone(keys, first, last, flags);
-}
-
-int vmdfirstkeyat(const vmdbonekey* keys, std::int32_t frame, std::int32_t count) {
-    for (std::int32_t i = 0; i < count; ++i)
-        if (keys[i].frame >= frame) return i;
-    return -1;
-}
 
 int vmddelkeys(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, std::int32_t index, std::int32_t n) {
     const std::int32_t c = *count;
@@ -321,12 +309,6 @@ int vmdscaleposition(vmdbonekey* keys, std::int32_t count, float sx, float sy, f
 
 int vmdsetrotation(vmdbonekey* keys, std::int32_t count, float x, float y, float z, float w) {
     for (std::int32_t i = 0; i < count; ++i) keys[i].rot = quat{x, y, z, w};
-    return 0;
-}
-
-int vmdsetrotationfrom(vmdbonekey* keys, std::int32_t count, const quat& q) {
-    const quat v = q;  // q may be one of the keys' own rotations
-    for (std::int32_t i = 0; i < count; ++i) keys[i].rot = v;
     return 0;
 }
 

@@ -17,14 +17,6 @@
 
 namespace motion {
 
-// Sorts slots first..last (inclusive) by frame, each flag byte moving with its key (flags may be
-// nullptr). Nothing when last <= first, or when the range lies outside the slots.
-int vmdsorttrack(vmdbonekey* keys, std::int32_t first, std::int32_t last, std::uint8_t* flags);
-
-// The index of the first slot (in slot order) whose frame is at least frame; -1 when there is none or
-// count <= 0.
-int vmdfirstkeyat(const vmdbonekey* keys, std::int32_t frame, std::int32_t count);
-
 // Deletes n keys from index on; the later keys and their flags move down and the count drops by n.
 // -1 without a message for an index outside 0..count-1 or a negative n; -1 after
 // "  del block range overrun. (%ld+%ld > %ld) \n" when index + n passes the count. Nothing changes then.
@@ -85,7 +77,6 @@ int vmdaddposition(vmdbonekey* keys, std::int32_t count, float dx, float dy, flo
 int vmdsetposition(vmdbonekey* keys, std::int32_t count, float x, float y, float z);
 int vmdscaleposition(vmdbonekey* keys, std::int32_t count, float sx, float sy, float sz);
 int vmdsetrotation(vmdbonekey* keys, std::int32_t count, float x, float y, float z, float w);
-int vmdsetrotationfrom(vmdbonekey* keys, std::int32_t count, const mathematics::quat& q);
 // Multiplies the rotation angle of every key by factor, keeping its axis. The rotation is first brought
 // to w >= 0; one whose x, y, z length is below 1e-7 keeps that form only.
 int vmdscalerotangle(vmdbonekey* keys, std::int32_t count, float factor);

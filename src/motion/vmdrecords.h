@@ -81,7 +81,6 @@ long trailingbytes(bool copy);
 // A table of distinct names (at most kMaxBoneNames), for the readers' "mem over" messages.
 struct nametable {
     namekeymap<std::uint8_t> names;
-    void clear() { names.clear(); }
     // Of a key's 16-byte name field: 1 newly added; 0 already there; -1 not there and the table is full.
     int add(const char* name);
     std::size_t size() const { return names.size(); }

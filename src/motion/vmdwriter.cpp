@@ -360,14 +360,6 @@ void reportarmcounts(const bonekeyplan& plan) {
 
 }  // namespace
 
-int vmdwritekey(const vmdbonekey* keys, std::int32_t index) { return writekey(keys[index], keys[index].pos); }
-
-int vmdwritekeyscaled(const vmdbonekey* keys, std::int32_t index, float kx, float ky, float kz) {
-    const vmdbonekey& k = keys[index];
-    const float pos[3] = {kx * k.pos[0], ky * k.pos[1], kz * k.pos[2]};
-    return writekey(k, pos);
-}
-
 int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* inpath, const char16_t* winpath,
                    std::uint8_t wide) {
     if (!allbonesusable("vmdmixcopy_org")) return -1;

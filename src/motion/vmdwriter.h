@@ -19,10 +19,4 @@ int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* in
 int vmdmixcopyA(const char* outpath, const char* inpath);
 int vmdmixcopyW(const char16_t* woutpath, const char16_t* winpath);
 
-// Writes key index as one 111-byte bone record (name bytes after the terminator as zeros). 0, or 4 with
-// "Cannot write to file at %06X \n" when the WR channel is closed.
-int vmdwritekey(const vmdbonekey* keys, std::int32_t index);
-// The same with the position written as (kx * x, ky * y, kz * z); the key is not changed.
-int vmdwritekeyscaled(const vmdbonekey* keys, std::int32_t index, float kx, float ky, float kz);
-
 }  // namespace motion

@@ -73,8 +73,6 @@ int consoleoutputcp() {
     return 932;
 }
 
-int consoleinputcp() { return consoleoutputcp(); }
-
 bool isdbcslead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 }  // namespace platform

@@ -83,12 +83,6 @@ int consoleoutputcp() {
     return static_cast<int>(cp != 0 ? cp : GetOEMCP());
 }
 
-int consoleinputcp() {
-    if (int cp = 0; sys::envnumber(kConsoleCpEnv, cp)) return cp;
-    const UINT cp = GetConsoleCP();
-    return static_cast<int>(cp != 0 ? cp : GetOEMCP());
-}
-
 bool isdbcslead(unsigned char c) { return IsDBCSLeadByte(c) != 0; }
 
 }  // namespace platform

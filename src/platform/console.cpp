@@ -105,6 +105,4 @@ std::string capture_end() {
     return std::move(g_console.captured);
 }
 
-bool capturing() { return g_console.capturing; }
-
 }  // namespace platform

@@ -18,10 +18,8 @@ inline constexpr const char* kConsoleCpEnv = "VMDCONV_CONSOLE_CP";  // 932, 6500
 // GetUserDefaultLangID. Emulated: 1041 when LC_ALL, LC_MESSAGES or LANG (the first set) begins with
 // "ja", else 1033.
 int userlangid();
-// GetConsoleOutputCP and GetConsoleCP (the OEM code page for a process without a console). Emulated:
-// 932, for both.
+// GetConsoleOutputCP (the OEM code page for a process without a console). Emulated: 932.
 int consoleoutputcp();
-int consoleinputcp();
 // IsDBCSLeadByte: a lead byte of the ANSI code page. Emulated: code page 932, 0x81-0x9F and 0xE0-0xFC.
 bool isdbcslead(unsigned char c);
 
@@ -46,6 +44,5 @@ void resetconsole();
 // Capture of everything the console sink receives, as raw bytes (for tests).
 void capture_begin();
 std::string capture_end();
-bool capturing();
 
 }  // namespace platform

@@ -111,28 +111,6 @@ bool pathexistsW(const char16_t* path) {
     return sys::widepath_to_host(path, h, sizeof h) && present(h);
 }
 
-bool isdirectoryA(const char* path) {
-    char h[4096];
-    struct stat st {};
-    return sys::narrowpath_to_host(path, h, sizeof h) && ::stat(h, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isdirectoryW(const char16_t* path) {
-    char h[4096];
-    struct stat st {};
-    return sys::widepath_to_host(path, h, sizeof h) && ::stat(h, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isreadonlyA(const char* path) {
-    char h[4096];
-    return sys::narrowpath_to_host(path, h, sizeof h) && readonly(h);
-}
-
-bool isreadonlyW(const char16_t* path) {
-    char h[4096];
-    return sys::widepath_to_host(path, h, sizeof h) && readonly(h);
-}
-
 bool filestampof(handle h, filestamp& out) { return stampof(h, out); }
 
 bool filestampof(std::FILE* stream, filestamp& out) { return stream != nullptr && stampof(::fileno(stream), out); }

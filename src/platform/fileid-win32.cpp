@@ -1,6 +1,6 @@
 #include "platform/fileid.h"
 
-#include "platform/system.h"
+#include "platform/files-win32.h"
 
 #include <io.h>
 #include <string>
@@ -105,17 +105,6 @@ bool deletefileA(const char* path) { return deletefileW(fromnarrow(path).c_str()
 bool pathexistsW(const char16_t* path) { return *path != 0 && GetFileAttributesW(w(path)) != INVALID_FILE_ATTRIBUTES; }
 
 bool pathexistsA(const char* path) { return pathexistsW(fromnarrow(path).c_str()); }
-
-bool isdirectoryW(const char16_t* path) {
-    const DWORD a = *path != 0 ? GetFileAttributesW(w(path)) : INVALID_FILE_ATTRIBUTES;
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool isdirectoryA(const char* path) { return isdirectoryW(fromnarrow(path).c_str()); }
-
-bool isreadonlyW(const char16_t* path) { return readonly(path); }
-
-bool isreadonlyA(const char* path) { return readonly(fromnarrow(path).c_str()); }
 
 bool filestampof(handle h, filestamp& out) { return h != kInvalidHandle && stampof(LongToHandle(h), out); }
 

@@ -32,15 +32,9 @@ bool deletefileA(const char* path);
 bool deletefileW(const char16_t* path);
 
 // Whether anything of that path exists (a file, a folder, a link, also one that leads nowhere), found
-// without opening it; whether it is a folder.
+// without opening it.
 bool pathexistsA(const char* path);
 bool pathexistsW(const char16_t* path);
-bool isdirectoryA(const char* path);
-bool isdirectoryW(const char16_t* path);
-// Whether an existing file is read-only: the read-only attribute on Windows, no write permission for
-// anyone on the emulated system (whoever runs the program).
-bool isreadonlyA(const char* path);
-bool isreadonlyW(const char16_t* path);
 
 // What tells one state of a file from another: the file (volume and index), its size and the time of its
 // last write. An open file that is not changed keeps its stamp.

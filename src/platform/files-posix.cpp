@@ -77,14 +77,6 @@ handle open_host(const std::string& path, int flags) {
 
 }  // namespace
 
-bool sys::widefromnarrow(const char* narrow, std::u16string& wide) {
-    bool whole = true;  // a byte without a mapping would drop out and name another file
-    const std::string utf8 = sjis_to_utf8(narrow, &whole);
-    if (!whole) return false;
-    wide = utf8_to_utf16(utf8);
-    return true;
-}
-
 bool sys::widepath_to_host(const char16_t* wpath, char* out, std::size_t outsize) {
     if (wpath == nullptr || outsize == 0) return false;
     bool whole = true;  // a lone surrogate names no file

@@ -1,6 +1,6 @@
 #include "platform/files.h"
 
-#include "platform/system.h"
+#include "platform/files-win32.h"
 
 #include <cstring>
 #include <io.h>

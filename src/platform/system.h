@@ -55,18 +55,6 @@ bool processarguments(int argc, const char* const* argv, std::vector<std::u16str
 std::u16string programpath();
 std::string narrowform(const std::u16string& arg);
 
-// Paths (files-<system>.cpp): a narrow path or pattern in UTF-16, exactly (false for a byte the narrow
-// code page does not map).
-bool widefromnarrow(const char* narrow, std::u16string& wide);
-
-// Directory search: the entries a pattern matches, in the order the system lists them (false when
-// nothing can be listed).
-struct direntry {
-    std::u16string name;
-    bool isdir;
-};
-bool findentries(const std::u16string& pattern, std::vector<direntry>& out);
-
 // The number an environment variable holds; false when it is unset or empty.
 bool envnumber(const char* name, int& value);
 

@@ -274,7 +274,6 @@ int legchain(int side) {
 
 }  // namespace
 
-int posecnvStub() { return 0; }
 int posecnvLeftArmChain() { return armchain(0); }
 int posecnvRightArmChain() { return armchain(1); }
 int posecnvLeftLegChain() { return legchain(0); }
@@ -282,8 +281,7 @@ int posecnvRightLegChain() { return legchain(1); }
 
 int posecnvAllSyetem() {
     // Every chain is corrected, a chain that fails bone by bone; the first failure is the result.
-    const int r[5] = {posecnvStub(), posecnvLeftArmChain(), posecnvRightArmChain(), posecnvLeftLegChain(),
-                      posecnvRightLegChain()};
+    const int r[4] = {posecnvLeftArmChain(), posecnvRightArmChain(), posecnvLeftLegChain(), posecnvRightLegChain()};
     for (const int v : r)
         if (v != 0) return v;
     return 0;

@@ -5,10 +5,9 @@
 
 namespace posecorrection {
 
-// posecnvStub, then the left arm, right arm, left leg and right leg chains; every chain is corrected
-// and the first non-zero result is returned.
+// The left arm, right arm, left leg and right leg chains; every chain is corrected and the first non-zero
+// result is returned.
 int posecnvAllSyetem();
-int posecnvStub();
 // 0 when the chain was corrected key index by key index (also without keys). 1 when its channels do
 // not hold keys at the same frames: the pair that differs is named and the chain is corrected bone by
 // bone instead (no cross-axis correction), with a line saying so.

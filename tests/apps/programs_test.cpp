@@ -141,7 +141,7 @@ TEST_F(Programs, RealMotionsKeepEveryKeyAndTheirMotionAtEveryFrame) {
     for (const char* name : {"vmdgadgets_gunner.vmd", "physics_toggle_test_yyb10th.vmd", "mcmmd_Drink.vmd"}) {
         SCOPED_TRACE(name);
         const std::string src = testsupport::testdata_vmd(name);
-        SKIP_WITHOUT_TESTDATA(src);
+        SKIP_WITHOUT_TESTDATA(src, name);
         const std::string bytes = testsupport::readfile(src);
         const std::string in = dir.write(name, bytes);
         const Result r = run({in, "-ND2"});

@@ -35,7 +35,7 @@ protected:
 };
 
 void expectpoint(const modelpose& p, pose::key k, float x, float y, float z) {
-    EXPECT_TRUE(p.given(k)) << config::posefieldname(k);
+    EXPECT_TRUE(p.given(k)) << "point " << k;
     EXPECT_FLOAT_EQ(p.point[k].x, x);
     EXPECT_FLOAT_EQ(p.point[k].y, y);
     EXPECT_FLOAT_EQ(p.point[k].z, z);
@@ -105,7 +105,7 @@ TEST_F(ModelPoseFile, LinesThatCannotBeReadAreNamedAndLeaveTheFieldAbsent) {
     const modelpose& p = poses.srcmodelpose;
     EXPECT_EQ(p.badlines, 9);
     for (const pose::key k : {pose::CTR, pose::LUA, pose::RUA, pose::LF, pose::LW, pose::RW})
-        EXPECT_FALSE(p.given(k)) << config::posefieldname(k);
+        EXPECT_FALSE(p.given(k)) << "point " << k;
     EXPECT_TRUE(p.given(pose::HED));
     EXPECT_TRUE(p.holdsdata());
     EXPECT_EQ(p.IniVerGiven, 0);
@@ -229,7 +229,7 @@ TEST_F(ModelPoseFile, StandardEditionPoseFileReadsBackAsTheSourceModel) {
     expectpoint(p, pose::RWT, 0.0f, 0.0f, 1.0f);
     for (int k = 0; k < pose::kCount; ++k) {
         if (k != pose::LAT && k != pose::LWT && k != pose::RAT && k != pose::RWT) {
-            EXPECT_FALSE(p.given(static_cast<pose::key>(k))) << config::posefieldname(static_cast<pose::key>(k));
+            EXPECT_FALSE(p.given(static_cast<pose::key>(k))) << "point " << k;
         }
     }
 

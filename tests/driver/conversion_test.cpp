@@ -91,10 +91,14 @@ armplay::armchain chainof(bool left) { return armplay::standardchain(left); }
 
 class Conversion : public drivertest::DriverRun {
 protected:
-    // A real motion copied into the test's folder; "" when the test data is absent.
+    // A real motion copied into the test's folder; "" when the test data is absent (said on stderr: the test
+    // goes on with its built motions).
     std::string realmotion(const std::string& name) {
         const std::string src = testsupport::testdata_vmd(name);
-        if (src.empty()) return src;
+        if (src.empty()) {
+            testsupport::notetestdataabsent(name);
+            return src;
+        }
         fs::copy_file(src, dir.file(name));
         return dir.file(name);
     }

@@ -430,7 +430,7 @@ TEST_F(MixProperty, RealMotionsKeepTheirMotion) {
     for (const realcase& rc : cases) {
         SCOPED_TRACE(rc.c.what);
         const std::string path = testsupport::testdata_vmd(rc.file);
-        if (path.empty()) GTEST_SKIP() << "no real motions";
+        SKIP_WITHOUT_TESTDATA(path, rc.file);
         testsupport::parsedvmd in;
         ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(path), in));
         const converted r = convertkeys(in.bones, rc.c.options);

@@ -78,25 +78,11 @@ TEST_F(Startup, BannerOfEachEdition) {
     std::string b = banner();
     EXPECT_EQ(b.rfind("Tandelio  V1.21f4  ", 0), 0u);
     EXPECT_NE(b.find(" \n for full-capture motion (professional) \n on "), std::string::npos);
-    EXPECT_STREQ(drv.start.versiontext, "1.21640");
     run.edition = foundation::Edition::Standard;
     b = banner();
     EXPECT_EQ(b.rfind("Corvisk V1.21f4  ", 0), 0u);
     EXPECT_EQ(b.find("professional"), std::string::npos);
     EXPECT_NE(b.find(" \n on "), std::string::npos);
-}
-
-TEST_F(Startup, WindowsNamesByVersion) {
-    struct Case {
-        float v;
-        const char* name;
-    } cases[] = {{10.019f, " on Windows 10.019 "}, {6.3f, " on Windows 8.1 "}, {6.2f, " on Windows 8 "},
-                 {6.1f, " on Windows 7 "},      {6.0f, " on Windows Vista "}, {5.2f, " on Windows XP "},
-                 {5.1f, " on Windows 2000 "},    {5.0f, " on Windows 95-98,Me "}};
-    for (const Case& c : cases) {
-        char buf[64];
-        EXPECT_STREQ(driver::windowsname(c.v, buf, sizeof buf), c.name) << c.v;
-    }
 }
 
 TEST_F(Startup, UsageShowsTheCurrentModesOfEachEdition) {

@@ -211,7 +211,7 @@ TEST_F(Summary, AReportLineGoesToTheConsoleAndIntoTheBoxInTheLanguageOfTheRun) {
         driver::msgbox box;
         testsupport::ConsoleCapture cap;
         driver::reportline(box, "Mixed bones ", SJ("ボーンを統合しました "));
-        driver::reportlinef(box, "%d files ", SJ("%d 個のファイル "), 3);
+        driver::reportline(box, "3 files ", SJ("3 個のファイル "));
         const std::string line1 = ja ? "ボーンを統合しました " : "Mixed bones ";
         const std::string line2 = ja ? "3 個のファイル " : "3 files ";
         EXPECT_EQ(cap.utf8(), line1 + "\n" + line2 + "\n");

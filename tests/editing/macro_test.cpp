@@ -829,7 +829,7 @@ TEST_F(Macro, FilesAreTakenAsUtf8OrShiftJisAndAMissingFileIsMinusOne) {
 // Edits undone by their inverse leave a real motion's stores exactly as they were read.
 TEST_F(Macro, CopyThenDeleteAndRenameTwiceKeepARealMotion) {
     const std::string path = testsupport::testdata_vmd("vmdgadgets_gunner.vmd");
-    SKIP_WITHOUT_TESTDATA(path);
+    SKIP_WITHOUT_TESTDATA(path, "vmdgadgets_gunner.vmd");
     {
         testsupport::ConsoleCapture quiet;
         ASSERT_EQ(motion::vmdreadtoMEMA(path.c_str()), 0);

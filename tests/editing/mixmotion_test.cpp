@@ -307,7 +307,7 @@ TEST_F(MixMotion, RealPairsKeepTheComposedMotion) {
     int mixed = 0;
     for (const char* file : {"vmdgadgets_gunner.vmd", "mcmmd_Drink.vmd", "physics_toggle_test_yyb10th.vmd"}) {
         const std::string path = testsupport::testdata_vmd(file);
-        SKIP_WITHOUT_TESTDATA(path);
+        SKIP_WITHOUT_TESTDATA(path, file);
         const auto bones = tracktest::realtracks(path);
         ASSERT_FALSE(bones.empty()) << file;
         for (std::size_t n = 0; n < std::size(named); ++n) {

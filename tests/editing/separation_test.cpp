@@ -410,7 +410,7 @@ TEST_F(Separation, RealMotionsKeepTheirMotion) {
     int arms = 0;
     for (const char* file : {"vmdgadgets_gunner.vmd", "physics_toggle_test_yyb10th.vmd", "mcmmd_Drink.vmd"}) {
         const std::string path = testsupport::testdata_vmd(file);
-        SKIP_WITHOUT_TESTDATA(path);
+        SKIP_WITHOUT_TESTDATA(path, file);
         testsupport::resetallstate();
         motion::initbonenames();
         {

@@ -19,7 +19,6 @@ namespace {
 using foundation::rfclose;
 using foundation::rfcount;
 using foundation::rfgetc;
-using foundation::rfgetfloat;
 using foundation::rfgetlong;
 using foundation::rfisclosed;
 using foundation::wfclose;
@@ -73,7 +72,7 @@ TEST_P(Channels, RoundTripOverBothRoadsAcrossBlocks) {
         ASSERT_EQ(openrd(rd, path), 0);
         for (int i = 0; i < 3000; ++i) {
             ASSERT_EQ(rfgetlong(), i * 65537 - 100000);
-            const float f = rfgetfloat();
+            const float f = std::bit_cast<float>(rfgetlong());
             ASSERT_EQ(std::memcmp(&f, &floats[i % 6], 4), 0) << i;
         }
         EXPECT_EQ(rfgetc(), 0xFF);
@@ -175,7 +174,7 @@ TEST_P(Channels, WriteErrorsOnAFullDiskAreReported) {
 // input file is left as it was.
 TEST_P(Channels, RealMotionCopiesByteForByte) {
     const std::string in = testsupport::testdata_vmd("mcmmd_Drink.vmd");
-    SKIP_WITHOUT_TESTDATA(in);
+    SKIP_WITHOUT_TESTDATA(in, "mcmmd_Drink.vmd");
     const std::string original = testsupport::readfile(in);
     const Road other = GetParam() == Road::Wide ? Road::Narrow : Road::Wide;
     ASSERT_EQ(openrd(GetParam(), in), 0);
@@ -398,7 +397,7 @@ std::vector<readstep> readmixed(std::uint32_t seed) {
                 v = foundation::rfskip(static_cast<std::int64_t>((seed >> 8) % 5000), &last) * 1000 + last;
                 break;
             }
-            default: v = std::bit_cast<std::uint32_t>(rfgetfloat()); break;
+            default: v = static_cast<std::uint32_t>(rfgetlong()); break;
         }
         out.push_back({v, rfcount(), rfisclosed(), foundation::rfremaining()});
         if (rfisclosed() != 0) break;

@@ -1,8 +1,6 @@
 // Conversions between Shift-JIS, UTF-8 and UTF-16, the lead-byte helpers and the file encoding checks.
 // Fixtures spell out Shift-JIS and UTF-8 bytes where the exact bytes are the point.
 #include "foundation/encoding.h"
-#include "foundation/runstate.h"
-#include "foundation/sjlit.h"
 #include "platform/textconv.h"
 #include "support/support.h"
 
@@ -12,8 +10,6 @@
 #include <vector>
 
 namespace {
-
-using foundation::run;
 
 // Conversion helpers over std::string with buffers of the documented worst case (plus slack that the
 // tests check stays untouched only where it matters).
@@ -31,29 +27,6 @@ std::string tosjis(const std::string& utf8, int* flag = nullptr) {
     return out.data();
 }
 
-std::u16string towide(const std::string& utf8, int* flag = nullptr) {
-    std::vector<char16_t> out(utf8.size() * 7 / 4 + 4);
-    const int f = foundation::utf82unistr(out.data(), utf8.c_str());
-    if (flag != nullptr) *flag = f;
-    return out.data();
-}
-
-std::string fromwide(const std::u16string& w, int* consumed = nullptr) {
-    std::vector<char> out(w.size() * 3 + 1);
-    const int n = foundation::uni2utf8str(out.data(), w.c_str());
-    if (consumed != nullptr) *consumed = n;
-    return out.data();
-}
-
-std::string toutf16bytes(const std::string& sjis, int* flags = nullptr) {
-    std::vector<char> out(sjis.size() * 2 + 2, '\x55');
-    const int f = foundation::sjis2utf16str(out.data(), sjis.c_str());
-    if (flags != nullptr) *flags = f;
-    std::size_t n = 0;
-    while (out[n] != 0 || out[n + 1] != 0) n += 2;
-    return std::string(out.data(), n);
-}
-
 std::u16string sjistowide(const std::string& sjis, int* examined = nullptr) {
     std::vector<char16_t> out(sjis.size() + 1);
     const int n = foundation::sjis2unistr(out.data(), sjis.c_str());
@@ -61,11 +34,15 @@ std::u16string sjistowide(const std::string& sjis, int* examined = nullptr) {
     return out.data();
 }
 
-std::string widetosjis(const std::u16string& w, int* examined = nullptr) {
-    std::vector<char> out(w.size() * 2 + 1);
-    const int n = foundation::uni2sjisstr(out.data(), w.c_str());
-    if (examined != nullptr) *examined = n;
-    return out.data();
+// The tables' own way back, unit by unit (two bytes from 0x100 up).
+std::string tablesjis(const std::u16string& w) {
+    std::string s;
+    for (const char16_t u : w) {
+        const unsigned code = u < 0x80 ? u : platform::uni2sjisch(u);
+        if (code >= 0x100) s += static_cast<char>(code >> 8);
+        s += static_cast<char>(code & 0xFF);
+    }
+    return s;
 }
 
 bool validutf8(const std::string& s) {
@@ -181,55 +158,6 @@ TEST_F(Encoding, Utf8ToShiftJis) {
     }
 }
 
-TEST_F(Encoding, Utf8ToUtf16AndBack) {
-    int flag = -1;
-    EXPECT_EQ(towide("\xF0\x9F\x98\x80", &flag), u"x01F600");
-    EXPECT_EQ(flag, 7);
-    EXPECT_EQ(towide("C:\\a~\xE5\xB7\xA6", &flag), u"C:\\a~\u5DE6");
-    EXPECT_EQ(towide("a\xC3" "b\xC3", &flag), u"ab");
-    EXPECT_EQ(flag, 0);
-    EXPECT_EQ(towide("a\xBF" "b\xBF" "c", &flag), u"ab");
-
-    int consumed = 0;
-    EXPECT_EQ(fromwide(u"\xD842\xDF9F", &consumed), "\xF0\xA0\xAE\x9F");
-    EXPECT_EQ(consumed, 4);
-    EXPECT_EQ(fromwide(u"a\xD842" "b"), "a?");          // a broken pair takes both units
-    EXPECT_EQ(fromwide(u"a\xD842", &consumed), "a?");    // a high half at the end
-    EXPECT_EQ(consumed, 4);
-    EXPECT_EQ(fromwide(u"\xDC00"), "\xED\xB0\x80");      // a lone low half as three bytes
-    EXPECT_EQ(fromwide(u"\\~\u00E9\u5DE6"), "\\~\xC3\xA9\xE5\xB7\xA6");
-
-    // Every character of the basic plane but the surrogates survives UTF-16 -> UTF-8 -> UTF-16.
-    std::u16string all;
-    for (char32_t u = 1; u <= 0xFFFF; ++u)
-        if (u < 0xD800 || u > 0xDFFF) all.push_back(static_cast<char16_t>(u));
-    EXPECT_EQ(towide(fromwide(all), &flag), all);
-    EXPECT_EQ(flag, 7);
-}
-
-TEST_F(Encoding, ShiftJisToUtf16Bytes) {
-    struct {
-        const char* sjis;
-        std::string bytes;
-        int flags;
-    } const cases[] = {
-        {"\\~", std::string("\\\0~\0", 4), 7},
-        {"\x81\x60", std::string("\x5E\xFF", 2), 7},           // override: U+FF5E
-        {"\x98\x73", std::string("\x42\xD8\x9F\xDF", 4), 7},   // surrogate pair D842 DF9F
-        {"\xB1\xA0", std::string("\x71\xFF\xA0\x00", 4), 7},   // 0xA0 as its own value
-        {"\x81\x7F", std::string("\x7F\x81", 2), 7},           // unmapped: the code itself
-        {"\xE0\x40", std::string("\x3E\x6F", 2), 15},
-        {"a\x81", std::string("a\0", 2), 3},
-    };
-    testsupport::ConsoleCapture cap;
-    for (const auto& c : cases) {
-        int flags = -1;
-        EXPECT_EQ(toutf16bytes(c.sjis, &flags), c.bytes) << c.sjis;
-        EXPECT_EQ(flags, c.flags) << c.sjis;
-    }
-    EXPECT_EQ(cap.text(), "");  // no message for unmapped codes here
-}
-
 TEST_F(Encoding, ShiftJisAndUtf16ThroughTheTablesAlone) {
     int n = 0;
     EXPECT_EQ(sjistowide("C:\\a~\x81\x60\xB1", &n), u"C:\\a~\u301C\uFF71");  // 0x8160 is U+301C here
@@ -237,57 +165,11 @@ TEST_F(Encoding, ShiftJisAndUtf16ThroughTheTablesAlone) {
     EXPECT_EQ(sjistowide("ab\x81", &n), u"ab");  // a pending lead byte is dropped
     EXPECT_EQ(sjistowide("\x81\x7F\x80\x98\x73"), u"???");  // unmapped, no lead, beyond U+FFFF
 
-    EXPECT_EQ(widetosjis(u"C:\\a~\u301C\uFF71\u5DE6", &n), "C:\\a~\x81\x60\xB1\x8D\xB6");
-    EXPECT_EQ(n, 8);
-    EXPECT_EQ(widetosjis(u"\uFF5E\u0080\u00A5\xD800"), "??\x5C?");
-
-    const std::u16string wide(12000, u'a');
-    EXPECT_EQ(widetosjis(wide, &n), std::string(9998, 'a'));
-    EXPECT_EQ(n, 9998);
     const std::string narrow(12000, 'b');
     EXPECT_EQ(sjistowide(narrow, &n), std::u16string(9998, u'b'));
     std::string cut(9997, 'c');
     cut += "\x8D\xB6";  // the trail byte would be the 9999th
     EXPECT_EQ(sjistowide(cut), std::u16string(9997, u'c'));
-
-    std::vector<char16_t> buf(16, u'\x7777');
-    buf[0] = u'x';
-    buf[1] = 0;
-    EXPECT_EQ(foundation::sjis2unistrcat(buf.data(), "\x8D\xB6"), 2);
-    EXPECT_EQ(std::u16string(buf.data()), u"x\u5DE6");
-}
-
-TEST_F(Encoding, WideStringHelpers) {
-    char16_t buf[32] = u"ab";
-    EXPECT_EQ(foundation::unistrcat(buf, u"cde"), 3);
-    EXPECT_EQ(foundation::unistrlen(buf), 5);
-    EXPECT_EQ(foundation::unistrcpy(buf, u"xy"), 2);
-    EXPECT_EQ(std::u16string(buf), u"xy");
-    const std::u16string lng(6000, u'z');
-    EXPECT_EQ(foundation::unistrlen(lng.c_str()), 4999);
-}
-
-TEST_F(Encoding, AppendsAndMessages) {
-    char buf[600];
-    std::memset(buf, 'x', sizeof buf);
-    EXPECT_EQ(foundation::sjis2utf8strcat(buf, "\x8D\xB6"), -1);  // no end within 520 bytes
-    EXPECT_EQ(buf[520], 'x');
-    buf[519] = '\0';
-    EXPECT_EQ(foundation::sjis2utf8strcat(buf, "\x8D\xB6"), 7);
-    EXPECT_STREQ(buf + 519, "\xE5\xB7\xA6");
-
-    char msg[64] = "name: ";
-    foundation::strcatmsg(msg, SJ("左腕"));  // English interface: UTF-8
-    EXPECT_STREQ(msg, "name: \xE5\xB7\xA6\xE8\x85\x95");
-    run.jpui = -1;
-    run.sjiscon = -1;
-    std::strcpy(msg, "name: ");
-    EXPECT_EQ(foundation::strcatmsg(msg, SJ("左腕")), msg);  // Japanese on a Shift-JIS console: as is
-    EXPECT_STREQ(msg, "name: \x8D\xB6\x98\x72");
-    run.sjiscon = 0;
-    std::strcpy(msg, "");
-    foundation::strcatmsg(msg, SJ("左腕"));
-    EXPECT_STREQ(msg, "\xE5\xB7\xA6\xE8\x85\x95");
 }
 
 TEST_F(Encoding, LeadBytes) {
@@ -385,7 +267,7 @@ TEST_F(Encoding, RealBoneAndMorphNamesSurviveEveryRoundTrip) {
     int checked = 0;
     for (const char* file : {"vmdgadgets_gunner.vmd", "physics_toggle_test_yyb10th.vmd"}) {
         const std::string path = testsupport::testdata_vmd(file);
-        SKIP_WITHOUT_TESTDATA(path);
+        SKIP_WITHOUT_TESTDATA(path, file);
         for (std::string name : vmdnames(testsupport::readfile(path))) {
             char buf[32];
             std::strcpy(buf, name.c_str());
@@ -396,7 +278,7 @@ TEST_F(Encoding, RealBoneAndMorphNamesSurviveEveryRoundTrip) {
             ASSERT_TRUE(flags == 7 || flags == 15) << file << ": " << u << " " << flags;
             ASSERT_TRUE(validutf8(u)) << u;
             ASSERT_EQ(tosjis(u), name) << u;
-            ASSERT_EQ(widetosjis(sjistowide(name)), name) << u;
+            ASSERT_EQ(tablesjis(sjistowide(name)), name) << u;
             ++checked;
         }
     }

@@ -1,11 +1,10 @@
-// Path pieces (wide and narrow alike), prefix tests and the search for one file.
+// Path pieces (wide and narrow alike) and prefix tests.
 #include "foundation/paths.h"
 
 #include "platform/textconv.h"
 #include "support/support.h"
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -35,27 +34,23 @@ TEST(Paths, PiecesOfAPathInBothForms) {
     const struct {
         const char* src;
         const char* dir;
-        const char* noext;
         const char* ext;
         const char* fname;
     } cases[] = {
-        {"motion.vmd", "", "motion", ".vmd", "motion.vmd"},
-        {"C:\\a\\b.vmd", "C:\\a\\", "C:\\a\\b", ".vmd", "b.vmd"},
-        {"/home/u/dance.VMD", "/home/u/", "/home/u/dance", ".VMD", "dance.VMD"},
-        {"C:\\x.y\\motion", "C:\\x.y\\", "C:\\x.y\\motion", "", "motion"},  // a dot in a folder is no extension
-        {"./motion", "./", "./motion", "", "motion"},
-        {"a/b\\c.d.e", "a/b\\", "a/b\\c.d", ".e", "c.d.e"},
-        {"dir/", "dir/", "dir/", "", ""},
-        {"", "", "", "", ""},
+        {"motion.vmd", "", ".vmd", "motion.vmd"},
+        {"C:\\a\\b.vmd", "C:\\a\\", ".vmd", "b.vmd"},
+        {"/home/u/dance.VMD", "/home/u/", ".VMD", "dance.VMD"},
+        {"C:\\x.y\\motion", "C:\\x.y\\", "", "motion"},  // a dot in a folder is no extension
+        {"./motion", "./", "", "motion"},
+        {"a/b\\c.d.e", "a/b\\", ".e", "c.d.e"},
+        {"dir/", "dir/", "", ""},
+        {"", "", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.src);
         const Both d = run(getdirA, getdirW, c.src);
         EXPECT_EQ(d.narrow, c.dir);
         EXPECT_EQ(d.wide, W(c.dir));
-        const Both n = run(cutextA, cutextW, c.src);
-        EXPECT_EQ(n.narrow, c.noext);
-        EXPECT_EQ(n.wide, W(c.noext));
         const Both e = run(getextA, getextW, c.src);
         EXPECT_EQ(e.narrow, c.ext);
         EXPECT_EQ(e.wide, W(c.ext));
@@ -79,8 +74,6 @@ TEST(Paths, NarrowFormsStepOverTrailBytes) {
     getfnameA(out, hyo.c_str());
     EXPECT_EQ(std::string(out), "\x95\x5C");
     const std::string dotted = "dir\\name\x81\x2E";
-    cutextA(out, dotted.c_str());
-    EXPECT_EQ(std::string(out), dotted);
     EXPECT_EQ(getextA(out, dotted.c_str()), 0);
     EXPECT_EQ(std::string(out), "");
     char sep[kMaxPath];
@@ -142,72 +135,6 @@ TEST(Paths, PrefixTestsFoldAsciiLettersOnly) {
         }
     }
     EXPECT_EQ(prefixcmpiW(u"ａbc", u"ＡBC"), -1);  // full-width letters compare unchanged
-}
-
-class FindFile : public testsupport::CleanState {
-protected:
-    testsupport::TempDir dir;
-    std::string pat(const std::string& p) const { return dir.file(p); }
-    int findA(const std::string& pattern, std::string& name) {
-        char out[kMaxPath] = "junk";
-        const int r = findfileA(out, platform::utf8_to_sjis(pattern).c_str());
-        name = platform::sjis_to_utf8(out);
-        return r;
-    }
-    int findW(const std::string& pattern, std::string& name) {
-        char16_t out[kMaxPath] = u"junk";
-        const int r = findfileW(out, W(pattern).c_str());
-        name = platform::utf16_to_utf8(out);
-        return r;
-    }
-};
-
-TEST_F(FindFile, FindsTheNameAsItIsOnDisk) {
-    dir.write("Dance.VMD", "x");
-    dir.write("ダンス.vmd", "x");
-    std::filesystem::create_directory(dir.path() / "folder");
-    std::string n;
-    const struct {
-        std::string pattern;
-        int result;
-        std::string name;
-    } cases[] = {
-        {pat("dance.vmd"), 0, "Dance.VMD"},  // case-insensitive, as the emulated system
-        {pat("ダンス.VMD"), 0, "ダンス.vmd"},
-        {pat("*.vmd"), 0, "Dance.VMD"},
-        {pat("d?nce.*"), 0, "Dance.VMD"},
-        {pat("none.vmd"), -1, ""},
-        {pat("folder"), -1, ""},   // the only match is a folder
-        {pat("*"), -2, ""},        // "." and ".." come first
-        {pat("nofolder/x.vmd"), -1, ""},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(findA(c.pattern, n), c.result) << c.pattern;
-        EXPECT_EQ(n, c.name) << c.pattern;
-        EXPECT_EQ(findW(c.pattern, n), c.result) << c.pattern;
-        EXPECT_EQ(n, c.name) << c.pattern;
-    }
-}
-
-TEST_F(FindFile, AFolderFirstIsPassedForTheSecondMatch) {
-    std::filesystem::create_directory(dir.path() / "ax");
-    dir.write("bx", "x");
-    std::string n;
-    EXPECT_EQ(findW(pat("?x"), n), 0);
-    EXPECT_EQ(n, "bx");
-    std::filesystem::create_directory(dir.path() / "cx");
-    dir.write("dx", "x");
-    EXPECT_EQ(findW(pat("?x"), n), 0);  // only the second is tried, and the file bx still comes second
-    std::filesystem::remove(dir.path() / "bx");
-    EXPECT_EQ(findW(pat("?x"), n), -2);
-    EXPECT_EQ(n, "");
-}
-
-TEST_F(FindFile, ANameTooLongForTheBufferIsNotFound) {
-    dir.write(std::string(40, 'n') + ".vmd", "x");
-    char16_t out[16] = u"junk";
-    EXPECT_EQ(findfileW(out, W(pat("*.vmd")).c_str(), 16), -1);
-    EXPECT_EQ(out[0], 0);
 }
 
 }  // namespace

@@ -29,14 +29,11 @@ protected:
 };
 
 TEST_F(TokenStreamTest, EmptyStreamAndReadsAfterClose) {
-    EXPECT_EQ(tfiseof(), -1);  // set at start
     EXPECT_EQ(tfgetc(), -1);
     feed("");
-    EXPECT_EQ(tfiseof(), 0);
     EXPECT_EQ(tfpeekc(), -1);
     EXPECT_EQ(tflineno(), 1);
     EXPECT_EQ(tfgetc(), -1);
-    EXPECT_EQ(tfiseof(), -1);
 
     feed("ab");
     EXPECT_EQ(tfgetc(), 'a');
@@ -57,7 +54,6 @@ TEST_F(TokenStreamTest, CharactersLinesAndSets) {
     tfskipspace();
     EXPECT_EQ(tflineno(), 3);
     EXPECT_EQ(tfpeekc(), -1);
-    EXPECT_EQ(tfiseof(), 0);  // only a read that hands out the end sets the flag
 
     for (int c = -1; c < 256; ++c) {
         const bool space = c == 9 || c == 10 || c == 13 || c == 0x1A || c == ' ';
@@ -275,7 +271,6 @@ TEST_F(TokenStreamTest, FilesByEitherPath) {
     ASSERT_EQ(tfopenA(psmall.c_str()), 0);
     EXPECT_EQ(tfexistsA(psmall.c_str()), 0);
     EXPECT_EQ(tstream.open, 0);  // the existence test leaves the stream closed
-    EXPECT_EQ(tfiseof(), 0);
 }
 
 TEST_F(TokenStreamTest, ReadsASetupFileToTheEnd) {
@@ -306,7 +301,6 @@ TEST_F(TokenStreamTest, ReadsASetupFileToTheEnd) {
     EXPECT_EQ(tfgetlong(&l), 0);
     EXPECT_EQ(l, 12345678);
     EXPECT_EQ(tfgetc(), -1);
-    EXPECT_EQ(tfiseof(), -1);
 }
 
 }  // namespace

@@ -377,13 +377,13 @@ TEST(BezierPart, APartPlaysWhatTheCurvePlaysOverItsStretch) {
 
 // Every curve of the bone keys of real motions survives a refit from its own samples and slopes.
 TEST(BezierFit, RealMotionCurvesRoundTrip) {
-    const std::string first = testsupport::testdata_vmd("physics_toggle_test_yyb10th.vmd");
-    SKIP_WITHOUT_TESTDATA(first);
     // Bytes of x1, y1, x2, y2 of the X, Y, Z and R curves in a key's 64-byte block.
     static constexpr int kAt[4][4] = {{0, 4, 8, 12}, {1, 5, 9, 13}, {32, 6, 10, 14}, {33, 7, 11, 15}};
     std::set<std::array<int, 4>> seen;
     for (const char* name : {"physics_toggle_test_yyb10th.vmd", "vmdgadgets_gunner.vmd", "mcmmd_Drink.vmd"}) {
-        const std::string bytes = testsupport::readfile(testsupport::testdata_vmd(name));
+        const std::string path = testsupport::testdata_vmd(name);
+        SKIP_WITHOUT_TESTDATA(path, name);
+        const std::string bytes = testsupport::readfile(path);
         ASSERT_GE(bytes.size(), 54u) << name;
         std::uint32_t count;
         std::memcpy(&count, bytes.data() + 50, 4);  // after the 30-byte header and 20-byte model name

@@ -119,30 +119,8 @@ TEST_F(TrackEval, SpansThatDoNotTurnGiveTheFirstKeysRotation) {
         motion::calqatframe(&q, 0, near.keys(), 2, t);
         EXPECT_EQ(std::memcmp(&q, &a, sizeof q), 0) << t;
     }
-    motion::calqatframeinblk_org(&q, shortspan.keys(), 2, 0, 0);
+    motion::calqatframe(&q, 0, shortspan.keys(), 2, 0);
     EXPECT_EQ(std::memcmp(&q, &a, sizeof q), 0);
-}
-
-TEST_F(TrackEval, SpanLookupWritesOneRotationForAnyOffset) {
-    worktrack tr;
-    const quat a = axisangle(0, 0, 1, 0.2), b = axisangle(0, 0, 1, 0.8), c = axisangle(0, 0, 1, 1.4);
-    tr.add(10, a);
-    tr.add(20, b);
-    tr.add(30, c);
-    quat out[3] = {quat{9, 9, 9, 9}, quat{9, 9, 9, 9}, quat{9, 9, 9, 9}};
-    EXPECT_EQ(motion::calqatframeinblk_org(&out[1], tr.keys(), 3, 1, -100), 0);  // before key 0
-    expectquat(out[1], a);
-    EXPECT_EQ(out[0].x, 9.0f);
-    EXPECT_EQ(out[2].x, 9.0f);
-    quat q, want;
-    motion::calqatframeinblk_org(&q, tr.keys(), 3, 1, -5);  // frame 15, in span 0
-    motion::calqatframe(&want, 0, tr.keys(), 3, 15);
-    expectquat(q, want);
-    motion::calqatframeinblk_org(&q, tr.keys(), 3, 0, 15);  // frame 25, past span 0
-    motion::calqatframe(&want, 0, tr.keys(), 3, 25);
-    expectquat(q, want);
-    EXPECT_EQ(motion::calqatframeinblk_org(&q, tr.keys(), 3, 2, 0), 2);  // the last key
-    expectquat(q, c);
 }
 
 // ---- per-frame table --------------------------------------------------------------------------------------
@@ -523,7 +501,7 @@ void spanscale(const worktrack& tr, double& rot, double& pos) {
 TEST_F(TrackEval, RealMotionsKeepTheirMotionThroughInsertionAndAlignment) {
     for (const char* file : {"physics_toggle_test_yyb10th.vmd", "vmdgadgets_gunner.vmd"}) {
         const std::string path = testsupport::testdata_vmd(file);
-        SKIP_WITHOUT_TESTDATA(path);
+        SKIP_WITHOUT_TESTDATA(path, file);
         testsupport::resetallstate();
         const auto bones = realtracks(path);
         ASSERT_FALSE(bones.empty()) << file;

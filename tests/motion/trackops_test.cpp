@@ -7,6 +7,7 @@
 #include "support/support.h"
 #include "support/tracksample.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -82,25 +83,6 @@ TEST_F(TrackOps, OpeningSlotsMovesKeysButNotFlags) {
     EXPECT_EQ(*small.count(), 2);
     EXPECT_EQ(motion::vmdinskeys(small.keys(), 2, 1, small.count()), 0);  // at the end
     EXPECT_EQ(*small.count(), 3);
-}
-
-TEST_F(TrackOps, SortingKeepsFlagsWithTheirKeys) {
-    worktrack tr = framesat({30, 0, 20, 10});
-    for (int i = 0; i < 4; ++i) tr.flags()[i] = static_cast<std::uint8_t>(tr[i].frame);
-    motion::vmdsorttrack(tr.keys(), 0, 3, tr.flags());
-    EXPECT_EQ(tr.frames(), (std::vector<std::int32_t>{0, 10, 20, 30}));
-    EXPECT_EQ(tr.flagbytes(), (std::vector<int>{0, 10, 20, 30}));
-    motion::vmdsorttrack(tr.keys(), 0, -1, tr.flags());  // an empty range
-    EXPECT_EQ(tr.frames(), (std::vector<std::int32_t>{0, 10, 20, 30}));
-}
-
-TEST_F(TrackOps, FirstKeyAtAFrame) {
-    worktrack tr = framesat({-5, 0, 10, 20});
-    struct {
-        std::int32_t frame, count;
-        int want;
-    } cases[] = {{-100, 4, 0}, {0, 4, 1}, {5, 4, 2}, {20, 4, 3}, {21, 4, -1}, {0, 0, -1}, {15, 3, -1}};
-    for (const auto& c : cases) EXPECT_EQ(motion::vmdfirstkeyat(tr.keys(), c.frame, c.count), c.want) << c.frame;
 }
 
 // ---- keys and names ----------------------------------------------------------------------------------------
@@ -252,8 +234,6 @@ TEST_F(TrackOps, RotationTransforms) {
     expectquat(tr[0].rot, quat{0, 0, -0.6f, -0.8f}, 0.0f);
     motion::vmdsetrotation(tr.keys(), 1, 0.1f, 0.2f, 0.3f, -0.9f);
     expectquat(tr[0].rot, quat{0.1f, 0.2f, 0.3f, -0.9f}, 0.0f);
-    motion::vmdsetrotationfrom(tr.keys(), 1, q);
-    expectquat(tr[0].rot, q, 0.0f);
 
     struct {
         quat in;
@@ -357,12 +337,9 @@ TEST_F(TrackOps, AlignmentKeepsTheMotion) {
     motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), *ref.count());
     const auto after = tracktest::sample(tr.keys(), *tr.count(), 0, last);
     ASSERT_TRUE(tracktest::inframeorder(tr.keys(), *tr.count()));
+    const std::vector<std::int32_t> frames = tr.frames();
     for (int i = 0; i < *ref.count(); ++i)
-        EXPECT_GE(motion::vmdfirstkeyat(tr.keys(), ref[i].frame, *tr.count()), 0);
-    for (int i = 0; i < *ref.count(); ++i) {
-        const int k = motion::vmdfirstkeyat(tr.keys(), ref[i].frame, *tr.count());
-        EXPECT_EQ(tr[k].frame, ref[i].frame);
-    }
+        EXPECT_TRUE(std::find(frames.begin(), frames.end(), ref[i].frame) != frames.end()) << ref[i].frame;
     EXPECT_EQ(std::memcmp(ref.keys(), refcopy.keys(), *ref.count() * sizeof(vmdbonekey)), 0);
     int made = 0;
     for (int i = 0; i < *tr.count(); ++i) made += tr.flags()[i] == 0;

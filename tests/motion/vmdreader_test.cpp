@@ -355,7 +355,7 @@ TEST_F(Reader, RealMotions) {
     };
     for (const auto& c : cases) {
         const std::string path = testsupport::testdata_vmd(c.file);
-        SKIP_WITHOUT_TESTDATA(path);
+        SKIP_WITHOUT_TESTDATA(path, c.file);
         testsupport::resetallstate();
         testsupport::ConsoleCapture cap;
         ASSERT_EQ(motion::vmdreadtoMEMA(path.c_str()), c.result) << c.file;
@@ -459,7 +459,10 @@ TEST_F(Reader, FromMemoryAsFromItsFile) {
     for (std::size_t cut = 0; cut <= full.size(); ++cut) compare(full.substr(0, cut), "cut at " + std::to_string(cut));
     for (const char* file : {"vmdgadgets_gunner.vmd", "physics_toggle_test_yyb10th.vmd", "joint_orient_test.vmd"}) {
         const std::string path = testsupport::testdata_vmd(file);
-        if (path.empty()) continue;
+        if (path.empty()) {
+            testsupport::notetestdataabsent(file);
+            continue;
+        }
         compare(testsupport::readfile(path), file);
     }
 }

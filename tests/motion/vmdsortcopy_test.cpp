@@ -177,7 +177,7 @@ TEST_F(SortCopy, RealMotions) {
     for (const char* file : {"vmdgadgets_gunner.vmd", "vmdgadgets_camera.vmd", "physics_toggle_test_yyb10th.vmd",
                              "mcmmd_Drink.vmd"}) {
         const std::string path = testsupport::testdata_vmd(file);
-        SKIP_WITHOUT_TESTDATA(path);
+        SKIP_WITHOUT_TESTDATA(path, file);
         testsupport::ConsoleCapture cap;
         ASSERT_EQ(motion::vmdsortcopyA(dir.file("out.vmd").c_str(), path.c_str()), 0) << file;
         testsupport::parsedvmd in, o;
@@ -190,7 +190,7 @@ TEST_F(SortCopy, RealMotions) {
         EXPECT_EQ(o.sections, in.sections) << file;
     }
     const std::string bad = testsupport::testdata_vmd("joint_orient_test.vmd");
-    SKIP_WITHOUT_TESTDATA(bad);
+    SKIP_WITHOUT_TESTDATA(bad, "joint_orient_test.vmd");
     testsupport::ConsoleCapture cap;
     EXPECT_EQ(motion::vmdsortcopyA(dir.file("out.vmd").c_str(), bad.c_str()), 2);
 }

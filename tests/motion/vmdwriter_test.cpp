@@ -139,7 +139,7 @@ TEST_F(Writer, RealMotionsRoundTrip) {
     for (const char* file : {"vmdgadgets_gunner.vmd", "physics_toggle_test_yyb10th.vmd", "mcmmd_Drink.vmd",
                              "vmdgadgets_camera.vmd"}) {
         const std::string path = testsupport::testdata_vmd(file);
-        SKIP_WITHOUT_TESTDATA(path);
+        SKIP_WITHOUT_TESTDATA(path, file);
         testsupport::resetallstate();
         motion::initbonenames();
         testsupport::parsedvmd in, out;
@@ -158,7 +158,7 @@ TEST_F(Writer, RealMotionsRoundTrip) {
 
 TEST_F(Writer, PhysicsSwitchesInInterpolationBytesSurvive) {
     const std::string path = testsupport::testdata_vmd("physics_toggle_test_yyb10th.vmd");
-    SKIP_WITHOUT_TESTDATA(path);
+    SKIP_WITHOUT_TESTDATA(path, "physics_toggle_test_yyb10th.vmd");
     motion::initbonenames();
     testsupport::parsedvmd in, out;
     ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(path), in));

@@ -1,5 +1,4 @@
 // Files on the emulated system: the error codes of failed opens, and which narrow paths open at all.
-#include "platform/dirsearch.h"
 #include "platform/fileid.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -74,10 +73,6 @@ TEST(Files, NarrowPathsOpenOnlyWhatTheyNameExactly) {
         EXPECT_EQ(f, nullptr) << bad;
         if (f != nullptr) std::fclose(f);
         EXPECT_FALSE(platform::samefileA(bad.c_str(), other.c_str())) << bad;
-        platform::finddataA fd;
-        const platform::findhandle fh = platform::findfirstfileA(bad.c_str(), &fd);
-        EXPECT_EQ(fh, platform::kInvalidFind) << bad;
-        if (fh != platform::kInvalidFind) platform::findclose(fh);
     }
     // A yen sign or an overline in a name would come out as a backslash or a tilde: the narrow path would
     // then name the file b.vmd in the folder a. It carries '?' instead; the wide path opens the file.
@@ -114,8 +109,6 @@ TEST(Files, NarrowPathsOpenOnlyWhatTheyNameExactly) {
     const std::u16string lone = wide(dir.path().string()) + u"/\xD800.vmd";
     EXPECT_EQ(platform::createfile_read(lone.c_str()), platform::kInvalidHandle);
     EXPECT_FALSE(platform::pathexistsW(lone.c_str()));
-    platform::finddataW fw;
-    EXPECT_EQ(platform::findfirstfileW(lone.c_str(), &fw), platform::kInvalidFind);
 
     // A mapped Shift-JIS name opens by its narrow path, backslashes included.
     std::string sjis = platform::utf8_to_sjis(dir.file("\xE3\x83\xA2.vmd"));
@@ -159,9 +152,6 @@ TEST(Files, RenamingNeverReplacesWhatMustStay) {
     const std::string r = dir.write("r.ini", "kept");
     fs::permissions(testsupport::u8path(r), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    EXPECT_TRUE(platform::isreadonlyA(r.c_str()));
-    EXPECT_TRUE(platform::isreadonlyW(wide(r).c_str()));
-    EXPECT_FALSE(platform::isreadonlyA(b.c_str()));
     const std::string n = dir.write("n.tmp", "new");
     EXPECT_FALSE(platform::replacefileW(wide(n).c_str(), wide(r).c_str()));
     EXPECT_FALSE(platform::replacefileA(n.c_str(), r.c_str()));

@@ -330,7 +330,7 @@ TEST_F(PoseProperties, CorrectedTargetBonesPointWhereTheSourceBonesPointed) {
 // the shoulder P turns grew the motion by half again and more.
 TEST_F(PoseProperties, ArmOfARealMotionFollowsATurningShoulderPWithFewKeys) {
     const std::string path = testsupport::testdata_vmd("vmdgadgets_gunner.vmd");
-    SKIP_WITHOUT_TESTDATA(path);
+    SKIP_WITHOUT_TESTDATA(path, "vmdgadgets_gunner.vmd");
     motion::initbonenames();
     std::int64_t keys = 0;
     {

@@ -94,8 +94,16 @@ std::string readfile(const std::string& path) {
 
 // A copy of its own for each test program: a file opened without sharing (as the wide road opens it)
 // never keeps another test program running at the same time from reading it.
+namespace {
+
+std::filesystem::path testdatafolder() {
+    return (std::filesystem::path(VMDCONV_SOURCE_DIR) / ".." / "shared" / "testdata" / "vmd").lexically_normal();
+}
+
+}  // namespace
+
 std::string testdata_vmd(const std::string& name) {
-    const auto p = std::filesystem::path(VMDCONV_SOURCE_DIR) / ".." / "shared" / "testdata" / "vmd" / name;
+    const auto p = testdatafolder() / name;
     std::error_code ec;
     if (!std::filesystem::exists(p, ec)) return {};
     static const TempDir copies;
@@ -106,5 +114,14 @@ std::string testdata_vmd(const std::string& name) {
     }
     return copy;
 }
+
+std::string testdata_absent(const std::string& name, bool skipped) {
+    const std::u8string folder = testdatafolder().u8string();
+    return "REAL MOTION ABSENT: " + name + " is not in " + std::string(folder.begin(), folder.end()) +
+           " (the real motions, ../shared/testdata/vmd from the project's root); " +
+           (skipped ? "this test is SKIPPED and checks nothing." : "this test goes on with its built motions only.");
+}
+
+void notetestdataabsent(const std::string& name) { std::fprintf(stderr, "%s\n", testdata_absent(name, false).c_str()); }
 
 }  // namespace testsupport

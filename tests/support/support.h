@@ -115,9 +115,15 @@ private:
 // The exit code a value returned by main becomes (the low 8 bits on POSIX, all 32 on Windows).
 constexpr int exitcode(int returned) { return kOnWindows ? returned : (returned & 0xFF); }
 
-// Path of a private copy of a real motion of ../shared/testdata/vmd/, or "" when the folder is absent
-// (skip then).
+// Path of a private copy of the real motion `name` of ../shared/testdata/vmd/ (from the project's root),
+// or "" when it is absent: the test then skips (SKIP_WITHOUT_TESTDATA) or says that it goes on without it
+// (notetestdataabsent), never passes in silence.
 std::string testdata_vmd(const std::string& name);
+// What is said when the real motion `name` is absent: which file, where it was looked for, and whether
+// the test is skipped or goes on with its built motions only.
+std::string testdata_absent(const std::string& name, bool skipped = true);
+// For a test that goes on without the real motion `name`: says so on stderr.
+void notetestdataabsent(const std::string& name);
 
 // A test fixture that resets every subsystem before and after each test.
 }  // namespace testsupport
@@ -132,7 +138,9 @@ protected:
 };
 }  // namespace testsupport
 
-#define SKIP_WITHOUT_TESTDATA(path)                                          \
-    do {                                                                     \
-        if ((path).empty()) GTEST_SKIP() << "../shared/testdata is absent"; \
+// Ends a test that needs the real motion `name` with a skip that says so, when `path` (from testdata_vmd)
+// is empty.
+#define SKIP_WITHOUT_TESTDATA(path, name)                                       \
+    do {                                                                        \
+        if ((path).empty()) GTEST_SKIP() << testsupport::testdata_absent(name); \
     } while (0)
