@@ -38,13 +38,9 @@ constexpr float kMixStill = 1e-7f;
 // The curve id of the key block for channel c of the chain's order (R, X, Y, Z).
 constexpr int kCurveOf[4] = {motion::kCurveR, motion::kCurveX, motion::kCurveY, motion::kCurveZ};
 
-// One track's span d: the rotations (w >= 0) and positions of keys d and d + 1 and the four curves of key
-// d + 1, by channel R, X, Y, Z.
-struct spankeys {
-    quat rot0, rot1;
-    vec3 pos0, pos1;
-    float x1[4], y1[4], x2[4], y2[4];
-};
+// One track's span d as the chain interpolation takes it: the rotations (w >= 0) and positions of keys d
+// and d + 1 and the four curves of key d + 1, by channel R, X, Y, Z.
+using spankeys = mathematics::chainbone;
 
 spankeys readspan(const vmdbonekey* keys, std::int32_t d) {
     spankeys s;
@@ -70,22 +66,12 @@ bool stillpositions(const spankeys& k) {
     return true;
 }
 
-// The exact composition of the two tracks at a fraction of a span.
-struct exactsample {
-    float prog[4];  // progress R, X, Y, Z between the composition at the span's two ends
-    quat rot;
-    vec3 pos;
-};
+// The exact composition of the two tracks at a fraction of a span: its progress R, X, Y, Z between the
+// composition at the span's two ends, its rotation and position (and each bone's, not read here).
+using exactsample = mathematics::chainpoint;
 
 exactsample exactat(const spankeys& arm, const spankeys& tw, float s, int order) {
-    exactsample e;
-    float armprog[4], armt[4], twprog[4], twt[4];
-    quat ar, tr;
-    vec3 ap, tp;
-    mathematics::vmdinterpchain(e.prog, e.rot, e.pos, armprog, ar, ap, armt, twprog, tr, tp, twt, s, arm.rot0,
-                                arm.rot1, arm.pos0, arm.pos1, arm.x1, arm.y1, arm.x2, arm.y2, tw.rot0, tw.rot1,
-                                tw.pos0, tw.pos1, tw.x1, tw.y1, tw.x2, tw.y2, order);
-    return e;
+    return mathematics::vmdinterpchain(s, arm, tw, order);
 }
 
 // Where the exact composition of one mix span is sampled: the span of the arm and twist tracks that holds
@@ -103,10 +89,10 @@ struct sourcespan {
         if (own) return exactat(arm, tw, s, order);
         const float u = static_cast<float>((off + s * len) / full);
         exactsample e = exactat(arm, tw, u, order);
-        mathematics::quatratio(e.prog[kChanR], e.rot, c0.rot, c1.rot);
+        mathematics::quatratio(e.progress[kChanR], e.rot, c0.rot, c1.rot);
         for (int a = 0; a < 3; ++a) {
             const float span = axis(c1.pos, a) - axis(c0.pos, a);
-            e.prog[kChanX + a] = std::fabs(span) < kStill ? s : (axis(e.pos, a) - axis(c0.pos, a)) / span;
+            e.progress[kChanX + a] = std::fabs(span) < kStill ? s : (axis(e.pos, a) - axis(c0.pos, a)) / span;
         }
         return e;
     }
@@ -187,11 +173,11 @@ int tunespan(vmdbonekey* mixkeys, std::int32_t d, const sourcespan& src) {
     // A position that leaves its keys' range cannot be eased by a curve: such a channel becomes linear.
     bool overshot[4] = {false, false, false, false};
     auto clamp = [&](exactsample& e, int c) {
-        if (e.prog[c] < 0.0f) {
-            e.prog[c] = 0.0f;
+        if (e.progress[c] < 0.0f) {
+            e.progress[c] = 0.0f;
             overshot[c] = true;
-        } else if (e.prog[c] > 1.0f) {
-            e.prog[c] = 1.0f;
+        } else if (e.progress[c] > 1.0f) {
+            e.progress[c] = 1.0f;
             overshot[c] = true;
         }
     };
@@ -216,11 +202,11 @@ int tunespan(vmdbonekey* mixkeys, std::int32_t d, const sourcespan& src) {
         }
         int x1 = 20, y1 = 20, x2 = 107, y2 = 107;
         if (!linear) {
-            const float ka = a.prog[c] / q;
-            const float kb = (1.0f - b.prog[c]) / q;
+            const float ka = a.progress[c] / q;
+            const float kb = (1.0f - b.progress[c]) / q;
             float xs[3], ys[3];
-            const int n = mathematics::bezierfitpoints(xs, ys, 31.75f, 127.0f * q1.prog[c], 95.25f,
-                                                       127.0f * q3.prog[c], 63.5f, 127.0f * m.prog[c], level);
+            const int n = mathematics::bezierfitpoints(xs, ys, 31.75f, 127.0f * q1.progress[c], 95.25f,
+                                                       127.0f * q3.progress[c], 63.5f, 127.0f * m.progress[c], level);
             if (foundation::opt.Info_displayLevel >= 1)
                 conprintf("  L ka=%g  (cx,cy)=(%g,%g)  kb=%g \n", static_cast<double>(ka), static_cast<double>(xs[0]),
                           static_cast<double>(ys[0]), static_cast<double>(kb));
