@@ -4,6 +4,7 @@
 
 #include "editing/editingstate.h"
 #include "editing/framebudget.h"
+#include "foundation/keypoll.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/bezier.h"
 #include "mathematics/chain.h"
@@ -211,7 +212,7 @@ int tunespan(vmdbonekey* mixkeys, std::int32_t d, const sourcespan& src) {
                 conprintf("  L ka=%g  (cx,cy)=(%g,%g)  kb=%g \n", static_cast<double>(ka), static_cast<double>(xs[0]),
                           static_cast<double>(ys[0]), static_cast<double>(kb));
             float fx1, fy1, fx2, fy2;
-            mathematics::bezierfit(fx1, fy1, fx2, fy2, ka, kb, n, xs, ys);
+            mathematics::bezierfit(fx1, fy1, fx2, fy2, ka, kb, n, xs, ys, foundation::takekey);
             x1 = mathematics::beziertobyte(fx1);
             y1 = mathematics::beziertobyte(fy1);
             x2 = mathematics::beziertobyte(fx2);

@@ -1,7 +1,5 @@
 #include "mathematics/bezier.h"
 
-#include "foundation/keypoll.h"
-#include "foundation/vmdoptions.h"
 #include "mathematics/cuberoot.h"
 #include "mathematics/memo.h"
 #include "mathematics/quaternion.h"
@@ -428,7 +426,7 @@ bezierpiece bezierpart(float xa, float xb, float x1, float y1, float x2, float y
 }
 
 int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, int n, const float* xs,
-              const float* ys) {
+              const float* ys, keypoll poll) {
     const auto linear = [&] {
         x1 = 20.0f;
         y1 = 20.0f;
@@ -457,9 +455,7 @@ int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, in
     if (n > 0) {
         fiterrors errors(ka, kb, n, xs, ys);
         for (int i = 1; i <= 1000; ++i) {
-            if (i % 64 == 0 && foundation::pollkey() != 0) {
-                if (isabortkey(foundation::getkey())) break;
-            }
+            if (i % 64 == 0 && poll != nullptr && isabortkey(poll())) break;
             const xfloat e0 = errors.at(u, v);
             xfloat ebest = 1e30;
             int best = 0;
@@ -543,9 +539,9 @@ int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, in
     return 0;
 }
 
-beziercurve bezierfit(float ka, float kb, int n, const float* xs, const float* ys) {
+beziercurve bezierfit(float ka, float kb, int n, const float* xs, const float* ys, keypoll poll) {
     beziercurve b;
-    bezierfit(b.x1, b.y1, b.x2, b.y2, ka, kb, n, xs, ys);
+    bezierfit(b.x1, b.y1, b.x2, b.y2, ka, kb, n, xs, ys, poll);
     return b;
 }
 
@@ -565,10 +561,6 @@ int bezierfitpoints(float xs[3], float ys[3], float q1x, float q1y, float q2x, f
     xs[n] = mx;
     ys[n++] = my;
     return n;
-}
-
-int bezierfitpoints(float xs[3], float ys[3], float q1x, float q1y, float q2x, float q2y, float mx, float my) {
-    return bezierfitpoints(xs, ys, q1x, q1y, q2x, q2y, mx, my, foundation::opt.Fitting_level);
 }
 
 std::uint8_t beziertobyte(float v) {

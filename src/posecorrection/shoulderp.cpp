@@ -1,5 +1,6 @@
 #include "posecorrection/shoulderp.h"
 
+#include "foundation/keypoll.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/bezier.h"
 #include "mathematics/quaternion.h"
@@ -116,7 +117,7 @@ bool fitspan(const stretch& x, std::int32_t s, std::int32_t e, double mincos, cu
     const float step = 127.0f / static_cast<float>(L);
     const float ka = progress(s + 1) / step, kb = (127.0f - progress(e - 1)) / step;
     float x1, y1, x2, y2;
-    mathematics::bezierfit(x1, y1, x2, y2, ka, kb, m, xs, ys);
+    mathematics::bezierfit(x1, y1, x2, y2, ka, kb, m, xs, ys, foundation::takekey);
     const curvebytes fitted{mathematics::beziertobyte(x1), mathematics::beziertobyte(y1),
                             mathematics::beziertobyte(x2), mathematics::beziertobyte(y2)};
     if (holds(fitted)) {
