@@ -209,7 +209,7 @@ int insertcore(vmdbonekey* keys, std::int32_t* count, float admittance, std::uin
     if (full) *full = false;
     const std::int32_t n0 = *count;
     if (n0 <= 0 || n0 > kTrackMaxKeys) return 0;
-    const splitsetup su = makesplitsetup(mode, side, axis, axis2, 1.0f, offset, table, lastindex, true);
+    const splitsetup su{mode, side, axis, axis2, 1.0f, offset, table, lastindex, true, runtwistsettings()};
     noteunsidedhand(su);
     splitsetup sepsu = su;
     sepsu.offset = sepoffset;

@@ -39,7 +39,7 @@ struct spancheck {
         sepreference own{input, 2};
         const sepdeviation d = measuresepspan(sp, twkey, inkey, handed ? ref : own);
         measured += d.measured;
-        if (d.error > admittance) addunsureframe(side, static_cast<std::int32_t>(sp.start + d.offset));
+        if (d.error > admittance) addunsureframe(sp.su.settings, side, static_cast<std::int32_t>(sp.start + d.offset));
     }
 };
 
@@ -50,7 +50,7 @@ int vmdaxistunecore(vmdbonekey* keys, std::int32_t count, const std::uint8_t* fl
                     std::uint8_t* twflags, std::int32_t mode, std::uint8_t side, float offset, const quat* table,
                     std::int32_t lastindex, const sepreference* handed) {
     const std::int32_t entry = *twcount;
-    const splitsetup su = makesplitsetup(mode, side, axis, axis2, ratio, offset, table, lastindex, false);
+    const splitsetup su{mode, side, axis, axis2, ratio, offset, table, lastindex, false, runtwistsettings()};
 
     // The old twist keys go; only the first one's rotation stays, folded into the new first key.
     const bool hasbase = entry > 0 && twkeys[0].frame >= foundation::opt.conv_from_Frame;
@@ -59,7 +59,7 @@ int vmdaxistunecore(vmdbonekey* keys, std::int32_t count, const std::uint8_t* fl
     const std::int32_t n = count < 0 ? 0 : (count > kTrackMaxKeys ? kTrackMaxKeys : count);
     if (n > 0) noteunsidedhand(su);
     spancheck check;
-    check.on = su.sided() && foundation::run.unsureoff == 0;
+    check.on = su.sided() && su.settings.unsure != nullptr;
     check.side = side;
     check.admittance = foundation::opt.ErrorAdmittance;
     if (handed != nullptr) {
