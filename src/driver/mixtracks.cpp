@@ -84,6 +84,39 @@ int keepmixinto(const trackref& d, const trackref& p, const editing::mixfactors&
     return r;
 }
 
+mathematics::armtwistsettings twistsettings() {
+    const foundation::vmdoptions& o = foundation::opt;
+    foundation::RunState& r = foundation::run;
+    mathematics::armtwistsettings s;
+    s.neuralnet = o.NeuralNet != 0;
+    s.diagnostics = o.Info_displayLevel != 0;
+    s.sleevemode = o.Sleeve_mode;
+    s.kSLV = o.kSLV;
+    s.resetleft = {o.PoseEstimationResetL, o.PoseEstimationResetCountL};
+    s.resetright = {o.PoseEstimationResetR, o.PoseEstimationResetCountR};
+    s.unsure = r.unsureoff == 0 ? &r.unsureframes : nullptr;
+    s.japanese = r.japanese();
+    return s;
+}
+
+editing::insertsetup insertsettings() {
+    const foundation::vmdoptions& o = foundation::opt;
+    editing::insertsetup s;
+    s.admittance = o.ErrorAdmittance;
+    s.TwistAngleStepAdmittance = o.TwistAngleStepAdmittance;
+    s.SumAngleRatioAdmittance = o.SumAngleRatioAdmittance;
+    s.SumAngleStepAdmittance = o.SumAngleStepAdmittance;
+    s.twist = twistsettings();
+    return s;
+}
+
+void keepmaxima(const editing::insertresult& r) {
+    foundation::RunState& run = foundation::run;
+    if (r.maxTA > run.maxTA) run.maxTA = r.maxTA;
+    if (r.maxSR > run.maxSR) run.maxSR = r.maxSR;
+    if (r.maxSA > run.maxSA) run.maxSA = r.maxSA;
+}
+
 void folded(std::uint32_t bits) { drv.plan.foldedbits |= bits; }
 
 void foldrefused(std::uint32_t bits, int r) {

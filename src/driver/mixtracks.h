@@ -5,7 +5,9 @@
 #pragma once
 
 #include "config/modelpose.h"
+#include "editing/autoinsert.h"
 #include "editing/mix.h"
+#include "mathematics/armtwist.h"
 #include "motion/trackref.h"
 #include "motion/vmdtypes.h"
 
@@ -45,6 +47,15 @@ int keepmixinto(const trackref& d, const trackref& p, const editing::mixfactors&
 // sources that are not d emptied; the keys keep the switch bytes the mixing gives them. A refused mix
 // prints its failure line (vmdmixbonesFWD's with fwd) and returns its result.
 int mixarm(const trackref& d, const trackref& p, const trackref& c, bool fwd = false);
+
+// The arm twist split's settings as the run has them now: NeuralNet, Info.displayLevel, Sleeve mode, kSLV
+// and the reset lists; the run's unsure list unless unsureoff is set, in the run's language.
+mathematics::armtwistsettings twistsettings();
+// A key insertion's setup at the run's settings: ErrorAdmittance, the step and ratio admittances and the
+// split's settings; the caller adds the axes, offset and table.
+editing::insertsetup insertsettings();
+// Raises the run's maxima (maxTA, maxSR, maxSA) to what an insertion found.
+void keepmaxima(const editing::insertresult& r);
 
 // A fold that went through (bits in the layout of planstate::foldedbits).
 void folded(std::uint32_t bits);

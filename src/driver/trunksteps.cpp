@@ -153,7 +153,10 @@ bool splitlowerbody() {
     const trackref lower = chtrack(ch::LowerBody);
     if (opt.Keyframe_autoinsert != 0) {
         foundation::progressline();
-        const int r = editing::vmdautoinskeyframe(lower.keys, lower.count, opt.ErrorAdmittance, lower.flags);
+        editing::insertresult found;
+        const int r =
+            editing::vmdautoinskeyframe(editing::autoinsert::vmdautoinskeyframe, lower, insertsettings(), &found);
+        keepmaxima(found);
         if (r < 0) conprintf("err: vmdautoinskeyframe( ) (%d) \n", r);
     }
     const trackref w1 = worktrack(1);

@@ -4,8 +4,6 @@
 #include "editing/framebudget.h"
 #include "editing/sepspan.h"
 #include "editing/splitselect.h"
-#include "foundation/runstate.h"
-#include "foundation/vmdoptions.h"
 #include "mathematics/armtwist.h"
 #include "mathematics/bezier.h"
 #include "mathematics/quaternion.h"
@@ -22,6 +20,8 @@ namespace editing {
 
 using namespace mathematics;
 using motion::kTrackMaxKeys;
+using motion::trackref;
+using motion::vmdbonekey;
 
 namespace {
 
@@ -99,11 +99,10 @@ float middleerror(const splitsetup& su, const quat& rot0, const quat& rot1, cons
 }
 
 // Measures and criteria of a span; true when it needs a key. Prints the criteria's notes and keeps the
-// run maxima.
-bool needskey(const splitsetup& su, float admittance, const quat& rot0, const quat& rot1, const beziercurve& c,
-              const spansplit& sp) {
-    const foundation::vmdoptions& o = foundation::opt;
-    foundation::RunState& run = foundation::run;
+// largest measures in the result.
+bool needskey(const splitsetup& su, const insertsetup& o, const quat& rot0, const quat& rot1, const beziercurve& c,
+              const spansplit& sp, insertresult& found) {
+    const float admittance = o.admittance;
     const bool odd = oddcurve(c);
     const float G = middleerror(su, rot0, rot1, sp);
     const float H = quatangdiff(rot0, rot1) * kDeg;
@@ -117,20 +116,20 @@ bool needskey(const splitsetup& su, float admittance, const quat& rot0, const qu
     const bool twistcrit = TA >= o.TwistAngleStepAdmittance;
     if (twistcrit) {
         if (within) platform::conprintf(" (TA%6.1f)", static_cast<double>(TA));
-        if (TA > run.maxTA) run.maxTA = TA;
+        if (TA > found.maxTA) found.maxTA = TA;
     }
     const bool sumcrit = K > H * o.SumAngleRatioAdmittance && stepbig;
     if (sumcrit) {
         if (within) platform::conprintf(" (SR%5.2f)", static_cast<double>(SR));
-        if (SR > run.maxSR) run.maxSR = SR;
-        if (std::fabs(TA) > run.maxSA) run.maxSA = std::fabs(TA);
-        if (std::fabs(J) > run.maxSA) run.maxSA = std::fabs(J);
+        if (SR > found.maxSR) found.maxSR = SR;
+        if (std::fabs(TA) > found.maxSA) found.maxSA = std::fabs(TA);
+        if (std::fabs(J) > found.maxSA) found.maxSA = std::fabs(J);
     }
     if ((twistcrit || sumcrit) && within) platform::conputs("\n");
     if (within) {
-        if (TA > run.maxTA) run.maxTA = TA;
-        if (K > run.maxSA) run.maxSA = K;
-        if (SR > run.maxSR && stepbig) run.maxSR = SR;
+        if (TA > found.maxTA) found.maxTA = TA;
+        if (K > found.maxSA) found.maxSA = K;
+        if (SR > found.maxSR && stepbig) found.maxSR = SR;
     }
     return G >= admittance || twistcrit || odd || sumcrit;
 }
@@ -203,17 +202,19 @@ struct strayscheck {
 };
 
 // The core, with the offset the separation will split the track with (the check tries its spans so).
-int insertcore(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags, const quat& axis,
-               const quat& axis2, std::int32_t mode, std::uint8_t side, float offset, const quat* table,
-               std::int32_t lastindex, float sepoffset, const sepreference* handed, bool* full) {
-    if (full) *full = false;
-    const std::int32_t n0 = *count;
+int insertcore(const trackref& t, const insertsetup& o, float sepoffset, insertresult* out) {
+    insertresult found;
+    if (out) *out = found;
+    vmdbonekey* const keys = t.keys;
+    std::uint8_t* const flags = t.flags;
+    const float admittance = o.admittance;
+    const std::int32_t n0 = *t.count;
     if (n0 <= 0 || n0 > kTrackMaxKeys) return 0;
-    const splitsetup su{mode, side, axis, axis2, 1.0f, offset, table, lastindex, true, runtwistsettings()};
+    const splitsetup su{o.mode, o.side, o.axis, o.axis2, 1.0f, o.offset, o.table, o.lastindex, true, o.twist};
     noteunsidedhand(su);
     splitsetup sepsu = su;
     sepsu.offset = sepoffset;
-    strayscheck strays(sepsu, su, admittance, keys, n0, handed);
+    strayscheck strays(sepsu, su, admittance, keys, n0, o.handed);
 
     // The track is rebuilt front to back: `done` holds the keys up to the start of the span under test,
     // `pending` the keys inserted after it (the nearest last), then come the track's own keys from `next`
@@ -276,7 +277,7 @@ int insertcore(vmdbonekey* keys, std::int32_t* count, float admittance, std::uin
             splitstate st = endstate;
             splitkey(su, rot1, f, st, 0, -1, sp.swing1, sp.twist1);
             const beziercurve c = motion::bzcurve(k1->bz, motion::kCurveR);
-            if (needskey(su, admittance, rot0, rot1, c, sp)) {
+            if (needskey(su, o, rot0, rot1, c, sp, found)) {
                 insert = true;
                 R = splitoffset(su, k0, rot0, rot1, c, n, sp, endstate);
             } else if (const std::int64_t at = strays.stray(*k1, rot0, rot1, c, e, n, sp, endstate); at > 0) {
@@ -290,7 +291,7 @@ int insertcore(vmdbonekey* keys, std::int32_t* count, float admittance, std::uin
                 // A full track: the insertion ends here, with the keys added so far.
                 platform::conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(total), 1L,
                                     static_cast<long>(kTrackMaxKeys));
-                if (full) *full = true;
+                found.full = true;
                 break;
             }
             vmdbonekey nk = k0;
@@ -326,80 +327,46 @@ int insertcore(vmdbonekey* keys, std::int32_t* count, float admittance, std::uin
     const std::int32_t n1 = static_cast<std::int32_t>(done.size());
     std::memcpy(keys, done.data(), done.size() * sizeof(vmdbonekey));
     if (flags) std::memcpy(flags, doneflags.data(), doneflags.size());
-    *count = n1;
+    *t.count = n1;
+    if (out) *out = found;
     return n1 - n0;
 }
 
 }  // namespace
 
-int vmdautoinskeyframecore(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                           const quat& axis, const quat& axis2, std::int32_t mode, std::uint8_t side, float offset,
-                           const quat* table, std::int32_t lastindex) {
-    return insertcore(keys, count, admittance, flags, axis, axis2, mode, side, offset, table, lastindex, offset,
-                      nullptr, nullptr);
+int vmdautoinskeyframecore(const trackref& t, const insertsetup& s, insertresult* out) {
+    return insertcore(t, s, s.offset, out);
 }
 
-namespace {
-
-const quat kVertical{0.0f, 1.0f, 0.0f, 0.0f};
-
-}  // namespace
-
-int vmdautoinskeyframe(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags) {
-    return vmdautoinskeyframecore(keys, count, admittance, flags,
-                                 kVertical, kVertical, kSplitVertical, kSideNone, 0.0f, &kIdentity, 0);
-}
-
-int vmdautoinskeyframe00(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                         const quat& axis, bool* full) {
-    return insertcore(keys, count, admittance, flags, axis, axis, kSplitPlain, kSideNone, 0.0f, &kIdentity, 0, 0.0f,
-                      nullptr, full);
-}
-
-int vmdautoinskeyframeEC(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                         const quat& axis) {
-    return vmdautoinskeyframecore(keys, count, admittance, flags,
-                                 axis, axis, kSplitArm, kSideNone, 0.0f, &kIdentity, 0);
-}
-
-int vmdautoinskeyframeECL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                          const quat& axis, float offset, const quat* table, std::int32_t lastindex,
-                          const sepreference* handed, bool* full) {
-    return insertcore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideLeft, offset, table, lastindex,
-                      offset, handed, full);
-}
-
-int vmdautoinskeyframeECR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                          const quat& axis, float offset, const quat* table, std::int32_t lastindex,
-                          const sepreference* handed, bool* full) {
-    return insertcore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideRight, offset, table, lastindex,
-                      offset, handed, full);
-}
-
-int vmdautoinskeyframeEFL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                          const quat& axis, const quat& axis2, float offset, const quat* table,
-                          std::int32_t lastindex, const sepreference* handed, bool* full) {
-    return insertcore(keys, count, admittance, flags, axis, axis2, kSplitHand, kSideLeft, offset, table, lastindex,
-                      offset, handed, full);
-}
-
-int vmdautoinskeyframeEFR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                          const quat& axis, const quat& axis2, float offset, const quat* table,
-                          std::int32_t lastindex, const sepreference* handed, bool* full) {
-    return insertcore(keys, count, admittance, flags, axis, axis2, kSplitHand, kSideRight, offset, table, lastindex,
-                      offset, handed, full);
-}
-
-int vmdautoinskeyframeECNL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                           const quat& axis, const sepreference* handed, bool* full) {
-    return insertcore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideLeft, 0.0f, &kIdentity, 0,
-                      foundation::opt.ElbowHingeAngle, handed, full);
-}
-
-int vmdautoinskeyframeECNR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                           const quat& axis, const sepreference* handed, bool* full) {
-    return insertcore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideRight, 0.0f, &kIdentity, 0,
-                      foundation::opt.ElbowHingeAngle, handed, full);
+int vmdautoinskeyframe(autoinsert entry, const trackref& t, const insertsetup& s, insertresult* out) {
+    struct fixed {
+        std::int32_t mode;
+        std::uint8_t side;
+        bool secondaxis;      // takes the setup's second axis (else axis twice)
+        bool offsetandtable;  // takes the setup's offset and table (else none)
+    };
+    static constexpr fixed kEntries[] = {
+        {kSplitVertical, kSideNone, false, false}, {kSplitPlain, kSideNone, false, false},
+        {kSplitArm, kSideNone, false, false},      {kSplitArm, kSideLeft, false, true},
+        {kSplitArm, kSideRight, false, true},      {kSplitHand, kSideLeft, true, true},
+        {kSplitHand, kSideRight, true, true},      {kSplitArm, kSideLeft, false, false},
+        {kSplitArm, kSideRight, false, false},
+    };
+    static const quat kVertical{0.0f, 1.0f, 0.0f, 0.0f};
+    const fixed f = kEntries[static_cast<int>(entry)];
+    insertsetup e = s;
+    e.mode = f.mode;
+    e.side = f.side;
+    if (f.mode == kSplitVertical) e.axis = kVertical;
+    if (!f.secondaxis) e.axis2 = e.axis;
+    if (!f.offsetandtable) {
+        e.offset = 0.0f;
+        e.table = nullptr;
+        e.lastindex = 0;
+    }
+    // The separation splits every elbow track with a side with the caller's offset (the hinge angle), the
+    // unlimited arm's too; the others without one.
+    return insertcore(t, e, f.side != kSideNone ? s.offset : e.offset, out);
 }
 
 }  // namespace editing

@@ -90,15 +90,37 @@ struct side {
     quat at, ht;
 };
 
+// The splits' settings as the driver passes them: the options as they stand (the tests set Sleeve mode),
+// and the run's unsure list unless unsureoff is set, as the driver sets it around the elbow insertion.
+mathematics::armtwistsettings splitsettings() {
+    mathematics::armtwistsettings s;
+    s.sleevemode = foundation::opt.Sleeve_mode;
+    s.kSLV = foundation::opt.kSLV;
+    s.unsure = foundation::run.unsureoff == 0 ? &foundation::run.unsureframes : nullptr;
+    return s;
+}
+
+// The key insertion's entry about the axes, with the offset and table when given.
+int insertkeys(editing::autoinsert entry, track& t, const quat& axis, const quat& axis2 = {},
+               float offset = 0.0f, const quat* table = nullptr, std::int32_t last = 0) {
+    editing::insertsetup su;
+    su.admittance = kAdmittance;
+    su.axis = axis;
+    su.axis2 = axis2;
+    su.offset = offset;
+    su.table = table;
+    su.lastindex = last;
+    su.twist = splitsettings();
+    return editing::vmdautoinskeyframe(entry, t.ref(), su);
+}
+
 // What the driver does to one arm with the twist separation on: key insertion (when asked) and
 // separation of the upper arm into the arm twist, then of the elbow into the hand twist.
 void separate(arm& a, const side& s, bool insert, float ratio) {
-    if (insert)
-        editing::vmdautoinskeyframe00(a.upper.keys.data(), &a.upper.count, kAdmittance, a.upper.flags.data(), s.at);
+    if (insert) insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.upper, s.at);
     editing::vmdaxistune00(a.upper.keys.data(), a.upper.count, a.upper.flags.data(), s.at, "armtwist", ratio,
                            a.armtwist.keys.data(), &a.armtwist.count, a.armtwist.flags.data());
-    if (insert)
-        editing::vmdautoinskeyframe00(a.elbow.keys.data(), &a.elbow.count, kAdmittance, a.elbow.flags.data(), s.ht);
+    if (insert) insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.elbow, s.ht);
     editing::vmdaxistune00(a.elbow.keys.data(), a.elbow.count, a.elbow.flags.data(), s.ht, "handtwist", ratio,
                            a.handtwist.keys.data(), &a.handtwist.count, a.handtwist.flags.data());
 }
@@ -112,25 +134,23 @@ constexpr float kHinge = 15.0f;  // the default ElbowHingeAngle
 // The elbow branch's key insertion into the elbow track e, and its separation into the arm twist t (the
 // arm twist track empty before, as the driver leaves it). side: 12 left, 3 right.
 void insertelbow(elbowkind k, std::uint8_t sideid, track& e, const side& s, const quat* table, std::int32_t last) {
+    using editing::autoinsert;
     const bool left = sideid == 12;
-    auto* keys = e.keys.data();
-    auto* flags = e.flags.data();
     switch (k) {
     case elbowkind::table:
-        (left ? editing::vmdautoinskeyframeECL : editing::vmdautoinskeyframeECR)(keys, &e.count, kAdmittance, flags,
-                                                                                 s.at, kHinge, table, last, nullptr, nullptr);
+        insertkeys(left ? autoinsert::vmdautoinskeyframeECL : autoinsert::vmdautoinskeyframeECR, e, s.at, {},
+                   kHinge, table, last);
         break;
     case elbowkind::sleeve:
-        (left ? editing::vmdautoinskeyframeEFL : editing::vmdautoinskeyframeEFR)(keys, &e.count, kAdmittance, flags,
-                                                                                 s.at, s.ht, kHinge, table, last,
-                                                                                 nullptr, nullptr);
+        insertkeys(left ? autoinsert::vmdautoinskeyframeEFL : autoinsert::vmdautoinskeyframeEFR, e, s.at, s.ht,
+                   kHinge, table, last);
         break;
     case elbowkind::unlimited:
-        (left ? editing::vmdautoinskeyframeECNL : editing::vmdautoinskeyframeECNR)(keys, &e.count, kAdmittance, flags,
-                                                                                   s.at, nullptr, nullptr);
+        insertkeys(left ? autoinsert::vmdautoinskeyframeECNL : autoinsert::vmdautoinskeyframeECNR, e, s.at, {},
+                   kHinge);
         break;
     case elbowkind::unsided:
-        editing::vmdautoinskeyframeEC(keys, &e.count, kAdmittance, flags, s.at);
+        insertkeys(autoinsert::vmdautoinskeyframeEC, e, s.at);
         break;
     }
 }
@@ -175,7 +195,7 @@ void separateelbowbranch(arm& a, const side& s, bool insert, std::uint8_t sideid
     }
     separateelbow(k, sideid, a.elbow, a.armtwist, s, table.data(), n - 1);
     auto& e = a.elbow;
-    if (insert) editing::vmdautoinskeyframe00(e.keys.data(), &e.count, kAdmittance, e.flags.data(), s.ht);
+    if (insert) insertkeys(editing::autoinsert::vmdautoinskeyframe00, e, s.ht);
     editing::vmdaxistune00(e.keys.data(), e.count, e.flags.data(), s.ht, "handtwist", 1.0f, a.handtwist.keys.data(),
                            &a.handtwist.count, a.handtwist.flags.data());
 }
