@@ -108,14 +108,29 @@ int insertkeys(editing::autoinsert entry, track& t, const quat& axis, const quat
     return editing::vmdautoinskeyframe(entry, {t.keys.data(), &t.count, t.flags.data()}, su);
 }
 
+// The twist separation as the driver runs it at the default settings, the whole twist, with the hinge
+// angle and the table when given.
+void tune(editing::axistune entry, track& in, track& tw, const quat& axis, const char* name,
+          const quat* table = nullptr, std::int32_t last = 0) {
+    editing::tunesetup su;
+    su.admittance = foundation::opt.ErrorAdmittance;
+    su.fromframe = foundation::opt.conv_from_Frame;
+    su.axis = axis;
+    su.name = name;
+    su.offset = foundation::opt.ElbowHingeAngle;
+    su.table = table;
+    su.lastindex = last;
+    su.twist.unsure = &foundation::run.unsureframes;
+    editing::vmdaxistune(entry, {in.keys.data(), &in.count, in.flags.data()},
+                         {tw.keys.data(), &tw.count, tw.flags.data()}, su);
+}
+
 // The driver's separation of one arm with key insertion on; returns the keys the insertion added.
 int separate(arm& a) {
     int added = insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.upper, a.at);
-    editing::vmdaxistune00(a.upper.keys.data(), a.upper.count, a.upper.flags.data(), a.at, "armtwist", 1.0f,
-                           a.armtwist.keys.data(), &a.armtwist.count, a.armtwist.flags.data());
+    tune(editing::axistune::vmdaxistune00, a.upper, a.armtwist, a.at, "armtwist");
     added += insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.elbow, a.ht);
-    editing::vmdaxistune00(a.elbow.keys.data(), a.elbow.count, a.elbow.flags.data(), a.ht, "handtwist", 1.0f,
-                           a.handtwist.keys.data(), &a.handtwist.count, a.handtwist.flags.data());
+    tune(editing::axistune::vmdaxistune00, a.elbow, a.handtwist, a.ht, "handtwist");
     return added;
 }
 
@@ -188,19 +203,16 @@ elbowarm makeelbowarm(std::int32_t frames, bool left) {
 }
 
 int separateelbow(elbowarm& a, std::vector<quat>& table) {
-    const float hinge = foundation::opt.ElbowHingeAngle;
     int added = insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.upper, a.at);
-    editing::vmdaxistune00(a.upper.keys.data(), a.upper.count, a.upper.flags.data(), a.at, "armtwist", 1.0f,
-                           a.armtwist.keys.data(), &a.armtwist.count, a.armtwist.flags.data());
+    tune(editing::axistune::vmdaxistune00, a.upper, a.armtwist, a.at, "armtwist");
     const std::int32_t last = motion::calqattable(table.data(), a.upper.keys.data(), a.upper.count) - 1;
     a.armtwist.count = 0;  // handed to the elbow
     using editing::autoinsert;
+    using editing::axistune;
     added += insertkeys(a.left ? autoinsert::vmdautoinskeyframeECL : autoinsert::vmdautoinskeyframeECR, a.elbow, a.at,
                         table.data(), last);
-    (a.left ? editing::vmdaxistuneECL : editing::vmdaxistuneECR)(a.elbow.keys.data(), a.elbow.count,
-                                                                  a.elbow.flags.data(), a.at, "armtwist", 1.0f, hinge,
-                                                                  a.armtwist.keys.data(), &a.armtwist.count,
-                                                                  a.armtwist.flags.data(), table.data(), last, nullptr);
+    tune(a.left ? axistune::vmdaxistuneECL : axistune::vmdaxistuneECR, a.elbow, a.armtwist, a.at, "armtwist",
+         table.data(), last);
     return added;
 }
 

@@ -110,6 +110,14 @@ editing::insertsetup insertsettings() {
     return s;
 }
 
+editing::tunesetup tunesettings() {
+    editing::tunesetup s;
+    s.admittance = foundation::opt.ErrorAdmittance;
+    s.fromframe = foundation::opt.conv_from_Frame;
+    s.twist = twistsettings();
+    return s;
+}
+
 void keepmaxima(const editing::insertresult& r) {
     foundation::RunState& run = foundation::run;
     if (r.maxTA > run.maxTA) run.maxTA = r.maxTA;

@@ -7,6 +7,7 @@
 #include "config/modelpose.h"
 #include "editing/autoinsert.h"
 #include "editing/mix.h"
+#include "editing/twistsep.h"
 #include "mathematics/armtwist.h"
 #include "motion/trackref.h"
 #include "motion/vmdtypes.h"
@@ -54,6 +55,9 @@ mathematics::armtwistsettings twistsettings();
 // A key insertion's setup at the run's settings: ErrorAdmittance, the step and ratio admittances and the
 // split's settings; the caller adds the axes, offset and table.
 editing::insertsetup insertsettings();
+// A twist separation's setup at the run's settings: ErrorAdmittance, conv from Frame and the split's
+// settings; the caller adds the axes, name, ratio, offset and table.
+editing::tunesetup tunesettings();
 // Raises the run's maxima (maxTA, maxSR, maxSA) to what an insertion found.
 void keepmaxima(const editing::insertresult& r);
 

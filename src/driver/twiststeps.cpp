@@ -122,10 +122,12 @@ void separate(const armpart& p) {
     if (!anypart() || drv.plan.*p.sep == 0) return;
     if (opt.*p.mode >= 3) opt.*p.ratio = 1.0f;
     foundation::progressline();
-    const trackref b = chtrack(p.bone);
-    const trackref t = chtrack(p.twist);
-    editing::vmdaxistune00(b.keys, *b.count, b.flags, config::twist.*p.axis, cutname(channel(p.twist)).text,
-                           opt.*p.ratio, t.keys, t.count, t.flags);
+    const cutname name(channel(p.twist));
+    editing::tunesetup su = tunesettings();
+    su.axis = config::twist.*p.axis;
+    su.name = name.text;
+    su.ratio = opt.*p.ratio;
+    editing::vmdaxistune(editing::axistune::vmdaxistune00, chtrack(p.bone), chtrack(p.twist), su);
 }
 
 // Both forearms, unless remixed: both key insertions before both separations.
@@ -179,25 +181,22 @@ int elbowinsert(const armside& s, const editing::sepreference* handed, editing::
     return editing::vmdautoinskeyframe(entry, chtrack(s.fore.bone), su, &found);
 }
 
+// The elbow's separation into the arm twist, with the entry the key insertion took.
 void elbowseparate(const armside& s, const editing::sepreference* handed) {
-    const trackref e = chtrack(s.fore.bone);
-    const trackref t = chtrack(s.upper.twist);
+    using editing::axistune;
     const cutname name(channel(s.upper.twist));
-    const quat& at = config::twist.*s.upper.axis;
-    const quat* table = (drv.scratch.*s.table).get();
-    const std::int32_t last = lastentry(s);
-    const float hinge = opt.ElbowHingeAngle;
-    if (opt.Sleeve_mode != 0)
-        (s.left ? editing::vmdaxistuneEFL : editing::vmdaxistuneEFR)(e.keys, *e.count, e.flags, at,
-                                                                     config::twist.*s.fore.axis, name.text, 1.0f, hinge,
-                                                                     t.keys, t.count, t.flags, table, last, handed);
-    else if (opt.*s.unlimit != 0)
-        (s.left ? editing::vmdaxistuneECNL : editing::vmdaxistuneECNR)(e.keys, *e.count, e.flags, at, name.text, 1.0f,
-                                                                       hinge, t.keys, t.count, t.flags, handed);
-    else
-        (s.left ? editing::vmdaxistuneECL : editing::vmdaxistuneECR)(e.keys, *e.count, e.flags, at, name.text, 1.0f,
-                                                                     hinge, t.keys, t.count, t.flags, table, last,
-                                                                     handed);
+    editing::tunesetup su = tunesettings();
+    su.axis = config::twist.*s.upper.axis;
+    su.axis2 = config::twist.*s.fore.axis;
+    su.name = name.text;
+    su.offset = opt.ElbowHingeAngle;
+    su.table = (drv.scratch.*s.table).get();
+    su.lastindex = lastentry(s);
+    su.handed = handed;
+    const axistune entry = opt.Sleeve_mode != 0 ? (s.left ? axistune::vmdaxistuneEFL : axistune::vmdaxistuneEFR)
+                           : opt.*s.unlimit != 0 ? (s.left ? axistune::vmdaxistuneECNL : axistune::vmdaxistuneECNR)
+                                                 : (s.left ? axistune::vmdaxistuneECL : axistune::vmdaxistuneECR);
+    editing::vmdaxistune(entry, chtrack(s.fore.bone), chtrack(s.upper.twist), su);
 }
 
 // The arm twist handed to the elbow and separated from there with the elbow-aware split. A side whose

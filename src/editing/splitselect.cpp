@@ -1,7 +1,5 @@
 #include "editing/splitselect.h"
 
-#include "foundation/runstate.h"
-#include "foundation/vmdoptions.h"
 #include "mathematics/armtwist.h"
 #include "mathematics/quaternion.h"
 #include "platform/console.h"
@@ -43,21 +41,6 @@ quat splitref(const splitsetup& su, std::int64_t frame) {
     if (!su.table || su.last < 0) return quat{};
     const std::int64_t i = frame < 0 ? 0 : (frame > su.last ? su.last : frame);
     return su.table[i];
-}
-
-mathematics::armtwistsettings runtwistsettings() {
-    const foundation::vmdoptions& o = foundation::opt;
-    foundation::RunState& r = foundation::run;
-    mathematics::armtwistsettings s;
-    s.neuralnet = o.NeuralNet != 0;
-    s.diagnostics = o.Info_displayLevel != 0;
-    s.sleevemode = o.Sleeve_mode;
-    s.kSLV = o.kSLV;
-    s.resetleft = {o.PoseEstimationResetL, o.PoseEstimationResetCountL};
-    s.resetright = {o.PoseEstimationResetR, o.PoseEstimationResetCountR};
-    s.unsure = r.unsureoff == 0 ? &r.unsureframes : nullptr;
-    s.japanese = r.japanese();
-    return s;
 }
 
 void splitkey(const splitsetup& su, const quat& rot, std::int64_t frameindex, splitstate& st, std::uint8_t update,

@@ -46,10 +46,6 @@ struct splitsetup {
 // twistsepFWD.
 mathematics::twistsepentry splitentry(std::int32_t mode, std::uint8_t side);
 
-// The split's settings as the run has them now (NeuralNet, Info.displayLevel, Sleeve mode, kSLV, the reset
-// lists; the unsure list unless unsureoff is set, and its language).
-mathematics::armtwistsettings runtwistsettings();
-
 // The rotation of the reference table at a frame: its entry, the index held to 0 .. last; the identity
 // without a table.
 quat splitref(const splitsetup& su, std::int64_t frame);

@@ -114,15 +114,29 @@ int insertkeys(editing::autoinsert entry, track& t, const quat& axis, const quat
     return editing::vmdautoinskeyframe(entry, t.ref(), su);
 }
 
+// The twist separation's entry about the axes into the twist track, with the offset and table when given.
+void tune(editing::axistune entry, track& in, track& tw, const char* name, float ratio, const quat& axis,
+          const quat& axis2 = {}, float offset = 0.0f, const quat* table = nullptr, std::int32_t last = 0) {
+    editing::tunesetup su;
+    su.admittance = kAdmittance;
+    su.axis = axis;
+    su.axis2 = axis2;
+    su.name = name;
+    su.ratio = ratio;
+    su.offset = offset;
+    su.table = table;
+    su.lastindex = last;
+    su.twist = splitsettings();
+    editing::vmdaxistune(entry, in.ref(), tw.ref(), su);
+}
+
 // What the driver does to one arm with the twist separation on: key insertion (when asked) and
 // separation of the upper arm into the arm twist, then of the elbow into the hand twist.
 void separate(arm& a, const side& s, bool insert, float ratio) {
     if (insert) insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.upper, s.at);
-    editing::vmdaxistune00(a.upper.keys.data(), a.upper.count, a.upper.flags.data(), s.at, "armtwist", ratio,
-                           a.armtwist.keys.data(), &a.armtwist.count, a.armtwist.flags.data());
+    tune(editing::axistune::vmdaxistune00, a.upper, a.armtwist, "armtwist", ratio, s.at);
     if (insert) insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.elbow, s.ht);
-    editing::vmdaxistune00(a.elbow.keys.data(), a.elbow.count, a.elbow.flags.data(), s.ht, "handtwist", ratio,
-                           a.handtwist.keys.data(), &a.handtwist.count, a.handtwist.flags.data());
+    tune(editing::axistune::vmdaxistune00, a.elbow, a.handtwist, "handtwist", ratio, s.ht);
 }
 
 // The elbow-estimate entries as the driver chooses them: the hinge angle and the upper arm's table
@@ -157,27 +171,22 @@ void insertelbow(elbowkind k, std::uint8_t sideid, track& e, const side& s, cons
 
 void separateelbow(elbowkind k, std::uint8_t sideid, track& e, track& t, const side& s, const quat* table,
                    std::int32_t last) {
+    using editing::axistune;
     const bool left = sideid == 12;
-    auto* keys = e.keys.data();
-    auto* flags = e.flags.data();
     switch (k) {
     case elbowkind::table:
-        (left ? editing::vmdaxistuneECL : editing::vmdaxistuneECR)(keys, e.count, flags, s.at, "armtwist", 1.0f,
-                                                                    kHinge, t.keys.data(), &t.count, t.flags.data(),
-                                                                    table, last, nullptr);
+        tune(left ? axistune::vmdaxistuneECL : axistune::vmdaxistuneECR, e, t, "armtwist", 1.0f, s.at, {}, kHinge,
+             table, last);
         break;
     case elbowkind::sleeve:
-        (left ? editing::vmdaxistuneEFL : editing::vmdaxistuneEFR)(keys, e.count, flags, s.at, s.ht, "armtwist", 1.0f,
-                                                                    kHinge, t.keys.data(), &t.count, t.flags.data(),
-                                                                    table, last, nullptr);
+        tune(left ? axistune::vmdaxistuneEFL : axistune::vmdaxistuneEFR, e, t, "armtwist", 1.0f, s.at, s.ht, kHinge,
+             table, last);
         break;
     case elbowkind::unlimited:
-        (left ? editing::vmdaxistuneECNL : editing::vmdaxistuneECNR)(keys, e.count, flags, s.at, "armtwist", 1.0f,
-                                                                      kHinge, t.keys.data(), &t.count, t.flags.data(),
-                                                                      nullptr);
+        tune(left ? axistune::vmdaxistuneECNL : axistune::vmdaxistuneECNR, e, t, "armtwist", 1.0f, s.at, {}, kHinge);
         break;
     case elbowkind::unsided:
-        editing::vmdaxistuneEC(keys, e.count, flags, s.at, "armtwist", 1.0f, t.keys.data(), &t.count, t.flags.data());
+        tune(axistune::vmdaxistuneEC, e, t, "armtwist", 1.0f, s.at);
         break;
     }
 }
@@ -196,8 +205,7 @@ void separateelbowbranch(arm& a, const side& s, bool insert, std::uint8_t sideid
     separateelbow(k, sideid, a.elbow, a.armtwist, s, table.data(), n - 1);
     auto& e = a.elbow;
     if (insert) insertkeys(editing::autoinsert::vmdautoinskeyframe00, e, s.ht);
-    editing::vmdaxistune00(e.keys.data(), e.count, e.flags.data(), s.ht, "handtwist", 1.0f, a.handtwist.keys.data(),
-                           &a.handtwist.count, a.handtwist.flags.data());
+    tune(editing::axistune::vmdaxistune00, e, a.handtwist, "handtwist", 1.0f, s.ht);
 }
 
 // The frame from which every bone of the arm has had its first key.
