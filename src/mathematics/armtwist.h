@@ -15,7 +15,7 @@
 // Every function returns 0. swing and twist may be the same records as the inputs.
 #pragma once
 
-#include "foundation/runstate.h"
+#include "foundation/unsurelist.h"
 #include "mathematics/types.h"
 
 #include <cstdint>

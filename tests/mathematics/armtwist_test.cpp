@@ -2,8 +2,6 @@
 // from poses of known fold, bend and forearm turn, the tracking state, the unsure list and bad input.
 #include "mathematics/armtwist.h"
 
-#include "foundation/runstate.h"
-#include "foundation/vmdoptions.h"
 #include "mathematics/neuralnet.h"
 #include "mathematics/quaternion.h"
 #include "mathtest.h"
