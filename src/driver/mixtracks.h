@@ -1,7 +1,8 @@
 // What the mix steps share: tracks as the mixing takes them (channels and the four work tracks), the
-// mixes with their failure lines, the record of the folds done and refused, rest offsets from the model
-// poses, the names keys get, and the snapshot that gives a step's channels back when one of its mixes is
-// refused.
+// mixes with their failure lines, the setups the twist steps hand the key insertion and the separation
+// (and the run maxima kept from the insertions), the record of the folds done and refused, rest offsets
+// from the model poses, the names keys get, and the snapshot that gives a step's channels back when one
+// of its mixes is refused.
 #pragma once
 
 #include "config/modelpose.h"
