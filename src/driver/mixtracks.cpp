@@ -96,22 +96,30 @@ mathematics::armtwistsettings twistsettings() {
     return s;
 }
 
+namespace {
+
+// The splits' part of a setup at the run's settings.
+void runsplits(editing::twistsetup& s) {
+    s.admittance = foundation::opt.ErrorAdmittance;
+    s.twist = twistsettings();
+}
+
+}  // namespace
+
 editing::insertsetup insertsettings() {
     const foundation::vmdoptions& o = foundation::opt;
     editing::insertsetup s;
-    s.admittance = o.ErrorAdmittance;
+    runsplits(s);
     s.TwistAngleStepAdmittance = o.TwistAngleStepAdmittance;
     s.SumAngleRatioAdmittance = o.SumAngleRatioAdmittance;
     s.SumAngleStepAdmittance = o.SumAngleStepAdmittance;
-    s.twist = twistsettings();
     return s;
 }
 
 editing::tunesetup tunesettings() {
     editing::tunesetup s;
-    s.admittance = foundation::opt.ErrorAdmittance;
+    runsplits(s);
     s.fromframe = foundation::opt.conv_from_Frame;
-    s.twist = twistsettings();
     return s;
 }
 

@@ -27,7 +27,7 @@
 // The largest measures of the spans go to the result, for the driver to keep as the run's maxima.
 #pragma once
 
-#include "mathematics/armtwist.h"
+#include "editing/splitselect.h"
 #include "mathematics/types.h"
 #include "motion/trackref.h"
 
@@ -36,22 +36,13 @@
 namespace editing {
 
 using mathematics::quat;
-struct sepreference;
 
-// What the insertion takes besides the track.
-struct insertsetup {
-    std::int32_t mode = 0;  // the core's: 0xFF (twist about the vertical axis), 0, 0xEC or 0xEF
-    std::uint8_t side = 0;  // the core's: 12 (left), 3 (right) or 0
-    float admittance = 1.5f;
-    quat axis, axis2;
-    float offset = 0.0f;                 // degrees, passed on to the split (the elbows: the hinge angle)
-    const quat* table = nullptr;         // none: the identity
-    std::int32_t lastindex = 0;
-    const sepreference* handed = nullptr;
-    float TwistAngleStepAdmittance = 140.0f;  // the criteria (degrees, and a ratio)
+// What the insertion takes besides the track (mode 0xFF, 0, 0xEC or 0xEF): the splits' setup and the
+// criteria.
+struct insertsetup : twistsetup {
+    float TwistAngleStepAdmittance = 140.0f;  // degrees
     float SumAngleRatioAdmittance = 5.5f;
-    float SumAngleStepAdmittance = 90.0f;
-    mathematics::armtwistsettings twist;
+    float SumAngleStepAdmittance = 90.0f;     // degrees
 };
 
 // What an insertion found besides the keys it added.

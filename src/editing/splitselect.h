@@ -41,6 +41,24 @@ struct splitsetup {
     bool resetsat(std::int64_t frame) const;
 };
 
+struct sepreference;
+
+// What the key insertion and the twist separation take of one track's splits besides the track (each adds
+// its own): the mode and side (the cores'; an entry sets them), the axes, the offset (the elbows: the hinge
+// angle), the reference table, the tracks a mixed track is measured against (`handed`, see sepspan.h),
+// the admittance in degrees (ErrorAdmittance) and the split's settings.
+struct twistsetup {
+    std::int32_t mode = 0;  // 0xFF (twist about the vertical axis), 0, 3, 0xEC or 0xEF
+    std::uint8_t side = 0;  // 12 (left), 3 (right) or 0
+    quat axis, axis2;       // directions in x, y, z; axis2 read in mode 0xEF only
+    float offset = 0.0f;
+    const quat* table = nullptr;  // reference rotation per frame, entries 0 .. lastindex; none: the identity
+    std::int32_t lastindex = 0;
+    const sepreference* handed = nullptr;
+    float admittance = 1.5f;
+    mathematics::armtwistsettings twist;
+};
+
 // The split's entry for a mode and side: 0 twistsep; 0xEC twistseparml, twistseparmr or (no side)
 // twistseparm; 0xEF twistsephandl or twistsephandr, without a side twistsepFWD; every other mode
 // twistsepFWD.

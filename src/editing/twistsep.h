@@ -23,7 +23,7 @@
 // against when the track came from a mix (`handed`, see sepspan.h).
 #pragma once
 
-#include "mathematics/armtwist.h"
+#include "editing/splitselect.h"
 #include "mathematics/types.h"
 #include "motion/trackref.h"
 
@@ -32,22 +32,14 @@
 namespace editing {
 
 using mathematics::quat;
-struct sepreference;
 
-// What the separation takes besides its two tracks.
-struct tunesetup {
-    std::int32_t mode = 0;  // the core's: 0xFF (twist about the vertical axis, no ratio), 0, 3, 0xEC or 0xEF
-    std::uint8_t side = 0;  // the core's: 12 (left), 3 (right) or 0
-    quat axis, axis2;
-    const char* name = "";        // the twist keys' bone name
-    float ratio = 1.0f;           // the share of the twist the twist track takes
-    float offset = 0.0f;          // degrees, passed on to the split (the elbows: the hinge angle)
-    const quat* table = nullptr;  // none: the identity
-    std::int32_t lastindex = 0;
-    const sepreference* handed = nullptr;
-    std::int32_t fromframe = 0;  // conv from Frame: an old first twist key from it on is folded in
-    float admittance = 1.5f;     // ErrorAdmittance: what the arm entries with a side hold each span to
-    mathematics::armtwistsettings twist;
+// What the separation takes besides its two tracks (mode 0xFF: no ratio; 0, 3, 0xEC or 0xEF): the splits'
+// setup (the admittance is what the arm entries with a side hold each span to), the twist keys' name, the
+// share of the twist the twist track takes, and conv from Frame.
+struct tunesetup : twistsetup {
+    const char* name = "";
+    float ratio = 1.0f;
+    std::int32_t fromframe = 0;  // an old first twist key from this frame on is folded in
 };
 
 // The core, in the setup's mode on its side.

@@ -100,10 +100,10 @@ mathematics::armtwistsettings splitsettings() {
     return s;
 }
 
-// The key insertion's entry about the axes, with the offset and table when given.
-int insertkeys(editing::autoinsert entry, track& t, const quat& axis, const quat& axis2 = {},
-               float offset = 0.0f, const quat* table = nullptr, std::int32_t last = 0) {
-    editing::insertsetup su;
+// The splits of the key insertion and the separation about the axes, with the offset and table when given.
+template <typename S>
+S aimed(const quat& axis, const quat& axis2, float offset, const quat* table, std::int32_t last) {
+    S su;
     su.admittance = kAdmittance;
     su.axis = axis;
     su.axis2 = axis2;
@@ -111,22 +111,22 @@ int insertkeys(editing::autoinsert entry, track& t, const quat& axis, const quat
     su.table = table;
     su.lastindex = last;
     su.twist = splitsettings();
-    return editing::vmdautoinskeyframe(entry, t.ref(), su);
+    return su;
 }
 
-// The twist separation's entry about the axes into the twist track, with the offset and table when given.
+// The key insertion's entry.
+int insertkeys(editing::autoinsert entry, track& t, const quat& axis, const quat& axis2 = {},
+               float offset = 0.0f, const quat* table = nullptr, std::int32_t last = 0) {
+    return editing::vmdautoinskeyframe(entry, t.ref(),
+                                       aimed<editing::insertsetup>(axis, axis2, offset, table, last));
+}
+
+// The twist separation's entry into the twist track.
 void tune(editing::axistune entry, track& in, track& tw, const char* name, float ratio, const quat& axis,
           const quat& axis2 = {}, float offset = 0.0f, const quat* table = nullptr, std::int32_t last = 0) {
-    editing::tunesetup su;
-    su.admittance = kAdmittance;
-    su.axis = axis;
-    su.axis2 = axis2;
+    editing::tunesetup su = aimed<editing::tunesetup>(axis, axis2, offset, table, last);
     su.name = name;
     su.ratio = ratio;
-    su.offset = offset;
-    su.table = table;
-    su.lastindex = last;
-    su.twist = splitsettings();
     editing::vmdaxistune(entry, in.ref(), tw.ref(), su);
 }
 
