@@ -65,8 +65,8 @@ enum class autoinsert : std::uint8_t {
     vmdautoinskeyframeECR,
     vmdautoinskeyframeEFL,   // the sleeve mode: 0xEF, the forearm's axis as the second axis, offset, table
     vmdautoinskeyframeEFR,
-    vmdautoinskeyframeECNL,  // the unlimited arm: 0xEC with a side, but neither offset nor table
-    vmdautoinskeyframeECNR,
+    vmdautoinskeyframeECNL,  // the unlimited arm: 0xEC with a side and no table, split without the offset
+    vmdautoinskeyframeECNR,  // (the check of its spans takes it: the separation splits with it)
 };
 // Every entry but the two sleeve entries takes axis as the second axis too.
 int vmdautoinskeyframe(autoinsert entry, const motion::trackref& t, const insertsetup& s,
