@@ -1,4 +1,5 @@
 // The Bezier curve's cost per key: one refit (the hot loop of every conversion) and evaluating a curve.
+#include "foundation/keypoll.h"
 #include "mathematics/bezier.h"
 #include "mathematics/memo.h"
 
@@ -34,7 +35,7 @@ void bezierfitbench(benchmark::State& state, bool cold) {
             mathematics::memo.reset();
             state.ResumeTiming();
         }
-        beziercurve fit = mathematics::bezierfit(ka, kb, 3, xs, ys);
+        beziercurve fit = mathematics::bezierfit(ka, kb, 3, xs, ys, foundation::takekey);
         benchmark::DoNotOptimize(fit);
     }
 }

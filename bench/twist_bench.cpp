@@ -8,6 +8,7 @@
 // separation), keys_added (by the insertion), peak_rss_mb (the process's peak resident memory so far).
 #include "editing/autoinsert.h"
 #include "editing/twistsep.h"
+#include "foundation/runstate.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/memo.h"
 #include "motion/bzblock.h"
@@ -93,15 +94,43 @@ arm makearm(std::int32_t frames, bool left) {
     return a;
 }
 
+// The key insertion as the driver runs it at the default settings (the splits adding to the run's unsure
+// list), about the axis, with the hinge angle and the table when given.
+int insertkeys(editing::autoinsert entry, track& t, const quat& axis, const quat* table = nullptr,
+               std::int32_t last = 0) {
+    editing::insertsetup su;
+    su.admittance = foundation::opt.ErrorAdmittance;
+    su.axis = axis;
+    su.offset = foundation::opt.ElbowHingeAngle;
+    su.table = table;
+    su.lastindex = last;
+    su.twist.unsure = &foundation::run.unsureframes;
+    return editing::vmdautoinskeyframe(entry, {t.keys.data(), &t.count, t.flags.data()}, su);
+}
+
+// The twist separation as the driver runs it at the default settings, the whole twist, with the hinge
+// angle and the table when given.
+void tune(editing::axistune entry, track& in, track& tw, const quat& axis, const char* name,
+          const quat* table = nullptr, std::int32_t last = 0) {
+    editing::tunesetup su;
+    su.admittance = foundation::opt.ErrorAdmittance;
+    su.fromframe = foundation::opt.conv_from_Frame;
+    su.axis = axis;
+    su.name = name;
+    su.offset = foundation::opt.ElbowHingeAngle;
+    su.table = table;
+    su.lastindex = last;
+    su.twist.unsure = &foundation::run.unsureframes;
+    editing::vmdaxistune(entry, {in.keys.data(), &in.count, in.flags.data()},
+                         {tw.keys.data(), &tw.count, tw.flags.data()}, su);
+}
+
 // The driver's separation of one arm with key insertion on; returns the keys the insertion added.
 int separate(arm& a) {
-    const float ea = foundation::opt.ErrorAdmittance;
-    int added = editing::vmdautoinskeyframe00(a.upper.keys.data(), &a.upper.count, ea, a.upper.flags.data(), a.at);
-    editing::vmdaxistune00(a.upper.keys.data(), a.upper.count, a.upper.flags.data(), a.at, "armtwist", 1.0f,
-                           a.armtwist.keys.data(), &a.armtwist.count, a.armtwist.flags.data());
-    added += editing::vmdautoinskeyframe00(a.elbow.keys.data(), &a.elbow.count, ea, a.elbow.flags.data(), a.ht);
-    editing::vmdaxistune00(a.elbow.keys.data(), a.elbow.count, a.elbow.flags.data(), a.ht, "handtwist", 1.0f,
-                           a.handtwist.keys.data(), &a.handtwist.count, a.handtwist.flags.data());
+    int added = insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.upper, a.at);
+    tune(editing::axistune::vmdaxistune00, a.upper, a.armtwist, a.at, "armtwist");
+    added += insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.elbow, a.ht);
+    tune(editing::axistune::vmdaxistune00, a.elbow, a.handtwist, a.ht, "handtwist");
     return added;
 }
 
@@ -174,20 +203,16 @@ elbowarm makeelbowarm(std::int32_t frames, bool left) {
 }
 
 int separateelbow(elbowarm& a, std::vector<quat>& table) {
-    const float ea = foundation::opt.ErrorAdmittance;
-    const float hinge = foundation::opt.ElbowHingeAngle;
-    int added = editing::vmdautoinskeyframe00(a.upper.keys.data(), &a.upper.count, ea, a.upper.flags.data(), a.at);
-    editing::vmdaxistune00(a.upper.keys.data(), a.upper.count, a.upper.flags.data(), a.at, "armtwist", 1.0f,
-                           a.armtwist.keys.data(), &a.armtwist.count, a.armtwist.flags.data());
+    int added = insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.upper, a.at);
+    tune(editing::axistune::vmdaxistune00, a.upper, a.armtwist, a.at, "armtwist");
     const std::int32_t last = motion::calqattable(table.data(), a.upper.keys.data(), a.upper.count) - 1;
     a.armtwist.count = 0;  // handed to the elbow
-    added += (a.left ? editing::vmdautoinskeyframeECL : editing::vmdautoinskeyframeECR)(
-        a.elbow.keys.data(), &a.elbow.count, ea, a.elbow.flags.data(), a.at, hinge, table.data(), last, nullptr,
-        nullptr);
-    (a.left ? editing::vmdaxistuneECL : editing::vmdaxistuneECR)(a.elbow.keys.data(), a.elbow.count,
-                                                                  a.elbow.flags.data(), a.at, "armtwist", 1.0f, hinge,
-                                                                  a.armtwist.keys.data(), &a.armtwist.count,
-                                                                  a.armtwist.flags.data(), table.data(), last, nullptr);
+    using editing::autoinsert;
+    using editing::axistune;
+    added += insertkeys(a.left ? autoinsert::vmdautoinskeyframeECL : autoinsert::vmdautoinskeyframeECR, a.elbow, a.at,
+                        table.data(), last);
+    tune(a.left ? axistune::vmdaxistuneECL : axistune::vmdaxistuneECR, a.elbow, a.armtwist, a.at, "armtwist",
+         table.data(), last);
     return added;
 }
 

@@ -120,8 +120,12 @@ step remixarms() {
         const trackref remix = refof(drv.scratch.remixtracks[s]);
         *remix.count = 0;  // a separation folds a twist track's old first key into its new one
         foundation::progressline();
-        editing::vmdaxistuneFWD(wrist.keys, *wrist.count, wrist.flags, config::twist.*w.axis,
-                                cutname(channel(w.wrist)).text, opt.*w.ratio, remix.keys, remix.count, remix.flags);
+        const cutname name(channel(w.wrist));
+        editing::tunesetup su = tunesettings();
+        su.axis = config::twist.*w.axis;
+        su.name = name.text;
+        su.ratio = opt.*w.ratio;
+        editing::vmdaxistune(editing::axistune::vmdaxistuneFWD, wrist, remix, su);
     }
 
     // Into the hand twist: composed with the hand twist where that carries motion (both sides first), else

@@ -59,16 +59,15 @@ bool holdskeys(int ch) { return motion::channel(ch).maxblock >= 1; }
 
 int mixinto(const trackref& d, const trackref& p, const trackref& c, float admittance, failline fl) {
     const switchbytes sw(d);
-    const int r =
-        editing::vmdmixbones(d.keys, d.count, d.flags, p.keys, p.count, p.flags, c.keys, c.count, c.flags, admittance);
+    const int r = editing::vmdmixbones(editing::mixbones::vmdmixbones, d, p, c, admittance);
     sw.giveback(d);
     printfailure(fl, r);
     return r;
 }
 
 int mixarm(const trackref& d, const trackref& p, const trackref& c, bool fwd) {
-    const int r = (fwd ? editing::vmdmixbonesFWD : editing::vmdmixbones)(
-        d.keys, d.count, d.flags, p.keys, p.count, p.flags, c.keys, c.count, c.flags, foundation::opt.ErrorAdmittance);
+    const int r = editing::vmdmixbones(fwd ? editing::mixbones::vmdmixbonesFWD : editing::mixbones::vmdmixbones, d, p,
+                                       c, foundation::opt.ErrorAdmittance);
     printfailure(fwd ? failline::mixbonesFWD : failline::mixbones, r);
     return r;
 }
@@ -76,12 +75,59 @@ int mixarm(const trackref& d, const trackref& p, const trackref& c, bool fwd) {
 int keepmixinto(const trackref& d, const trackref& p, const editing::mixfactors& fp, const trackref& c,
                 const editing::mixfactors& fc, float admittance, failline fl) {
     const switchbytes sw(d);
-    const int r =
-        editing::vmdmixbonesNoRESET(d.keys, d.count, d.flags, p.keys, p.count, p.flags, c.keys, c.count, c.flags, fp.x,
-                                    fp.y, fp.z, fp.angle, fc.x, fc.y, fc.z, fc.angle, admittance);
+    const int r = editing::vmdmixbones(editing::mixbones::vmdmixbonesNoRESET, d, p, c, admittance, fp, fc);
     sw.giveback(d);
     printfailure(fl, r);
     return r;
+}
+
+mathematics::armtwistsettings twistsettings() {
+    const foundation::vmdoptions& o = foundation::opt;
+    foundation::RunState& r = foundation::run;
+    mathematics::armtwistsettings s;
+    s.neuralnet = o.NeuralNet != 0;
+    s.diagnostics = o.Info_displayLevel != 0;
+    s.sleevemode = o.Sleeve_mode;
+    s.kSLV = o.kSLV;
+    s.resetleft = {o.PoseEstimationResetL, o.PoseEstimationResetCountL};
+    s.resetright = {o.PoseEstimationResetR, o.PoseEstimationResetCountR};
+    s.unsure = r.unsureoff == 0 ? &r.unsureframes : nullptr;
+    s.japanese = r.japanese();
+    return s;
+}
+
+namespace {
+
+// The splits' part of a setup at the run's settings.
+void runsplits(editing::twistsetup& s) {
+    s.admittance = foundation::opt.ErrorAdmittance;
+    s.twist = twistsettings();
+}
+
+}  // namespace
+
+editing::insertsetup insertsettings() {
+    const foundation::vmdoptions& o = foundation::opt;
+    editing::insertsetup s;
+    runsplits(s);
+    s.TwistAngleStepAdmittance = o.TwistAngleStepAdmittance;
+    s.SumAngleRatioAdmittance = o.SumAngleRatioAdmittance;
+    s.SumAngleStepAdmittance = o.SumAngleStepAdmittance;
+    return s;
+}
+
+editing::tunesetup tunesettings() {
+    editing::tunesetup s;
+    runsplits(s);
+    s.fromframe = foundation::opt.conv_from_Frame;
+    return s;
+}
+
+void keepmaxima(const editing::insertresult& r) {
+    foundation::RunState& run = foundation::run;
+    if (r.maxTA > run.maxTA) run.maxTA = r.maxTA;
+    if (r.maxSR > run.maxSR) run.maxSR = r.maxSR;
+    if (r.maxSA > run.maxSA) run.maxSA = r.maxSA;
 }
 
 void folded(std::uint32_t bits) { drv.plan.foldedbits |= bits; }
@@ -137,8 +183,7 @@ int subtractturnedoffset(const trackref& t, const offset3& o, float admittance) 
     copytrack(still, t);
     motion::vmdsetrotation(still.keys, *still.count, 0.0f, 0.0f, 0.0f, 1.0f);
     motion::vmdsetposition(still.keys, *still.count, -o.x, -o.y, -o.z);
-    const int r = editing::vmdmixkeyframes(mix.keys, mix.count, mix.flags, t.keys, t.count, t.flags, still.keys,
-                                           still.count, still.flags, admittance);
+    const int r = editing::vmdmixkeyframescore(mix, t, still, admittance, 0);
     if (r >= 0)
         for (std::int32_t i = 0; i < *t.count; ++i) motion::vmdcopykeydata(t.keys, i, mix.keys, i);
     emptytrack(mix, SJ("不使用"));

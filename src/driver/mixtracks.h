@@ -1,11 +1,15 @@
 // What the mix steps share: tracks as the mixing takes them (channels and the four work tracks), the
-// mixes with their failure lines, the record of the folds done and refused, rest offsets from the model
-// poses, the names keys get, and the snapshot that gives a step's channels back when one of its mixes is
-// refused.
+// mixes with their failure lines, the setups the twist steps hand the key insertion and the separation
+// (and the run maxima kept from the insertions), the record of the folds done and refused, rest offsets
+// from the model poses, the names keys get, and the snapshot that gives a step's channels back when one
+// of its mixes is refused.
 #pragma once
 
 #include "config/modelpose.h"
+#include "editing/autoinsert.h"
 #include "editing/mix.h"
+#include "editing/twistsep.h"
+#include "mathematics/armtwist.h"
 #include "motion/trackref.h"
 #include "motion/vmdtypes.h"
 
@@ -45,6 +49,18 @@ int keepmixinto(const trackref& d, const trackref& p, const editing::mixfactors&
 // sources that are not d emptied; the keys keep the switch bytes the mixing gives them. A refused mix
 // prints its failure line (vmdmixbonesFWD's with fwd) and returns its result.
 int mixarm(const trackref& d, const trackref& p, const trackref& c, bool fwd = false);
+
+// The arm twist split's settings as the run has them now: NeuralNet, Info.displayLevel, Sleeve mode, kSLV
+// and the reset lists; the run's unsure list unless unsureoff is set, in the run's language.
+mathematics::armtwistsettings twistsettings();
+// A key insertion's setup at the run's settings: ErrorAdmittance, the step and ratio admittances and the
+// split's settings; the caller adds the axes, offset and table.
+editing::insertsetup insertsettings();
+// A twist separation's setup at the run's settings: ErrorAdmittance, conv from Frame and the split's
+// settings; the caller adds the axes, name, ratio, offset and table.
+editing::tunesetup tunesettings();
+// Raises the run's maxima (maxTA, maxSR, maxSA) to what an insertion found.
+void keepmaxima(const editing::insertresult& r);
 
 // A fold that went through (bits in the layout of planstate::foldedbits).
 void folded(std::uint32_t bits);

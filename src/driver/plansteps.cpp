@@ -117,93 +117,119 @@ void planmix() {
     if (jp()) announcemixes();
 }
 
+namespace {
+
+using config::pose::key;
+using foundation::vmdoptions;
+
+// A mix the automatic setup turns on: the target pose lacks a bone that the motion moves (of a pair,
+// either side), and the mix is not asked for yet.
+struct automix {
+    key bone[2];  // on the target pose (a single bone twice)
+    int channel[2];
+    std::uint8_t vmdoptions::*flag = nullptr;  // the switch it turns on (0xFF), or
+    float vmdoptions::*amount[3] = {};         // the amounts it sets to 1
+    float vmdoptions::*alsoasked = nullptr;    // another amount that asks for the mix as well
+    bool always = false;                       // turned on even when asked for already
+    bool newposefile = false;                  // only for a target pose file of version 1.155 or later
+    const char8_t* line = nullptr;             // "Auto-setup: ..." (Japanese only)
+};
+
+using O = vmdoptions;
+namespace ch = motion;
+namespace pose = config::pose;
+
+// The neck and the upper bodies; the upper body 2's naming comes after them.
+const automix kTopMixes[] = {
+    {.bone = {pose::NEK, pose::NEK}, .channel = {ch::NeckBone, ch::NeckBone}, .flag = &O::MixNeckToHead,
+     .line = u8"Auto-setup: 首 → 頭 への統合を行います. \n"},
+    {.bone = {pose::UB3, pose::UB3}, .channel = {ch::UpperBody3, ch::UpperBody3}, .flag = &O::MixUpperBody3ToUpperBody,
+     .line = u8"Auto-setup: 上半身3 → 上半身2 への統合を行います. \n"},
+    {.bone = {pose::UB2, pose::UB2}, .channel = {ch::UpperBody2, ch::UpperBody2}, .flag = &O::MixUpperBody2ToUpperBody,
+     .line = u8"Auto-setup: 上半身2 → 上半身  への統合を行います. \n"},
+};
+const automix kOtherMixes[] = {
+    {.bone = {pose::LB1, pose::LB1}, .channel = {ch::LowerBody, ch::LowerBody},
+     .amount = {&O::MixLowerBodyToCenter}, .alsoasked = &O::MixPartialLowerBodyToCenter,
+     .line = u8"Auto-setup: 下半身 → センター への統合を行います. \n"},
+    {.bone = {pose::WST, pose::WST}, .channel = {ch::WaistBone, ch::WaistBone}, .amount = {&O::MixWaistToCenter},
+     .line = u8"Auto-setup: 腰 → センター への統合を行います. \n"},
+    {.bone = {pose::GRV, pose::GRV}, .channel = {ch::GrooveBone, ch::GrooveBone},
+     .amount = {&O::MixGrooveToCenterX, &O::MixGrooveToCenterY, &O::MixGrooveToCenterZ},
+     .line = u8"Auto-setup: グルーブ → センター への統合を行います. \n"},
+    {.bone = {pose::MTH, pose::MTH}, .channel = {ch::MotherCenter, ch::MotherCenter},
+     .amount = {&O::MixMotherToCenter}, .line = u8"Auto-setup: 全ての親 → センター への統合を行います. \n"},
+    {.bone = {pose::LLKP, pose::RLKP}, .channel = {ch::LeftLegIKp, ch::RightLegIKp},
+     .amount = {&O::MixLegIKParentToLegIK}, .line = u8"Auto-setup: 足IK親 → 足ＩＫ への統合を行います. \n"},
+    // Older pose files never list the shoulder P.
+    {.bone = {pose::LSP, pose::RSP}, .channel = {ch::LeftShoulderP, ch::RightShoulderP},
+     .amount = {&O::MixShoulderP}, .newposefile = true, .line = u8"Auto-setup: 肩P → 肩/腕 への統合を行います. \n"},
+    {.bone = {pose::LAT, pose::LAT}, .channel = {ch::LeftArmTwist, ch::LeftArmTwist}, .flag = &O::RemixLeftArm,
+     .always = true, .line = u8"Auto-setup: 左腕捩 → 左腕　 への統合を行います. \n"},
+    {.bone = {pose::LWT, pose::LWT}, .channel = {ch::LeftHandTwist, ch::LeftHandTwist}, .flag = &O::RemixLeftHand,
+     .always = true, .line = u8"Auto-setup: 左手捩 → 左ひじ への統合を行います. \n"},
+    {.bone = {pose::RAT, pose::RAT}, .channel = {ch::RightArmTwist, ch::RightArmTwist}, .flag = &O::RemixRightArm,
+     .always = true, .line = u8"Auto-setup: 右腕捩 → 右腕　 への統合を行います. \n"},
+    {.bone = {pose::RWT, pose::RWT}, .channel = {ch::RightHandTwist, ch::RightHandTwist}, .flag = &O::RemixRightHand,
+     .always = true, .line = u8"Auto-setup: 右手捩 → 右ひじ への統合を行います. \n"},
+    {.bone = {pose::LTP, pose::RTP}, .channel = {ch::LeftThumb0, ch::RightThumb0}, .amount = {&O::MixThumbZero},
+     .line = u8"Auto-setup: 親指０ → 親指１ への統合を行います. \n"},
+};
+
+void sayauto(const char8_t* text) {
+    if (jp()) conputs(foundation::sjlit(text));
+}
+
+bool asked(const automix& m) {
+    if (m.flag != nullptr) return opt.*m.flag != 0;
+    double sum = 0.0;
+    for (float vmdoptions::*a : m.amount)
+        if (a != nullptr) sum += static_cast<double>(opt.*a);
+    if (m.alsoasked != nullptr) sum += static_cast<double>(opt.*m.alsoasked);
+    return sum != 0.0;
+}
+
+// Turns the mix on when the target lacks its bone and the motion moves it. True when it did.
+bool autosetup(const automix& m, const config::modelpose& trg) {
+    bool lacking = false;
+    for (int i = 0; i < 2; ++i) lacking = lacking || (!trg.given(m.bone[i]) && haskeys(m.channel[i]));
+    if (!lacking || (!m.always && asked(m))) return false;
+    if (m.newposefile && !(trg.IniVerGiven != 0 && trg.IniVer >= 1.155f)) return false;
+    if (m.flag != nullptr) opt.*m.flag = 0xFF;
+    for (float vmdoptions::*a : m.amount)
+        if (a != nullptr) opt.*a = 1.0f;
+    sayauto(m.line);
+    return true;
+}
+
+// The upper body 2 named as the target names it.
+void autorename(const config::modelpose& trg) {
+    if (static_cast<std::int64_t>(drv.file.ub2normalkeys) + drv.file.ub2extkeys < 1) return;
+    if (posecorrection::pose.trgvrm != 0) opt.RenameUpperBody2 = 1;
+    if (trg.UB2Type == 1) opt.RenameUpperBody2 = 1;
+    if (trg.UB2Type == 2) opt.RenameUpperBody2 = 2;
+    if (opt.RenameUpperBody2 == 1) sayauto(u8"Auto-setup: 上半身2 は 半角2 へ統一します. \n");
+    if (opt.RenameUpperBody2 == 2) sayauto(u8"Auto-setup: 上半身2 は 全角２ へ統一します. \n");
+}
+
+}  // namespace
+
 void autosetupmixes() {
     if (opt.AutoSetup == 0) return;
-    using namespace motion;
-    using config::pose::key;
     const config::modelpose& trg = config::poses.trgmodelpose;
-    const auto lacks = [&](key k) { return !trg.given(k); };
-    const auto say = [](const char8_t* text) {
-        if (jp()) conputs(foundation::sjlit(text));
-    };
-    if (lacks(config::pose::NEK) && haskeys(NeckBone) && opt.MixNeckToHead == 0) {
-        opt.MixNeckToHead = 0xFF;
-        say(u8"Auto-setup: 首 → 頭 への統合を行います. \n");
-    }
-    if (lacks(config::pose::UB3) && haskeys(UpperBody3) && opt.MixUpperBody3ToUpperBody == 0) {
-        opt.MixUpperBody3ToUpperBody = 0xFF;
-        say(u8"Auto-setup: 上半身3 → 上半身2 への統合を行います. \n");
-        if (lacks(config::pose::UB2)) {
-            // No upper body 2 on the target either: both fold into the upper body.
+    for (const automix& m : kTopMixes) {
+        // The upper body 3's, with no upper body 2 on the target either: both fold into the upper body.
+        if (autosetup(m, trg) && m.flag == &O::MixUpperBody3ToUpperBody && !trg.given(config::pose::UB2)) {
             opt.MixUpperBody2ToUpperBody = 0xFF;
-            say(u8"Auto-setup: 上半身2 → 上半身  への統合を行います. \n");
+            sayauto(u8"Auto-setup: 上半身2 → 上半身  への統合を行います. \n");
             if (!jp()) {
                 conputs("Auto-setup: mixing UpperBody3 => UpperBody2. \n");
                 conputs("Auto-setup: mixing UpperBody2 => UpperBody. \n");
             }
         }
     }
-    if (lacks(config::pose::UB2) && haskeys(UpperBody2) && opt.MixUpperBody2ToUpperBody == 0) {
-        opt.MixUpperBody2ToUpperBody = 0xFF;
-        say(u8"Auto-setup: 上半身2 → 上半身  への統合を行います. \n");
-    }
-    if (static_cast<std::int64_t>(drv.file.ub2normalkeys) + drv.file.ub2extkeys >= 1) {
-        if (posecorrection::pose.trgvrm != 0) opt.RenameUpperBody2 = 1;
-        if (trg.UB2Type == 1) opt.RenameUpperBody2 = 1;
-        if (trg.UB2Type == 2) opt.RenameUpperBody2 = 2;
-        if (opt.RenameUpperBody2 == 1) say(u8"Auto-setup: 上半身2 は 半角2 へ統一します. \n");
-        if (opt.RenameUpperBody2 == 2) say(u8"Auto-setup: 上半身2 は 全角２ へ統一します. \n");
-    }
-    if (lacks(config::pose::LB1) && haskeys(LowerBody) &&
-        sum(opt.MixPartialLowerBodyToCenter, opt.MixLowerBodyToCenter) == 0.0) {
-        opt.MixLowerBodyToCenter = 1.0f;
-        say(u8"Auto-setup: 下半身 → センター への統合を行います. \n");
-    }
-    if (lacks(config::pose::WST) && haskeys(WaistBone) && opt.MixWaistToCenter == 0.0f) {
-        opt.MixWaistToCenter = 1.0f;
-        say(u8"Auto-setup: 腰 → センター への統合を行います. \n");
-    }
-    if (lacks(config::pose::GRV) && haskeys(GrooveBone) &&
-        sum(opt.MixGrooveToCenterX, opt.MixGrooveToCenterY, opt.MixGrooveToCenterZ) == 0.0) {
-        opt.MixGrooveToCenterX = opt.MixGrooveToCenterY = opt.MixGrooveToCenterZ = 1.0f;
-        say(u8"Auto-setup: グルーブ → センター への統合を行います. \n");
-    }
-    if (lacks(config::pose::MTH) && haskeys(MotherCenter) && opt.MixMotherToCenter == 0.0f) {
-        opt.MixMotherToCenter = 1.0f;
-        say(u8"Auto-setup: 全ての親 → センター への統合を行います. \n");
-    }
-    if (((lacks(config::pose::LLKP) && haskeys(LeftLegIKp)) || (lacks(config::pose::RLKP) && haskeys(RightLegIKp))) &&
-        opt.MixLegIKParentToLegIK == 0.0f) {
-        opt.MixLegIKParentToLegIK = 1.0f;
-        say(u8"Auto-setup: 足IK親 → 足ＩＫ への統合を行います. \n");
-    }
-    // Shoulder P only for a target pose file of version 1.155 or later (older ones never list it).
-    if (((lacks(config::pose::LSP) && haskeys(LeftShoulderP)) || (lacks(config::pose::RSP) && haskeys(RightShoulderP))) &&
-        trg.IniVerGiven != 0 && trg.IniVer >= 1.155f && opt.MixShoulderP == 0.0f) {
-        opt.MixShoulderP = 1.0f;
-        say(u8"Auto-setup: 肩P → 肩/腕 への統合を行います. \n");
-    }
-    if (lacks(config::pose::LAT) && haskeys(LeftArmTwist)) {
-        opt.RemixLeftArm = 0xFF;
-        say(u8"Auto-setup: 左腕捩 → 左腕　 への統合を行います. \n");
-    }
-    if (lacks(config::pose::LWT) && haskeys(LeftHandTwist)) {
-        opt.RemixLeftHand = 0xFF;
-        say(u8"Auto-setup: 左手捩 → 左ひじ への統合を行います. \n");
-    }
-    if (lacks(config::pose::RAT) && haskeys(RightArmTwist)) {
-        opt.RemixRightArm = 0xFF;
-        say(u8"Auto-setup: 右腕捩 → 右腕　 への統合を行います. \n");
-    }
-    if (lacks(config::pose::RWT) && haskeys(RightHandTwist)) {
-        opt.RemixRightHand = 0xFF;
-        say(u8"Auto-setup: 右手捩 → 右ひじ への統合を行います. \n");
-    }
-    if (((lacks(config::pose::LTP) && haskeys(LeftThumb0)) || (lacks(config::pose::RTP) && haskeys(RightThumb0))) &&
-        opt.MixThumbZero == 0.0f) {
-        opt.MixThumbZero = 1.0f;
-        say(u8"Auto-setup: 親指０ → 親指１ への統合を行います. \n");
-    }
+    autorename(trg);
+    for (const automix& m : kOtherMixes) autosetup(m, trg);
 }
 
 step mixplan() {

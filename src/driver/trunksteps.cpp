@@ -153,7 +153,10 @@ bool splitlowerbody() {
     const trackref lower = chtrack(ch::LowerBody);
     if (opt.Keyframe_autoinsert != 0) {
         foundation::progressline();
-        const int r = editing::vmdautoinskeyframe(lower.keys, lower.count, opt.ErrorAdmittance, lower.flags);
+        editing::insertresult found;
+        const int r =
+            editing::vmdautoinskeyframe(editing::autoinsert::vmdautoinskeyframe, lower, insertsettings(), &found);
+        keepmaxima(found);
         if (r < 0) conprintf("err: vmdautoinskeyframe( ) (%d) \n", r);
     }
     const trackref w1 = worktrack(1);
@@ -164,7 +167,9 @@ bool splitlowerbody() {
     foundation::progressline();
     const std::array<char, 17> name = savedname(ch::LowerBody);
     *w1.count = 0;  // the separation would fold an old first key of the work track into the new one
-    editing::vmdaxistune(lower.keys, *lower.count, lower.flags, SJ("下半身"), w1.keys, w1.count, w1.flags);
+    editing::tunesetup su = tunesettings();
+    su.name = SJ("下半身");
+    editing::vmdaxistune(editing::axistune::vmdaxistune, lower, w1, su);
     copytrack(w4, lower);
     motion::vmdscaleposition(w4.keys, *w4.count, 0.0f, 0.0f, 0.0f);
     setname(w1, name.data());

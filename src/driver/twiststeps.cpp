@@ -108,21 +108,26 @@ float ea() { return opt.ErrorAdmittance; }
 void insertkeys(const armpart& p, int side) {
     if (opt.Keyframe_autoinsert == 0 || (opt.Conv_mode & p.bit) == 0) return;
     foundation::progressline();
-    const trackref b = chtrack(p.bone);
-    bool full = false;
-    const int n = editing::vmdautoinskeyframe00(b.keys, b.count, ea(), b.flags, config::twist.*p.axis, &full);
+    editing::insertsetup su = insertsettings();
+    su.axis = config::twist.*p.axis;
+    editing::insertresult found;
+    const int n =
+        editing::vmdautoinskeyframe(editing::autoinsert::vmdautoinskeyframe00, chtrack(p.bone), su, &found);
+    keepmaxima(found);
     if (detailed()) conprintf(foundation::sjlit(p.added), n);
-    if (full) armfailed(side, kArmKeyLimit);
+    if (found.full) armfailed(side, kArmKeyLimit);
 }
 
 void separate(const armpart& p) {
     if (!anypart() || drv.plan.*p.sep == 0) return;
     if (opt.*p.mode >= 3) opt.*p.ratio = 1.0f;
     foundation::progressline();
-    const trackref b = chtrack(p.bone);
-    const trackref t = chtrack(p.twist);
-    editing::vmdaxistune00(b.keys, *b.count, b.flags, config::twist.*p.axis, cutname(channel(p.twist)).text,
-                           opt.*p.ratio, t.keys, t.count, t.flags);
+    const cutname name(channel(p.twist));
+    editing::tunesetup su = tunesettings();
+    su.axis = config::twist.*p.axis;
+    su.name = name.text;
+    su.ratio = opt.*p.ratio;
+    editing::vmdaxistune(editing::axistune::vmdaxistune00, chtrack(p.bone), chtrack(p.twist), su);
 }
 
 // Both forearms, unless remixed: both key insertions before both separations.
@@ -156,41 +161,42 @@ bool armtoelbow(const armside& s) {
     return drv.plan.*s.upper.sep != 0 && opt.*s.upper.mode >= 2 && opt.ArmToElbow_autocorrect != 0;
 }
 
-int elbowinsert(const armside& s, const editing::sepreference* handed, bool* full) {
-    const trackref e = chtrack(s.fore.bone);
-    const quat& at = config::twist.*s.upper.axis;
-    const quat* table = (drv.scratch.*s.table).get();
-    const std::int32_t last = lastentry(s);
-    if (opt.Sleeve_mode != 0)
-        return (s.left ? editing::vmdautoinskeyframeEFL : editing::vmdautoinskeyframeEFR)(
-            e.keys, e.count, ea(), e.flags, at, config::twist.*s.fore.axis, opt.ElbowHingeAngle, table, last,
-            handed, full);
-    if (opt.*s.unlimit != 0)
-        return (s.left ? editing::vmdautoinskeyframeECNL : editing::vmdautoinskeyframeECNR)(e.keys, e.count, ea(),
-                                                                                            e.flags, at, handed, full);
-    return (s.left ? editing::vmdautoinskeyframeECL : editing::vmdautoinskeyframeECR)(
-        e.keys, e.count, ea(), e.flags, at, opt.ElbowHingeAngle, table, last, handed, full);
+// The elbow's key insertion about the upper arm's axis: in the sleeve mode with the forearm's axis as the
+// second; the unlimited arm without the table.
+int elbowinsert(const armside& s, const editing::sepreference* handed, editing::insertresult& found) {
+    using editing::autoinsert;
+    editing::insertsetup su = insertsettings();
+    su.axis = config::twist.*s.upper.axis;
+    su.axis2 = config::twist.*s.fore.axis;
+    su.offset = opt.ElbowHingeAngle;
+    su.table = (drv.scratch.*s.table).get();
+    su.lastindex = lastentry(s);
+    su.handed = handed;
+    const autoinsert entry = opt.Sleeve_mode != 0 ? (s.left ? autoinsert::vmdautoinskeyframeEFL
+                                                            : autoinsert::vmdautoinskeyframeEFR)
+                             : opt.*s.unlimit != 0 ? (s.left ? autoinsert::vmdautoinskeyframeECNL
+                                                             : autoinsert::vmdautoinskeyframeECNR)
+                                                   : (s.left ? autoinsert::vmdautoinskeyframeECL
+                                                             : autoinsert::vmdautoinskeyframeECR);
+    return editing::vmdautoinskeyframe(entry, chtrack(s.fore.bone), su, &found);
 }
 
+// The elbow's separation into the arm twist, with the entry the key insertion took.
 void elbowseparate(const armside& s, const editing::sepreference* handed) {
-    const trackref e = chtrack(s.fore.bone);
-    const trackref t = chtrack(s.upper.twist);
+    using editing::axistune;
     const cutname name(channel(s.upper.twist));
-    const quat& at = config::twist.*s.upper.axis;
-    const quat* table = (drv.scratch.*s.table).get();
-    const std::int32_t last = lastentry(s);
-    const float hinge = opt.ElbowHingeAngle;
-    if (opt.Sleeve_mode != 0)
-        (s.left ? editing::vmdaxistuneEFL : editing::vmdaxistuneEFR)(e.keys, *e.count, e.flags, at,
-                                                                     config::twist.*s.fore.axis, name.text, 1.0f, hinge,
-                                                                     t.keys, t.count, t.flags, table, last, handed);
-    else if (opt.*s.unlimit != 0)
-        (s.left ? editing::vmdaxistuneECNL : editing::vmdaxistuneECNR)(e.keys, *e.count, e.flags, at, name.text, 1.0f,
-                                                                       hinge, t.keys, t.count, t.flags, handed);
-    else
-        (s.left ? editing::vmdaxistuneECL : editing::vmdaxistuneECR)(e.keys, *e.count, e.flags, at, name.text, 1.0f,
-                                                                     hinge, t.keys, t.count, t.flags, table, last,
-                                                                     handed);
+    editing::tunesetup su = tunesettings();
+    su.axis = config::twist.*s.upper.axis;
+    su.axis2 = config::twist.*s.fore.axis;
+    su.name = name.text;
+    su.offset = opt.ElbowHingeAngle;
+    su.table = (drv.scratch.*s.table).get();
+    su.lastindex = lastentry(s);
+    su.handed = handed;
+    const axistune entry = opt.Sleeve_mode != 0 ? (s.left ? axistune::vmdaxistuneEFL : axistune::vmdaxistuneEFR)
+                           : opt.*s.unlimit != 0 ? (s.left ? axistune::vmdaxistuneECNL : axistune::vmdaxistuneECNR)
+                                                 : (s.left ? axistune::vmdaxistuneECL : axistune::vmdaxistuneECR);
+    editing::vmdaxistune(entry, chtrack(s.fore.bone), chtrack(s.upper.twist), su);
 }
 
 // The arm twist handed to the elbow and separated from there with the elbow-aware split. A side whose
@@ -224,11 +230,12 @@ void elbowbranch() {
         if (!handed[i] || opt.Keyframe_autoinsert == 0) continue;
         foundation::progressline();
         run.unsureoff = 0xFF;
-        bool full = false;
-        const int n = elbowinsert(s, &reference[i], &full);
+        editing::insertresult found;
+        const int n = elbowinsert(s, &reference[i], found);
+        keepmaxima(found);
         if (detailed()) conprintf(jp() ? foundation::sjlit(s.fore.added) : s.elbowaddeden, n);
         run.unsureoff = 0;
-        if (full) armfailed(i, kArmKeyLimit);
+        if (found.full) armfailed(i, kArmKeyLimit);
     }
     for (int i = 0; i < 2; ++i) {
         if (!handed[i]) continue;

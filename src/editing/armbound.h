@@ -34,11 +34,7 @@ using mathematics::quat;
 // An arm's bones, parent first.
 enum armbone : int { kArmUpper, kArmTwistBone, kArmElbow, kArmHandTwist, kArmWrist, kArmBones };
 
-// A track to read: keys in frame order and their count.
-struct keyrange {
-    const motion::vmdbonekey* keys = nullptr;
-    std::int32_t count = 0;
-};
+using motion::keyrange;
 
 // The bones of an arm as the conversion leaves them (edited in place) and as they must play.
 struct armtracks {

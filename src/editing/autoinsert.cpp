@@ -4,8 +4,6 @@
 #include "editing/framebudget.h"
 #include "editing/sepspan.h"
 #include "editing/splitselect.h"
-#include "foundation/runstate.h"
-#include "foundation/vmdoptions.h"
 #include "mathematics/armtwist.h"
 #include "mathematics/bezier.h"
 #include "mathematics/quaternion.h"
@@ -22,6 +20,8 @@ namespace editing {
 
 using namespace mathematics;
 using motion::kTrackMaxKeys;
+using motion::trackref;
+using motion::vmdbonekey;
 
 namespace {
 
@@ -99,11 +99,10 @@ float middleerror(const splitsetup& su, const quat& rot0, const quat& rot1, cons
 }
 
 // Measures and criteria of a span; true when it needs a key. Prints the criteria's notes and keeps the
-// run maxima.
-bool needskey(const splitsetup& su, float admittance, const quat& rot0, const quat& rot1, const beziercurve& c,
-              const spansplit& sp) {
-    const foundation::vmdoptions& o = foundation::opt;
-    foundation::RunState& run = foundation::run;
+// largest measures in the result.
+bool needskey(const splitsetup& su, const insertsetup& o, const quat& rot0, const quat& rot1, const beziercurve& c,
+              const spansplit& sp, insertresult& found) {
+    const float admittance = o.admittance;
     const bool odd = oddcurve(c);
     const float G = middleerror(su, rot0, rot1, sp);
     const float H = quatangdiff(rot0, rot1) * kDeg;
@@ -117,20 +116,20 @@ bool needskey(const splitsetup& su, float admittance, const quat& rot0, const qu
     const bool twistcrit = TA >= o.TwistAngleStepAdmittance;
     if (twistcrit) {
         if (within) platform::conprintf(" (TA%6.1f)", static_cast<double>(TA));
-        if (TA > run.maxTA) run.maxTA = TA;
+        if (TA > found.maxTA) found.maxTA = TA;
     }
     const bool sumcrit = K > H * o.SumAngleRatioAdmittance && stepbig;
     if (sumcrit) {
         if (within) platform::conprintf(" (SR%5.2f)", static_cast<double>(SR));
-        if (SR > run.maxSR) run.maxSR = SR;
-        if (std::fabs(TA) > run.maxSA) run.maxSA = std::fabs(TA);
-        if (std::fabs(J) > run.maxSA) run.maxSA = std::fabs(J);
+        if (SR > found.maxSR) found.maxSR = SR;
+        if (std::fabs(TA) > found.maxSA) found.maxSA = std::fabs(TA);
+        if (std::fabs(J) > found.maxSA) found.maxSA = std::fabs(J);
     }
     if ((twistcrit || sumcrit) && within) platform::conputs("\n");
     if (within) {
-        if (TA > run.maxTA) run.maxTA = TA;
-        if (K > run.maxSA) run.maxSA = K;
-        if (SR > run.maxSR && stepbig) run.maxSR = SR;
+        if (TA > found.maxTA) found.maxTA = TA;
+        if (K > found.maxSA) found.maxSA = K;
+        if (SR > found.maxSR && stepbig) found.maxSR = SR;
     }
     return G >= admittance || twistcrit || odd || sumcrit;
 }
@@ -202,204 +201,200 @@ struct strayscheck {
     }
 };
 
+// The track as the insertion rebuilds it, front to back: `done` holds the keys up to the start of the span
+// under test, `pending` the keys inserted after it (the nearest last), then come the track's own keys from
+// `next` on. An insertion costs no move of the keys behind it.
+class rebuilt {
+public:
+    // The first key: a rest key at frame 0 before a first key that lies later (when the track has room),
+    // else the track's own.
+    explicit rebuilt(const trackref& t) : keys_(t.keys), flags_(t.flags), n0_(*t.count), total_(n0_) {
+        done_.reserve(static_cast<std::size_t>(n0_) + static_cast<std::size_t>(n0_) / 4 + 8);
+        doneflags_.reserve(done_.capacity());
+        if (keys_[0].frame > 0 && n0_ < kTrackMaxKeys) {
+            vmdbonekey rest = keys_[0];
+            rest.frame = 0;
+            rest.pos[0] = rest.pos[1] = rest.pos[2] = 0.0f;
+            rest.rot = kIdentity;
+            motion::vmdsetbezierR(&rest, 0, 20, 20, 107, 107);
+            motion::vmdsetbezierX(&rest, 0, 20, 20, 107, 107);
+            motion::vmdsetbezierY(&rest, 0, 20, 20, 107, 107);
+            motion::vmdsetbezierZ(&rest, 0, 20, 20, 107, 107);
+            done_.push_back(rest);
+            doneflags_.push_back(0);
+            ++total_;
+        } else {
+            done_.push_back(keys_[0]);
+            doneflags_.push_back(flags_ ? flags_[0] : 0);
+            next_ = 1;
+        }
+    }
+
+    // The span under test: from the last key done to the next key, or none when every key is done.
+    vmdbonekey& start() { return done_.back(); }
+    vmdbonekey* end() {
+        if (!pending_.empty()) return &pending_.back();
+        return next_ < n0_ ? &keys_[next_] : nullptr;
+    }
+    // A key more would pass the track's limit.
+    bool full() const { return total_ >= kTrackMaxKeys; }
+    std::int64_t keys() const { return total_; }
+    // Splits the span under test at frame offset R (a key that keeps its motion), which it ends at then.
+    void split(std::int64_t R) {
+        vmdbonekey& k0 = start();
+        vmdbonekey* k1 = end();
+        const std::int64_t n = static_cast<std::int64_t>(k1->frame) - k0.frame;
+        vmdbonekey nk = k0;
+        nk.frame = static_cast<std::int32_t>(k0.frame + R);
+        motion::vmdsplitspan(&k0, &nk, k1, R, n);
+        pending_.push_back(nk);
+        ++total_;
+    }
+    // The span under test holds: its end key is done.
+    void accept() {
+        if (!pending_.empty()) {
+            done_.push_back(pending_.back());
+            pending_.pop_back();
+            doneflags_.push_back(0);
+        } else {
+            done_.push_back(keys_[next_]);
+            doneflags_.push_back(flags_ ? flags_[next_] : 0);
+            ++next_;
+        }
+    }
+    // Writes the keys back (what is left when the track filled up: the pending keys, nearest first, then
+    // the track's own); returns the keys added.
+    std::int32_t finish(std::int32_t* count) {
+        while (!pending_.empty()) {
+            done_.push_back(pending_.back());
+            doneflags_.push_back(0);
+            pending_.pop_back();
+        }
+        for (; next_ < n0_; ++next_) {
+            done_.push_back(keys_[next_]);
+            doneflags_.push_back(flags_ ? flags_[next_] : 0);
+        }
+        const std::int32_t n1 = static_cast<std::int32_t>(done_.size());
+        std::memcpy(keys_, done_.data(), done_.size() * sizeof(vmdbonekey));
+        if (flags_) std::memcpy(flags_, doneflags_.data(), doneflags_.size());
+        *count = n1;
+        return n1 - n0_;
+    }
+
+private:
+    vmdbonekey* keys_;
+    std::uint8_t* flags_;
+    std::int32_t n0_;
+    std::int64_t total_;
+    std::int32_t next_ = 0;
+    std::vector<vmdbonekey> done_;
+    std::vector<std::uint8_t> doneflags_;
+    std::vector<vmdbonekey> pending_;
+};
+
+// Where the span from k0 to k1 needs a key: its frame offset, or 0 when it holds. Spans without length
+// (duplicate frames), of one frame, without a turn or with a broken rotation hold as they are. endstate is
+// the state the separation splits the end key with; sp comes with the start key's values and gets the end
+// key's.
+std::int64_t keyneeded(const splitsetup& su, const insertsetup& o, const vmdbonekey& k0, const vmdbonekey& k1,
+                       const splitstate& endstate, spansplit& sp, strayscheck& strays, insertresult& found) {
+    const std::int64_t e = k0.frame, f = k1.frame, n = f - e;
+    const quat rot0 = quatwpos(k0.rot), rot1 = quatwpos(k1.rot);
+    if (!(n >= 2 && finiterotation(rot0) && finiterotation(rot1) && !motion::samekeyrotation(rot0, rot1))) return 0;
+    splitstate st = endstate;
+    splitkey(su, rot1, f, st, 0, -1, sp.swing1, sp.twist1);
+    const beziercurve c = motion::bzcurve(k1.bz, motion::kCurveR);
+    if (needskey(su, o, rot0, rot1, c, sp, found)) return splitoffset(su, k0, rot0, rot1, c, n, sp, endstate);
+    return strays.stray(k1, rot0, rot1, c, e, n, sp, endstate);
+}
+
 // The core, with the offset the separation will split the track with (the check tries its spans so).
-int insertcore(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags, const quat& axis,
-               const quat& axis2, std::int32_t mode, std::uint8_t side, float offset, const quat* table,
-               std::int32_t lastindex, float sepoffset, const sepreference* handed, bool* full) {
-    if (full) *full = false;
-    const std::int32_t n0 = *count;
+int insertcore(const trackref& t, const insertsetup& o, float sepoffset, insertresult* out) {
+    insertresult found;
+    if (out) *out = found;
+    const std::int32_t n0 = *t.count;
     if (n0 <= 0 || n0 > kTrackMaxKeys) return 0;
-    const splitsetup su = makesplitsetup(mode, side, axis, axis2, 1.0f, offset, table, lastindex, true);
+    const splitsetup su{o.mode, o.side, o.axis, o.axis2, 1.0f, o.offset, o.table, o.lastindex, true, o.twist};
     noteunsidedhand(su);
     splitsetup sepsu = su;
     sepsu.offset = sepoffset;
-    strayscheck strays(sepsu, su, admittance, keys, n0, handed);
-
-    // The track is rebuilt front to back: `done` holds the keys up to the start of the span under test,
-    // `pending` the keys inserted after it (the nearest last), then come the track's own keys from `next`
-    // on. An insertion costs no move of the keys behind it.
-    std::vector<vmdbonekey> done;
-    std::vector<std::uint8_t> doneflags;
-    std::vector<vmdbonekey> pending;
-    done.reserve(static_cast<std::size_t>(n0) + static_cast<std::size_t>(n0) / 4 + 8);
-    doneflags.reserve(done.capacity());
-    std::int64_t total = n0;
-    std::int32_t next = 0;
-
-    if (keys[0].frame > 0 && n0 < kTrackMaxKeys) {
-        // A rest key at frame 0 before a first key that lies later.
-        vmdbonekey rest = keys[0];
-        rest.frame = 0;
-        rest.pos[0] = rest.pos[1] = rest.pos[2] = 0.0f;
-        rest.rot = kIdentity;
-        motion::vmdsetbezierR(&rest, 0, 20, 20, 107, 107);
-        motion::vmdsetbezierX(&rest, 0, 20, 20, 107, 107);
-        motion::vmdsetbezierY(&rest, 0, 20, 20, 107, 107);
-        motion::vmdsetbezierZ(&rest, 0, 20, 20, 107, 107);
-        done.push_back(rest);
-        doneflags.push_back(0);
-        ++total;
-    } else {
-        done.push_back(keys[0]);
-        doneflags.push_back(flags ? flags[0] : 0);
-        next = 1;
-    }
+    strayscheck strays(sepsu, su, o.admittance, t.keys, n0, o.handed);
+    rebuilt track(t);
 
     // The tracking state moves on exactly as the twist separation will move it over the finished track:
     // once at every key, in frame order, the span's start taking the values written into its key. So the
     // twists measured here are the twists the separation writes (with a state that moved only at the
     // track's own keys, an estimate at a key could come out half a turn away from the one the separation
     // finds there, and a span that passed here would lose its motion there).
-    splitstate committed;  // the state after the keys in `done`
-    spansplit sp;          // swing0 and twist0: the values of done.back()
+    splitstate committed;  // the state after the keys done
+    spansplit sp;          // swing0 and twist0: the values of the last key done
     {
+        const vmdbonekey& first = track.start();
         splitstate st;  // the first key is split once, without moving the state
-        strays.startkey(quatwpos(done.back().rot), done.back().frame, st);
-        splitkey(su, quatwpos(done.back().rot), done.back().frame, st, 0, done.back().frame, sp.swing0, sp.twist0);
+        strays.startkey(quatwpos(first.rot), first.frame, st);
+        splitkey(su, quatwpos(first.rot), first.frame, st, 0, first.frame, sp.swing0, sp.twist0);
     }
 
-    for (;;) {
-        const bool frompending = !pending.empty();
-        if (!frompending && next >= n0) break;
-        vmdbonekey& k0 = done.back();
-        vmdbonekey* k1 = frompending ? &pending.back() : &keys[next];
-        const std::int64_t e = k0.frame, f = k1->frame, n = f - e;
-        const quat rot0 = quatwpos(k0.rot), rot1 = quatwpos(k1->rot);
+    while (vmdbonekey* k1 = track.end()) {
         // The state the separation splits the end key with (restarted at a frame of the reset list).
-        const splitstate endstate = su.resetsat(f) ? splitstate{} : committed;
-        bool insert = false;
-        std::int64_t R = 0;
-
-        // Spans without length (duplicate frames), of one frame, without a turn or with a broken rotation
-        // are not split.
-        if (n >= 2 && finiterotation(rot0) && finiterotation(rot1) && !motion::samekeyrotation(rot0, rot1)) {
-            splitstate st = endstate;
-            splitkey(su, rot1, f, st, 0, -1, sp.swing1, sp.twist1);
-            const beziercurve c = motion::bzcurve(k1->bz, motion::kCurveR);
-            if (needskey(su, admittance, rot0, rot1, c, sp)) {
-                insert = true;
-                R = splitoffset(su, k0, rot0, rot1, c, n, sp, endstate);
-            } else if (const std::int64_t at = strays.stray(*k1, rot0, rot1, c, e, n, sp, endstate); at > 0) {
-                insert = true;
-                R = at;
-            }
-        }
-
-        if (insert) {
-            if (total >= kTrackMaxKeys) {
+        const splitstate endstate = su.resetsat(k1->frame) ? splitstate{} : committed;
+        if (const std::int64_t R = keyneeded(su, o, track.start(), *k1, endstate, sp, strays, found); R > 0) {
+            if (track.full()) {
                 // A full track: the insertion ends here, with the keys added so far.
-                platform::conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(total), 1L,
-                                    static_cast<long>(kTrackMaxKeys));
-                if (full) *full = true;
+                platform::conprintf("  block memory over capacity. (%ld+%ld > %ld) \n",
+                                    static_cast<long>(track.keys()), 1L, static_cast<long>(kTrackMaxKeys));
+                found.full = true;
                 break;
             }
-            vmdbonekey nk = k0;
-            nk.frame = static_cast<std::int32_t>(e + R);
-            motion::vmdsplitspan(&k0, &nk, k1, R, n);
-            pending.push_back(nk);
-            ++total;
+            track.split(R);
             continue;  // the same span start again, now ending at the new key
         }
+        const quat rot1 = quatwpos(k1->rot);
         committed = endstate;
-        strays.startkey(rot1, f, committed);
-        splitkey(su, rot1, f, committed, 0xFF, k1->frame, sp.swing0, sp.twist0);
-        done.push_back(*k1);
-        if (frompending) {
-            pending.pop_back();
-            doneflags.push_back(0);
-        } else {
-            doneflags.push_back(flags ? flags[next] : 0);
-            ++next;
-        }
+        strays.startkey(rot1, k1->frame, committed);
+        splitkey(su, rot1, k1->frame, committed, 0xFF, k1->frame, sp.swing0, sp.twist0);
+        track.accept();
     }
-    // What is left when the track filled up: the pending keys (nearest first), then the track's own.
-    while (!pending.empty()) {
-        done.push_back(pending.back());
-        doneflags.push_back(0);
-        pending.pop_back();
-    }
-    for (; next < n0; ++next) {
-        done.push_back(keys[next]);
-        doneflags.push_back(flags ? flags[next] : 0);
-    }
-
-    const std::int32_t n1 = static_cast<std::int32_t>(done.size());
-    std::memcpy(keys, done.data(), done.size() * sizeof(vmdbonekey));
-    if (flags) std::memcpy(flags, doneflags.data(), doneflags.size());
-    *count = n1;
-    return n1 - n0;
+    const std::int32_t added = track.finish(t.count);
+    if (out) *out = found;
+    return added;
 }
 
 }  // namespace
 
-int vmdautoinskeyframecore(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                           const quat& axis, const quat& axis2, std::int32_t mode, std::uint8_t side, float offset,
-                           const quat* table, std::int32_t lastindex) {
-    return insertcore(keys, count, admittance, flags, axis, axis2, mode, side, offset, table, lastindex, offset,
-                      nullptr, nullptr);
+int vmdautoinskeyframecore(const trackref& t, const insertsetup& s, insertresult* out) {
+    return insertcore(t, s, s.offset, out);
 }
 
-namespace {
-
-const quat kVertical{0.0f, 1.0f, 0.0f, 0.0f};
-
-}  // namespace
-
-int vmdautoinskeyframe(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags) {
-    return vmdautoinskeyframecore(keys, count, admittance, flags,
-                                 kVertical, kVertical, kSplitVertical, kSideNone, 0.0f, &kIdentity, 0);
-}
-
-int vmdautoinskeyframe00(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                         const quat& axis, bool* full) {
-    return insertcore(keys, count, admittance, flags, axis, axis, kSplitPlain, kSideNone, 0.0f, &kIdentity, 0, 0.0f,
-                      nullptr, full);
-}
-
-int vmdautoinskeyframeEC(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                         const quat& axis) {
-    return vmdautoinskeyframecore(keys, count, admittance, flags,
-                                 axis, axis, kSplitArm, kSideNone, 0.0f, &kIdentity, 0);
-}
-
-int vmdautoinskeyframeECL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                          const quat& axis, float offset, const quat* table, std::int32_t lastindex,
-                          const sepreference* handed, bool* full) {
-    return insertcore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideLeft, offset, table, lastindex,
-                      offset, handed, full);
-}
-
-int vmdautoinskeyframeECR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                          const quat& axis, float offset, const quat* table, std::int32_t lastindex,
-                          const sepreference* handed, bool* full) {
-    return insertcore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideRight, offset, table, lastindex,
-                      offset, handed, full);
-}
-
-int vmdautoinskeyframeEFL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                          const quat& axis, const quat& axis2, float offset, const quat* table,
-                          std::int32_t lastindex, const sepreference* handed, bool* full) {
-    return insertcore(keys, count, admittance, flags, axis, axis2, kSplitHand, kSideLeft, offset, table, lastindex,
-                      offset, handed, full);
-}
-
-int vmdautoinskeyframeEFR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                          const quat& axis, const quat& axis2, float offset, const quat* table,
-                          std::int32_t lastindex, const sepreference* handed, bool* full) {
-    return insertcore(keys, count, admittance, flags, axis, axis2, kSplitHand, kSideRight, offset, table, lastindex,
-                      offset, handed, full);
-}
-
-int vmdautoinskeyframeECNL(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                           const quat& axis, const sepreference* handed, bool* full) {
-    return insertcore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideLeft, 0.0f, &kIdentity, 0,
-                      foundation::opt.ElbowHingeAngle, handed, full);
-}
-
-int vmdautoinskeyframeECNR(vmdbonekey* keys, std::int32_t* count, float admittance, std::uint8_t* flags,
-                           const quat& axis, const sepreference* handed, bool* full) {
-    return insertcore(keys, count, admittance, flags, axis, axis, kSplitArm, kSideRight, 0.0f, &kIdentity, 0,
-                      foundation::opt.ElbowHingeAngle, handed, full);
+int vmdautoinskeyframe(autoinsert entry, const trackref& t, const insertsetup& s, insertresult* out) {
+    struct fixed {
+        std::int32_t mode;
+        std::uint8_t side;
+        bool secondaxis;      // takes the setup's second axis (else axis twice)
+        bool offsetandtable;  // takes the setup's offset and table (else none)
+    };
+    static constexpr fixed kEntries[] = {
+        {kSplitVertical, kSideNone, false, false}, {kSplitPlain, kSideNone, false, false},
+        {kSplitArm, kSideNone, false, false},      {kSplitArm, kSideLeft, false, true},
+        {kSplitArm, kSideRight, false, true},      {kSplitHand, kSideLeft, true, true},
+        {kSplitHand, kSideRight, true, true},      {kSplitArm, kSideLeft, false, false},
+        {kSplitArm, kSideRight, false, false},
+    };
+    static const quat kVertical{0.0f, 1.0f, 0.0f, 0.0f};
+    const fixed f = kEntries[static_cast<int>(entry)];
+    insertsetup e = s;
+    e.mode = f.mode;
+    e.side = f.side;
+    if (f.mode == kSplitVertical) e.axis = kVertical;
+    if (!f.secondaxis) e.axis2 = e.axis;
+    if (!f.offsetandtable) {
+        e.offset = 0.0f;
+        e.table = nullptr;
+        e.lastindex = 0;
+    }
+    // The separation splits every elbow track with a side with the caller's offset (the hinge angle), the
+    // unlimited arm's too; the others without one.
+    return insertcore(t, e, f.side != kSideNone ? s.offset : e.offset, out);
 }
 
 }  // namespace editing

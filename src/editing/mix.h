@@ -9,18 +9,21 @@
 // them, mixes them and copies the result into a destination track; then, unless asked to keep them, it
 // empties both sources.
 //
-// Tracks are passed as (keys, &count, flags); counts passed by address are updated in place. Angles are
-// degrees. The composition order is 0 (the first source is the parent: rotation first * second, position
-// first's + second's turned by first's rotation) or 3 (the second is the parent; any value other than 0
-// behaves as 3). Every message here is English, on the console.
+// Tracks are passed as motion::trackrefs, whose counts are updated in place, and tracks only read as
+// motion::keyranges. Angles are degrees. The composition order is 0 (the first source is the parent:
+// rotation first * second, position first's + second's turned by first's rotation) or 3 (the second is
+// the parent; any value other than 0 behaves as 3). Every message here is English, on the console.
 #pragma once
 
+#include "motion/trackref.h"
 #include "motion/vmdtypes.h"
 
 #include <cstdint>
 
 namespace editing {
 
+using motion::keyrange;
+using motion::trackref;
 using motion::vmdbonekey;
 
 // Results of a refused mix: frames that do not pair up; a track at the key limit (32767) that would need
@@ -44,43 +47,24 @@ inline constexpr int kMixKeyLimit = -2;
 // A caller that throws the arm and twist tracks away after the mix passes keepsources false: they are then
 // left as they came (no key inserted, no curve refitted), and the mix track comes out the same, byte for
 // byte.
-int vmdmixkeyframescore(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
-                        std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
-                        std::uint8_t* twflags, float admittance, int order, bool keepsources = true);
-// Order 0 and order 3.
-int vmdmixkeyframes(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
-                    std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
-                    std::uint8_t* twflags, float admittance);
-int vmdmixkeyframesFWD(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
-                       std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
-                       std::uint8_t* twflags, float admittance);
+// (vmdmixkeyframes and vmdmixkeyframesFWD are this with order 0 and 3.)
+int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref& tw, float admittance, int order,
+                        bool keepsources = true);
 
 // Refits the four curves of mix key d + 1 (span d) from samples of the exact composition. 0 done; -1 done,
 // but a position channel overshot its keys and was made linear; -2 refused (unequal counts or a span
-// index outside the track), with its message.
-int vmdmixbeziertunecore(vmdbonekey* mixkeys, std::int32_t mixcount, const vmdbonekey* armkeys,
-                         std::int32_t armcount, const vmdbonekey* twkeys, std::int32_t twcount, std::int32_t d,
+// index outside the track), with its message. (vmdmixbeziertune and vmdmixbeziertuneFWD: order 0 and 3.)
+int vmdmixbeziertunecore(vmdbonekey* mixkeys, std::int32_t mixcount, keyrange arm, keyrange tw, std::int32_t d,
                          int order);
-int vmdmixbeziertune(vmdbonekey* mixkeys, std::int32_t mixcount, const vmdbonekey* armkeys, std::int32_t armcount,
-                     const vmdbonekey* twkeys, std::int32_t twcount, std::int32_t d);
-int vmdmixbeziertuneFWD(vmdbonekey* mixkeys, std::int32_t mixcount, const vmdbonekey* armkeys,
-                        std::int32_t armcount, const vmdbonekey* twkeys, std::int32_t twcount, std::int32_t d);
 
 // Measures how far mix span d strays from the exact composition: at the frame offset given (0 .. L), or
 // at every frame 1 .. L - 1 for offset -1. errang is half the relative angle in degrees; 90 plus the
 // distance when a position strays by more than ErrorAdmittancePosition; 100 or more when the exact
 // position turns back inside the span (charged to the frame before the turn). errframe is the worst frame
 // offset, or the frame midway to the second worst when those lie two or more frames apart. 0 done; -1
-// refused with its message (outputs untouched).
-int vmdmixerrinblkcore(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys, std::int32_t mixcount,
-                       const vmdbonekey* armkeys, std::int32_t armcount, const vmdbonekey* twkeys,
-                       std::int32_t twcount, std::int32_t d, std::int32_t offset, int order);
-int vmdmixerrinblk(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys, std::int32_t mixcount,
-                   const vmdbonekey* armkeys, std::int32_t armcount, const vmdbonekey* twkeys, std::int32_t twcount,
-                   std::int32_t d, std::int32_t offset);
-int vmdmixerrinblkFWD(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys, std::int32_t mixcount,
-                      const vmdbonekey* armkeys, std::int32_t armcount, const vmdbonekey* twkeys,
-                      std::int32_t twcount, std::int32_t d, std::int32_t offset);
+// refused with its message (outputs untouched). (vmdmixerrinblk and vmdmixerrinblkFWD: order 0 and 3.)
+int vmdmixerrinblkcore(std::int32_t* errframe, float* errang, keyrange mix, keyrange arm, keyrange tw, std::int32_t d,
+                       std::int32_t offset, int order);
 
 // Inserts a key at frame t into the three tracks: the arm and twist tracks are split so that their motion
 // stays, the mix key is composed from the two new keys and both new mix spans are refitted. *span names
@@ -88,10 +72,8 @@ int vmdmixerrinblkFWD(std::int32_t* errframe, float* errang, const vmdbonekey* m
 // span used. After the last key the three tracks get a copy of it at t with linear curves. Returns the
 // keys added to the arm track (1), or with its message: -2 a key already at t; -3 t outside the span;
 // -4 a span of one frame; -5 a track full (nothing changes); -6 unequal counts.
-int vmdforcemixinsertkeyframe(std::int32_t* span, vmdbonekey* mixkeys, std::int32_t* mixcount,
-                              std::uint8_t* mixflags, vmdbonekey* armkeys, std::int32_t* armcount,
-                              std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
-                              std::uint8_t* twflags, float admittance, std::int32_t t, int order);
+int vmdforcemixinsertkeyframe(std::int32_t* span, const trackref& mix, const trackref& arm, const trackref& tw,
+                              float admittance, std::int32_t t, int order);
 
 // ---- bone-track mixing ---------------------------------------------------------------------------------
 
@@ -101,6 +83,14 @@ struct mixfactors {
     float y = 1.0f;
     float z = 1.0f;
     float angle = 1.0f;
+};
+
+// What the whole bone-track mix takes besides its tracks.
+struct mixsetup {
+    mixfactors f1, f2;  // the sources' scale factors
+    float admittance = 1.5f;
+    int order = 0;
+    bool keep = false;  // the sources are kept (else emptied)
 };
 
 // The whole bone-track mix:
@@ -120,25 +110,18 @@ struct mixfactors {
 // track reached the key limit, or duplicate frames that do not pair up), or the mixing needs a key that a
 // full track cannot take, the mix is refused: the reason is printed, the result is kMixKeyLimit or
 // kMixUnpaired, the destination is left as it was and the sources are given back as they came.
-int vmdmixbonescore(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* dstflags, vmdbonekey* src1keys,
-                    std::int32_t* src1count, std::uint8_t* src1flags, vmdbonekey* src2keys, std::int32_t* src2count,
-                    std::uint8_t* src2flags, const mixfactors& f1, const mixfactors& f2, float admittance, int order,
-                    std::uint8_t keep);
+int vmdmixbonescore(const trackref& dst, const trackref& src1, const trackref& src2, const mixsetup& s);
 
-// Unit factors, order 0, sources emptied: the destination receives src1 composed with src2, src1 acting as
-// the parent.
-int vmdmixbones(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* dstflags, vmdbonekey* src1keys,
-                std::int32_t* src1count, std::uint8_t* src1flags, vmdbonekey* src2keys, std::int32_t* src2count,
-                std::uint8_t* src2flags, float admittance);
-// The same with src2 acting as the parent (order 3).
-int vmdmixbonesFWD(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* dstflags, vmdbonekey* src1keys,
-                   std::int32_t* src1count, std::uint8_t* src1flags, vmdbonekey* src2keys, std::int32_t* src2count,
-                   std::uint8_t* src2flags, float admittance);
-// Order 0 with the caller's factors (src1 x, y, z, angle, then src2's); both sources are kept (aligned to
-// each other and, when neither is scaled, holding the keys the mixing inserted).
-int vmdmixbonesNoRESET(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* dstflags, vmdbonekey* src1keys,
-                       std::int32_t* src1count, std::uint8_t* src1flags, vmdbonekey* src2keys,
-                       std::int32_t* src2count, std::uint8_t* src2flags, float s1x, float s1y, float s1z,
-                       float s1angle, float s2x, float s2y, float s2z, float s2angle, float admittance);
+// The entries the driver calls.
+enum class mixbones : std::uint8_t {
+    vmdmixbones,         // unit factors, order 0 (src1 the parent), sources emptied
+    vmdmixbonesFWD,      // the same with src2 the parent (order 3)
+    vmdmixbonesNoRESET,  // order 0 with the caller's factors; both sources kept (aligned to each other and,
+                         // when neither is scaled, holding the keys the mixing inserted)
+};
+// The destination receives src1 composed with src2 by the entry; the factors are read by
+// vmdmixbonesNoRESET only.
+int vmdmixbones(mixbones entry, const trackref& dst, const trackref& src1, const trackref& src2, float admittance,
+                const mixfactors& f1 = {}, const mixfactors& f2 = {});
 
 }  // namespace editing

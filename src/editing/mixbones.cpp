@@ -107,13 +107,10 @@ private:
 
 }  // namespace
 
-int vmdmixbonescore(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* dstflags, vmdbonekey* src1keys,
-                    std::int32_t* src1count, std::uint8_t* src1flags, vmdbonekey* src2keys, std::int32_t* src2count,
-                    std::uint8_t* src2flags, const mixfactors& f1, const mixfactors& f2, float admittance, int order,
-                    std::uint8_t keep) {
-    const trackref dst{dstkeys, dstcount, dstflags};
-    const trackref src1{src1keys, src1count, src1flags};
-    const trackref src2{src2keys, src2count, src2flags};
+int vmdmixbonescore(const trackref& dst, const trackref& src1, const trackref& src2, const mixsetup& s) {
+    const mixfactors& f1 = s.f1;
+    const mixfactors& f2 = s.f2;
+    const bool keep = s.keep;
     const bool scaled1 = !unit(f1);
     const bool scaled2 = !unit(f2);
     const asitcame came1(src1);
@@ -166,8 +163,7 @@ int vmdmixbonescore(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* d
     // The tracks mixed are thrown away afterwards unless they are the kept sources themselves: the mixing
     // then need not split them.
     const bool mixedkept = keep && !copies;
-    const int r = vmdmixkeyframescore(mix.keys, mix.count, mix.flags, arm.keys, arm.count, arm.flags, tw.keys,
-                                      tw.count, tw.flags, admittance, order == 0 ? 0 : 3, mixedkept);
+    const int r = vmdmixkeyframescore(mix, arm, tw, s.admittance, s.order == 0 ? 0 : 3, mixedkept);
     int result = 0;
     if (r < 0) {
         // The sources could not be paired key by key, or a full track could not take a key the mix needed:
@@ -183,10 +179,10 @@ int vmdmixbonescore(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* d
         if (*mix.count > 0) std::memset(mix.flags, 0, static_cast<std::size_t>(*mix.count));
         copytrack(dst, mix);
         if (!keep) {
-            for (const trackref* s : {&src1, &src2}) {
-                if (s->keys == dst.keys) continue;
-                const char* n = channelname(s->keys);
-                emptytrack(*s, n ? n : SJ("不使用"));
+            for (const trackref* src : {&src1, &src2}) {
+                if (src->keys == dst.keys) continue;
+                const char* n = channelname(src->keys);
+                emptytrack(*src, n ? n : SJ("不使用"));
             }
         }
     }
@@ -199,27 +195,17 @@ int vmdmixbonescore(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* d
     return result;
 }
 
-int vmdmixbones(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* dstflags, vmdbonekey* src1keys,
-                std::int32_t* src1count, std::uint8_t* src1flags, vmdbonekey* src2keys, std::int32_t* src2count,
-                std::uint8_t* src2flags, float admittance) {
-    return vmdmixbonescore(dstkeys, dstcount, dstflags, src1keys, src1count, src1flags, src2keys, src2count,
-                           src2flags, mixfactors{}, mixfactors{}, admittance, 0, 0);
-}
-
-int vmdmixbonesFWD(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* dstflags, vmdbonekey* src1keys,
-                   std::int32_t* src1count, std::uint8_t* src1flags, vmdbonekey* src2keys, std::int32_t* src2count,
-                   std::uint8_t* src2flags, float admittance) {
-    return vmdmixbonescore(dstkeys, dstcount, dstflags, src1keys, src1count, src1flags, src2keys, src2count,
-                           src2flags, mixfactors{}, mixfactors{}, admittance, 3, 0);
-}
-
-int vmdmixbonesNoRESET(vmdbonekey* dstkeys, std::int32_t* dstcount, std::uint8_t* dstflags, vmdbonekey* src1keys,
-                       std::int32_t* src1count, std::uint8_t* src1flags, vmdbonekey* src2keys,
-                       std::int32_t* src2count, std::uint8_t* src2flags, float s1x, float s1y, float s1z,
-                       float s1angle, float s2x, float s2y, float s2z, float s2angle, float admittance) {
-    return vmdmixbonescore(dstkeys, dstcount, dstflags, src1keys, src1count, src1flags, src2keys, src2count,
-                           src2flags, mixfactors{s1x, s1y, s1z, s1angle}, mixfactors{s2x, s2y, s2z, s2angle},
-                           admittance, 0, 1);
+int vmdmixbones(mixbones entry, const trackref& dst, const trackref& src1, const trackref& src2, float admittance,
+                const mixfactors& f1, const mixfactors& f2) {
+    mixsetup s;
+    s.admittance = admittance;
+    if (entry == mixbones::vmdmixbonesFWD) s.order = 3;
+    if (entry == mixbones::vmdmixbonesNoRESET) {
+        s.f1 = f1;
+        s.f2 = f2;
+        s.keep = true;
+    }
+    return vmdmixbonescore(dst, src1, src2, s);
 }
 
 }  // namespace editing

@@ -4,6 +4,7 @@
 
 #include "editing/editingstate.h"
 #include "editing/framebudget.h"
+#include "foundation/keypoll.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/bezier.h"
 #include "mathematics/chain.h"
@@ -38,13 +39,9 @@ constexpr float kMixStill = 1e-7f;
 // The curve id of the key block for channel c of the chain's order (R, X, Y, Z).
 constexpr int kCurveOf[4] = {motion::kCurveR, motion::kCurveX, motion::kCurveY, motion::kCurveZ};
 
-// One track's span d: the rotations (w >= 0) and positions of keys d and d + 1 and the four curves of key
-// d + 1, by channel R, X, Y, Z.
-struct spankeys {
-    quat rot0, rot1;
-    vec3 pos0, pos1;
-    float x1[4], y1[4], x2[4], y2[4];
-};
+// One track's span d as the chain interpolation takes it: the rotations (w >= 0) and positions of keys d
+// and d + 1 and the four curves of key d + 1, by channel R, X, Y, Z.
+using spankeys = mathematics::chainbone;
 
 spankeys readspan(const vmdbonekey* keys, std::int32_t d) {
     spankeys s;
@@ -70,22 +67,12 @@ bool stillpositions(const spankeys& k) {
     return true;
 }
 
-// The exact composition of the two tracks at a fraction of a span.
-struct exactsample {
-    float prog[4];  // progress R, X, Y, Z between the composition at the span's two ends
-    quat rot;
-    vec3 pos;
-};
+// The exact composition of the two tracks at a fraction of a span: its progress R, X, Y, Z between the
+// composition at the span's two ends, its rotation and position (and each bone's, not read here).
+using exactsample = mathematics::chainpoint;
 
 exactsample exactat(const spankeys& arm, const spankeys& tw, float s, int order) {
-    exactsample e;
-    float armprog[4], armt[4], twprog[4], twt[4];
-    quat ar, tr;
-    vec3 ap, tp;
-    mathematics::vmdinterpchain(e.prog, e.rot, e.pos, armprog, ar, ap, armt, twprog, tr, tp, twt, s, arm.rot0,
-                                arm.rot1, arm.pos0, arm.pos1, arm.x1, arm.y1, arm.x2, arm.y2, tw.rot0, tw.rot1,
-                                tw.pos0, tw.pos1, tw.x1, tw.y1, tw.x2, tw.y2, order);
-    return e;
+    return mathematics::vmdinterpchain(s, arm, tw, order);
 }
 
 // Where the exact composition of one mix span is sampled: the span of the arm and twist tracks that holds
@@ -103,10 +90,10 @@ struct sourcespan {
         if (own) return exactat(arm, tw, s, order);
         const float u = static_cast<float>((off + s * len) / full);
         exactsample e = exactat(arm, tw, u, order);
-        mathematics::quatratio(e.prog[kChanR], e.rot, c0.rot, c1.rot);
+        mathematics::quatratio(e.progress[kChanR], e.rot, c0.rot, c1.rot);
         for (int a = 0; a < 3; ++a) {
             const float span = axis(c1.pos, a) - axis(c0.pos, a);
-            e.prog[kChanX + a] = std::fabs(span) < kStill ? s : (axis(e.pos, a) - axis(c0.pos, a)) / span;
+            e.progress[kChanX + a] = std::fabs(span) < kStill ? s : (axis(e.pos, a) - axis(c0.pos, a)) / span;
         }
         return e;
     }
@@ -187,11 +174,11 @@ int tunespan(vmdbonekey* mixkeys, std::int32_t d, const sourcespan& src) {
     // A position that leaves its keys' range cannot be eased by a curve: such a channel becomes linear.
     bool overshot[4] = {false, false, false, false};
     auto clamp = [&](exactsample& e, int c) {
-        if (e.prog[c] < 0.0f) {
-            e.prog[c] = 0.0f;
+        if (e.progress[c] < 0.0f) {
+            e.progress[c] = 0.0f;
             overshot[c] = true;
-        } else if (e.prog[c] > 1.0f) {
-            e.prog[c] = 1.0f;
+        } else if (e.progress[c] > 1.0f) {
+            e.progress[c] = 1.0f;
             overshot[c] = true;
         }
     };
@@ -216,16 +203,16 @@ int tunespan(vmdbonekey* mixkeys, std::int32_t d, const sourcespan& src) {
         }
         int x1 = 20, y1 = 20, x2 = 107, y2 = 107;
         if (!linear) {
-            const float ka = a.prog[c] / q;
-            const float kb = (1.0f - b.prog[c]) / q;
+            const float ka = a.progress[c] / q;
+            const float kb = (1.0f - b.progress[c]) / q;
             float xs[3], ys[3];
-            const int n = mathematics::bezierfitpoints(xs, ys, 31.75f, 127.0f * q1.prog[c], 95.25f,
-                                                       127.0f * q3.prog[c], 63.5f, 127.0f * m.prog[c], level);
+            const int n = mathematics::bezierfitpoints(xs, ys, 31.75f, 127.0f * q1.progress[c], 95.25f,
+                                                       127.0f * q3.progress[c], 63.5f, 127.0f * m.progress[c], level);
             if (foundation::opt.Info_displayLevel >= 1)
                 conprintf("  L ka=%g  (cx,cy)=(%g,%g)  kb=%g \n", static_cast<double>(ka), static_cast<double>(xs[0]),
                           static_cast<double>(ys[0]), static_cast<double>(kb));
             float fx1, fy1, fx2, fy2;
-            mathematics::bezierfit(fx1, fy1, fx2, fy2, ka, kb, n, xs, ys);
+            mathematics::bezierfit(fx1, fy1, fx2, fy2, ka, kb, n, xs, ys, foundation::takekey);
             x1 = mathematics::beziertobyte(fx1);
             y1 = mathematics::beziertobyte(fy1);
             x2 = mathematics::beziertobyte(fx2);
@@ -412,29 +399,27 @@ bool roomforone(std::int32_t mixcount, std::int32_t armcount, std::int32_t twcou
 
 // Opens a key after key i of the mix track (room checked): a copy of key i at frame t, flag 0. Its pose
 // and curves are the caller's to set.
-void openmixkey(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, std::int32_t i, std::int32_t t) {
-    const std::int32_t old = *mixcount;
-    motion::vmdinskeys(mixkeys, i + 1, 1, mixcount);
-    motion::vmdcopykey(mixkeys, i + 1, mixkeys, i);
-    mixkeys[i + 1].frame = t;
-    if (mixflags) {
-        if (old > i + 1) std::memmove(mixflags + i + 2, mixflags + i + 1, static_cast<std::size_t>(old - (i + 1)));
-        mixflags[i + 1] = 0;
+void openmixkey(const trackref& mix, std::int32_t i, std::int32_t t) {
+    const std::int32_t old = *mix.count;
+    motion::vmdinskeys(mix.keys, i + 1, 1, mix.count);
+    motion::vmdcopykey(mix.keys, i + 1, mix.keys, i);
+    mix.keys[i + 1].frame = t;
+    if (mix.flags) {
+        if (old > i + 1) std::memmove(mix.flags + i + 2, mix.flags + i + 1, static_cast<std::size_t>(old - (i + 1)));
+        mix.flags[i + 1] = 0;
     }
 }
 
 // Splits span i of the three tracks at frame t (strictly inside it; room checked): the arm and twist
 // tracks through the insertion that keeps their motion, the mix track with a copy of the new arm key
 // (frame and curves; the caller sets its pose and retunes both new spans). New keys get flag 0.
-void splitspan(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
-               std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
-               std::uint8_t* twflags, std::int32_t i, std::int32_t t) {
-    openmixkey(mixkeys, mixcount, mixflags, i, t);
+void splitspan(const trackref& mix, const trackref& arm, const trackref& tw, std::int32_t i, std::int32_t t) {
+    openmixkey(mix, i, t);
     int h = i;
-    motion::vmdforceinsertkeyframe(&h, armkeys, armcount, armflags, t);
+    motion::vmdforceinsertkeyframe(&h, arm.keys, arm.count, arm.flags, t);
     h = i;
-    motion::vmdforceinsertkeyframe(&h, twkeys, twcount, twflags, t);
-    motion::vmdcopykeydata(mixkeys, i + 1, armkeys, i + 1);
+    motion::vmdforceinsertkeyframe(&h, tw.keys, tw.count, tw.flags, t);
+    motion::vmdcopykeydata(mix.keys, i + 1, arm.keys, i + 1);
 }
 
 void printinsertfail(const char* prefix, std::int32_t t, const vmdbonekey* keys, std::int32_t i,
@@ -495,13 +480,12 @@ struct passtrack {
 // false the arm and twist tracks are not split at all (their caller throws them away): nothing of the mix
 // depends on their split keys, whose curves the mix key's own refit replaces, and whose switch bytes are
 // those of the key before, as the mix key's are.
-bool insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
-                   std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
-                   std::uint8_t* twflags, const vmdbonekey* refarm, const vmdbonekey* reftw, float admittance,
-                   int order, bool keepsources) {
-    const std::int32_t n = *armcount;
+bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw, const vmdbonekey* refarm,
+                   const vmdbonekey* reftw, float admittance, int order, bool keepsources) {
+    const vmdbonekey* const mixkeys = mix.keys;
+    const std::int32_t n = *arm.count;
     const std::int32_t kept = keepsources ? n : 0;
-    passtrack tm(mixkeys, mixflags, n), ta(armkeys, armflags, kept), tt(twkeys, twflags, kept);
+    passtrack tm(mix.keys, mix.flags, n), ta(arm.keys, arm.flags, kept), tt(tw.keys, tw.flags, kept);
     // For each waiting key, its index on entry (-1 for a key the pass made).
     std::vector<std::int32_t> origin;
     origin.reserve(static_cast<std::size_t>(n));
@@ -565,9 +549,9 @@ bool insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mi
         const std::int32_t t = f0 + ins;
         std::int32_t cm = 2, ca = 2, ct = 2;
         if (keepsources)
-            splitspan(wm, &cm, fm, wa, &ca, fa, wt, &ct, ft, 0, t);
+            splitspan({wm, &cm, fm}, {wa, &ca, fa}, {wt, &ct, ft}, 0, t);
         else
-            openmixkey(wm, &cm, fm, 0, t);
+            openmixkey({wm, &cm, fm}, 0, t);
         const exactsample at = src.at(static_cast<float>(ins) / static_cast<float>(L));
         setpose(wm[1], at.rot, at.pos);
         const sourcespan left = partspan(refarm, reftw, j, f0, t, order);
@@ -585,56 +569,36 @@ bool insertionpass(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mi
         }
         origin.push_back(-1);
     }
-    *mixcount = done;
+    *mix.count = done;
     if (keepsources) {
-        *armcount = done;
-        *twcount = done;
+        *arm.count = done;
+        *tw.count = done;
     }
     return true;
 }
 
 }  // namespace
 
-int vmdmixbeziertunecore(vmdbonekey* mixkeys, std::int32_t mixcount, const vmdbonekey* armkeys,
-                         std::int32_t armcount, const vmdbonekey* twkeys, std::int32_t twcount, std::int32_t d,
+int vmdmixbeziertunecore(vmdbonekey* mixkeys, std::int32_t mixcount, keyrange arm, keyrange tw, std::int32_t d,
                          int order) {
-    if (!spanusable(mixcount, armcount, twcount, d)) return -2;
-    return tunespan(mixkeys, d, ownspan(armkeys, twkeys, d, order));
+    if (!spanusable(mixcount, arm.count, tw.count, d)) return -2;
+    return tunespan(mixkeys, d, ownspan(arm.keys, tw.keys, d, order));
 }
 
-int vmdmixbeziertune(vmdbonekey* mixkeys, std::int32_t mixcount, const vmdbonekey* armkeys, std::int32_t armcount,
-                     const vmdbonekey* twkeys, std::int32_t twcount, std::int32_t d) {
-    return vmdmixbeziertunecore(mixkeys, mixcount, armkeys, armcount, twkeys, twcount, d, 0);
+int vmdmixerrinblkcore(std::int32_t* errframe, float* errang, keyrange mix, keyrange arm, keyrange tw, std::int32_t d,
+                       std::int32_t offset, int order) {
+    if (!spanusable(mix.count, arm.count, tw.count, d)) return -1;
+    return measurespan(errframe, errang, mix.keys, d, offset, ownspan(arm.keys, tw.keys, d, order));
 }
 
-int vmdmixbeziertuneFWD(vmdbonekey* mixkeys, std::int32_t mixcount, const vmdbonekey* armkeys,
-                        std::int32_t armcount, const vmdbonekey* twkeys, std::int32_t twcount, std::int32_t d) {
-    return vmdmixbeziertunecore(mixkeys, mixcount, armkeys, armcount, twkeys, twcount, d, 3);
-}
-
-int vmdmixerrinblkcore(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys, std::int32_t mixcount,
-                       const vmdbonekey* armkeys, std::int32_t armcount, const vmdbonekey* twkeys,
-                       std::int32_t twcount, std::int32_t d, std::int32_t offset, int order) {
-    if (!spanusable(mixcount, armcount, twcount, d)) return -1;
-    return measurespan(errframe, errang, mixkeys, d, offset, ownspan(armkeys, twkeys, d, order));
-}
-
-int vmdmixerrinblk(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys, std::int32_t mixcount,
-                   const vmdbonekey* armkeys, std::int32_t armcount, const vmdbonekey* twkeys, std::int32_t twcount,
-                   std::int32_t d, std::int32_t offset) {
-    return vmdmixerrinblkcore(errframe, errang, mixkeys, mixcount, armkeys, armcount, twkeys, twcount, d, offset, 0);
-}
-
-int vmdmixerrinblkFWD(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys, std::int32_t mixcount,
-                      const vmdbonekey* armkeys, std::int32_t armcount, const vmdbonekey* twkeys,
-                      std::int32_t twcount, std::int32_t d, std::int32_t offset) {
-    return vmdmixerrinblkcore(errframe, errang, mixkeys, mixcount, armkeys, armcount, twkeys, twcount, d, offset, 3);
-}
-
-int vmdforcemixinsertkeyframe(std::int32_t* span, vmdbonekey* mixkeys, std::int32_t* mixcount,
-                              std::uint8_t* mixflags, vmdbonekey* armkeys, std::int32_t* armcount,
-                              std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
-                              std::uint8_t* twflags, float /*admittance*/, std::int32_t t, int order) {
+int vmdforcemixinsertkeyframe(std::int32_t* span, const trackref& mix, const trackref& arm, const trackref& tw,
+                              float /*admittance*/, std::int32_t t, int order) {
+    vmdbonekey* const mixkeys = mix.keys;
+    std::int32_t* const mixcount = mix.count;
+    vmdbonekey* const armkeys = arm.keys;
+    std::int32_t* const armcount = arm.count;
+    const vmdbonekey* const twkeys = tw.keys;
+    std::int32_t* const twcount = tw.count;
     const std::int32_t n = *armcount;
     if (n <= 0 || *twcount != n || *mixcount != n) {
         conprintf("Err: maxmixblock (%d), maxarmblock (%d), maxtwistblock (%d) differ. \n",
@@ -659,12 +623,9 @@ int vmdforcemixinsertkeyframe(std::int32_t* span, vmdbonekey* mixkeys, std::int3
             return -3;
         }
         if (!roomforone(*mixcount, *armcount, *twcount)) return -5;
-        for (int k = 0; k < 3; ++k) {
-            vmdbonekey* keys = k == 0 ? mixkeys : (k == 1 ? armkeys : twkeys);
-            std::int32_t* count = k == 0 ? mixcount : (k == 1 ? armcount : twcount);
-            std::uint8_t* flags = k == 0 ? mixflags : (k == 1 ? armflags : twflags);
+        for (const trackref* k : {&mix, &arm, &tw}) {
             int h = i;
-            motion::vmdforceinsertkeyframe(&h, keys, count, flags, t);
+            motion::vmdforceinsertkeyframe(&h, k->keys, k->count, k->flags, t);
         }
         *span = i + 1;
         return *armcount - n;
@@ -685,21 +646,28 @@ int vmdforcemixinsertkeyframe(std::int32_t* span, vmdbonekey* mixkeys, std::int3
     }
     if (!roomforone(*mixcount, *armcount, *twcount)) return -5;
 
-    splitspan(mixkeys, mixcount, mixflags, armkeys, armcount, armflags, twkeys, twcount, twflags, i, t);
+    splitspan(mix, arm, tw, i, t);
     composekey(mixkeys, i + 1, armkeys, twkeys, order, false);
     const bool fwd = order != 0;
-    int r = vmdmixbeziertunecore(mixkeys, *mixcount, armkeys, *armcount, twkeys, *twcount, i, order);
+    int r = vmdmixbeziertunecore(mixkeys, *mixcount, {armkeys, *armcount}, {twkeys, *twcount}, i, order);
     if (r != 0 && r != -1)
         conprintf(fwd ? "err: vmdmixbeziertuneFWD( )-1 (%d). \n" : "err: vmdmixbeziertune( )-1 (%d). \n", r);
-    r = vmdmixbeziertunecore(mixkeys, *mixcount, armkeys, *armcount, twkeys, *twcount, i + 1, order);
+    r = vmdmixbeziertunecore(mixkeys, *mixcount, {armkeys, *armcount}, {twkeys, *twcount}, i + 1, order);
     if (r != 0 && r != -1)
         conprintf(fwd ? "err: vmdmixbeziertuneFWD( )-2 (%d). \n" : "err: vmdmixbeziertune( )-2 (%d). \n", r);
     return *armcount - n;
 }
 
-int vmdmixkeyframescore(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
-                        std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
-                        std::uint8_t* twflags, float admittance, int order, bool keepsources) {
+int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref& tw, float admittance, int order,
+                        bool keepsources) {
+    vmdbonekey* const mixkeys = mix.keys;
+    std::int32_t* const mixcount = mix.count;
+    vmdbonekey* const armkeys = arm.keys;
+    std::int32_t* const armcount = arm.count;
+    std::uint8_t* const armflags = arm.flags;
+    vmdbonekey* const twkeys = tw.keys;
+    std::int32_t* const twcount = tw.count;
+    std::uint8_t* const twflags = tw.flags;
     const std::int32_t n = *armcount;
     if (n != *twcount) {
         conprintf("Err: maxarmblock (%d) != maxtwistblock (%d) \n", static_cast<int>(n), static_cast<int>(*twcount));
@@ -729,8 +697,7 @@ int vmdmixkeyframescore(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_
         std::vector<std::uint8_t> armf, twf;
         if (keepsources && armflags) armf.assign(armflags, armflags + n);
         if (keepsources && twflags) twf.assign(twflags, twflags + n);
-        if (!insertionpass(mixkeys, mixcount, mixflags, armkeys, armcount, armflags, twkeys, twcount, twflags,
-                           refarm.data(), reftw.data(), admittance, order, keepsources)) {
+        if (!insertionpass(mix, arm, tw, refarm.data(), reftw.data(), admittance, order, keepsources)) {
             // A full track: the sources go back as they came, and the mix holds nothing.
             if (keepsources) {
                 std::copy(refarm.begin(), refarm.end(), armkeys);
@@ -745,20 +712,6 @@ int vmdmixkeyframescore(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_
         }
     }
     return *mixcount - entry;
-}
-
-int vmdmixkeyframes(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
-                    std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
-                    std::uint8_t* twflags, float admittance) {
-    return vmdmixkeyframescore(mixkeys, mixcount, mixflags, armkeys, armcount, armflags, twkeys, twcount, twflags,
-                               admittance, 0);
-}
-
-int vmdmixkeyframesFWD(vmdbonekey* mixkeys, std::int32_t* mixcount, std::uint8_t* mixflags, vmdbonekey* armkeys,
-                       std::int32_t* armcount, std::uint8_t* armflags, vmdbonekey* twkeys, std::int32_t* twcount,
-                       std::uint8_t* twflags, float admittance) {
-    return vmdmixkeyframescore(mixkeys, mixcount, mixflags, armkeys, armcount, armflags, twkeys, twcount, twflags,
-                               admittance, 3);
 }
 
 }  // namespace editing

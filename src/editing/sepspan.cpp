@@ -1,6 +1,7 @@
 #include "editing/sepspan.h"
 
 #include "editing/framebudget.h"
+#include "foundation/keypoll.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/bezier.h"
 #include "mathematics/quaternion.h"
@@ -75,12 +76,12 @@ struct partfit {
 
     void store(vmdbonekey& key, const char* label, bool quiet) const {
         float xs[3], ys[3];
-        const int n = bezierfitpoints(xs, ys, q1x, q1y, q2x, q2y, mx, my);
+        const int n = bezierfitpoints(xs, ys, q1x, q1y, q2x, q2y, mx, my, foundation::opt.Fitting_level);
         if (!quiet && foundation::opt.Info_displayLevel >= 1)
             platform::conprintf("  %s ka=%g  (cx,cy)=(%g,%g)  kb=%g \n", label, static_cast<double>(ka),
                                 static_cast<double>(xs[0]), static_cast<double>(ys[0]), static_cast<double>(kb));
         float x1, y1, x2, y2;
-        bezierfit(x1, y1, x2, y2, ka, kb, n, xs, ys);
+        bezierfit(x1, y1, x2, y2, ka, kb, n, xs, ys, foundation::takekey);
         motion::vmdsetbezierR(&key, 0, beziertobyte(x1), beziertobyte(y1), beziertobyte(x2), beziertobyte(y2));
     }
 };

@@ -1,6 +1,5 @@
 #include "editing/splitselect.h"
 
-#include "foundation/vmdoptions.h"
 #include "mathematics/armtwist.h"
 #include "mathematics/quaternion.h"
 #include "platform/console.h"
@@ -18,22 +17,24 @@ bool splitsetup::sided() const { return armmode() && (side == kSideLeft || side 
 bool splitsetup::exact() const { return !armmode() || (mode == kSplitHand && !sided()); }
 
 bool splitsetup::resetsat(std::int64_t frame) const {
-    return sided() && foundation::opt.NeuralNet != 0 && inposeresetlist(side, frame);
+    return sided() && settings.neuralnet && inposeresetlist(settings, side, frame);
 }
 
-splitsetup makesplitsetup(std::int32_t mode, std::uint8_t side, const quat& axis, const quat& axis2, float ratio,
-                          float offset, const quat* table, std::int32_t last, bool whole) {
-    splitsetup su;
-    su.mode = mode;
-    su.side = side;
-    su.axis = axis;
-    su.axis2 = axis2;
-    su.ratio = ratio;
-    su.offset = offset;
-    su.table = table;
-    su.last = last;
-    su.whole = whole;
-    return su;
+twistsepentry splitentry(std::int32_t mode, std::uint8_t side) {
+    switch (mode) {
+    case kSplitPlain:
+        return twistsepentry::twistsep;
+    case kSplitArm:
+        return side == kSideLeft    ? twistsepentry::twistseparml
+               : side == kSideRight ? twistsepentry::twistseparmr
+                                    : twistsepentry::twistseparm;
+    case kSplitHand:
+        return side == kSideLeft    ? twistsepentry::twistsephandl
+               : side == kSideRight ? twistsepentry::twistsephandr
+                                    : twistsepentry::twistsepFWD;
+    default:
+        return twistsepentry::twistsepFWD;
+    }
 }
 
 quat splitref(const splitsetup& su, std::int64_t frame) {
@@ -44,41 +45,12 @@ quat splitref(const splitsetup& su, std::int64_t frame) {
 
 void splitkey(const splitsetup& su, const quat& rot, std::int64_t frameindex, splitstate& st, std::uint8_t update,
               std::int32_t frame, quat& swing, quat& twist) {
-    const float ratio = su.whole ? 1.0f : su.ratio;
-    float* s6[6] = {&st.lastArm, &st.valArm, &st.lastHand, &st.valHand, &st.lastSleeve, &st.valSleeve};
-    switch (su.mode) {
-    case kSplitVertical:
+    if (su.mode == kSplitVertical) {
         quattwistsplity(swing, twist, rot);
         return;
-    case kSplitPlain:
-        twistsep(swing, twist, rot, su.axis, ratio, s6[0], s6[1], s6[2], s6[3], update);
-        return;
-    case kSplitArm:
-        if (su.side == kSideLeft)
-            twistseparml(swing, twist, rot, su.axis, ratio, splitref(su, frameindex), s6[0], s6[1], s6[2], s6[3],
-                         update, su.offset, frame);
-        else if (su.side == kSideRight)
-            twistseparmr(swing, twist, rot, su.axis, ratio, splitref(su, frameindex), s6[0], s6[1], s6[2], s6[3],
-                         update, su.offset, frame);
-        else
-            twistseparm(swing, twist, rot, su.axis, ratio, s6[0], s6[1], s6[2], s6[3], update);
-        return;
-    case kSplitHand:
-        if (su.side == kSideLeft) {
-            twistsephandl(swing, twist, rot, su.axis, su.axis2, ratio, splitref(su, frameindex), s6[0], s6[1], s6[2],
-                          s6[3], s6[4], s6[5], update, su.offset, frame);
-            return;
-        }
-        if (su.side == kSideRight) {
-            twistsephandr(swing, twist, rot, su.axis, su.axis2, ratio, splitref(su, frameindex), s6[0], s6[1], s6[2],
-                          s6[3], s6[4], s6[5], update, su.offset, frame);
-            return;
-        }
-        break;  // no side: the twist-first exact split
-    default:
-        break;
     }
-    twistsepFWD(swing, twist, rot, su.axis, ratio, s6[0], s6[1], s6[2], s6[3], update);
+    const armtwistinput in{su.axis, su.axis2, su.whole ? 1.0f : su.ratio, su.offset, splitref(su, frameindex), frame};
+    twistsep(splitentry(su.mode, su.side), swing, twist, rot, in, st, update, su.settings);
 }
 
 void noteunsidedhand(const splitsetup& su) {

@@ -2,6 +2,7 @@
 // and side, the tracking state of one track, and the reference rotation of a frame.
 #pragma once
 
+#include "mathematics/armtwist.h"
 #include "mathematics/types.h"
 
 #include <cstdint>
@@ -14,9 +15,7 @@ using mathematics::quat;
 inline constexpr std::int32_t kSplitVertical = 0xFF;
 
 // The six tracking values of one track (all 0 at the start of a call).
-struct splitstate {
-    float lastArm = 0.0f, valArm = 0.0f, lastHand = 0.0f, valHand = 0.0f, lastSleeve = 0.0f, valSleeve = 0.0f;
-};
+using splitstate = mathematics::armtwiststate;
 
 // What selects and feeds the splits of one track.
 struct splitsetup {
@@ -28,6 +27,7 @@ struct splitsetup {
     const quat* table = nullptr;  // reference rotation per frame, entries 0 .. last
     std::int32_t last = 0;
     bool whole = false;  // the entries that take the whole twist (ratio 1.0)
+    mathematics::armtwistsettings settings;
 
     // Modes 0xEC and 0xEF estimate the twist from the pose and keep the state.
     bool armmode() const;
@@ -41,14 +41,35 @@ struct splitsetup {
     bool resetsat(std::int64_t frame) const;
 };
 
-splitsetup makesplitsetup(std::int32_t mode, std::uint8_t side, const quat& axis, const quat& axis2, float ratio,
-                          float offset, const quat* table, std::int32_t last, bool whole);
+struct sepreference;
+
+// What the key insertion and the twist separation take of one track's splits besides the track (each adds
+// its own): the mode and side (the cores'; an entry sets them), the axes, the offset (the elbows: the hinge
+// angle), the reference table, the tracks a mixed track is measured against (`handed`, see sepspan.h),
+// the admittance in degrees (ErrorAdmittance) and the split's settings.
+struct twistsetup {
+    std::int32_t mode = 0;  // 0xFF (twist about the vertical axis), 0, 3, 0xEC or 0xEF
+    std::uint8_t side = 0;  // 12 (left), 3 (right) or 0
+    quat axis, axis2;       // directions in x, y, z; axis2 read in mode 0xEF only
+    float offset = 0.0f;
+    const quat* table = nullptr;  // reference rotation per frame, entries 0 .. lastindex; none: the identity
+    std::int32_t lastindex = 0;
+    const sepreference* handed = nullptr;
+    float admittance = 1.5f;
+    mathematics::armtwistsettings twist;
+};
+
+// The split's entry for a mode and side: 0 twistsep; 0xEC twistseparml, twistseparmr or (no side)
+// twistseparm; 0xEF twistsephandl or twistsephandr, without a side twistsepFWD; every other mode
+// twistsepFWD.
+mathematics::twistsepentry splitentry(std::int32_t mode, std::uint8_t side);
 
 // The rotation of the reference table at a frame: its entry, the index held to 0 .. last; the identity
 // without a table.
 quat splitref(const splitsetup& su, std::int64_t frame);
 
-// Splits rot at the frame index (for the reference) with the state; frame is what the split reports.
+// Splits rot at the frame index (for the reference) with the state through the mode's entry (0xFF: the
+// twist about the vertical axis); frame is what the split reports.
 void splitkey(const splitsetup& su, const quat& rot, std::int64_t frameindex, splitstate& st, std::uint8_t update,
               std::int32_t frame, quat& swing, quat& twist);
 

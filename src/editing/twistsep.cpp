@@ -4,8 +4,6 @@
 #include "editing/framebudget.h"
 #include "editing/sepspan.h"
 #include "editing/splitselect.h"
-#include "foundation/runstate.h"
-#include "foundation/vmdoptions.h"
 #include "mathematics/armtwist.h"
 #include "mathematics/quaternion.h"
 #include "motion/bzblock.h"
@@ -16,6 +14,8 @@ namespace editing {
 
 using namespace mathematics;
 using motion::kTrackMaxKeys;
+using motion::trackref;
+using motion::vmdbonekey;
 
 namespace {
 
@@ -39,38 +39,41 @@ struct spancheck {
         sepreference own{input, 2};
         const sepdeviation d = measuresepspan(sp, twkey, inkey, handed ? ref : own);
         measured += d.measured;
-        if (d.error > admittance) addunsureframe(side, static_cast<std::int32_t>(sp.start + d.offset));
+        if (d.error > admittance)
+            addunsureframe(sp.su.settings, side, static_cast<std::int32_t>(sp.start + d.offset));
     }
 };
 
 }  // namespace
 
-int vmdaxistunecore(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
-                    const quat& axis2, const char* name, float ratio, vmdbonekey* twkeys, std::int32_t* twcount,
-                    std::uint8_t* twflags, std::int32_t mode, std::uint8_t side, float offset, const quat* table,
-                    std::int32_t lastindex, const sepreference* handed) {
-    const std::int32_t entry = *twcount;
-    const splitsetup su = makesplitsetup(mode, side, axis, axis2, ratio, offset, table, lastindex, false);
+int vmdaxistunecore(const trackref& input, const trackref& twtrack, const tunesetup& o) {
+    vmdbonekey* const keys = input.keys;
+    const std::int32_t count = *input.count;
+    const std::uint8_t* const flags = input.flags;
+    vmdbonekey* const twkeys = twtrack.keys;
+    std::uint8_t* const twflags = twtrack.flags;
+    const std::int32_t entry = *twtrack.count;
+    const splitsetup su{o.mode, o.side, o.axis, o.axis2, o.ratio, o.offset, o.table, o.lastindex, false, o.twist};
 
     // The old twist keys go; only the first one's rotation stays, folded into the new first key.
-    const bool hasbase = entry > 0 && twkeys[0].frame >= foundation::opt.conv_from_Frame;
+    const bool hasbase = entry > 0 && twkeys[0].frame >= o.fromframe;
     const quat base = hasbase ? twkeys[0].rot : kIdentity;
     std::int32_t tc = 0;
     const std::int32_t n = count < 0 ? 0 : (count > kTrackMaxKeys ? kTrackMaxKeys : count);
     if (n > 0) noteunsidedhand(su);
     spancheck check;
-    check.on = su.sided() && foundation::run.unsureoff == 0;
-    check.side = side;
-    check.admittance = foundation::opt.ErrorAdmittance;
-    if (handed != nullptr) {
+    check.on = su.sided() && su.settings.unsure != nullptr;
+    check.side = o.side;
+    check.admittance = o.admittance;
+    if (o.handed != nullptr) {
         check.handed = true;
-        check.ref = *handed;
+        check.ref = *o.handed;
     }
 
     // Appends a twist key for input key j (a copy of it, before its curves change).
     auto twistkey = [&](std::int32_t j, const quat& twist) -> vmdbonekey& {
         motion::vmdcopykey(twkeys, tc, keys, j);
-        motion::vmdsetkeyname(twkeys, tc, name);
+        motion::vmdsetkeyname(twkeys, tc, o.name);
         if (twflags) twflags[tc] = flags ? flags[j] : 0;
         twkeys[tc].rot = twist;
         return twkeys[tc++];
@@ -118,76 +121,40 @@ int vmdaxistunecore(vmdbonekey* keys, std::int32_t count, const std::uint8_t* fl
         twj = twe;
         anglej = anglee;
     }
-    *twcount = tc;
+    *twtrack.count = tc;
     return tc - entry;
 }
 
-int vmdaxistune(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const char* name,
-                vmdbonekey* twkeys, std::int32_t* twcount, std::uint8_t* twflags) {
-    return vmdaxistunecore(keys, count, flags, kVertical, kVertical, name, 1.0f, twkeys, twcount, twflags,
-                           kSplitVertical, kSideNone, 0.0f, &kIdentity, 0);
-}
-
-int vmdaxistune00(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
-                  const char* name, float ratio, vmdbonekey* twkeys, std::int32_t* twcount, std::uint8_t* twflags) {
-    return vmdaxistunecore(keys, count, flags, axis, axis, name, ratio, twkeys, twcount, twflags, kSplitPlain,
-                           kSideNone, 0.0f, &kIdentity, 0);
-}
-
-int vmdaxistuneFWD(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
-                   const char* name, float ratio, vmdbonekey* twkeys, std::int32_t* twcount, std::uint8_t* twflags) {
-    return vmdaxistunecore(keys, count, flags, axis, axis, name, ratio, twkeys, twcount, twflags, kSplitPlainFWD,
-                           kSideNone, 0.0f, &kIdentity, 0);
-}
-
-int vmdaxistuneEC(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
-                  const char* name, float ratio, vmdbonekey* twkeys, std::int32_t* twcount, std::uint8_t* twflags) {
-    return vmdaxistunecore(keys, count, flags, axis, axis, name, ratio, twkeys, twcount, twflags, kSplitArm,
-                           kSideNone, 0.0f, &kIdentity, 0);
-}
-
-int vmdaxistuneECL(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
-                   const char* name, float ratio, float offset, vmdbonekey* twkeys, std::int32_t* twcount,
-                   std::uint8_t* twflags, const quat* table, std::int32_t lastindex, const sepreference* handed) {
-    return vmdaxistunecore(keys, count, flags, axis, axis, name, ratio, twkeys, twcount, twflags, kSplitArm,
-                           kSideLeft, offset, table, lastindex, handed);
-}
-
-int vmdaxistuneECR(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
-                   const char* name, float ratio, float offset, vmdbonekey* twkeys, std::int32_t* twcount,
-                   std::uint8_t* twflags, const quat* table, std::int32_t lastindex, const sepreference* handed) {
-    return vmdaxistunecore(keys, count, flags, axis, axis, name, ratio, twkeys, twcount, twflags, kSplitArm,
-                           kSideRight, offset, table, lastindex, handed);
-}
-
-int vmdaxistuneEFL(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
-                   const quat& axis2, const char* name, float ratio, float offset, vmdbonekey* twkeys,
-                   std::int32_t* twcount, std::uint8_t* twflags, const quat* table, std::int32_t lastindex,
-                   const sepreference* handed) {
-    return vmdaxistunecore(keys, count, flags, axis, axis2, name, ratio, twkeys, twcount, twflags, kSplitHand,
-                           kSideLeft, offset, table, lastindex, handed);
-}
-
-int vmdaxistuneEFR(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
-                   const quat& axis2, const char* name, float ratio, float offset, vmdbonekey* twkeys,
-                   std::int32_t* twcount, std::uint8_t* twflags, const quat* table, std::int32_t lastindex,
-                   const sepreference* handed) {
-    return vmdaxistunecore(keys, count, flags, axis, axis2, name, ratio, twkeys, twcount, twflags, kSplitHand,
-                           kSideRight, offset, table, lastindex, handed);
-}
-
-int vmdaxistuneECNL(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
-                    const char* name, float ratio, float offset, vmdbonekey* twkeys, std::int32_t* twcount,
-                    std::uint8_t* twflags, const sepreference* handed) {
-    return vmdaxistunecore(keys, count, flags, axis, axis, name, ratio, twkeys, twcount, twflags, kSplitArm,
-                           kSideLeft, offset, &kIdentity, 0, handed);
-}
-
-int vmdaxistuneECNR(vmdbonekey* keys, std::int32_t count, const std::uint8_t* flags, const quat& axis,
-                    const char* name, float ratio, float offset, vmdbonekey* twkeys, std::int32_t* twcount,
-                    std::uint8_t* twflags, const sepreference* handed) {
-    return vmdaxistunecore(keys, count, flags, axis, axis, name, ratio, twkeys, twcount, twflags, kSplitArm,
-                           kSideRight, offset, &kIdentity, 0, handed);
+int vmdaxistune(axistune entry, const trackref& in, const trackref& tw, const tunesetup& s) {
+    struct fixed {
+        std::int32_t mode;
+        std::uint8_t side;
+        bool secondaxis;  // takes the setup's second axis (else axis twice)
+        bool offset;      // takes the setup's offset (else 0)
+        bool table;       // takes the setup's table (else the identity)
+    };
+    static constexpr fixed kEntries[] = {
+        {kSplitVertical, kSideNone, false, false, false}, {kSplitPlain, kSideNone, false, false, false},
+        {kSplitPlainFWD, kSideNone, false, false, false}, {kSplitArm, kSideNone, false, false, false},
+        {kSplitArm, kSideLeft, false, true, true},        {kSplitArm, kSideRight, false, true, true},
+        {kSplitHand, kSideLeft, true, true, true},        {kSplitHand, kSideRight, true, true, true},
+        {kSplitArm, kSideLeft, false, true, false},       {kSplitArm, kSideRight, false, true, false},
+    };
+    const fixed f = kEntries[static_cast<int>(entry)];
+    tunesetup e = s;
+    e.mode = f.mode;
+    e.side = f.side;
+    if (f.mode == kSplitVertical) {
+        e.axis = kVertical;
+        e.ratio = 1.0f;
+    }
+    if (!f.secondaxis) e.axis2 = e.axis;
+    if (!f.offset) e.offset = 0.0f;
+    if (!f.table) {
+        e.table = nullptr;
+        e.lastindex = 0;
+    }
+    return vmdaxistunecore(in, tw, e);
 }
 
 }  // namespace editing

@@ -19,4 +19,6 @@ int getkey() {
     return k;
 }
 
+int takekey() { return pollkey() != 0 ? getkey() : 0; }
+
 }  // namespace foundation

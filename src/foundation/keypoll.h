@@ -14,5 +14,8 @@ extern KeyPollState keys;
 
 int pollkey();
 int getkey();
+// pollkey, then getkey when it noted a key: the key pressed, taken, or 0. The poll a long computation is
+// handed (mathematics::keypoll).
+int takekey();
 
 }  // namespace foundation

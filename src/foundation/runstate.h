@@ -2,23 +2,21 @@
 //
 // Every subsystem keeps its run-wide state in one plain struct with a reset(); tests call
 // resetallstate() (tests/support) to start from a clean program. This one holds what the driver owns
-// but everything below it reads: language flags, the edition, counters and the run maxima.
+// and everything below it may read: the language flags, the edition, counters, the unsure list and the
+// run maxima. Below the driver nothing writes it, but for two counters through the one way named at each:
+// proccnt (progressline(), which any step's code calls for its progress line) and nconverted (the
+// converted-file writer). What a step finds for the run is handed back to the driver, which keeps it
+// here: the arm twist split and the twist separation add to the unsure list the driver hands them, and
+// the key insertion returns its maxima.
 #pragma once
+
+#include "foundation/unsurelist.h"
 
 #include <cstdint>
 
 namespace foundation {
 
 enum class Edition : std::uint8_t { Professional, Standard };
-
-// Arm frames whose forearm twist estimate jumped: a console copy and a dialog copy.
-struct unsurelist {
-    static constexpr int kMaxLines = 31;
-    static constexpr int kLineBytes = 128;
-    std::int32_t count = 0;
-    char console[kMaxLines][kLineBytes] = {};
-    char dialog[kMaxLines][kLineBytes] = {};
-};
 
 struct RunState {
     Edition edition = Edition::Professional;
@@ -27,12 +25,14 @@ struct RunState {
     std::int8_t utf8con = 0;   // -1 with a Japanese user interface on a 65001 console
     std::int32_t conoutcp = 932;
     std::int32_t proccnt = 0;     // step of the "Processing ... (%d)" lines; the driver zeroes it per file
-    std::int32_t nconverted = 0;  // files converted in the run
+    std::int32_t nconverted = 0;  // files converted in the run, counted by the converted-file writer
     char vmdmodelnamerep[22] = {};  // replacement model name; empty unless model-name replacement is on
+    // The unsure frames of the file; the driver hands the list to the twist splits (not while unsureoff
+    // is set: around the elbows' key insertion).
     unsurelist unsureframes;
     std::uint8_t unsureoff = 0;
-    float maxTA = 0.0f;  // run maxima of the twist estimation, never reset during a run
-    float maxSR = 0.0f;
+    float maxTA = 0.0f;  // run maxima of the twist estimation (what the key insertions found), never reset
+    float maxSR = 0.0f;  // during a run
     float maxSA = 0.0f;
 
     void reset() { *this = RunState{}; }

@@ -1,8 +1,6 @@
 #include "mathematics/armtwist.h"
 
-#include "foundation/runstate.h"
 #include "foundation/sjlit.h"
-#include "foundation/vmdoptions.h"
 #include "mathematics/neuralnet.h"
 #include "mathematics/quaternion.h"
 #include "platform/console.h"
@@ -77,9 +75,10 @@ float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 float stepvalidity(float v) { return v >= 0.3f ? (v + 0.08f > 1.0f ? 1.0f : v + 0.08f) : v * 0.7f; }
 
 // The unsure list's line of a side, naming a frame.
-void unsureline(char (&line)[foundation::unsurelist::kLineBytes], std::uint8_t side, std::int32_t frame) {
+void unsureline(char (&line)[foundation::unsurelist::kLineBytes], bool japanese, std::uint8_t side,
+                std::int32_t frame) {
     const char* fmt;
-    if (foundation::run.japanese())
+    if (japanese)
         fmt = side == kSideLeft ? SJ("(L)左腕-左手首間: フレーム %d 付近(手前)")
                                 : SJ("(R)右腕-右手首間: フレーム %d 付近(手前)");
     else
@@ -89,10 +88,9 @@ void unsureline(char (&line)[foundation::unsurelist::kLineBytes], std::uint8_t s
 }
 
 // One line of the unsure list (both copies), naming the frame before the jump.
-void addunsure(std::uint8_t side, std::int32_t frame) {
-    foundation::unsurelist& u = foundation::run.unsureframes;
+void addunsure(foundation::unsurelist& u, bool japanese, std::uint8_t side, std::int32_t frame) {
     if (u.count < 0 || u.count >= foundation::unsurelist::kMaxLines) return;
-    unsureline(u.console[u.count], side, frame - 1);
+    unsureline(u.console[u.count], japanese, side, frame - 1);
     std::memcpy(u.dialog[u.count], u.console[u.count], sizeof u.dialog[u.count]);
     ++u.count;
 }
@@ -116,21 +114,21 @@ struct diagnostics {
 
 }  // namespace
 
-bool inposeresetlist(std::uint8_t side, std::int64_t frame) {
-    const foundation::vmdoptions& o = foundation::opt;
-    const std::int32_t* list = side == kSideLeft ? o.PoseEstimationResetL : o.PoseEstimationResetR;
-    std::int32_t n = side == kSideLeft ? o.PoseEstimationResetCountL : o.PoseEstimationResetCountR;
+bool inposeresetlist(const armtwistsettings& s, std::uint8_t side, std::int64_t frame) {
+    const framelist& l = side == kSideLeft ? s.resetleft : s.resetright;
+    std::int32_t n = l.count;
     if (n > 64) n = 64;
     for (std::int32_t i = 0; i < n; ++i)
-        if (list[i] == frame) return true;
+        if (l.frames[i] == frame) return true;
     return false;
 }
 
-void addunsureframe(std::uint8_t side, std::int32_t frame) {
-    foundation::unsurelist& u = foundation::run.unsureframes;
+void addunsureframe(const armtwistsettings& s, std::uint8_t side, std::int32_t frame) {
+    if (s.unsure == nullptr) return;
+    foundation::unsurelist& u = *s.unsure;
     if (u.count < 0 || u.count >= foundation::unsurelist::kMaxLines) return;
     char line[foundation::unsurelist::kLineBytes];
-    unsureline(line, side, frame);
+    unsureline(line, s.japanese, side, frame);
     for (std::int32_t i = 0; i < u.count; ++i)
         if (std::strcmp(u.console[i], line) == 0) return;
     std::memcpy(u.console[u.count], line, sizeof line);
@@ -142,7 +140,7 @@ namespace {
 
 // ---- The split's steps ----
 
-// The tracking state of one track as the split reads and writes it (the caller's six floats): the arm
+// The tracking state of one track as the split reads and writes it (a copy of the caller's): the arm
 // estimate, the forearm angle and the sleeve angle (degrees), each with its validity.
 struct trackstate {
     float arm, armval;
@@ -255,8 +253,9 @@ float bendangle(const fold& f, const quat& r2, std::uint8_t side, bool sided, co
 // the previous frame's angle while that is valid, else turned the way the networks vote. Updates the
 // forearm's angle and validity; with a side, a jump of more than half a turn adds the frame to the
 // unsure list.
-float unwrapforearm(float tang, float foutP, float foutM, bool nn, const diagnostics& diag, bool sided,
-                    std::uint8_t side, std::int32_t frame, trackstate& st) {
+float unwrapforearm(float tang, float foutP, float foutM, const armtwistsettings& s, const diagnostics& diag,
+                    bool sided, std::uint8_t side, std::int32_t frame, trackstate& st) {
+    const bool nn = s.neuralnet;
     float& F = st.hand;
     float& G = st.handval;
     float t;
@@ -267,9 +266,9 @@ float unwrapforearm(float tang, float foutP, float foutM, bool nn, const diagnos
             if (foutP < 0.0f && foutM < 0.0f && tang < -15.0f) diag.line(" foutP<0 & foutM<0 & tang<-15 - ", F, G);
             if (foutP < 0.0f && foutM < 0.0f && tang > 90.0f) diag.line(" foutP<0 & foutM<0 & tang>90 - ", F, G);
         }
-        if (sided && std::fabs(F - t) > 180.01f && frame >= 1 && foundation::run.unsureoff == 0 &&
-            foundation::run.unsureframes.count < foundation::unsurelist::kMaxLines && !inposeresetlist(side, frame))
-            addunsure(side, frame);
+        if (sided && std::fabs(F - t) > 180.01f && frame >= 1 && s.unsure != nullptr &&
+            s.unsure->count < foundation::unsurelist::kMaxLines && !inposeresetlist(s, side, frame))
+            addunsure(*s.unsure, s.japanese, side, frame);
         F = t;
         G = 1.0f;
     } else if (G < 0.3f) {
@@ -354,7 +353,8 @@ float armestimate(float angfold, float u, float t, std::uint8_t update, tracksta
 // The twist angle the key gets (degrees, within +-178): the forearm's share of t while the arm is nearly
 // straight, the arm estimate Q less the offset once it is folded, a blend between; in mode 0xEF the
 // sleeve mode mixes in the sleeve angle I.
-float twistangle(float angfold, float Q, float offset, float t, float I, std::int32_t mode) {
+float twistangle(float angfold, float Q, float offset, float t, float I, std::int32_t mode,
+                 const armtwistsettings& s) {
     const float Qo = Q - offset;
     const float V = t * 90.0f / 210.0f;
     float fang;
@@ -366,11 +366,11 @@ float twistangle(float angfold, float Q, float offset, float t, float I, std::in
     } else {
         fang = Qo;
     }
-    if (mode == kSplitHand && foundation::opt.Sleeve_mode == 1) {
-        const float k = foundation::opt.kSLV;
+    if (mode == kSplitHand && s.sleevemode == 1) {
+        const float k = s.kSLV;
         fang = I * k + (1.0f - k) * fang;
-    } else if (mode == kSplitHand && foundation::opt.Sleeve_mode >= 2) {
-        const float k = foundation::opt.kSLV;
+    } else if (mode == kSplitHand && s.sleevemode >= 2) {
+        const float k = s.kSLV;
         fang = I * k + (1.0f - k) * t;
     }
     if (fang < -178.0f) fang = -178.0f;
@@ -378,23 +378,30 @@ float twistangle(float angfold, float Q, float offset, float t, float I, std::in
     return fang;
 }
 
-// The arm modes' twist angle (degrees) of the rotation (rotp its w >= 0 form, r2 that seen about X, q1
-// taking the axis n onto X; n2 the second axis in mode 0xEF), from the pose and the track's state.
-float armangle(const quat& rot, const quat& rotp, const quat& q1, const quat& r2, const vec3& n, const vec3& n2,
-               float offset, const quat& ref, trackstate& st, std::uint8_t update, std::int32_t mode,
-               std::uint8_t side, std::int32_t frame) {
+// The rotation of a split seen where the twist axis is X: rot, its w >= 0 form rotp, q1 taking the axis n
+// onto X and r2 = rotp seen so; n2 the second axis in mode 0xEF.
+struct seenaboutx {
+    const quat& rot;
+    quat rotp, q1, r2;
+    vec3 n, n2;
+};
+
+// The arm modes' twist angle (degrees) of the rotation, from the pose and the track's state.
+float armangle(const seenaboutx& v, const armtwistinput& in, trackstate& st, std::uint8_t update,
+               std::int32_t mode, std::uint8_t side, const armtwistsettings& s) {
+    const quat& r2 = v.r2;
+    const std::int32_t frame = in.frame;
     const bool sided = side == kSideLeft || side == kSideRight;
-    const vec3 ra = quatrotate(ref, n);
-    float I = mode == kSplitHand ? sleeveangle(rot, rotp, q1, n2) : 0.0f;
+    const vec3 ra = quatrotate(in.ref, v.n);
+    float I = mode == kSplitHand ? sleeveangle(v.rot, v.rotp, v.q1, v.n2) : 0.0f;
     const fold f = foldof(r2);
     // Only with a side; without one the vote is 0 and falls through.
     float foutP = 0.0f, foutM = 0.0f;
     if (sided) netvotes(f, ra, side, foutP, foutM);
     const float u = bendangle(f, r2, side, sided, st);
 
-    const bool nn = foundation::opt.NeuralNet != 0;
-    const diagnostics diag{nn && foundation::opt.Info_displayLevel != 0 && sided && frame >= 0, side, frame, f.tang};
-    const float t = unwrapforearm(f.tang, foutP, foutM, nn, diag, sided, side, frame, st);
+    const diagnostics diag{s.neuralnet && s.diagnostics && sided && frame >= 0, side, frame, f.tang};
+    const float t = unwrapforearm(f.tang, foutP, foutM, s, diag, sided, side, frame, st);
     if (mode == kSplitHand) {
         I = limitto(I, t, 175.0f);
         st.sleeve = I;
@@ -402,52 +409,51 @@ float armangle(const quat& rot, const quat& rotp, const quat& q1, const quat& r2
     }
     const float Q = armestimate(f.angfold, u, t, update, st);
     st.arm = Q;
-    return twistangle(f.angfold, Q, offset, t, I, mode);
+    return twistangle(f.angfold, Q, in.offset, t, I, mode, s);
 }
 
 }  // namespace
 
-int armtwistsplit(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& axis2, float ratio,
-                  float offset, const quat& ref, float* lastArm, float* valArm, float* lastHand, float* valHand,
-                  float* lastSleeve, float* valSleeve, std::uint8_t update, std::int32_t mode, std::uint8_t side,
-                  std::int32_t frame) {
+int armtwistsplit(quat& swing, quat& twist, const quat& rot, std::int32_t mode, std::uint8_t side,
+                  const armtwistinput& in, armtwiststate& state, std::uint8_t update, const armtwistsettings& s) {
     const bool armmode = mode == kSplitArm || mode == kSplitHand;
 
     // Bad input: the twist is the identity and the state stays.
-    vec3 n, n2;
+    seenaboutx v{rot, {}, {}, {}, {}, {}};
     if (!finite(rot)) {
         const quat r = rot;
         twist = kIdentity;
         swing = r;
         return 0;
     }
-    if (!unitaxis(n, axis) || (mode == kSplitHand && !unitaxis(n2, axis2))) {
+    if (!unitaxis(v.n, in.axis) || (mode == kSplitHand && !unitaxis(v.n2, in.axis2))) {
         const quat r = quatwpos(rot);
         twist = kIdentity;
         swing = r;
         return 0;
     }
 
-    trackstate st{*lastArm, *valArm, *lastHand, *valHand, *lastSleeve, *valSleeve};
-    const quat rotp = quatwpos(rot);
+    trackstate st{state.lastArm, state.valArm, state.lastHand, state.valHand, state.lastSleeve, state.valSleeve};
+    v.rotp = quatwpos(rot);
 
     // The rotation seen where the twist axis is X.
-    const quat q1 = ontox(n);
-    const quat r2 = seenin(q1, rotp);
+    v.q1 = ontox(v.n);
+    v.r2 = seenin(v.q1, v.rotp);
 
-    float s = 0.0f, c = 1.0f;
+    float sn = 0.0f, c = 1.0f;
     if (!armmode) {
-        plaintwist(r2, ratio, s, c);
+        plaintwist(v.r2, in.ratio, sn, c);
     } else {
-        const float fang = armangle(rot, rotp, q1, r2, n, n2, offset, ref, st, update, mode, side, frame);
-        const xfloat h = static_cast<xfloat>(fang) / kDeg / 2.0 * ratio;
-        s = tofloat(std::sin(h));
+        const float fang = armangle(v, in, st, update, mode, side, s);
+        const xfloat h = static_cast<xfloat>(fang) / kDeg / 2.0 * in.ratio;
+        sn = tofloat(std::sin(h));
         c = tofloat(std::cos(h));
     }
 
     // Result.
-    const quat tw{tofloat(static_cast<xfloat>(s) * n.x), tofloat(static_cast<xfloat>(s) * n.y),
-                  tofloat(static_cast<xfloat>(s) * n.z), c};
+    const vec3& n = v.n;
+    const quat tw{tofloat(static_cast<xfloat>(sn) * n.x), tofloat(static_cast<xfloat>(sn) * n.y),
+                  tofloat(static_cast<xfloat>(sn) * n.z), c};
     quat sw;
     if (mode == kSplitPlain)
         quatmulw(sw, rot, quatconj(tw));
@@ -456,114 +462,46 @@ int armtwistsplit(quat& swing, quat& twist, const quat& rot, const quat& axis, c
     twist = tw;
     swing = sw;
     if (update) {
-        *lastArm = st.arm;
-        *valArm = stepvalidity(st.armval);
-        *lastHand = st.hand;
-        *valHand = stepvalidity(st.handval);
-        *lastSleeve = st.sleeve;
-        *valSleeve = stepvalidity(st.sleeveval);
+        state.lastArm = st.arm;
+        state.valArm = stepvalidity(st.armval);
+        state.lastHand = st.hand;
+        state.valHand = stepvalidity(st.handval);
+        state.lastSleeve = st.sleeve;
+        state.valSleeve = stepvalidity(st.sleeveval);
     }
     return 0;
 }
 
-namespace {
-
-// The entries without a sleeve state of their own.
-int splitprivate(quat& swing, quat& twist, const quat& rot, const quat& axis, float ratio, float offset,
-                 const quat& ref, float* lastArm, float* valArm, float* lastHand, float* valHand, std::uint8_t update,
-                 std::int32_t mode, std::uint8_t side, std::int32_t frame) {
-    float sleeve = 0.0f, sleeveval = 0.0f;
-    return armtwistsplit(swing, twist, rot, axis, axis, ratio, offset, ref, lastArm, valArm, lastHand, valHand,
-                         &sleeve, &sleeveval, update, mode, side, frame);
-}
-
-}  // namespace
-
-int twistsep(quat& swing, quat& twist, const quat& rot, const quat& axis, float ratio, float* lastArm,
-             float* valArm, float* lastHand, float* valHand, std::uint8_t update) {
-    return splitprivate(swing, twist, rot, axis, ratio, 0.0f, kIdentity, lastArm, valArm, lastHand, valHand, update,
-                        kSplitPlain, kSideNone, 0);
-}
-
-int twistsepFWD(quat& swing, quat& twist, const quat& rot, const quat& axis, float ratio, float* lastArm,
-                float* valArm, float* lastHand, float* valHand, std::uint8_t update) {
-    return splitprivate(swing, twist, rot, axis, ratio, 0.0f, kIdentity, lastArm, valArm, lastHand, valHand, update,
-                        kSplitPlainFWD, kSideNone, 0);
-}
-
-int twistseparm(quat& swing, quat& twist, const quat& rot, const quat& axis, float ratio, float* lastArm,
-                float* valArm, float* lastHand, float* valHand, std::uint8_t update) {
-    return splitprivate(swing, twist, rot, axis, ratio, 0.0f, kIdentity, lastArm, valArm, lastHand, valHand, update,
-                        kSplitArm, kSideNone, 0);
-}
-
-int twistseparml(quat& swing, quat& twist, const quat& rot, const quat& axis, float ratio, const quat& ref,
-                 float* lastArm, float* valArm, float* lastHand, float* valHand, std::uint8_t update, float offset,
-                 std::int32_t frame) {
-    return splitprivate(swing, twist, rot, axis, ratio, offset, ref, lastArm, valArm, lastHand, valHand, update,
-                        kSplitArm, kSideLeft, frame);
-}
-
-int twistseparmr(quat& swing, quat& twist, const quat& rot, const quat& axis, float ratio, const quat& ref,
-                 float* lastArm, float* valArm, float* lastHand, float* valHand, std::uint8_t update, float offset,
-                 std::int32_t frame) {
-    return splitprivate(swing, twist, rot, axis, ratio, offset, ref, lastArm, valArm, lastHand, valHand, update,
-                        kSplitArm, kSideRight, frame);
-}
-
-int twistsephandl(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& axis2, float ratio,
-                  const quat& ref, float* lastArm, float* valArm, float* lastHand, float* valHand, float* lastSleeve,
-                  float* valSleeve, std::uint8_t update, float offset, std::int32_t frame) {
-    return armtwistsplit(swing, twist, rot, axis, axis2, ratio, offset, ref, lastArm, valArm, lastHand, valHand,
-                         lastSleeve, valSleeve, update, kSplitHand, kSideLeft, frame);
-}
-
-int twistsephandr(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& axis2, float ratio,
-                  const quat& ref, float* lastArm, float* valArm, float* lastHand, float* valHand, float* lastSleeve,
-                  float* valSleeve, std::uint8_t update, float offset, std::int32_t frame) {
-    return armtwistsplit(swing, twist, rot, axis, axis2, ratio, offset, ref, lastArm, valArm, lastHand, valHand,
-                         lastSleeve, valSleeve, update, kSplitHand, kSideRight, frame);
-}
-
-int twistsep1(quat& swing, quat& twist, const quat& rot, const quat& axis, float* lastArm, float* valArm,
-              float* lastHand, float* valHand, std::uint8_t update) {
-    return twistsep(swing, twist, rot, axis, 1.0f, lastArm, valArm, lastHand, valHand, update);
-}
-
-int twistsepFWD1(quat& swing, quat& twist, const quat& rot, const quat& axis, float* lastArm, float* valArm,
-                 float* lastHand, float* valHand, std::uint8_t update) {
-    return twistsepFWD(swing, twist, rot, axis, 1.0f, lastArm, valArm, lastHand, valHand, update);
-}
-
-int twistseparm1(quat& swing, quat& twist, const quat& rot, const quat& axis, float* lastArm, float* valArm,
-                 float* lastHand, float* valHand, std::uint8_t update) {
-    return twistseparm(swing, twist, rot, axis, 1.0f, lastArm, valArm, lastHand, valHand, update);
-}
-
-int twistseparml1(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& ref, float* lastArm,
-                  float* valArm, float* lastHand, float* valHand, std::uint8_t update, float offset,
-                  std::int32_t frame) {
-    return twistseparml(swing, twist, rot, axis, 1.0f, ref, lastArm, valArm, lastHand, valHand, update, offset, frame);
-}
-
-int twistseparmr1(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& ref, float* lastArm,
-                  float* valArm, float* lastHand, float* valHand, std::uint8_t update, float offset,
-                  std::int32_t frame) {
-    return twistseparmr(swing, twist, rot, axis, 1.0f, ref, lastArm, valArm, lastHand, valHand, update, offset, frame);
-}
-
-int twistsephandl1(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& axis2, const quat& ref,
-                   float* lastArm, float* valArm, float* lastHand, float* valHand, float* lastSleeve,
-                   float* valSleeve, std::uint8_t update, float offset, std::int32_t frame) {
-    return twistsephandl(swing, twist, rot, axis, axis2, 1.0f, ref, lastArm, valArm, lastHand, valHand, lastSleeve,
-                         valSleeve, update, offset, frame);
-}
-
-int twistsephandr1(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& axis2, const quat& ref,
-                   float* lastArm, float* valArm, float* lastHand, float* valHand, float* lastSleeve,
-                   float* valSleeve, std::uint8_t update, float offset, std::int32_t frame) {
-    return twistsephandr(swing, twist, rot, axis, axis2, 1.0f, ref, lastArm, valArm, lastHand, valHand, lastSleeve,
-                         valSleeve, update, offset, frame);
+int twistsep(twistsepentry entry, quat& swing, quat& twist, const quat& rot, const armtwistinput& in,
+             armtwiststate& st, std::uint8_t update, const armtwistsettings& s) {
+    struct fixed {
+        std::int32_t mode;
+        std::uint8_t side;
+    };
+    static constexpr fixed kEntries[] = {
+        {kSplitPlain, kSideNone}, {kSplitPlainFWD, kSideNone}, {kSplitArm, kSideNone},   {kSplitArm, kSideLeft},
+        {kSplitArm, kSideRight},  {kSplitHand, kSideLeft},     {kSplitHand, kSideRight},
+    };
+    const fixed e = kEntries[static_cast<int>(entry)];
+    if (e.mode == kSplitHand) return armtwistsplit(swing, twist, rot, e.mode, e.side, in, st, update, s);
+    // The same axis twice and a sleeve state of the entry's own; without a side no reference, offset or
+    // frame.
+    armtwistinput own = in;
+    own.axis2 = in.axis;
+    if (e.side == kSideNone) {
+        own.offset = 0.0f;
+        own.ref = kIdentity;
+        own.frame = 0;
+    }
+    armtwiststate p = st;
+    p.lastSleeve = 0.0f;
+    p.valSleeve = 0.0f;
+    armtwistsplit(swing, twist, rot, e.mode, e.side, own, p, update, s);
+    st.lastArm = p.lastArm;
+    st.valArm = p.valArm;
+    st.lastHand = p.lastHand;
+    st.valHand = p.valHand;
+    return 0;
 }
 
 }  // namespace mathematics

@@ -4,17 +4,18 @@
 // Two plain modes split exactly (with an optional share of the twist); two arm modes estimate the twist
 // of an upper-arm or elbow key from the pose itself (how far the forearm is folded, in which direction it
 // is bent and how far it is turned about the axis), unwrapped against the previous frame's estimates.
-// Those estimates and their validities are the caller's tracking state: six floats per track, passed by
-// address to every split of that track, frame after frame in increasing frame order, and written back
-// only when the update flag is set. Angles are degrees.
+// Those estimates and their validities are the caller's tracking state (armtwiststate), passed to every
+// split of that track, frame after frame in increasing frame order, and written back only when the update
+// flag is set. Angles are degrees.
 //
-// Settings read: NeuralNet, Info.displayLevel, Sleeve mode, kSLV and the two PoseEstimationReset lists
-// (foundation::opt); unsureoff, the language flags and unsureframes (foundation::run), to which the arm
-// modes with a side add a line when the forearm estimate jumps by more than half a turn.
+// Everything the split reads of the conversion's settings comes in armtwistsettings, which also names the
+// unsure list that the arm modes with a side add a line to when the forearm estimate jumps by more than
+// half a turn; nothing here reads or writes run-wide state.
 //
 // Every function returns 0. swing and twist may be the same records as the inputs.
 #pragma once
 
+#include "foundation/unsurelist.h"
 #include "mathematics/types.h"
 
 #include <cstdint>
@@ -31,66 +32,73 @@ inline constexpr std::uint8_t kSideNone = 0;
 inline constexpr std::uint8_t kSideLeft = 12;
 inline constexpr std::uint8_t kSideRight = 3;
 
-// The split itself. axis and axis2 give directions in x, y, z (any length; w is not read); axis2 is read
-// in mode 0xEF only. ratio is the share of the twist that goes to the twist output (1.0 all of it);
-// offset (arm modes) is subtracted from the arm estimate; ref is the frame's reference rotation (arm
-// modes with a side); frame names the key in the unsure list and the network diagnostics.
+// The tracking state of one track: the arm estimate, the forearm angle and the sleeve angle (degrees),
+// each with its validity; all 0 before a track's first split.
+struct armtwiststate {
+    float lastArm = 0.0f, valArm = 0.0f, lastHand = 0.0f, valHand = 0.0f, lastSleeve = 0.0f, valSleeve = 0.0f;
+};
+
+// Frames of a PoseEstimationReset list (at most the first 64 are read).
+struct framelist {
+    const std::int32_t* frames = nullptr;
+    std::int32_t count = 0;
+};
+
+// What the split takes of the conversion's settings, and where it lists the frames it is unsure of.
+struct armtwistsettings {
+    bool neuralnet = false;       // NeuralNet: the networks' vote settles ambiguous frames
+    bool diagnostics = false;     // Info.displayLevel not 0: the networks' cases are printed
+    std::uint8_t sleevemode = 0;  // Sleeve mode: 1, and 2 or more, pick the sleeve blends of mode 0xEF
+    float kSLV = 1.0f;            // the sleeve blend's factor
+    framelist resetleft;          // PoseEstimationReset(L) and (R)
+    framelist resetright;
+    foundation::unsurelist* unsure = nullptr;  // the unsure list; none: no line is added (unsureoff)
+    bool japanese = false;                     // the list's lines in Japanese
+};
+
+// What one split takes besides the rotation and the state. axis and axis2 give directions in x, y, z (any
+// length; w is not read); axis2 is read in mode 0xEF only. ratio is the share of the twist that goes to
+// the twist output (1.0 all of it); offset (arm modes) is subtracted from the arm estimate; ref is the
+// frame's reference rotation (arm modes with a side); frame names the key in the unsure list and the
+// network diagnostics.
+struct armtwistinput {
+    quat axis, axis2;
+    float ratio = 1.0f;
+    float offset = 0.0f;
+    quat ref;
+    std::int32_t frame = 0;
+};
+
+// The split itself, in a mode on a side.
 //
 // Bad input never reaches a key: an axis of zero or non-finite length gives the identity twist and rot
 // (w >= 0 form) as the swing; a non-finite rot gives the identity twist and rot itself as the swing.
 // Neither updates the state.
-int armtwistsplit(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& axis2, float ratio,
-                  float offset, const quat& ref, float* lastArm, float* valArm, float* lastHand, float* valHand,
-                  float* lastSleeve, float* valSleeve, std::uint8_t update, std::int32_t mode, std::uint8_t side,
-                  std::int32_t frame);
+int armtwistsplit(quat& swing, quat& twist, const quat& rot, std::int32_t mode, std::uint8_t side,
+                  const armtwistinput& in, armtwiststate& st, std::uint8_t update, const armtwistsettings& s);
 
 // The frame lies in the side's PoseEstimationReset list (side 12 the left list, any other the right).
-bool inposeresetlist(std::uint8_t side, std::int64_t frame);
+bool inposeresetlist(const armtwistsettings& s, std::uint8_t side, std::int64_t frame);
 
-// Adds the side's line naming the frame to both copies of the unsure list (side 12 the left arm's line,
-// any other the right arm's), unless the list is full or already holds that line. For spans that a
-// conversion could not keep within its admittance, listed beside the estimate's jumps.
-void addunsureframe(std::uint8_t side, std::int32_t frame);
+// Adds the side's line naming the frame to both copies of the settings' unsure list (side 12 the left
+// arm's line, any other the right arm's), unless there is none, it is full or it already holds that line.
+// For spans that a conversion could not keep within its admittance, listed beside the estimate's jumps.
+void addunsureframe(const armtwistsettings& s, std::uint8_t side, std::int32_t frame);
 
-// The entries with the caller's ratio (the twist separation's). Entries without a sleeve state keep a
-// private one; entries without a side use the identity reference, offset 0 and frame 0.
-int twistsep(quat& swing, quat& twist, const quat& rot, const quat& axis, float ratio, float* lastArm,
-             float* valArm, float* lastHand, float* valHand, std::uint8_t update);
-int twistsepFWD(quat& swing, quat& twist, const quat& rot, const quat& axis, float ratio, float* lastArm,
-                float* valArm, float* lastHand, float* valHand, std::uint8_t update);
-int twistseparm(quat& swing, quat& twist, const quat& rot, const quat& axis, float ratio, float* lastArm,
-                float* valArm, float* lastHand, float* valHand, std::uint8_t update);
-int twistseparml(quat& swing, quat& twist, const quat& rot, const quat& axis, float ratio, const quat& ref,
-                 float* lastArm, float* valArm, float* lastHand, float* valHand, std::uint8_t update, float offset,
-                 std::int32_t frame);
-int twistseparmr(quat& swing, quat& twist, const quat& rot, const quat& axis, float ratio, const quat& ref,
-                 float* lastArm, float* valArm, float* lastHand, float* valHand, std::uint8_t update, float offset,
-                 std::int32_t frame);
-int twistsephandl(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& axis2, float ratio,
-                  const quat& ref, float* lastArm, float* valArm, float* lastHand, float* valHand, float* lastSleeve,
-                  float* valSleeve, std::uint8_t update, float offset, std::int32_t frame);
-int twistsephandr(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& axis2, float ratio,
-                  const quat& ref, float* lastArm, float* valArm, float* lastHand, float* valHand, float* lastSleeve,
-                  float* valSleeve, std::uint8_t update, float offset, std::int32_t frame);
-
-// The same with the whole twist (ratio 1.0; the automatic key insertion's).
-int twistsep1(quat& swing, quat& twist, const quat& rot, const quat& axis, float* lastArm, float* valArm,
-              float* lastHand, float* valHand, std::uint8_t update);
-int twistsepFWD1(quat& swing, quat& twist, const quat& rot, const quat& axis, float* lastArm, float* valArm,
-                 float* lastHand, float* valHand, std::uint8_t update);
-int twistseparm1(quat& swing, quat& twist, const quat& rot, const quat& axis, float* lastArm, float* valArm,
-                 float* lastHand, float* valHand, std::uint8_t update);
-int twistseparml1(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& ref, float* lastArm,
-                  float* valArm, float* lastHand, float* valHand, std::uint8_t update, float offset,
-                  std::int32_t frame);
-int twistseparmr1(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& ref, float* lastArm,
-                  float* valArm, float* lastHand, float* valHand, std::uint8_t update, float offset,
-                  std::int32_t frame);
-int twistsephandl1(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& axis2, const quat& ref,
-                   float* lastArm, float* valArm, float* lastHand, float* valHand, float* lastSleeve,
-                   float* valSleeve, std::uint8_t update, float offset, std::int32_t frame);
-int twistsephandr1(quat& swing, quat& twist, const quat& rot, const quat& axis, const quat& axis2, const quat& ref,
-                   float* lastArm, float* valArm, float* lastHand, float* valHand, float* lastSleeve,
-                   float* valSleeve, std::uint8_t update, float offset, std::int32_t frame);
+// The split's entries: each fixes the mode and side. The entries without a side split with the identity
+// reference, offset 0 and frame 0; all but the two hand entries take axis as the second axis too and keep
+// a private sleeve state (the caller's lastSleeve and valSleeve stay as they are). The key insertion
+// splits with the whole twist (ratio 1.0), the twist separation with its own ratio.
+enum class twistsepentry : std::uint8_t {
+    twistsep,       // mode 0, no side
+    twistsepFWD,    // mode 3, no side
+    twistseparm,    // mode 0xEC, no side
+    twistseparml,   // mode 0xEC, left
+    twistseparmr,   // mode 0xEC, right
+    twistsephandl,  // mode 0xEF, left
+    twistsephandr,  // mode 0xEF, right
+};
+int twistsep(twistsepentry entry, quat& swing, quat& twist, const quat& rot, const armtwistinput& in,
+             armtwiststate& st, std::uint8_t update, const armtwistsettings& s);
 
 }  // namespace mathematics

@@ -1,7 +1,5 @@
 #include "mathematics/bezier.h"
 
-#include "foundation/keypoll.h"
-#include "foundation/vmdoptions.h"
 #include "mathematics/cuberoot.h"
 #include "mathematics/memo.h"
 #include "mathematics/quaternion.h"
@@ -341,6 +339,147 @@ private:
 
 bool isabortkey(int key) { return key == 0x27 || key == 3 || key == 'S' || key == 's'; }
 
+// The samples that take the linear curve: a slope or a sample that is not a number; both slopes 1 with
+// the first sample on the diagonal, or with no sample at all.
+bool linearfit(float ka, float kb, int n, const float* xs, const float* ys) {
+    if (!std::isfinite(ka) || !std::isfinite(kb)) return true;
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) return true;
+    const bool unitslopes = std::fabs(ka - 1.0f) < 1e-5f && std::fabs(kb - 1.0f) < 1e-5f;
+    return unitslopes && (n == 0 || std::fabs(ys[0] - xs[0]) < 0.001f);
+}
+
+// The fit's search. A curve under the two end slopes has one free value per end: how far its control
+// point lies along its end's tangent (u from (0, 0), v from (127, 127); controlpoints), so the search
+// moves a point (u, v) over the box, its error the squared distance of the samples from the curve
+// (fiterrors). It starts in the middle, (127/3, 127/3), with a step of 16, and every round
+//  - looks at the eight neighbours a step away (along u, along v and both diagonals) for the best move;
+//  - once eight moves have been summed, tries their average as a momentum move, and takes it when it
+//    beats both the point and the best neighbour (after three momentum moves in a row a step below 10
+//    grows by half, the sums with it; a momentum move that leaves the box is held to it, and the sums
+//    count their moves from none again);
+//  - else quarters the step (forgetting the sums) when no neighbour beats the point, or when an earlier
+//    round met a smaller error than the best neighbour; else takes the best move (half of it when it
+//    hardly beats the point), adding it to the sums from the second round after the step was quartered.
+// It ends after 1000 rounds, when the point's mean squared error falls below 0.015, or when the step falls
+// below 1/8 (and, in bezierfit, on an abort key).
+class fitsearch {
+public:
+    fitsearch(float ka, float kb, int n, const float* xs, const float* ys) : errors_(ka, kb, n, xs, ys), n_(n) {}
+
+    // Round i (from 1); false when the search is done.
+    bool round(int i) {
+        const xfloat e0 = errors_.at(u_, v_);
+        xfloat ebest = 1e30;
+        const int best = bestmove(e0, ebest);
+        xfloat emom = 1e30;
+        if (k_ >= 8) {
+            const float fk = static_cast<float>(k_);
+            emom = errors_.at(clamp127(u_ + mu_ / fk), clamp127(v_ + mv_ / fk), e0 < ebest ? e0 : ebest);
+        }
+        if (k_ >= 8 && emom < e0 && emom < ebest) {
+            momentummove();
+        } else {
+            j_ = 0;
+            if (e0 < ebest || emin_ < ebest || best == 0)
+                shrink(i);
+            else
+                gridmove(best, ebest, e0, i);
+        }
+        if (k_ >= 8 && emom < e0 && emom < ebest && emom < emin_) emin_ = emom;
+        if (e0 < emin_) emin_ = e0;
+        if (ebest < emin_) emin_ = ebest;
+        return !(e0 / n_ < 0.015 || step_ < 0.125f);
+    }
+    float u() const { return u_; }
+    float v() const { return v_; }
+
+private:
+    static constexpr int kMoves[9][2] = {{0, 0},  {1, 0},   {1, 1},  {0, 1}, {-1, 1},
+                                         {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+
+    // The neighbour with the smallest error (its move 1 to 8, its error into ebest); 0 when none is
+    // smaller than 1e30.
+    int bestmove(xfloat e0, xfloat& ebest) {
+        int best = 0;
+        for (int mi = 1; mi < 9; ++mi) {
+            const float cu = clamp127(u_ + step_ * static_cast<float>(kMoves[mi][0]));
+            const float cv = clamp127(v_ + step_ * static_cast<float>(kMoves[mi][1]));
+            if (cu == u_ && cv == v_) continue;
+            // A move no better than the point itself only makes the step smaller, whatever its error: its
+            // sum may stop once it passes either.
+            const xfloat e = errors_.at(cu, cv, ebest < e0 ? ebest : e0);
+            if (e < ebest) {
+                ebest = e;
+                best = mi;
+            }
+        }
+        return best;
+    }
+
+    void momentummove() {
+        ++j_;
+        const float fk = static_cast<float>(k_);
+        const float du = mu_ / fk;
+        const float dv = mv_ / fk;
+        u_ += du;
+        v_ += dv;
+        if (u_ < 0.0f || u_ > 127.0f || v_ < 0.0f || v_ > 127.0f) {
+            u_ = clamp127(u_);
+            v_ = clamp127(v_);
+            k_ = 0;
+        }
+        if (k_ >= 1) {
+            mu_ += du;
+            mv_ += dv;
+            ++k_;
+            if (j_ >= 3 && step_ < 10.0f) {
+                step_ *= 1.5f;
+                mu_ *= 1.5f;
+                mv_ *= 1.5f;
+            }
+        }
+    }
+
+    void shrink(int i) {
+        step_ /= 4.0f;
+        m_ = i;
+        mu_ = 0.0f;
+        mv_ = 0.0f;
+        k_ = 0;
+    }
+
+    void gridmove(int best, xfloat ebest, xfloat e0, int i) {
+        float du = step_ * static_cast<float>(kMoves[best][0]);
+        float dv = step_ * static_cast<float>(kMoves[best][1]);
+        if (std::fabs(ebest - e0) < 0.0001) {
+            du *= 0.5f;
+            dv *= 0.5f;
+        }
+        u_ += du;
+        v_ += dv;
+        if (i - m_ >= 2) {
+            mu_ += du;
+            mv_ += dv;
+            ++k_;
+        }
+        u_ = clamp127(u_);
+        v_ = clamp127(v_);
+    }
+
+    fiterrors errors_;
+    int n_;
+    float u_ = 127.0f / 3.0f;
+    float v_ = 127.0f / 3.0f;
+    float step_ = 16.0f;
+    xfloat emin_ = 1e30;   // the smallest error met
+    float mu_ = 0.0f;      // momentum sums
+    float mv_ = 0.0f;
+    int k_ = 0;  // moves in the momentum sums
+    int j_ = 0;  // momentum moves in a row
+    int m_ = 1;  // round of the last step reduction
+};
+
 }  // namespace
 
 int solvecubic(float roots[3], float fa, float fb, float fc) {
@@ -428,114 +567,23 @@ bezierpiece bezierpart(float xa, float xb, float x1, float y1, float x2, float y
 }
 
 int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, int n, const float* xs,
-              const float* ys) {
-    const auto linear = [&] {
+              const float* ys, keypoll poll) {
+    if (n < 0) n = 0;
+    if (linearfit(ka, kb, n, xs, ys)) {
         x1 = 20.0f;
         y1 = 20.0f;
         x2 = 107.0f;
         y2 = 107.0f;
         return 0;
-    };
-    if (!std::isfinite(ka) || !std::isfinite(kb)) return linear();
-    if (n < 0) n = 0;
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) return linear();
-    const bool unitslopes = std::fabs(ka - 1.0f) < 1e-5f && std::fabs(kb - 1.0f) < 1e-5f;
-    if (unitslopes && (n == 0 || std::fabs(ys[0] - xs[0]) < 0.001f)) return linear();
-
-    static constexpr int kMoves[9][2] = {{0, 0},  {1, 0},   {1, 1},  {0, 1}, {-1, 1},
-                                         {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
-    float u = 127.0f / 3.0f;
-    float v = 127.0f / 3.0f;
-    float step = 16.0f;
-    xfloat emin = 1e30;
-    float mu = 0.0f, mv = 0.0f;  // momentum sums
-    int k = 0;                    // steps in the momentum sums
-    int j = 0;                    // consecutive momentum steps
-    int m = 1;                    // round of the last step reduction
-
+    }
+    fitsearch search(ka, kb, n, xs, ys);
     if (n > 0) {
-        fiterrors errors(ka, kb, n, xs, ys);
         for (int i = 1; i <= 1000; ++i) {
-            if (i % 64 == 0 && foundation::pollkey() != 0) {
-                if (isabortkey(foundation::getkey())) break;
-            }
-            const xfloat e0 = errors.at(u, v);
-            xfloat ebest = 1e30;
-            int best = 0;
-            for (int mi = 1; mi < 9; ++mi) {
-                const float cu = clamp127(u + step * static_cast<float>(kMoves[mi][0]));
-                const float cv = clamp127(v + step * static_cast<float>(kMoves[mi][1]));
-                if (cu == u && cv == v) continue;
-                // A move no better than the point itself only makes the step smaller, whatever its error:
-                // its sum may stop once it passes either.
-                const xfloat e = errors.at(cu, cv, ebest < e0 ? ebest : e0);
-                if (e < ebest) {
-                    ebest = e;
-                    best = mi;
-                }
-            }
-            xfloat emom = 1e30;
-            if (k >= 8) {
-                const float fk = static_cast<float>(k);
-                emom = errors.at(clamp127(u + mu / fk), clamp127(v + mv / fk), e0 < ebest ? e0 : ebest);
-            }
-            const bool takemomentum = k >= 8 && emom < e0 && emom < ebest;
-            if (takemomentum) {
-                ++j;
-                const float fk = static_cast<float>(k);
-                const float du = mu / fk;
-                const float dv = mv / fk;
-                u += du;
-                v += dv;
-                if (u < 0.0f || u > 127.0f || v < 0.0f || v > 127.0f) {
-                    u = clamp127(u);
-                    v = clamp127(v);
-                    k = 0;
-                }
-                if (k >= 1) {
-                    mu += du;
-                    mv += dv;
-                    ++k;
-                    if (j >= 3 && step < 10.0f) {
-                        step *= 1.5f;
-                        mu *= 1.5f;
-                        mv *= 1.5f;
-                    }
-                }
-            } else {
-                j = 0;
-                if (e0 < ebest || emin < ebest || best == 0) {
-                    step /= 4.0f;
-                    m = i;
-                    mu = 0.0f;
-                    mv = 0.0f;
-                    k = 0;
-                } else {
-                    float du = step * static_cast<float>(kMoves[best][0]);
-                    float dv = step * static_cast<float>(kMoves[best][1]);
-                    if (std::fabs(ebest - e0) < 0.0001) {
-                        du *= 0.5f;
-                        dv *= 0.5f;
-                    }
-                    u += du;
-                    v += dv;
-                    if (i - m >= 2) {
-                        mu += du;
-                        mv += dv;
-                        ++k;
-                    }
-                    u = clamp127(u);
-                    v = clamp127(v);
-                }
-            }
-            if (k >= 8 && emom < e0 && emom < ebest && emom < emin) emin = emom;
-            if (e0 < emin) emin = e0;
-            if (ebest < emin) emin = ebest;
-            if (e0 / n < 0.015 || step < 0.125f) break;
+            if (i % 64 == 0 && poll != nullptr && isabortkey(poll())) break;
+            if (!search.round(i)) break;
         }
     }
-    const fitcontrol c = controlpoints(u, v, ka, kb);
+    const fitcontrol c = controlpoints(search.u(), search.v(), ka, kb);
     x1 = clamp127(c.x1);
     y1 = clamp127(c.y1);
     x2 = clamp127(c.x2);
@@ -543,9 +591,9 @@ int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, in
     return 0;
 }
 
-beziercurve bezierfit(float ka, float kb, int n, const float* xs, const float* ys) {
+beziercurve bezierfit(float ka, float kb, int n, const float* xs, const float* ys, keypoll poll) {
     beziercurve b;
-    bezierfit(b.x1, b.y1, b.x2, b.y2, ka, kb, n, xs, ys);
+    bezierfit(b.x1, b.y1, b.x2, b.y2, ka, kb, n, xs, ys, poll);
     return b;
 }
 
@@ -565,10 +613,6 @@ int bezierfitpoints(float xs[3], float ys[3], float q1x, float q1y, float q2x, f
     xs[n] = mx;
     ys[n++] = my;
     return n;
-}
-
-int bezierfitpoints(float xs[3], float ys[3], float q1x, float q1y, float q2x, float q2y, float mx, float my) {
-    return bezierfitpoints(xs, ys, q1x, q1y, q2x, q2y, mx, my, foundation::opt.Fitting_level);
 }
 
 std::uint8_t beziertobyte(float v) {

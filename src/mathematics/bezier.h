@@ -43,15 +43,20 @@ struct bezierpiece {
 // its own: inbox is false and curve is not to be used.
 bezierpiece bezierpart(float xa, float xb, float x1, float y1, float x2, float y2);
 
+// Looks at the console once and takes the key pressed: its character, or 0 when none was
+// (foundation::takekey in the program).
+using keypoll = int (*)();
+
 // Fits the control points to n sample points (xs[i], ys[i]) on the 0..127 box under the start slope ka
 // (at (0, 0)) and the end slope kb (at (127, 127)). Every result lies in [0, 127]. Both slopes 1 with a
 // first sample on the diagonal (or no sample at all), or a non-finite slope or sample give the linear
-// curve; no samples under other slopes give the search's start point. The search polls the console
-// every 64 rounds and stops early, keeping its current point, on the key ', Ctrl+C, S or s. Returns 0.
+// curve; no samples under other slopes give the search's start point. The search calls poll (unless it
+// is null) every 64 rounds and stops early, keeping its current point, on the key ', Ctrl+C, S or s.
+// Returns 0.
 int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, int n, const float* xs,
-              const float* ys);
+              const float* ys, keypoll poll);
 // The same, into a curve record.
-beziercurve bezierfit(float ka, float kb, int n, const float* xs, const float* ys);
+beziercurve bezierfit(float ka, float kb, int n, const float* xs, const float* ys, keypoll poll);
 
 // The sample points a refit fits, chosen by the fitting level from a span half's two quarter samples
 // (q1 first, q2 second) and its middle sample m: level 3 or more keeps q1, q2 and m in this order; level 2
@@ -59,8 +64,6 @@ beziercurve bezierfit(float ka, float kb, int n, const float* xs, const float* y
 // Writes xs and ys and returns the count (3, 2 or 1).
 int bezierfitpoints(float xs[3], float ys[3], float q1x, float q1y, float q2x, float q2y, float mx, float my,
                     int level);
-// The same at the run's Fitting.level setting.
-int bezierfitpoints(float xs[3], float ys[3], float q1x, float q1y, float q2x, float q2y, float mx, float my);
 
 // A fitted control value as the byte a key stores: the integer part of v + 0.5, v taken into [0, 127]
 // (NaN gives 0).

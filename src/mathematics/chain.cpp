@@ -9,26 +9,18 @@ namespace mathematics {
 
 namespace {
 
-struct bonekeys {
-    const quat& rot0;
-    const quat& rot1;
-    const vec3& pos0;
-    const vec3& pos1;
-    const float* x1;
-    const float* y1;
-    const float* x2;
-    const float* y2;
-};
-
 // Curve parameter and eased progress of channel c at s.
-void ease(float& t, float& e, float s, const bonekeys& b, int c) {
+void ease(float& t, float& e, float s, const chainbone& b, int c) {
     const float x = 127.0f * s;
     t = bezierx2t(x, b.x1[c], b.x2[c]);
     e = tofloat(bezierval(t, b.y1[c], b.y2[c]) * kInv127);
 }
 
 // One bone at s: its rotation and position, and per channel the eased progress and the curve parameter.
-void interpbone(quat& rot, vec3& pos, float prog[4], float tt[4], float s, const bonekeys& b) {
+void interpbone(chainbonepoint& out, float s, const chainbone& b) {
+    quat& rot = out.rot;
+    float* prog = out.prog;
+    float* tt = out.t;
     float d = b.rot1.x - b.rot0.x;
     float sum = d * d;
     d = b.rot1.y - b.rot0.y;
@@ -66,7 +58,7 @@ void interpbone(quat& rot, vec3& pos, float prog[4], float tt[4], float s, const
             p[a] = tofloat(static_cast<xfloat>(p1[a]) * e + (1.0 - e) * p0[a]);
         }
     }
-    pos = vec3{p[0], p[1], p[2], 0.0f};
+    out.pos = vec3{p[0], p[1], p[2], 0.0f};
 }
 
 bool isidentity(const quat& q) { return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f; }
@@ -77,38 +69,32 @@ vec3 addvec(const vec3& a, const vec3& b) { return vec3{a.x + b.x, a.y + b.y, a.
 
 }  // namespace
 
-int vmdinterpchain(float progress[4], quat& crot, vec3& cpos,
-                   float armprog[4], quat& armrot, vec3& armpos, float armt[4],
-                   float twprog[4], quat& twrot, vec3& twpos, float twt[4],
-                   float s,
-                   const quat& armrot0, const quat& armrot1, const vec3& armpos0, const vec3& armpos1,
-                   const float ax1[4], const float ay1[4], const float ax2[4], const float ay2[4],
-                   const quat& twrot0, const quat& twrot1, const vec3& twpos0, const vec3& twpos1,
-                   const float tx1[4], const float ty1[4], const float tx2[4], const float ty2[4],
-                   int order) {
-    const bonekeys arm{armrot0, armrot1, armpos0, armpos1, ax1, ay1, ax2, ay2};
-    const bonekeys tw{twrot0, twrot1, twpos0, twpos1, tx1, ty1, tx2, ty2};
-    quat ar, tr;
-    vec3 ap, tp;
-    interpbone(ar, ap, armprog, armt, s, arm);
-    interpbone(tr, tp, twprog, twt, s, tw);
+chainpoint vmdinterpchain(float s, const chainbone& arm, const chainbone& tw, int order) {
+    chainpoint out;
+    interpbone(out.arm, s, arm);
+    interpbone(out.twist, s, tw);
+    const quat& ar = out.arm.rot;
+    const quat& tr = out.twist.rot;
+    const vec3& ap = out.arm.pos;
+    const vec3& tp = out.twist.pos;
+    float* progress = out.progress;
 
     // Composed rotations at key d, at s and at key d + 1, in the chain order.
     quat c0, c, c1;
     if (order == 0) {
-        quatmulw(c0, armrot0, twrot0);
+        quatmulw(c0, arm.rot0, tw.rot0);
         quatmulw(c, ar, tr);
-        quatmulw(c1, armrot1, twrot1);
+        quatmulw(c1, arm.rot1, tw.rot1);
     } else {
-        quatmulw(c0, twrot0, armrot0);
+        quatmulw(c0, tw.rot0, arm.rot0);
         quatmulw(c, tr, ar);
-        quatmulw(c1, twrot1, armrot1);
+        quatmulw(c1, tw.rot1, arm.rot1);
     }
     quatratio(progress[kChanR], c, c0, c1);
 
     // Composed positions: the parent's position plus the child's turned by the parent's rotation.
-    const bonekeys& parent = order == 0 ? arm : tw;
-    const bonekeys& child = order == 0 ? tw : arm;
+    const chainbone& parent = order == 0 ? arm : tw;
+    const chainbone& child = order == 0 ? tw : arm;
     const quat& prs = order == 0 ? ar : tr;
     const vec3& pps = order == 0 ? ap : tp;
     const vec3& cps = order == 0 ? tp : ap;
@@ -134,15 +120,9 @@ int vmdinterpchain(float progress[4], quat& crot, vec3& cpos,
         progress[kChanX + a] = std::fabs(span) < 1e-9f ? s : (as[a] - a0[a]) / span;
     }
 
-    crot = c;
-    cpos.x = ps.x;
-    cpos.y = ps.y;
-    cpos.z = ps.z;
-    armrot = ar;
-    armpos = ap;
-    twrot = tr;
-    twpos = tp;
-    return 0;
+    out.rot = c;
+    out.pos = vec3{ps.x, ps.y, ps.z, 0.0f};
+    return out;
 }
 
 }  // namespace mathematics

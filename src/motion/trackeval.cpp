@@ -1,5 +1,6 @@
 #include "motion/trackeval.h"
 
+#include "foundation/keypoll.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/bezier.h"
 #include "mathematics/quaternion.h"
@@ -95,7 +96,7 @@ curvebytes fithalf(char side, float ka, float kb, int n, float* xs, float* ys) {
         conprintf("  %c ka=%g  (cx,cy)=(%g,%g)  kb=%g \n", side, static_cast<double>(ka), static_cast<double>(xs[0]),
                   static_cast<double>(ys[0]), static_cast<double>(kb));
     float x1 = 20.0f, y1 = 20.0f, x2 = 107.0f, y2 = 107.0f;
-    mathematics::bezierfit(x1, y1, x2, y2, ka, kb, n, xs, ys);
+    mathematics::bezierfit(x1, y1, x2, y2, ka, kb, n, xs, ys, foundation::takekey);
     return curvebytes{mathematics::beziertobyte(x1), mathematics::beziertobyte(y1), mathematics::beziertobyte(x2),
                       mathematics::beziertobyte(y2)};
 }

@@ -14,6 +14,12 @@ struct trackref {
     std::uint8_t* flags;
 };
 
+// A track that is only read: its keys in frame order and their count.
+struct keyrange {
+    const vmdbonekey* keys = nullptr;
+    std::int32_t count = 0;
+};
+
 // The handle of a channel or work track, every slot allocated first: for code that may insert keys.
 // Its pointers hold as long as the track lives.
 trackref refof(vmdbonetrack& t);

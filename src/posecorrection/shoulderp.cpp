@@ -1,5 +1,6 @@
 #include "posecorrection/shoulderp.h"
 
+#include "foundation/keypoll.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/bezier.h"
 #include "mathematics/quaternion.h"
@@ -116,7 +117,7 @@ bool fitspan(const stretch& x, std::int32_t s, std::int32_t e, double mincos, cu
     const float step = 127.0f / static_cast<float>(L);
     const float ka = progress(s + 1) / step, kb = (127.0f - progress(e - 1)) / step;
     float x1, y1, x2, y2;
-    mathematics::bezierfit(x1, y1, x2, y2, ka, kb, m, xs, ys);
+    mathematics::bezierfit(x1, y1, x2, y2, ka, kb, m, xs, ys, foundation::takekey);
     const curvebytes fitted{mathematics::beziertobyte(x1), mathematics::beziertobyte(y1),
                             mathematics::beziertobyte(x2), mathematics::beziertobyte(y2)};
     if (holds(fitted)) {
@@ -173,42 +174,32 @@ bool choose(const stretch& x, std::int32_t s, std::int32_t e, double mincos, std
     return true;
 }
 
-}  // namespace
-
-int followshoulderp(int side) {
-    const int arm = side == 0 ? bLeftArm : bRightArm;
-    const mathematics::quat M = pose.bonecorrtable[arm].parent;
-    const mathematics::quat kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
-    if (motion::samekeyrotation(mathematics::quatwpos(M), kIdentity)) return kFollowed;
-    const motion::vmdbonetrack& sp = motion::channel(side == 0 ? motion::LeftShoulderP : motion::RightShoulderP);
-    motion::vmdbonetrack& a = motion::channel(bonechannel(arm));
-    const std::int32_t n = a.maxblock;
-    if (sp.maxblock <= 0 || n <= 0) return kFollowed;
-
-    const mathematics::quat conjM = mathematics::quatconj(M);
-    int hint = 0;
-    auto D = [&](std::int32_t f) {
+// The turn the shoulder P gives the arm at a frame: D = SP M conj(SP) conj(M), SP the shoulder P's rotation
+// there (frames asked in increasing order are found fastest).
+class shoulderturn {
+public:
+    shoulderturn(const motion::vmdbonetrack& sp, const mathematics::quat& M)
+        : sp_(sp), M_(M), conjM_(mathematics::quatconj(M)) {}
+    mathematics::quat at(std::int32_t f) {
         mathematics::quat s, d;
-        hint = motion::calqatframe(&s, hint < 0 ? 0 : hint, sp.block.get(), sp.maxblock, f);
-        quatmulw(d, s, M);
+        hint_ = motion::calqatframe(&s, hint_ < 0 ? 0 : hint_, sp_.block.get(), sp_.maxblock, f);
+        quatmulw(d, s, M_);
         quatmulw(d, d, mathematics::quatconj(s));
-        quatmulw(d, d, conjM);
+        quatmulw(d, d, conjM_);
         return d;
-    };
+    }
 
-    // Over each turning stretch the arm must play D(f) a(f), a the corrected arm as it plays: its own keys
-    // there and the stretch's ends stay key frames, and as few more as hold it are chosen between them.
-    const vmdbonekey* keys = a.block.get();
-    const std::vector<frames> spans = turning(sp, keys, n);
-    std::int64_t length = 0;
-    for (const auto& [lo, hi] : spans) length += static_cast<std::int64_t>(hi) - lo + 1;
-    if (length > kFollowFramesMax) return kTooLong;
-    const double ea = foundation::opt.ErrorAdmittance > 0.0f ? foundation::opt.ErrorAdmittance : 0.0;
-    const double mincos = std::cos(0.99 * ea / 57.29578);  // a hair inside, for a player's own rounding
-    // Room for keys the stretches may pick: a track's keys less those outside the stretches.
-    std::int64_t room = motion::kTrackMaxKeys - n;
-    for (const auto& [lo, hi] : spans) room += firstafter(keys, n, hi) - firstat(keys, n, lo);
-    std::vector<chosen> picked;
+private:
+    const motion::vmdbonetrack& sp_;
+    mathematics::quat M_, conjM_;
+    int hint_ = 0;
+};
+
+// Over each turning stretch the arm must play D(f) a(f), a the corrected arm as it plays: its own keys
+// there and the stretch's ends stay key frames, and as few more as hold it are chosen between them. The
+// frames picked, in order (each stretch's first unfitted); false when they would take more than room keys.
+bool pickframes(const std::vector<frames>& spans, const vmdbonekey* keys, std::int32_t n, shoulderturn& D,
+                double mincos, std::int64_t room, std::vector<chosen>& picked) {
     int armhint = 0;
     stretch x;
     for (const auto& [lo, hi] : spans) {
@@ -217,20 +208,25 @@ int followshoulderp(int side) {
         for (std::int32_t f = lo; f <= hi; ++f) {
             mathematics::quat r;
             armhint = motion::calqatframe(&r, armhint < 0 ? 0 : armhint, keys, n, f);
-            quatmulw(x.rot[static_cast<std::size_t>(f - lo)], D(f), r);
+            quatmulw(x.rot[static_cast<std::size_t>(f - lo)], D.at(f), r);
         }
         std::vector<std::int32_t> anchors{lo};
         for (const vmdbonekey* k = firstafter(keys, n, lo); k != keys + n && k->frame < hi; ++k)
             if (k->frame != anchors.back()) anchors.push_back(k->frame);
         anchors.push_back(hi);
-        if (--room < 0) return kTooManyKeysToFollow;
+        if (--room < 0) return false;
         picked.push_back({lo, x.at(lo), false, kLinear});
         for (std::size_t j = 0; j + 1 < anchors.size(); ++j)
-            if (!choose(x, anchors[j], anchors[j + 1], mincos, picked, room)) return kTooManyKeysToFollow;
+            if (!choose(x, anchors[j], anchors[j + 1], mincos, picked, room)) return false;
     }
+    return true;
+}
 
-    // The arm's keys, one per frame inside the stretches (the last of a frame: the one that plays on), with
-    // copies of its first key at the frames picked before it.
+// The arm's keys for the picked frames to come in: one per frame inside the stretches (the last of a
+// frame: the one that plays on), with copies of its first key at the frames picked before it.
+void keepkeys(motion::vmdbonetrack& a, const std::vector<frames>& spans, const std::vector<chosen>& picked) {
+    const vmdbonekey* keys = a.block.get();
+    const std::int32_t n = a.maxblock;
     std::vector<vmdbonekey> out;
     std::vector<std::uint8_t> flags;
     for (const chosen& c : picked) {
@@ -255,16 +251,19 @@ int followshoulderp(int side) {
     std::copy(out.begin(), out.end(), a.block.get());
     std::copy(flags.begin(), flags.end(), a.blockflag.get());
     a.maxblock = static_cast<std::int32_t>(out.size());
+}
 
-    // The other picked frames come in as keys that keep the arm's motion (its positions above all).
+// The other picked frames come in as keys that keep the arm's motion (its positions above all). Inside a
+// stretch every key (a picked frame) then takes the rotation the arm must play there and its span the
+// fitted curve; outside, D stands still over every span and goes in front of each key.
+void followpicked(motion::vmdbonetrack& a, const std::vector<frames>& spans, const std::vector<chosen>& picked,
+                  shoulderturn& D) {
     std::vector<vmdbonekey> at(picked.size());
     for (std::size_t i = 0; i < picked.size(); ++i) at[i].frame = picked[i].frame;
     const motion::trackref t = motion::refof(a);
     motion::vmdforcealignkeyframes(t.keys, t.count, t.flags, at.data(), static_cast<std::int32_t>(at.size()));
 
-    // Inside a stretch every key (a picked frame) takes the rotation the arm must play there and its span
-    // the fitted curve; outside, D stands still over every span.
-    r = 0;
+    std::size_t r = 0;
     std::size_t p = 0;
     for (std::int32_t i = 0; i < a.maxblock; ++i) {
         vmdbonekey& k = a.block[i];
@@ -278,9 +277,38 @@ int followshoulderp(int side) {
                 motion::vmdsetbezierR(a.block.get(), i, c[0], c[1], c[2], c[3]);
             }
         } else {
-            quatmulw(k.rot, D(k.frame), k.rot);
+            quatmulw(k.rot, D.at(k.frame), k.rot);
         }
     }
+}
+
+}  // namespace
+
+int followshoulderp(int side) {
+    const int arm = side == 0 ? bLeftArm : bRightArm;
+    const mathematics::quat M = pose.bonecorrtable[arm].parent;
+    const mathematics::quat kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
+    if (motion::samekeyrotation(mathematics::quatwpos(M), kIdentity)) return kFollowed;
+    const motion::vmdbonetrack& sp = motion::channel(side == 0 ? motion::LeftShoulderP : motion::RightShoulderP);
+    motion::vmdbonetrack& a = motion::channel(bonechannel(arm));
+    const std::int32_t n = a.maxblock;
+    if (sp.maxblock <= 0 || n <= 0) return kFollowed;
+
+    shoulderturn D(sp, M);
+    const vmdbonekey* keys = a.block.get();
+    const std::vector<frames> spans = turning(sp, keys, n);
+    std::int64_t length = 0;
+    for (const auto& [lo, hi] : spans) length += static_cast<std::int64_t>(hi) - lo + 1;
+    if (length > kFollowFramesMax) return kTooLong;
+    const double ea = foundation::opt.ErrorAdmittance > 0.0f ? foundation::opt.ErrorAdmittance : 0.0;
+    const double mincos = std::cos(0.99 * ea / 57.29578);  // a hair inside, for a player's own rounding
+    // Room for keys the stretches may pick: a track's keys less those outside the stretches.
+    std::int64_t room = motion::kTrackMaxKeys - n;
+    for (const auto& [lo, hi] : spans) room += firstafter(keys, n, hi) - firstat(keys, n, lo);
+    std::vector<chosen> picked;
+    if (!pickframes(spans, keys, n, D, mincos, room, picked)) return kTooManyKeysToFollow;
+    keepkeys(a, spans, picked);
+    followpicked(a, spans, picked, D);
     return kFollowed;
 }
 

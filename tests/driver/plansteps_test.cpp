@@ -221,6 +221,47 @@ TEST_F(Plan, AutoSetupSwitchesOnTheMixesTheTargetLacks) {
     fs::remove(dir.file("trgpose.ini"));
 }
 
+// Every mix of the automatic setup on its own: a motion that keys only that bone and no target pose
+// switch the mix on, and the Japanese console says so (the shoulder P's needs a newer pose file, above).
+TEST_F(Plan, AutoSetupKnowsEachBone) {
+    struct row {
+        int channel;
+        const char8_t* line;
+        bool (*on)();
+    } rows[] = {
+        {motion::NeckBone, u8"首 → 頭", [] { return opt.MixNeckToHead == 0xFF; }},
+        {motion::UpperBody2, u8"上半身2 → 上半身 ", [] { return opt.MixUpperBody2ToUpperBody == 0xFF; }},
+        {motion::LowerBody, u8"下半身 → センター", [] { return opt.MixLowerBodyToCenter == 1.0f; }},
+        {motion::WaistBone, u8"腰 → センター", [] { return opt.MixWaistToCenter == 1.0f; }},
+        {motion::GrooveBone, u8"グルーブ → センター",
+         [] {
+             return opt.MixGrooveToCenterX == 1.0f && opt.MixGrooveToCenterY == 1.0f &&
+                    opt.MixGrooveToCenterZ == 1.0f;
+         }},
+        {motion::MotherCenter, u8"全ての親 → センター", [] { return opt.MixMotherToCenter == 1.0f; }},
+        {motion::LeftLegIKp, u8"足IK親 → 足ＩＫ", [] { return opt.MixLegIKParentToLegIK == 1.0f; }},
+        {motion::RightLegIKp, u8"足IK親 → 足ＩＫ", [] { return opt.MixLegIKParentToLegIK == 1.0f; }},
+        {motion::LeftArmTwist, u8"左腕捩 → 左腕　", [] { return opt.RemixLeftArm == 0xFF; }},
+        {motion::LeftHandTwist, u8"左手捩 → 左ひじ", [] { return opt.RemixLeftHand == 0xFF; }},
+        {motion::RightArmTwist, u8"右腕捩 → 右腕　", [] { return opt.RemixRightArm == 0xFF; }},
+        {motion::RightHandTwist, u8"右手捩 → 右ひじ", [] { return opt.RemixRightHand == 0xFF; }},
+        {motion::LeftThumb0, u8"親指０ → 親指１", [] { return opt.MixThumbZero == 1.0f; }},
+        {motion::RightThumb0, u8"親指０ → 親指１", [] { return opt.MixThumbZero == 1.0f; }},
+    };
+    for (const row& c : rows) {
+        testsupport::resetallstate();
+        foundation::run.jpui = -1;
+        foundation::run.sjiscon = -1;
+        opt.AutoSetup = 0xFF;
+        motion::channel(c.channel).maxblock = 1;
+        testsupport::ConsoleCapture cap;
+        driver::autosetupmixes();
+        EXPECT_EQ(cap.utf8(), u8s(u8"Auto-setup: ") + u8s(c.line) + u8s(u8" への統合を行います. \n"));
+        EXPECT_TRUE(c.on()) << cap.utf8();
+        motion::channel(c.channel).maxblock = 0;
+    }
+}
+
 TEST_F(Plan, LegRescalingFromThePoseFilesLegHeights) {
     const std::string in = center("a.vmd");
     struct Case {

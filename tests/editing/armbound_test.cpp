@@ -107,10 +107,13 @@ armset turningarm() {
 
 // The plain separation of both parts, as the twist steps leave an arm without key insertion.
 void separate(armset& a) {
-    editing::vmdaxistune00(a.bone[0].keys.data(), a.bone[0].count, a.bone[0].flags.data(), kLAT, "armtwist", 1.0f,
-                           a.bone[1].keys.data(), &a.bone[1].count, a.bone[1].flags.data());
-    editing::vmdaxistune00(a.bone[2].keys.data(), a.bone[2].count, a.bone[2].flags.data(), kLHT, "handtwist", 1.0f,
-                           a.bone[3].keys.data(), &a.bone[3].count, a.bone[3].flags.data());
+    editing::tunesetup su;  // the default settings (the exact split uses none of the split's)
+    su.axis = kLAT;
+    su.name = "armtwist";
+    editing::vmdaxistune(editing::axistune::vmdaxistune00, a.bone[0].ref(), a.bone[1].ref(), su);
+    su.axis = kLHT;
+    su.name = "handtwist";
+    editing::vmdaxistune(editing::axistune::vmdaxistune00, a.bone[2].ref(), a.bone[3].ref(), su);
 }
 
 class ArmBoundHold : public testsupport::CleanState {};

@@ -28,8 +28,27 @@ const quat kAxis{0.3f, -0.2f, 0.1f, 0.0f};  // any length
 
 rot twistby(double degrees) { return axisangle(kAxis.x, kAxis.y, kAxis.z, degrees); }
 
-int insert00(track& t, float admittance = 1.5f) {
-    return editing::vmdautoinskeyframe00(t.keys.data(), &t.count, admittance, t.flags.data(), kAxis);
+// The insertion's setup as the driver passes it at the default settings, the splits adding to the run's
+// unsure list.
+editing::insertsetup setup(float admittance, const quat& axis) {
+    editing::insertsetup s;
+    s.admittance = admittance;
+    s.axis = axis;
+    s.twist.unsure = &foundation::run.unsureframes;
+    return s;
+}
+
+int insert00(track& t, float admittance = 1.5f, editing::insertresult* found = nullptr) {
+    return editing::vmdautoinskeyframe(editing::autoinsert::vmdautoinskeyframe00, t.ref(), setup(admittance, kAxis),
+                                       found);
+}
+
+// The elbow's entry with a side, the hinge angle and a table of one reference rotation.
+int insertECL(track& t, const quat& ref) {
+    editing::insertsetup s = setup(1.5f, kAxis);
+    s.offset = 15.0f;
+    s.table = &ref;
+    return editing::vmdautoinskeyframe(editing::autoinsert::vmdautoinskeyframeECL, t.ref(), s);
 }
 
 void expectlinear(const motion::vmdbonekey& k) {
@@ -109,15 +128,17 @@ TEST_F(AutoInsert, TwistStepCriterion) {
         t.add(0, twistby(0));
         t.add(10, twistby(r.step));
         testsupport::ConsoleCapture cap;
-        EXPECT_EQ(insert00(t), r.added) << r.step;
+        editing::insertresult found;
+        EXPECT_EQ(insert00(t, 1.5f, &found), r.added) << r.step;
         if (r.added) {
             EXPECT_EQ(t.frames(), (std::vector<std::int32_t>{0, 5, 10}));
             EXPECT_EQ(cap.text().rfind(" (TA", 0), 0u) << cap.text();
-            EXPECT_NEAR(foundation::run.maxTA, r.step, 0.01);
+            EXPECT_NEAR(found.maxTA, r.step, 0.01);
         } else {
             EXPECT_EQ(cap.text(), "");
-            EXPECT_NEAR(foundation::run.maxTA, r.step, 0.01);  // a passing span still sets the maximum
+            EXPECT_NEAR(found.maxTA, r.step, 0.01);  // a passing span still sets the maximum
         }
+        EXPECT_EQ(foundation::run.maxTA, 0.0f);  // the run's maxima are the driver's to keep
     }
 }
 
@@ -236,9 +257,7 @@ TEST_F(AutoInsert, BadTracks) {
     const quat ref{0, 0, 0, 1};
     for (const bool elbow : {false, true}) {
         track t = bad;
-        const int added = elbow ? editing::vmdautoinskeyframeECL(t.keys.data(), &t.count, 1.5f, t.flags.data(),
-                                                                 kAxis, 15.0f, &ref, 0)
-                                : insert00(t);
+        const int added = elbow ? insertECL(t, ref) : insert00(t);
         EXPECT_GE(added, elbow ? 0 : 1);
         int nans = 0;
         for (int i = 0; i < t.count; ++i) {
@@ -257,7 +276,9 @@ TEST_F(AutoInsert, BadTracks) {
     track u;
     u.add(0, twistby(0));
     u.add(10, twistby(30));
-    EXPECT_EQ(editing::vmdautoinskeyframe00(u.keys.data(), &u.count, 1.5f, u.flags.data(), quat{0, 0, 0, 1}), 0);
+    EXPECT_EQ(editing::vmdautoinskeyframe(editing::autoinsert::vmdautoinskeyframe00, u.ref(),
+                                          setup(1.5f, quat{0, 0, 0, 1})),
+              0);
 }
 
 // The arm entries: the hand mode without a side says so and splits the exact way; the wrappers reach
@@ -268,19 +289,22 @@ TEST_F(AutoInsert, EntriesAndTheirModes) {
     t.add(10, twistby(30));
     {
         testsupport::ConsoleCapture cap;
-        editing::vmdautoinskeyframecore(t.keys.data(), &t.count, 1.5f, t.flags.data(), kAxis, kAxis, 0xEF, 0,
-                                        0.0f, nullptr, 0);
+        editing::insertsetup s = setup(1.5f, kAxis);
+        s.axis2 = kAxis;
+        s.mode = 0xEF;
+        s.side = 0;
+        editing::vmdautoinskeyframecore(t.ref(), s);
         EXPECT_EQ(cap.text(), "assert 0xEF 0x00 \n");
     }
     testsupport::ConsoleCapture quiet;
     track v;
     v.add(0, axisangle(0, 1, 0, 0));
     v.add(10, axisangle(0, 1, 0, 150));
-    EXPECT_EQ(editing::vmdautoinskeyframe(v.keys.data(), &v.count, 1.5f, v.flags.data()), 1);
+    EXPECT_EQ(editing::vmdautoinskeyframe(editing::autoinsert::vmdautoinskeyframe, v.ref(), setup(1.5f, kAxis)), 1);
     track w;
     w.add(0, axisangle(1, 0, 0, 0));
     w.add(10, axisangle(1, 0, 0, 150));  // no twist about Y
-    EXPECT_EQ(editing::vmdautoinskeyframe(w.keys.data(), &w.count, 1.5f, w.flags.data()), 0);
+    EXPECT_EQ(editing::vmdautoinskeyframe(editing::autoinsert::vmdautoinskeyframe, w.ref(), setup(1.5f, kAxis)), 0);
 }
 
 // Elbow spans millions of frames long whose estimate jumps about (a hostile or broken file): the every-frame
@@ -298,8 +322,7 @@ TEST_F(AutoInsert, LongWildElbowSpansStopRefining) {
               armplay::mul(twistby(360 * rnd() - 180), axisangle(rnd(), 1, rnd(), 20 + 100 * rnd())));
     const quat ref{0, 0, 0, 1};
     testsupport::ConsoleCapture cap;
-    EXPECT_GT(editing::vmdautoinskeyframeECL(t.keys.data(), &t.count, 1.5f, t.flags.data(), kAxis, 15.0f, &ref, 0),
-              0);
+    EXPECT_GT(insertECL(t, ref), 0);
     EXPECT_NE(cap.text().find("Key insertion: refinement stopped at frame "), std::string::npos);
     int own = 0;
     for (int i = 0; i < t.count; ++i) {

@@ -27,11 +27,7 @@ using tracktest::worktrack;
 class MixBones : public testsupport::CleanState {};
 
 // A track given as a channel or a work track.
-struct ref {
-    vmdbonekey* keys;
-    std::int32_t* count;
-    std::uint8_t* flags;
-};
+using ref = motion::trackref;
 ref of(worktrack& t) { return ref{t.keys(), t.count(), t.flags()}; }
 ref of(motion::vmdbonetrack& c) {
     c.allocate();
@@ -39,15 +35,13 @@ ref of(motion::vmdbonetrack& c) {
 }
 
 int mix(const ref& dst, const ref& a, const ref& b) {
-    return editing::vmdmixbones(dst.keys, dst.count, dst.flags, a.keys, a.count, a.flags, b.keys, b.count, b.flags,
-                                foundation::opt.ErrorAdmittance);
+    return editing::vmdmixbones(editing::mixbones::vmdmixbones, dst, a, b, foundation::opt.ErrorAdmittance);
 }
 
 int keepmix(const ref& dst, const ref& a, const ref& b, const editing::mixfactors& f1 = {},
             const editing::mixfactors& f2 = {}) {
-    return editing::vmdmixbonesNoRESET(dst.keys, dst.count, dst.flags, a.keys, a.count, a.flags, b.keys, b.count,
-                                       b.flags, f1.x, f1.y, f1.z, f1.angle, f2.x, f2.y, f2.z, f2.angle,
-                                       foundation::opt.ErrorAdmittance);
+    return editing::vmdmixbones(editing::mixbones::vmdmixbonesNoRESET, dst, a, b, foundation::opt.ErrorAdmittance, f1,
+                                f2);
 }
 
 void fill(const ref& t, std::initializer_list<std::int32_t> frames, const char* name, float turn = 0.3f) {

@@ -29,20 +29,16 @@ class MixKeys : public testsupport::CleanState {};
 struct triple {
     worktrack mix, arm, tw;
     int run(int order, float admittance = 1.5f) {
-        return editing::vmdmixkeyframescore(mix.keys(), mix.count(), mix.flags(), arm.keys(), arm.count(),
-                                            arm.flags(), tw.keys(), tw.count(), tw.flags(), admittance, order);
+        return editing::vmdmixkeyframescore(mix.ref(), arm.ref(), tw.ref(), admittance, order);
     }
     int insert(std::int32_t* span, std::int32_t t, int order = 0) {
-        return editing::vmdforcemixinsertkeyframe(span, mix.keys(), mix.count(), mix.flags(), arm.keys(), arm.count(),
-                                                  arm.flags(), tw.keys(), tw.count(), tw.flags(), 1.5f, t, order);
+        return editing::vmdforcemixinsertkeyframe(span, mix.ref(), arm.ref(), tw.ref(), 1.5f, t, order);
     }
     int tune(std::int32_t d, int order = 0) {
-        return editing::vmdmixbeziertunecore(mix.keys(), *mix.count(), arm.keys(), *arm.count(), tw.keys(),
-                                             *tw.count(), d, order);
+        return editing::vmdmixbeziertunecore(mix.keys(), *mix.count(), arm.range(), tw.range(), d, order);
     }
     int measure(std::int32_t* errframe, float* errang, std::int32_t d, std::int32_t offset, int order = 0) {
-        return editing::vmdmixerrinblkcore(errframe, errang, mix.keys(), *mix.count(), arm.keys(), *arm.count(),
-                                           tw.keys(), *tw.count(), d, offset, order);
+        return editing::vmdmixerrinblkcore(errframe, errang, mix.range(), arm.range(), tw.range(), d, offset, order);
     }
 };
 
@@ -256,9 +252,7 @@ TEST_F(MixKeys, SourcesThrownAwayAreNotSplitAndTheMixIsTheSame) {
         testsupport::ConsoleCapture quiet;
         const int gained = kept.run(order, 0.2f);
         ASSERT_GT(gained, 12) << "order " << order;  // the pass inserted keys
-        EXPECT_EQ(editing::vmdmixkeyframescore(thrown.mix.keys(), thrown.mix.count(), thrown.mix.flags(),
-                                               thrown.arm.keys(), thrown.arm.count(), thrown.arm.flags(),
-                                               thrown.tw.keys(), thrown.tw.count(), thrown.tw.flags(), 0.2f, order,
+        EXPECT_EQ(editing::vmdmixkeyframescore(thrown.mix.ref(), thrown.arm.ref(), thrown.tw.ref(), 0.2f, order,
                                                false),
                   gained);
         ASSERT_EQ(*thrown.mix.count(), *kept.mix.count());
@@ -291,9 +285,7 @@ TEST_F(MixKeys, FullTracksTakeNoKeyAndTheMixIsRefused) {
     for (const bool keepsources : {true, false}) {
         SCOPED_TRACE(keepsources);
         testsupport::ConsoleCapture cap;
-        EXPECT_EQ(editing::vmdmixkeyframescore(t.mix.keys(), t.mix.count(), t.mix.flags(), t.arm.keys(), t.arm.count(),
-                                               t.arm.flags(), t.tw.keys(), t.tw.count(), t.tw.flags(), 1.5f, 0,
-                                               keepsources),
+        EXPECT_EQ(editing::vmdmixkeyframescore(t.mix.ref(), t.arm.ref(), t.tw.ref(), 1.5f, 0, keepsources),
                   editing::kMixKeyLimit);
         EXPECT_EQ(cap.text(), "  block memory over capacity. (32767+1 > 32767) \n");
         EXPECT_EQ(*t.mix.count(), 0);

@@ -193,10 +193,8 @@ TEST_F(MixMotion, SyntheticPairsKeepTheComposedMotionInBothOrders) {
                 testsupport::ConsoleCapture quiet;
                 const float ea = foundation::opt.ErrorAdmittance;
                 // FWD: the second source is the parent.
-                r = fwd ? editing::vmdmixbonesFWD(dst.keys(), dst.count(), dst.flags(), ch.keys(), ch.count(),
-                                                  ch.flags(), p.keys(), p.count(), p.flags(), ea)
-                        : editing::vmdmixbones(dst.keys(), dst.count(), dst.flags(), p.keys(), p.count(), p.flags(),
-                                               ch.keys(), ch.count(), ch.flags(), ea);
+                r = fwd ? editing::vmdmixbones(editing::mixbones::vmdmixbonesFWD, dst.ref(), ch.ref(), p.ref(), ea)
+                        : editing::vmdmixbones(editing::mixbones::vmdmixbones, dst.ref(), p.ref(), ch.ref(), ea);
             }
             ASSERT_EQ(r, 0) << what;
             EXPECT_EQ(*p.count(), 0) << what;
@@ -230,10 +228,8 @@ TEST_F(MixMotion, KeepMixScalesOnlyWhatGoesIntoTheMix) {
             const editing::mixfactors f2 = scaled ? editing::mixfactors{1.0f, 1.0f, 1.0f, 1.5f} : editing::mixfactors{};
             {
                 testsupport::ConsoleCapture quiet;
-                ASSERT_EQ(editing::vmdmixbonesNoRESET(dst.keys(), dst.count(), dst.flags(), p.keys(), p.count(),
-                                                      p.flags(), ch.keys(), ch.count(), ch.flags(), f1.x, f1.y, f1.z,
-                                                      f1.angle, f2.x, f2.y, f2.z, f2.angle,
-                                                      foundation::opt.ErrorAdmittance),
+                ASSERT_EQ(editing::vmdmixbones(editing::mixbones::vmdmixbonesNoRESET, dst.ref(), p.ref(), ch.ref(),
+                                               foundation::opt.ErrorAdmittance, f1, f2),
                           0);
             }
             worktrack ap, ac;
@@ -325,10 +321,10 @@ TEST_F(MixMotion, RealPairsKeepTheComposedMotion) {
                 {
                     testsupport::ConsoleCapture quiet;
                     const float ea = foundation::opt.ErrorAdmittance;
-                    ASSERT_EQ(fwd ? editing::vmdmixbonesFWD(dst.keys(), dst.count(), dst.flags(), ch.keys(),
-                                                            ch.count(), ch.flags(), p.keys(), p.count(), p.flags(), ea)
-                                  : editing::vmdmixbones(dst.keys(), dst.count(), dst.flags(), p.keys(), p.count(),
-                                                         p.flags(), ch.keys(), ch.count(), ch.flags(), ea),
+                    ASSERT_EQ(fwd ? editing::vmdmixbones(editing::mixbones::vmdmixbonesFWD, dst.ref(), ch.ref(),
+                                                         p.ref(), ea)
+                                  : editing::vmdmixbones(editing::mixbones::vmdmixbones, dst.ref(), p.ref(), ch.ref(),
+                                                         ea),
                               0)
                         << what;
                 }

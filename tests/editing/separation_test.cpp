@@ -90,17 +90,53 @@ struct side {
     quat at, ht;
 };
 
+// The splits' settings as the driver passes them: the options as they stand (the tests set Sleeve mode),
+// and the run's unsure list unless unsureoff is set, as the driver sets it around the elbow insertion.
+mathematics::armtwistsettings splitsettings() {
+    mathematics::armtwistsettings s;
+    s.sleevemode = foundation::opt.Sleeve_mode;
+    s.kSLV = foundation::opt.kSLV;
+    s.unsure = foundation::run.unsureoff == 0 ? &foundation::run.unsureframes : nullptr;
+    return s;
+}
+
+// The splits of the key insertion and the separation about the axes, with the offset and table when given.
+template <typename S>
+S aimed(const quat& axis, const quat& axis2, float offset, const quat* table, std::int32_t last) {
+    S su;
+    su.admittance = kAdmittance;
+    su.axis = axis;
+    su.axis2 = axis2;
+    su.offset = offset;
+    su.table = table;
+    su.lastindex = last;
+    su.twist = splitsettings();
+    return su;
+}
+
+// The key insertion's entry.
+int insertkeys(editing::autoinsert entry, track& t, const quat& axis, const quat& axis2 = {},
+               float offset = 0.0f, const quat* table = nullptr, std::int32_t last = 0) {
+    return editing::vmdautoinskeyframe(entry, t.ref(),
+                                       aimed<editing::insertsetup>(axis, axis2, offset, table, last));
+}
+
+// The twist separation's entry into the twist track.
+void tune(editing::axistune entry, track& in, track& tw, const char* name, float ratio, const quat& axis,
+          const quat& axis2 = {}, float offset = 0.0f, const quat* table = nullptr, std::int32_t last = 0) {
+    editing::tunesetup su = aimed<editing::tunesetup>(axis, axis2, offset, table, last);
+    su.name = name;
+    su.ratio = ratio;
+    editing::vmdaxistune(entry, in.ref(), tw.ref(), su);
+}
+
 // What the driver does to one arm with the twist separation on: key insertion (when asked) and
 // separation of the upper arm into the arm twist, then of the elbow into the hand twist.
 void separate(arm& a, const side& s, bool insert, float ratio) {
-    if (insert)
-        editing::vmdautoinskeyframe00(a.upper.keys.data(), &a.upper.count, kAdmittance, a.upper.flags.data(), s.at);
-    editing::vmdaxistune00(a.upper.keys.data(), a.upper.count, a.upper.flags.data(), s.at, "armtwist", ratio,
-                           a.armtwist.keys.data(), &a.armtwist.count, a.armtwist.flags.data());
-    if (insert)
-        editing::vmdautoinskeyframe00(a.elbow.keys.data(), &a.elbow.count, kAdmittance, a.elbow.flags.data(), s.ht);
-    editing::vmdaxistune00(a.elbow.keys.data(), a.elbow.count, a.elbow.flags.data(), s.ht, "handtwist", ratio,
-                           a.handtwist.keys.data(), &a.handtwist.count, a.handtwist.flags.data());
+    if (insert) insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.upper, s.at);
+    tune(editing::axistune::vmdaxistune00, a.upper, a.armtwist, "armtwist", ratio, s.at);
+    if (insert) insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.elbow, s.ht);
+    tune(editing::axistune::vmdaxistune00, a.elbow, a.handtwist, "handtwist", ratio, s.ht);
 }
 
 // The elbow-estimate entries as the driver chooses them: the hinge angle and the upper arm's table
@@ -112,52 +148,45 @@ constexpr float kHinge = 15.0f;  // the default ElbowHingeAngle
 // The elbow branch's key insertion into the elbow track e, and its separation into the arm twist t (the
 // arm twist track empty before, as the driver leaves it). side: 12 left, 3 right.
 void insertelbow(elbowkind k, std::uint8_t sideid, track& e, const side& s, const quat* table, std::int32_t last) {
+    using editing::autoinsert;
     const bool left = sideid == 12;
-    auto* keys = e.keys.data();
-    auto* flags = e.flags.data();
     switch (k) {
     case elbowkind::table:
-        (left ? editing::vmdautoinskeyframeECL : editing::vmdautoinskeyframeECR)(keys, &e.count, kAdmittance, flags,
-                                                                                 s.at, kHinge, table, last, nullptr, nullptr);
+        insertkeys(left ? autoinsert::vmdautoinskeyframeECL : autoinsert::vmdautoinskeyframeECR, e, s.at, {},
+                   kHinge, table, last);
         break;
     case elbowkind::sleeve:
-        (left ? editing::vmdautoinskeyframeEFL : editing::vmdautoinskeyframeEFR)(keys, &e.count, kAdmittance, flags,
-                                                                                 s.at, s.ht, kHinge, table, last,
-                                                                                 nullptr, nullptr);
+        insertkeys(left ? autoinsert::vmdautoinskeyframeEFL : autoinsert::vmdautoinskeyframeEFR, e, s.at, s.ht,
+                   kHinge, table, last);
         break;
     case elbowkind::unlimited:
-        (left ? editing::vmdautoinskeyframeECNL : editing::vmdautoinskeyframeECNR)(keys, &e.count, kAdmittance, flags,
-                                                                                   s.at, nullptr, nullptr);
+        insertkeys(left ? autoinsert::vmdautoinskeyframeECNL : autoinsert::vmdautoinskeyframeECNR, e, s.at, {},
+                   kHinge);
         break;
     case elbowkind::unsided:
-        editing::vmdautoinskeyframeEC(keys, &e.count, kAdmittance, flags, s.at);
+        insertkeys(autoinsert::vmdautoinskeyframeEC, e, s.at);
         break;
     }
 }
 
 void separateelbow(elbowkind k, std::uint8_t sideid, track& e, track& t, const side& s, const quat* table,
                    std::int32_t last) {
+    using editing::axistune;
     const bool left = sideid == 12;
-    auto* keys = e.keys.data();
-    auto* flags = e.flags.data();
     switch (k) {
     case elbowkind::table:
-        (left ? editing::vmdaxistuneECL : editing::vmdaxistuneECR)(keys, e.count, flags, s.at, "armtwist", 1.0f,
-                                                                    kHinge, t.keys.data(), &t.count, t.flags.data(),
-                                                                    table, last, nullptr);
+        tune(left ? axistune::vmdaxistuneECL : axistune::vmdaxistuneECR, e, t, "armtwist", 1.0f, s.at, {}, kHinge,
+             table, last);
         break;
     case elbowkind::sleeve:
-        (left ? editing::vmdaxistuneEFL : editing::vmdaxistuneEFR)(keys, e.count, flags, s.at, s.ht, "armtwist", 1.0f,
-                                                                    kHinge, t.keys.data(), &t.count, t.flags.data(),
-                                                                    table, last, nullptr);
+        tune(left ? axistune::vmdaxistuneEFL : axistune::vmdaxistuneEFR, e, t, "armtwist", 1.0f, s.at, s.ht, kHinge,
+             table, last);
         break;
     case elbowkind::unlimited:
-        (left ? editing::vmdaxistuneECNL : editing::vmdaxistuneECNR)(keys, e.count, flags, s.at, "armtwist", 1.0f,
-                                                                      kHinge, t.keys.data(), &t.count, t.flags.data(),
-                                                                      nullptr);
+        tune(left ? axistune::vmdaxistuneECNL : axistune::vmdaxistuneECNR, e, t, "armtwist", 1.0f, s.at, {}, kHinge);
         break;
     case elbowkind::unsided:
-        editing::vmdaxistuneEC(keys, e.count, flags, s.at, "armtwist", 1.0f, t.keys.data(), &t.count, t.flags.data());
+        tune(axistune::vmdaxistuneEC, e, t, "armtwist", 1.0f, s.at);
         break;
     }
 }
@@ -175,9 +204,8 @@ void separateelbowbranch(arm& a, const side& s, bool insert, std::uint8_t sideid
     }
     separateelbow(k, sideid, a.elbow, a.armtwist, s, table.data(), n - 1);
     auto& e = a.elbow;
-    if (insert) editing::vmdautoinskeyframe00(e.keys.data(), &e.count, kAdmittance, e.flags.data(), s.ht);
-    editing::vmdaxistune00(e.keys.data(), e.count, e.flags.data(), s.ht, "handtwist", 1.0f, a.handtwist.keys.data(),
-                           &a.handtwist.count, a.handtwist.flags.data());
+    if (insert) insertkeys(editing::autoinsert::vmdautoinskeyframe00, e, s.ht);
+    tune(editing::axistune::vmdaxistune00, e, a.handtwist, "handtwist", 1.0f, s.ht);
 }
 
 // The frame from which every bone of the arm has had its first key.

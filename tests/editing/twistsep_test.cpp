@@ -30,9 +30,21 @@ const quat kAxis{0.0f, 2.0f, 0.0f, 0.0f};
 
 rot twistby(double degrees) { return axisangle(0, 1, 0, degrees); }
 
-int tune(track& in, track& tw, float ratio = 1.0f) {
-    return editing::vmdaxistune00(in.keys.data(), in.count, in.flags.data(), kAxis, "twist", ratio, tw.keys.data(),
-                                  &tw.count, tw.flags.data());
+// The separation's setup at the default settings: named "twist", about the axis, the splits adding to the
+// run's unsure list.
+editing::tunesetup setup(const quat& axis, float ratio = 1.0f, std::int32_t fromframe = 0) {
+    editing::tunesetup s;
+    s.axis = axis;
+    s.axis2 = axis;
+    s.name = "twist";
+    s.ratio = ratio;
+    s.fromframe = fromframe;
+    s.twist.unsure = &foundation::run.unsureframes;
+    return s;
+}
+
+int tune(track& in, track& tw, float ratio = 1.0f, std::int32_t fromframe = 0) {
+    return editing::vmdaxistune(editing::axistune::vmdaxistune00, in.ref(), tw.ref(), setup(kAxis, ratio, fromframe));
 }
 
 double angleof(const quat& q) { return armplay::angle(armplay::of(q), rot{}); }
@@ -54,7 +66,6 @@ TEST_F(TwistSep, OneKeyAndTheOldFirstTwistKey) {
     } rows[] = {{-1, 0, false}, {0, 0, true}, {12, 5, true}, {3, 5, false}};
     for (const row& r : rows) {
         testsupport::resetallstate();
-        foundation::opt.conv_from_Frame = r.from;
         track in, tw;
         motion::vmdbonekey& k = in.add(7, mul(axisangle(1, 0, 0, 30), twistby(50)), "arm");
         k.bz[2] = 0x63;
@@ -65,7 +76,7 @@ TEST_F(TwistSep, OneKeyAndTheOldFirstTwistKey) {
             tw.add(r.oldframe + 40, twistby(70), "old");
         }
         const std::int32_t entry = tw.count;
-        EXPECT_EQ(tune(in, tw), 1 - entry);
+        EXPECT_EQ(tune(in, tw, 1.0f, r.from), 1 - entry);
         ASSERT_EQ(tw.count, 1);
         EXPECT_EQ(tw.keys[0].frame, 7);
         EXPECT_STREQ(tw.keys[0].name, "twist");
@@ -147,16 +158,15 @@ TEST_F(TwistSep, ResetListRestartsTheState) {
     auto jumps = [&](std::int32_t mode, bool nn, bool listed) {
         testsupport::resetallstate();
         mathematics::nninit();
-        foundation::opt.NeuralNet = nn ? 1 : 0;
-        if (listed) {
-            foundation::opt.PoseEstimationResetL[0] = 40;
-            foundation::opt.PoseEstimationResetCountL = 1;
-        }
+        editing::tunesetup su = setup(quat{1, 0, 0, 0});
+        su.mode = mode;
+        su.side = 12;
+        su.twist.neuralnet = nn;
+        const std::int32_t reset[] = {40};
+        if (listed) su.twist.resetleft = {reset, 1};
         track in, tw;
         for (int i = 0; i < 6; ++i) in.add(i * 10, pose(turns[i]));
-        const quat x{1, 0, 0, 0};
-        editing::vmdaxistunecore(in.keys.data(), in.count, in.flags.data(), x, x, "twist", 1.0f, tw.keys.data(),
-                                 &tw.count, tw.flags.data(), mode, 12, 0.0f, nullptr, 0);
+        editing::vmdaxistunecore(in.ref(), tw.ref(), su);
         int n = 0;
         for (int i = 0; i < foundation::run.unsureframes.count; ++i)
             if (foundation::run.unsureframes.console[i] == jump) ++n;
@@ -201,7 +211,9 @@ TEST_F(TwistSep, BadInput) {
     track h, ht;
     h.add(0, twistby(0));
     testsupport::ConsoleCapture cap;
-    editing::vmdaxistunecore(h.keys.data(), h.count, h.flags.data(), kAxis, kAxis, "twist", 1.0f, ht.keys.data(),
-                             &ht.count, ht.flags.data(), 0xEF, 0, 0.0f, nullptr, 0);
+    editing::tunesetup su = setup(kAxis);
+    su.mode = 0xEF;
+    su.side = 0;
+    editing::vmdaxistunecore(h.ref(), ht.ref(), su);
     EXPECT_EQ(cap.text(), "assert 0xEF 0x00 \n");
 }

@@ -2,8 +2,6 @@
 // from poses of known fold, bend and forearm turn, the tracking state, the unsure list and bad input.
 #include "mathematics/armtwist.h"
 
-#include "foundation/runstate.h"
-#include "foundation/vmdoptions.h"
 #include "mathematics/neuralnet.h"
 #include "mathematics/quaternion.h"
 #include "mathtest.h"
@@ -34,12 +32,23 @@ struct state {
     bool operator==(const state&) const = default;
 };
 
+// The settings the splits below run with, and the unsure list they add to (the fixture starts both
+// afresh).
+armtwistsettings settings;
+foundation::unsurelist unsure;
+
+armtwiststate tracking(const state& s) { return {s.arm, s.varm, s.hand, s.vhand, s.sleeve, s.vsleeve}; }
+state fromtracking(const armtwiststate& t) {
+    return {t.lastArm, t.valArm, t.lastHand, t.valHand, t.lastSleeve, t.valSleeve};
+}
+
 // The split with a state record.
 void split(quat& sw, quat& tw, const quat& rot, const quat& axis, state& s, std::uint8_t update, std::int32_t mode,
            std::uint8_t side, std::int32_t frame = 10, float ratio = 1.0f, float offset = 0.0f,
            const quat& axis2 = kX, const quat& ref = kId) {
-    armtwistsplit(sw, tw, rot, axis, axis2, ratio, offset, ref, &s.arm, &s.varm, &s.hand, &s.vhand, &s.sleeve,
-                  &s.vsleeve, update, mode, side, frame);
+    armtwiststate t = tracking(s);
+    armtwistsplit(sw, tw, rot, mode, side, armtwistinput{axis, axis2, ratio, offset, ref, frame}, t, update, settings);
+    s = fromtracking(t);
 }
 
 // A pose seen along the twist axis X: the forearm turned by theta about the axis, then folded by phi away
@@ -60,7 +69,15 @@ double twistangle(const quat& tw, const vec3& n) {
     return 2.0 * std::atan2(s, static_cast<double>(tw.w)) / kRad;
 }
 
-class ArmTwist : public testsupport::CleanState {};
+class ArmTwist : public testsupport::CleanState {
+protected:
+    void SetUp() override {
+        CleanState::SetUp();
+        unsure = foundation::unsurelist{};
+        settings = armtwistsettings{};
+        settings.unsure = &unsure;
+    }
+};
 
 }  // namespace
 
@@ -109,6 +126,61 @@ TEST_F(ArmTwist, ExactModesSplitAboutAnyAxis) {
     EXPECT_TRUE(samerot(sw, axisangle(0, 1, 0, 45 * kRad)));
 }
 
+// Each entry is the split in its mode on its side: the entries without a side split with the identity
+// reference, offset 0 and frame 0, and all but the hand entries with the same axis twice and a sleeve
+// state of their own (the caller's stays).
+TEST_F(ArmTwist, EntriesFixModeAndSide) {
+    struct row {
+        twistsepentry entry;
+        std::int32_t mode;
+        std::uint8_t side;
+    } rows[] = {
+        {twistsepentry::twistsep, kSplitPlain, kSideNone},
+        {twistsepentry::twistsepFWD, kSplitPlainFWD, kSideNone},
+        {twistsepentry::twistseparm, kSplitArm, kSideNone},
+        {twistsepentry::twistseparml, kSplitArm, kSideLeft},
+        {twistsepentry::twistseparmr, kSplitArm, kSideRight},
+        {twistsepentry::twistsephandl, kSplitHand, kSideLeft},
+        {twistsepentry::twistsephandr, kSplitHand, kSideRight},
+    };
+    nninit();
+    settings.neuralnet = true;
+    settings.unsure = nullptr;
+    std::mt19937 rng(17);
+    for (const row& r : rows) {
+        const bool hand = r.mode == kSplitHand, sided = r.side != kSideNone;
+        armtwiststate got{30.0f, 0.5f, -20.0f, 0.9f, 77.0f, 0.4f}, want = got;
+        for (std::int32_t f = 1; f < 40; ++f) {
+            const vec3 n = mathtest::randomdir(rng);
+            const armtwistinput in{quat{n.x, n.y, n.z, 0}, quat{0, 0, 1, 0}, 0.7f, 12.0f, mathtest::randomrot(rng), f};
+            armtwistinput fixed = in;
+            if (!hand) fixed.axis2 = in.axis;
+            if (!sided) {
+                fixed.offset = 0.0f;
+                fixed.ref = kId;
+                fixed.frame = 0;
+            }
+            armtwiststate own = want;
+            if (!hand) own.lastSleeve = own.valSleeve = 0.0f;
+            const quat rot = mathtest::randomrot(rng);
+            quat sw1, tw1, sw2, tw2;
+            twistsep(r.entry, sw1, tw1, rot, in, got, 0xFF, settings);
+            armtwistsplit(sw2, tw2, rot, r.mode, r.side, fixed, own, 0xFF, settings);
+            if (!hand) {
+                own.lastSleeve = want.lastSleeve;
+                own.valSleeve = want.valSleeve;
+            }
+            want = own;
+            EXPECT_EQ(std::memcmp(&sw1, &sw2, sizeof sw1), 0) << static_cast<int>(r.entry) << " " << f;
+            EXPECT_EQ(std::memcmp(&tw1, &tw2, sizeof tw1), 0) << static_cast<int>(r.entry) << " " << f;
+            EXPECT_EQ(fromtracking(got), fromtracking(want)) << static_cast<int>(r.entry) << " " << f;
+        }
+        if (!hand) {
+            EXPECT_EQ(got.lastSleeve, 77.0f);
+        }
+    }
+}
+
 // Bad input never reaches a key: a zero or broken axis (either axis in the hand mode) and a broken
 // rotation give the identity twist and keep the state, even with the update flag.
 TEST_F(ArmTwist, BadInputGivesTheIdentityTwistAndKeepsTheState) {
@@ -150,7 +222,7 @@ TEST_F(ArmTwist, BadInputGivesTheIdentityTwistAndKeepsTheState) {
 TEST_F(ArmTwist, ArmModesRecomposeTheRotation) {
     std::mt19937 rng(5);
     nninit();
-    foundation::opt.NeuralNet = 1;
+    settings.neuralnet = true;
     for (const std::int32_t mode : {kSplitArm, kSplitHand}) {
         for (const std::uint8_t side : {kSideNone, kSideLeft, kSideRight}) {
             state s;
@@ -175,8 +247,8 @@ TEST_F(ArmTwist, ArmModesRecomposeTheRotation) {
             }
         }
     }
-    EXPECT_GE(foundation::run.unsureframes.count, 0);
-    EXPECT_LE(foundation::run.unsureframes.count, 31);
+    EXPECT_GE(unsure.count, 0);
+    EXPECT_LE(unsure.count, 31);
 }
 
 // The forearm turn inside -45..120 is taken as it is and trusted; outside it a weak previous value gives
@@ -211,10 +283,10 @@ TEST_F(ArmTwist, ForearmTurnIsUnwrappedAgainstThePreviousFrame) {
     quat sw, tw;
     state a, b;
     split(sw, tw, pose(60, 40, 20), kX, a, 0xFF, kSplitArm, kSideLeft);  // runs the networks
-    foundation::opt.NeuralNet = 1;
+    settings.neuralnet = true;
     a = state{};
     split(sw, tw, pose(-150, 30, 20), kX, a, 0xFF, kSplitArm, kSideNone);
-    foundation::opt.NeuralNet = 0;
+    settings.neuralnet = false;
     split(sw, tw, pose(-150, 30, 20), kX, b, 0xFF, kSplitArm, kSideNone);
     EXPECT_EQ(a, b);
 }
@@ -265,8 +337,8 @@ TEST_F(ArmTwist, SleeveAngleInTheHandMode) {
         double twist;
     } rows[] = {{0, 50.0 * 90 / 210}, {1, 50}, {2, 50}};
     for (const row& r : rows) {
-        foundation::opt.Sleeve_mode = r.sleevemode;
-        foundation::opt.kSLV = 1.0f;
+        settings.sleevemode = r.sleevemode;
+        settings.kSLV = 1.0f;
         state s;
         quat sw, tw;
         split(sw, tw, rot, kX, s, 0xFF, kSplitHand, kSideLeft, 10, 1.0f, 0.0f, axis2);
@@ -285,7 +357,7 @@ TEST_F(ArmTwist, UnsureFramesListTheJumps) {
         quat sw, tw;
         split(sw, tw, pose(100, 30, 20), kX, s, 0, kSplitArm, side, frame);
     };
-    foundation::unsurelist& u = foundation::run.unsureframes;
+    foundation::unsurelist& u = unsure;
     jump(kSideLeft, 25, 100 + 180.5f);
     jump(kSideRight, 7, 100 - 200.0f);
     jump(kSideLeft, 9, 100 + 179.0f);  // not far enough
@@ -295,15 +367,15 @@ TEST_F(ArmTwist, UnsureFramesListTheJumps) {
     EXPECT_STREQ(u.dialog[0], u.console[0]);
     EXPECT_STREQ(u.console[1], "Right arm (between shoulder and wrist): frame 6 (and before)");
 
-    foundation::opt.PoseEstimationResetL[0] = 40;
-    foundation::opt.PoseEstimationResetCountL = 1;
+    const std::int32_t resetl[] = {40};
+    settings.resetleft = {resetl, 1};
     jump(kSideLeft, 40, 400);
     jump(kSideRight, 40, 400);  // the left list does not hold for the right arm
     EXPECT_EQ(u.count, 3);
-    foundation::run.unsureoff = 0xFF;
+    settings.unsure = nullptr;
     jump(kSideLeft, 50, 400);
     EXPECT_EQ(u.count, 3);
-    foundation::run.unsureoff = 0;
+    settings.unsure = &unsure;
     // Other modes and no side list nothing.
     state s{0, 0, 400, 1, 0, 0};
     quat sw, tw;
@@ -311,8 +383,7 @@ TEST_F(ArmTwist, UnsureFramesListTheJumps) {
     split(sw, tw, pose(100, 30, 20), kX, s, 0, kSplitPlain, kSideLeft, 60);
     EXPECT_EQ(u.count, 3);
 
-    foundation::run.jpui = -1;
-    foundation::run.sjiscon = -1;
+    settings.japanese = true;
     jump(kSideLeft, 70, 400);
     testsupport::ConsoleCapture cap;
     platform::conputs(u.console[3]);
@@ -327,7 +398,7 @@ TEST_F(ArmTwist, UnsureFramesListTheJumps) {
 // frame; without either, or without a side, nothing is printed.
 TEST_F(ArmTwist, NetworkDiagnostics) {
     nninit();
-    foundation::opt.NeuralNet = 1;
+    settings.neuralnet = true;
     auto sweep = [](std::uint8_t side) {
         testsupport::ConsoleCapture cap;
         std::mt19937 rng(3);
@@ -340,7 +411,7 @@ TEST_F(ArmTwist, NetworkDiagnostics) {
         return cap.utf8();
     };
     EXPECT_EQ(sweep(kSideLeft), "");  // display level 0
-    foundation::opt.Info_displayLevel = 1;
+    settings.diagnostics = true;
     EXPECT_EQ(sweep(kSideNone), "");
     const std::string out = sweep(kSideLeft);
     ASSERT_NE(out, "");

@@ -4,7 +4,6 @@
 #include "mathematics/memo.h"
 
 #include "foundation/keypoll.h"
-#include "foundation/vmdoptions.h"
 #include "platform/terminal.h"
 #include "support/support.h"
 
@@ -227,7 +226,7 @@ TEST(BezierFit, ResultsDoNotDependOnWhatWasSolvedBefore) {
         problems.push_back(p);
     }
     const auto fit = [](const problem& p) {
-        const beziercurve f = bezierfit(p.ka, p.kb, 3, p.xs, p.ys);
+        const beziercurve f = bezierfit(p.ka, p.kb, 3, p.xs, p.ys, nullptr);
         return std::array<float, 4>{f.x1, f.y1, f.x2, f.y2};
     };
     std::vector<std::array<float, 4>> cold;
@@ -278,7 +277,7 @@ TEST(BezierFit, LinearShortcutAndBadInput) {
     };
     for (const row& k : rows) {
         float x1 = -1, y1 = -1, x2 = -1, y2 = -1;
-        EXPECT_EQ(bezierfit(x1, y1, x2, y2, k.ka, k.kb, k.n, xs, k.ys), 0);
+        EXPECT_EQ(bezierfit(x1, y1, x2, y2, k.ka, k.kb, k.n, xs, k.ys, nullptr), 0);
         EXPECT_EQ(x1, 20.0f);
         EXPECT_EQ(y1, 20.0f);
         EXPECT_EQ(x2, 107.0f);
@@ -303,7 +302,7 @@ TEST(BezierFit, RoundTripKeepsTheMotion) {
         const samples s(c);
         const float ka = bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2);
         const float kb = bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2);
-        const curve fit = tobytes(bezierfit(ka, kb, 3, s.xs, s.ys));
+        const curve fit = tobytes(bezierfit(ka, kb, 3, s.xs, s.ys, nullptr));
         EXPECT_LE(maxvaluediff(fit, c), 1.0)
             << "(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ") -> (" << fit.x1 << ", "
             << fit.y1 << ", " << fit.x2 << ", " << fit.y2 << ")";
@@ -398,7 +397,7 @@ TEST(BezierFit, RealMotionCurvesRoundTrip) {
                       static_cast<float>(k[3])};
         const samples s(c);
         const curve fit = tobytes(bezierfit(bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2),
-                                            bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2), 3, s.xs, s.ys));
+                                            bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2), 3, s.xs, s.ys, nullptr));
         EXPECT_LE(maxvaluediff(fit, c), 1.0) << "(" << k[0] << ", " << k[1] << ", " << k[2] << ", " << k[3] << ")";
     }
 }
@@ -415,7 +414,7 @@ TEST(BezierFit, FitsRandomCurvesThroughTheirSamples) {
         const samples s(c);
         const beziercurve f =
             bezierfit(bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2), bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2), 3,
-                      s.xs, s.ys);
+                      s.xs, s.ys, nullptr);
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(bezierx2y(s.xs[i], f.x1, f.y1, f.x2, f.y2), s.ys[i], 1.0)
                 << "(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ") sample " << i;
@@ -431,18 +430,18 @@ TEST(BezierFit, ResultStaysInTheBox) {
     };
     for (const row& k : {row{-2.0f, 0.5f}, row{-0.5f, -3.0f}, row{300.0f, 0.0f}, row{0.0f, 1e6f},
                          row{-1e30f, 1e30f}}) {
-        const beziercurve f = bezierfit(k.ka, k.kb, 3, xs, ys);
+        const beziercurve f = bezierfit(k.ka, k.kb, 3, xs, ys, nullptr);
         for (float v : {f.x1, f.y1, f.x2, f.y2}) {
             EXPECT_GE(v, 0.0f) << k.ka << ", " << k.kb;
             EXPECT_LE(v, 127.0f) << k.ka << ", " << k.kb;
         }
     }
-    const beziercurve f = bezierfit(-2.0f, 0.5f, 3, xs, ys);
+    const beziercurve f = bezierfit(-2.0f, 0.5f, 3, xs, ys, nullptr);
     EXPECT_EQ(f.y1, 0.0f);  // the start tangent points down: its control point's y is clamped to 0
 }
 
-// The search polls the console every 64 rounds: ', Ctrl+C, S or s ends it with the point reached so
-// far; any other key is taken and ignored.
+// The search polls the console (through the poll it is handed) every 64 rounds: ', Ctrl+C, S or s ends
+// it with the point reached so far; any other key is taken and ignored.
 TEST(BezierFit, AbortKey) {
     // Samples no curve with these slopes can meet: the search goes on past round 64.
     const float xs[3] = {31.75f, 95.25f, 63.5f};
@@ -451,7 +450,7 @@ TEST(BezierFit, AbortKey) {
         platform::clearscriptedkeys();
         foundation::keys.reset();
         platform::scriptkeys(keys);
-        const beziercurve c = bezierfit(0.845248461f, -2.06859612f, 3, xs, ys);
+        const beziercurve c = bezierfit(0.845248461f, -2.06859612f, 3, xs, ys, foundation::takekey);
         EXPECT_EQ(foundation::pollkey(), 0) << "the key was taken: " << keys;
         platform::clearscriptedkeys();
         return c;
@@ -463,13 +462,20 @@ TEST(BezierFit, AbortKey) {
     EXPECT_TRUE(same(fit("x"), full));
     // The first poll comes in round 64, not before the first move: the early result is no longer the
     // search's start point.
-    const beziercurve start = bezierfit(0.845248461f, -2.06859612f, 0, xs, ys);
+    const beziercurve start = bezierfit(0.845248461f, -2.06859612f, 0, xs, ys, foundation::takekey);
     for (const char* key : {"s", "S", "'", "\x03"}) {
         const beziercurve early = fit(key);
         EXPECT_FALSE(same(early, full)) << key;
         EXPECT_FALSE(same(early, start)) << key;
         EXPECT_TRUE(same(early, fit("s"))) << key;  // all stop in the same round
     }
+    // Without a poll the search never looks at the console: the key stays for whoever asks next.
+    platform::clearscriptedkeys();
+    foundation::keys.reset();
+    platform::scriptkeys("s");
+    EXPECT_TRUE(same(bezierfit(0.845248461f, -2.06859612f, 3, xs, ys, nullptr), full));
+    EXPECT_EQ(foundation::takekey(), 's');
+    platform::clearscriptedkeys();
     foundation::keys.reset();
 }
 
@@ -494,10 +500,4 @@ TEST(BezierFit, SamplePointsFollowTheFittingLevel) {
         EXPECT_EQ(xs[k.count - 1], 63.5f) << k.level;  // the middle sample always comes last
         EXPECT_EQ(ys[k.count - 1], 70.0f) << k.level;
     }
-    // Without a level the run's setting decides.
-    foundation::opt.Fitting_level = 2;
-    float xs[3], ys[3];
-    EXPECT_EQ(bezierfitpoints(xs, ys, 31.75f, 10.0f, 95.25f, 60.0f, 63.5f, 70.0f), 2);
-    foundation::opt.reset();
-    EXPECT_EQ(bezierfitpoints(xs, ys, 31.75f, 10.0f, 95.25f, 60.0f, 63.5f, 70.0f), 3);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <utility>
@@ -37,10 +38,27 @@ struct result {
 };
 
 result interp(const bone& a, const bone& t, float s, int order) {
+    const auto bonekeys = [](const bone& b) {
+        chainbone c{b.r0, b.r1, b.p0, b.p1, {}, {}, {}, {}};
+        std::copy(b.x1, b.x1 + 4, c.x1);
+        std::copy(b.y1, b.y1 + 4, c.y1);
+        std::copy(b.x2, b.x2 + 4, c.x2);
+        std::copy(b.y2, b.y2 + 4, c.y2);
+        return c;
+    };
+    const chainpoint c = vmdinterpchain(s, bonekeys(a), bonekeys(t), order);
     result r{};
-    vmdinterpchain(r.progress, r.crot, r.cpos, r.armprog, r.armrot, r.armpos, r.armt, r.twprog, r.twrot,
-                   r.twpos, r.twt, s, a.r0, a.r1, a.p0, a.p1, a.x1, a.y1, a.x2, a.y2, t.r0, t.r1, t.p0, t.p1,
-                   t.x1, t.y1, t.x2, t.y2, order);
+    std::copy(c.progress, c.progress + 4, r.progress);
+    r.crot = c.rot;
+    r.cpos = c.pos;
+    std::copy(c.arm.prog, c.arm.prog + 4, r.armprog);
+    r.armrot = c.arm.rot;
+    r.armpos = c.arm.pos;
+    std::copy(c.arm.t, c.arm.t + 4, r.armt);
+    std::copy(c.twist.prog, c.twist.prog + 4, r.twprog);
+    r.twrot = c.twist.rot;
+    r.twpos = c.twist.pos;
+    std::copy(c.twist.t, c.twist.t + 4, r.twt);
     return r;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "foundation/sjlit.h"
+#include "motion/trackref.h"
 #include "motion/vmdtypes.h"
 #include "support/vmdbuilder.h"
 
@@ -128,6 +129,7 @@ struct track {
         return k;
     }
     rot at(double frame) const { return play(keys.data(), count, frame); }
+    motion::trackref ref() { return {keys.data(), &count, flags.data()}; }
     std::vector<std::int32_t> frames() const {
         std::vector<std::int32_t> f;
         for (int i = 0; i < count; ++i) f.push_back(keys[i].frame);

@@ -7,6 +7,7 @@
 #include "motion/bzblock.h"
 #include "motion/motionstate.h"
 #include "motion/trackeval.h"
+#include "motion/trackref.h"
 #include "motion/vmdreader.h"
 #include "motion/vmdtypes.h"
 #include "support/support.h"
@@ -35,6 +36,8 @@ struct worktrack {
     vmdbonekey* keys() { return t.block.get(); }
     std::int32_t* count() { return &t.maxblock; }
     std::uint8_t* flags() { return t.blockflag.get(); }
+    motion::trackref ref() { return {keys(), count(), flags()}; }
+    motion::keyrange range() { return {keys(), *count()}; }
     vmdbonekey& operator[](int i) { return t.block[i]; }
     // Appends a key; flag 255 as for a key read from a file.
     vmdbonekey& add(std::int32_t frame, const quat& rot = {}, float x = 0, float y = 0, float z = 0,
