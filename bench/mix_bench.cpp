@@ -92,10 +92,9 @@ void BM_MixBones(benchmark::State& state) {
         mathematics::memo.reset();  // the curves solved anew, as in a conversion, not from the last run
         state.ResumeTiming();
         quiet q;
-        const int r = editing::vmdmixbones(editing::mixbones::vmdmixbones,
-                                           {dst.block.get(), &dst.maxblock, dst.blockflag.get()},
-                                           {a.block.get(), &a.maxblock, a.blockflag.get()},
-                                           {b.block.get(), &b.maxblock, b.blockflag.get()}, 1.5f);
+        const int r = editing::vmdmixbones(
+            editing::mixbones::vmdmixbones, {dst.block.get(), &dst.maxblock, dst.blockflag.get()},
+            {a.block.get(), &a.maxblock, a.blockflag.get()}, {b.block.get(), &b.maxblock, b.blockflag.get()}, 1.5f);
         benchmark::DoNotOptimize(r);
         result = dst.maxblock;
     }

@@ -111,8 +111,7 @@ void insertkeys(const armpart& p, int side) {
     editing::insertsetup su = insertsettings();
     su.axis = config::twist.*p.axis;
     editing::insertresult found;
-    const int n =
-        editing::vmdautoinskeyframe(editing::autoinsert::vmdautoinskeyframe00, chtrack(p.bone), su, &found);
+    const int n = editing::vmdautoinskeyframe(editing::autoinsert::vmdautoinskeyframe00, chtrack(p.bone), su, &found);
     keepmaxima(found);
     if (detailed()) conprintf(foundation::sjlit(p.added), n);
     if (found.full) armfailed(side, kArmKeyLimit);
@@ -172,12 +171,10 @@ int elbowinsert(const armside& s, const editing::sepreference* handed, editing::
     su.table = (drv.scratch.*s.table).get();
     su.lastindex = lastentry(s);
     su.handed = handed;
-    const autoinsert entry = opt.Sleeve_mode != 0 ? (s.left ? autoinsert::vmdautoinskeyframeEFL
-                                                            : autoinsert::vmdautoinskeyframeEFR)
-                             : opt.*s.unlimit != 0 ? (s.left ? autoinsert::vmdautoinskeyframeECNL
-                                                             : autoinsert::vmdautoinskeyframeECNR)
-                                                   : (s.left ? autoinsert::vmdautoinskeyframeECL
-                                                             : autoinsert::vmdautoinskeyframeECR);
+    const autoinsert entry =
+        opt.Sleeve_mode != 0  ? (s.left ? autoinsert::vmdautoinskeyframeEFL : autoinsert::vmdautoinskeyframeEFR)
+        : opt.*s.unlimit != 0 ? (s.left ? autoinsert::vmdautoinskeyframeECNL : autoinsert::vmdautoinskeyframeECNR)
+                              : (s.left ? autoinsert::vmdautoinskeyframeECL : autoinsert::vmdautoinskeyframeECR);
     return editing::vmdautoinskeyframe(entry, chtrack(s.fore.bone), su, &found);
 }
 
@@ -193,7 +190,7 @@ void elbowseparate(const armside& s, const editing::sepreference* handed) {
     su.table = (drv.scratch.*s.table).get();
     su.lastindex = lastentry(s);
     su.handed = handed;
-    const axistune entry = opt.Sleeve_mode != 0 ? (s.left ? axistune::vmdaxistuneEFL : axistune::vmdaxistuneEFR)
+    const axistune entry = opt.Sleeve_mode != 0  ? (s.left ? axistune::vmdaxistuneEFL : axistune::vmdaxistuneEFR)
                            : opt.*s.unlimit != 0 ? (s.left ? axistune::vmdaxistuneECNL : axistune::vmdaxistuneECNR)
                                                  : (s.left ? axistune::vmdaxistuneECL : axistune::vmdaxistuneECR);
     editing::vmdaxistune(entry, chtrack(s.fore.bone), chtrack(s.upper.twist), su);

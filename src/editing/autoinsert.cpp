@@ -341,8 +341,8 @@ int insertcore(const trackref& t, const insertsetup& o, float sepoffset, insertr
         if (const std::int64_t R = keyneeded(su, o, track.start(), *k1, endstate, sp, strays, found); R > 0) {
             if (track.full()) {
                 // A full track: the insertion ends here, with the keys added so far.
-                platform::conprintf("  block memory over capacity. (%ld+%ld > %ld) \n",
-                                    static_cast<long>(track.keys()), 1L, static_cast<long>(kTrackMaxKeys));
+                platform::conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(track.keys()),
+                                    1L, static_cast<long>(kTrackMaxKeys));
                 found.full = true;
                 break;
             }

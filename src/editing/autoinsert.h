@@ -42,15 +42,15 @@ using mathematics::quat;
 struct insertsetup : twistsetup {
     float TwistAngleStepAdmittance = 140.0f;  // degrees
     float SumAngleRatioAdmittance = 5.5f;
-    float SumAngleStepAdmittance = 90.0f;     // degrees
+    float SumAngleStepAdmittance = 90.0f;  // degrees
 };
 
 // What an insertion found besides the keys it added.
 struct insertresult {
-    bool full = false;    // the track filled up before every span held
-    float maxTA = 0.0f;   // the largest twist step measured
-    float maxSR = 0.0f;   // the largest sum ratio
-    float maxSA = 0.0f;   // the largest sum or step angle
+    bool full = false;   // the track filled up before every span held
+    float maxTA = 0.0f;  // the largest twist step measured
+    float maxSR = 0.0f;  // the largest sum ratio
+    float maxSA = 0.0f;  // the largest sum or step angle
 };
 
 // The core, in the setup's mode on its side. out (when given) gets what was found.
@@ -58,18 +58,17 @@ int vmdautoinskeyframecore(const motion::trackref& t, const insertsetup& s, inse
 
 // The entries: each fixes the mode and side, and what it does not take from the setup.
 enum class autoinsert : std::uint8_t {
-    vmdautoinskeyframe,      // the lower body: 0xFF about the vertical axis; no offset, no table
-    vmdautoinskeyframe00,    // upper arm and forearm: the exact twist about the axis; no offset, no table
-    vmdautoinskeyframeEC,    // elbows: 0xEC about the upper arm's axis, no side; no offset, no table
-    vmdautoinskeyframeECL,   // 0xEC on the left and the right, with the offset and the upper arm's table
+    vmdautoinskeyframe,     // the lower body: 0xFF about the vertical axis; no offset, no table
+    vmdautoinskeyframe00,   // upper arm and forearm: the exact twist about the axis; no offset, no table
+    vmdautoinskeyframeEC,   // elbows: 0xEC about the upper arm's axis, no side; no offset, no table
+    vmdautoinskeyframeECL,  // 0xEC on the left and the right, with the offset and the upper arm's table
     vmdautoinskeyframeECR,
-    vmdautoinskeyframeEFL,   // the sleeve mode: 0xEF, the forearm's axis as the second axis, offset, table
+    vmdautoinskeyframeEFL,  // the sleeve mode: 0xEF, the forearm's axis as the second axis, offset, table
     vmdautoinskeyframeEFR,
     vmdautoinskeyframeECNL,  // the unlimited arm: 0xEC with a side and no table, split without the offset
     vmdautoinskeyframeECNR,  // (the check of its spans takes it: the separation splits with it)
 };
 // Every entry but the two sleeve entries takes axis as the second axis too.
-int vmdautoinskeyframe(autoinsert entry, const motion::trackref& t, const insertsetup& s,
-                       insertresult* out = nullptr);
+int vmdautoinskeyframe(autoinsert entry, const motion::trackref& t, const insertsetup& s, insertresult* out = nullptr);
 
 }  // namespace editing

@@ -22,18 +22,16 @@ bool splitsetup::resetsat(std::int64_t frame) const {
 
 twistsepentry splitentry(std::int32_t mode, std::uint8_t side) {
     switch (mode) {
-    case kSplitPlain:
-        return twistsepentry::twistsep;
-    case kSplitArm:
-        return side == kSideLeft    ? twistsepentry::twistseparml
-               : side == kSideRight ? twistsepentry::twistseparmr
-                                    : twistsepentry::twistseparm;
-    case kSplitHand:
-        return side == kSideLeft    ? twistsepentry::twistsephandl
-               : side == kSideRight ? twistsepentry::twistsephandr
-                                    : twistsepentry::twistsepFWD;
-    default:
-        return twistsepentry::twistsepFWD;
+        case kSplitPlain: return twistsepentry::twistsep;
+        case kSplitArm:
+            return side == kSideLeft    ? twistsepentry::twistseparml
+                   : side == kSideRight ? twistsepentry::twistseparmr
+                                        : twistsepentry::twistseparm;
+        case kSplitHand:
+            return side == kSideLeft    ? twistsepentry::twistsephandl
+                   : side == kSideRight ? twistsepentry::twistsephandr
+                                        : twistsepentry::twistsepFWD;
+        default: return twistsepentry::twistsepFWD;
     }
 }
 

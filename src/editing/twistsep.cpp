@@ -39,8 +39,7 @@ struct spancheck {
         sepreference own{input, 2};
         const sepdeviation d = measuresepspan(sp, twkey, inkey, handed ? ref : own);
         measured += d.measured;
-        if (d.error > admittance)
-            addunsureframe(sp.su.settings, side, static_cast<std::int32_t>(sp.start + d.offset));
+        if (d.error > admittance) addunsureframe(sp.su.settings, side, static_cast<std::int32_t>(sp.start + d.offset));
     }
 };
 

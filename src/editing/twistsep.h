@@ -47,13 +47,13 @@ int vmdaxistunecore(const motion::trackref& in, const motion::trackref& tw, cons
 
 // The entries: each fixes the mode and side, and what it does not take from the setup.
 enum class axistune : std::uint8_t {
-    vmdaxistune,      // the lower body: 0xFF, the whole twist about the vertical axis; no offset, no table
-    vmdaxistune00,    // the exact split about the axis, swing-first (mode 0)
-    vmdaxistuneFWD,   // and twist-first (mode 3); no offset, no table
-    vmdaxistuneEC,    // elbows into the arm twist: 0xEC about the upper arm's axis, no side; no offset or table
-    vmdaxistuneECL,   // 0xEC on the left and the right, with the offset and the upper arm's table
+    vmdaxistune,     // the lower body: 0xFF, the whole twist about the vertical axis; no offset, no table
+    vmdaxistune00,   // the exact split about the axis, swing-first (mode 0)
+    vmdaxistuneFWD,  // and twist-first (mode 3); no offset, no table
+    vmdaxistuneEC,   // elbows into the arm twist: 0xEC about the upper arm's axis, no side; no offset or table
+    vmdaxistuneECL,  // 0xEC on the left and the right, with the offset and the upper arm's table
     vmdaxistuneECR,
-    vmdaxistuneEFL,   // the sleeve mode: 0xEF, the forearm's axis as the second axis, offset, table
+    vmdaxistuneEFL,  // the sleeve mode: 0xEF, the forearm's axis as the second axis, offset, table
     vmdaxistuneEFR,
     vmdaxistuneECNL,  // the unlimited arm: 0xEC with a side and the offset, but no table
     vmdaxistuneECNR,

@@ -353,8 +353,7 @@ float armestimate(float angfold, float u, float t, std::uint8_t update, tracksta
 // The twist angle the key gets (degrees, within +-178): the forearm's share of t while the arm is nearly
 // straight, the arm estimate Q less the offset once it is folded, a blend between; in mode 0xEF the
 // sleeve mode mixes in the sleeve angle I.
-float twistangle(float angfold, float Q, float offset, float t, float I, std::int32_t mode,
-                 const armtwistsettings& s) {
+float twistangle(float angfold, float Q, float offset, float t, float I, std::int32_t mode, const armtwistsettings& s) {
     const float Qo = Q - offset;
     const float V = t * 90.0f / 210.0f;
     float fang;
@@ -387,8 +386,8 @@ struct seenaboutx {
 };
 
 // The arm modes' twist angle (degrees) of the rotation, from the pose and the track's state.
-float armangle(const seenaboutx& v, const armtwistinput& in, trackstate& st, std::uint8_t update,
-               std::int32_t mode, std::uint8_t side, const armtwistsettings& s) {
+float armangle(const seenaboutx& v, const armtwistinput& in, trackstate& st, std::uint8_t update, std::int32_t mode,
+               std::uint8_t side, const armtwistsettings& s) {
     const quat& r2 = v.r2;
     const std::int32_t frame = in.frame;
     const bool sided = side == kSideLeft || side == kSideRight;
@@ -472,8 +471,8 @@ int armtwistsplit(quat& swing, quat& twist, const quat& rot, std::int32_t mode, 
     return 0;
 }
 
-int twistsep(twistsepentry entry, quat& swing, quat& twist, const quat& rot, const armtwistinput& in,
-             armtwiststate& st, std::uint8_t update, const armtwistsettings& s) {
+int twistsep(twistsepentry entry, quat& swing, quat& twist, const quat& rot, const armtwistinput& in, armtwiststate& st,
+             std::uint8_t update, const armtwistsettings& s) {
     struct fixed {
         std::int32_t mode;
         std::uint8_t side;

@@ -98,7 +98,7 @@ enum class twistsepentry : std::uint8_t {
     twistsephandl,  // mode 0xEF, left
     twistsephandr,  // mode 0xEF, right
 };
-int twistsep(twistsepentry entry, quat& swing, quat& twist, const quat& rot, const armtwistinput& in,
-             armtwiststate& st, std::uint8_t update, const armtwistsettings& s);
+int twistsep(twistsepentry entry, quat& swing, quat& twist, const quat& rot, const armtwistinput& in, armtwiststate& st,
+             std::uint8_t update, const armtwistsettings& s);
 
 }  // namespace mathematics

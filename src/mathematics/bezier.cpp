@@ -395,8 +395,7 @@ public:
     float v() const { return v_; }
 
 private:
-    static constexpr int kMoves[9][2] = {{0, 0},  {1, 0},   {1, 1},  {0, 1}, {-1, 1},
-                                         {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    static constexpr int kMoves[9][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
 
     // The neighbour with the smallest error (its move 1 to 8, its error into ebest); 0 when none is
     // smaller than 1e30.
@@ -472,8 +471,8 @@ private:
     float u_ = 127.0f / 3.0f;
     float v_ = 127.0f / 3.0f;
     float step_ = 16.0f;
-    xfloat emin_ = 1e30;   // the smallest error met
-    float mu_ = 0.0f;      // momentum sums
+    xfloat emin_ = 1e30;  // the smallest error met
+    float mu_ = 0.0f;     // momentum sums
     float mv_ = 0.0f;
     int k_ = 0;  // moves in the momentum sums
     int j_ = 0;  // momentum moves in a row
@@ -566,8 +565,8 @@ bezierpiece bezierpart(float xa, float xb, float x1, float y1, float x2, float y
     return r;
 }
 
-int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, int n, const float* xs,
-              const float* ys, keypoll poll) {
+int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, int n, const float* xs, const float* ys,
+              keypoll poll) {
     if (n < 0) n = 0;
     if (linearfit(ka, kb, n, xs, ys)) {
         x1 = 20.0f;

@@ -53,8 +53,8 @@ using keypoll = int (*)();
 // curve; no samples under other slopes give the search's start point. The search calls poll (unless it
 // is null) every 64 rounds and stops early, keeping its current point, on the key ', Ctrl+C, S or s.
 // Returns 0.
-int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, int n, const float* xs,
-              const float* ys, keypoll poll);
+int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, int n, const float* xs, const float* ys,
+              keypoll poll);
 // The same, into a curve record.
 beziercurve bezierfit(float ka, float kb, int n, const float* xs, const float* ys, keypoll poll);
 

@@ -235,8 +235,7 @@ TEST_F(Plan, AutoSetupKnowsEachBone) {
         {motion::WaistBone, u8"腰 → センター", [] { return opt.MixWaistToCenter == 1.0f; }},
         {motion::GrooveBone, u8"グルーブ → センター",
          [] {
-             return opt.MixGrooveToCenterX == 1.0f && opt.MixGrooveToCenterY == 1.0f &&
-                    opt.MixGrooveToCenterZ == 1.0f;
+             return opt.MixGrooveToCenterX == 1.0f && opt.MixGrooveToCenterY == 1.0f && opt.MixGrooveToCenterZ == 1.0f;
          }},
         {motion::MotherCenter, u8"全ての親 → センター", [] { return opt.MixMotherToCenter == 1.0f; }},
         {motion::LeftLegIKp, u8"足IK親 → 足ＩＫ", [] { return opt.MixLegIKParentToLegIK == 1.0f; }},

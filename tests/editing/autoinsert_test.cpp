@@ -276,9 +276,9 @@ TEST_F(AutoInsert, BadTracks) {
     track u;
     u.add(0, twistby(0));
     u.add(10, twistby(30));
-    EXPECT_EQ(editing::vmdautoinskeyframe(editing::autoinsert::vmdautoinskeyframe00, u.ref(),
-                                          setup(1.5f, quat{0, 0, 0, 1})),
-              0);
+    EXPECT_EQ(
+        editing::vmdautoinskeyframe(editing::autoinsert::vmdautoinskeyframe00, u.ref(), setup(1.5f, quat{0, 0, 0, 1})),
+        0);
 }
 
 // The arm entries: the hand mode without a side says so and splits the exact way; the wrappers reach

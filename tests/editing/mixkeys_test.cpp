@@ -252,8 +252,7 @@ TEST_F(MixKeys, SourcesThrownAwayAreNotSplitAndTheMixIsTheSame) {
         testsupport::ConsoleCapture quiet;
         const int gained = kept.run(order, 0.2f);
         ASSERT_GT(gained, 12) << "order " << order;  // the pass inserted keys
-        EXPECT_EQ(editing::vmdmixkeyframescore(thrown.mix.ref(), thrown.arm.ref(), thrown.tw.ref(), 0.2f, order,
-                                               false),
+        EXPECT_EQ(editing::vmdmixkeyframescore(thrown.mix.ref(), thrown.arm.ref(), thrown.tw.ref(), 0.2f, order, false),
                   gained);
         ASSERT_EQ(*thrown.mix.count(), *kept.mix.count());
         EXPECT_EQ(std::memcmp(thrown.mix.keys(), kept.mix.keys(), sizeof(vmdbonekey) * *kept.mix.count()), 0)

@@ -321,11 +321,10 @@ TEST_F(MixMotion, RealPairsKeepTheComposedMotion) {
                 {
                     testsupport::ConsoleCapture quiet;
                     const float ea = foundation::opt.ErrorAdmittance;
-                    ASSERT_EQ(fwd ? editing::vmdmixbones(editing::mixbones::vmdmixbonesFWD, dst.ref(), ch.ref(),
-                                                         p.ref(), ea)
-                                  : editing::vmdmixbones(editing::mixbones::vmdmixbones, dst.ref(), p.ref(), ch.ref(),
-                                                         ea),
-                              0)
+                    ASSERT_EQ(
+                        fwd ? editing::vmdmixbones(editing::mixbones::vmdmixbonesFWD, dst.ref(), ch.ref(), p.ref(), ea)
+                            : editing::vmdmixbones(editing::mixbones::vmdmixbones, dst.ref(), p.ref(), ch.ref(), ea),
+                        0)
                         << what;
                 }
                 expectkept(checkmix(sp, sc, dst.keys(), *dst.count()), what);

@@ -115,10 +115,9 @@ S aimed(const quat& axis, const quat& axis2, float offset, const quat* table, st
 }
 
 // The key insertion's entry.
-int insertkeys(editing::autoinsert entry, track& t, const quat& axis, const quat& axis2 = {},
-               float offset = 0.0f, const quat* table = nullptr, std::int32_t last = 0) {
-    return editing::vmdautoinskeyframe(entry, t.ref(),
-                                       aimed<editing::insertsetup>(axis, axis2, offset, table, last));
+int insertkeys(editing::autoinsert entry, track& t, const quat& axis, const quat& axis2 = {}, float offset = 0.0f,
+               const quat* table = nullptr, std::int32_t last = 0) {
+    return editing::vmdautoinskeyframe(entry, t.ref(), aimed<editing::insertsetup>(axis, axis2, offset, table, last));
 }
 
 // The twist separation's entry into the twist track.
@@ -152,20 +151,17 @@ void insertelbow(elbowkind k, std::uint8_t sideid, track& e, const side& s, cons
     const bool left = sideid == 12;
     switch (k) {
     case elbowkind::table:
-        insertkeys(left ? autoinsert::vmdautoinskeyframeECL : autoinsert::vmdautoinskeyframeECR, e, s.at, {},
-                   kHinge, table, last);
+        insertkeys(left ? autoinsert::vmdautoinskeyframeECL : autoinsert::vmdautoinskeyframeECR, e, s.at, {}, kHinge,
+                   table, last);
         break;
     case elbowkind::sleeve:
-        insertkeys(left ? autoinsert::vmdautoinskeyframeEFL : autoinsert::vmdautoinskeyframeEFR, e, s.at, s.ht,
-                   kHinge, table, last);
+        insertkeys(left ? autoinsert::vmdautoinskeyframeEFL : autoinsert::vmdautoinskeyframeEFR, e, s.at, s.ht, kHinge,
+                   table, last);
         break;
     case elbowkind::unlimited:
-        insertkeys(left ? autoinsert::vmdautoinskeyframeECNL : autoinsert::vmdautoinskeyframeECNR, e, s.at, {},
-                   kHinge);
+        insertkeys(left ? autoinsert::vmdautoinskeyframeECNL : autoinsert::vmdautoinskeyframeECNR, e, s.at, {}, kHinge);
         break;
-    case elbowkind::unsided:
-        insertkeys(autoinsert::vmdautoinskeyframeEC, e, s.at);
-        break;
+    case elbowkind::unsided: insertkeys(autoinsert::vmdautoinskeyframeEC, e, s.at); break;
     }
 }
 
@@ -185,9 +181,7 @@ void separateelbow(elbowkind k, std::uint8_t sideid, track& e, track& t, const s
     case elbowkind::unlimited:
         tune(left ? axistune::vmdaxistuneECNL : axistune::vmdaxistuneECNR, e, t, "armtwist", 1.0f, s.at, {}, kHinge);
         break;
-    case elbowkind::unsided:
-        tune(axistune::vmdaxistuneEC, e, t, "armtwist", 1.0f, s.at);
-        break;
+    case elbowkind::unsided: tune(axistune::vmdaxistuneEC, e, t, "armtwist", 1.0f, s.at); break;
     }
 }
 

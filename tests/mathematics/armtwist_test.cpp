@@ -135,12 +135,9 @@ TEST_F(ArmTwist, EntriesFixModeAndSide) {
         std::int32_t mode;
         std::uint8_t side;
     } rows[] = {
-        {twistsepentry::twistsep, kSplitPlain, kSideNone},
-        {twistsepentry::twistsepFWD, kSplitPlainFWD, kSideNone},
-        {twistsepentry::twistseparm, kSplitArm, kSideNone},
-        {twistsepentry::twistseparml, kSplitArm, kSideLeft},
-        {twistsepentry::twistseparmr, kSplitArm, kSideRight},
-        {twistsepentry::twistsephandl, kSplitHand, kSideLeft},
+        {twistsepentry::twistsep, kSplitPlain, kSideNone},      {twistsepentry::twistsepFWD, kSplitPlainFWD, kSideNone},
+        {twistsepentry::twistseparm, kSplitArm, kSideNone},     {twistsepentry::twistseparml, kSplitArm, kSideLeft},
+        {twistsepentry::twistseparmr, kSplitArm, kSideRight},   {twistsepentry::twistsephandl, kSplitHand, kSideLeft},
         {twistsepentry::twistsephandr, kSplitHand, kSideRight},
     };
     nninit();

@@ -412,9 +412,8 @@ TEST(BezierFit, FitsRandomCurvesThroughTheirSamples) {
         if (!(c.x1 < c.x2 && c.y1 <= c.y2)) continue;
         ++n;
         const samples s(c);
-        const beziercurve f =
-            bezierfit(bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2), bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2), 3,
-                      s.xs, s.ys, nullptr);
+        const beziercurve f = bezierfit(bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2),
+                                        bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2), 3, s.xs, s.ys, nullptr);
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(bezierx2y(s.xs[i], f.x1, f.y1, f.x2, f.y2), s.ys[i], 1.0)
                 << "(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ") sample " << i;
