@@ -61,35 +61,21 @@ void say(const bitext& t) {
     eachpiece(t, [](const char* piece) { platform::conputs(piece); });
 }
 
-void sayf(const bitext& t, ...) {
+void sayraw(const std::string& text) { platform::conwrite(text.data(), text.size()); }
+
+std::string formatpiece(std::size_t limit, const char* fmt, ...) {
     va_list ap;
-    va_start(ap, t);
-    eachpiece(t, [&ap](const char* piece) {
-        va_list args;
-        va_copy(args, ap);
-        const std::string text = formatted(piece, args);
-        va_end(args);
-        platform::conwrite(text.data(), text.size());
-    });
+    va_start(ap, fmt);
+    std::string text = formatted(fmt, ap);
     va_end(ap);
+    if (limit > 0 && text.size() > limit) text.resize(limit);
+    return text;
 }
+
+void forpieces(const bitext& t, const std::function<void(const char*)>& f) { eachpiece(t, f); }
 
 void msgbox::add(const bitext& t) {
     eachpiece(t, [this](const char* piece) { addline(piece); });
-}
-
-void msgbox::addf(const bitext& t, ...) {
-    va_list ap;
-    va_start(ap, t);
-    eachpiece(t, [this, &ap](const char* piece) {
-        char buf[512];
-        va_list args;
-        va_copy(args, ap);
-        std::vsnprintf(buf, sizeof buf, piece, args);
-        va_end(args);
-        addline(buf);  // as addlinef
-    });
-    va_end(ap);
 }
 
 void msgbox::addshown(const char* narrowname, const char16_t* widename) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace driver {
@@ -33,10 +34,23 @@ struct bitext {
     // The pieces in the run's language, joined.
     std::string text() const;
 };
+// Text as it is on the console.
+void sayraw(const std::string& text);
+// A printf format filled in, whatever its length (at most limit bytes kept when limit is set).
+std::string formatpiece(std::size_t limit, const char* fmt, ...);
+// The pieces of a message in the run's language, each handed to f.
+void forpieces(const bitext& t, const std::function<void(const char*)>& f);
+
 // The pieces in the run's language on the console; sayf takes each piece as a printf format of the same
 // arguments.
 void say(const bitext& t);
-void sayf(const bitext& t, ...);
+template <typename... A>
+void sayf(const bitext& t, A... args) {
+    forpieces(t, [&](const char* piece) {
+        const std::string text = formatpiece(0, piece, args...);
+        sayraw(text);
+    });
+}
 
 // A message box text, built piece by piece as a narrow and a UTF-16 text.
 struct msgbox {
@@ -49,7 +63,11 @@ struct msgbox {
     // The pieces of a message in the run's language, each appended as a line; addf takes each piece as a
     // printf format of the same arguments.
     void add(const bitext& t);
-    void addf(const bitext& t, ...);
+    template <typename... A>
+    void addf(const bitext& t, A... args) {
+        // As addlinef: each line at most 511 bytes.
+        forpieces(t, [&](const char* piece) { addline(formatpiece(511, piece, args...).c_str()); });
+    }
     // A name (or text) that an English box on a UTF-8 console leaves out of its narrow text; the wide text
     // always has it.
     void addshown(const char* narrowname, const char16_t* widename);
