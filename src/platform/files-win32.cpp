@@ -19,8 +19,8 @@ HANDLE towin(handle h) { return LongToHandle(h); }
 
 LPCWSTR w(const char16_t* p) { return reinterpret_cast<LPCWSTR>(p); }
 
-handle openwide(const char16_t* wpath, DWORD access, DWORD disposition) {
-    const HANDLE h = CreateFileW(w(wpath), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+handle openwide(const char16_t* wpath, DWORD access, DWORD share, DWORD disposition) {
+    const HANDLE h = CreateFileW(w(wpath), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         g_lasterror = static_cast<int>(GetLastError());
         return kInvalidHandle;
@@ -43,9 +43,11 @@ bool sys::widefromnarrow(const char* narrow, std::u16string& wide) {
     return true;
 }
 
-handle createfile_read(const char16_t* wpath) { return openwide(wpath, GENERIC_READ, OPEN_EXISTING); }
+// Readers share with readers: two conversions of one motion side by side both read it, while nobody can
+// write it under them.
+handle createfile_read(const char16_t* wpath) { return openwide(wpath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING); }
 
-handle createfile_write(const char16_t* wpath) { return openwide(wpath, GENERIC_WRITE, CREATE_ALWAYS); }
+handle createfile_write(const char16_t* wpath) { return openwide(wpath, GENERIC_WRITE, 0, CREATE_ALWAYS); }
 
 bool readfile(handle h, void* buf, std::uint32_t len, std::uint32_t* got) {
     DWORD n = 0;

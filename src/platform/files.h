@@ -16,7 +16,8 @@ inline constexpr int kErrorFileNotFound = 2;
 inline constexpr int kErrorPathNotFound = 3;
 inline constexpr int kErrorAccessDenied = 5;
 
-// CreateFileW(GENERIC_READ, no sharing, OPEN_EXISTING); a directory never opens.
+// CreateFileW(GENERIC_READ, shared with other readers only, OPEN_EXISTING): runs side by side read one
+// file, and nobody writes it while it is open. A directory never opens.
 handle createfile_read(const char16_t* wpath);
 // CreateFileW(GENERIC_WRITE, no sharing, CREATE_ALWAYS): an existing file is truncated. On the emulated
 // system a link of that name is not followed (the open fails).

@@ -50,6 +50,23 @@ TEST(Files, SizeOfAnOpenFileByHandleAndByStream) {
     EXPECT_EQ(platform::filesize(static_cast<std::FILE*>(nullptr)), -1);
 }
 
+// Two conversions of one motion side by side each open it for reading; while it is open for reading
+// nobody opens it for writing on Windows (the emulated system has no share modes).
+TEST(Files, ReadersShareAFile) {
+    testsupport::TempDir dir;
+    const std::string path = dir.write("motion.vmd", "x");
+    const platform::handle first = platform::createfile_read(wide(path).c_str());
+    ASSERT_NE(first, platform::kInvalidHandle);
+    const platform::handle second = platform::createfile_read(wide(path).c_str());
+    EXPECT_NE(second, platform::kInvalidHandle) << platform::getlasterror();
+    if (testsupport::kOnWindows) {
+        EXPECT_EQ(platform::createfile_write(wide(path).c_str()), platform::kInvalidHandle);
+        EXPECT_EQ(testsupport::readfile(path), "x");
+    }
+    if (second != platform::kInvalidHandle) platform::closehandle(second);
+    platform::closehandle(first);
+}
+
 TEST(Files, NarrowPathsOpenOnlyWhatTheyNameExactly) {
     testsupport::TempDir dir;
     // A name the narrow code page cannot hold: its narrow form carries '?', which fails, so that callers

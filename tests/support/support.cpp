@@ -92,8 +92,8 @@ std::string readfile(const std::string& path) {
     return bytes;
 }
 
-// A copy of its own for each test program: a file opened without sharing (as the wide road opens it)
-// never keeps another test program running at the same time from reading it.
+// A copy of its own for each test program: whatever a test does to its motion, the shared folder and the
+// test programs running beside it never see.
 namespace {
 
 std::filesystem::path testdatafolder() {
