@@ -29,11 +29,9 @@ constexpr float kBoundFloor = 0.001f;
 
 // The Hamilton product in double, rounded once (the chains below compose several bones a frame).
 inline quat product(const quat& p, const quat& q) {
-    const double px = p.x, py = p.y, pz = p.z, pw = p.w, qx = q.x, qy = q.y, qz = q.z, qw = q.w;
-    return quat{static_cast<float>(px * qw + pw * qx + py * qz - pz * qy),
-                static_cast<float>(py * qw + pw * qy + pz * qx - px * qz),
-                static_cast<float>(pz * qw + pw * qz + px * qy - py * qx),
-                static_cast<float>(pw * qw - px * qx - py * qy - pz * qz)};
+    quat r;
+    mathematics::quatmul(r, p, q);
+    return r;
 }
 
 // The whole angle between two rotations, degrees.

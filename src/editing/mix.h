@@ -47,13 +47,13 @@ inline constexpr int kMixKeyLimit = -2;
 // A caller that throws the arm and twist tracks away after the mix passes keepsources false: they are then
 // left as they came (no key inserted, no curve refitted), and the mix track comes out the same, byte for
 // byte.
-// (vmdmixkeyframes and vmdmixkeyframesFWD are this with order 0 and 3.)
+// (Its messages name it vmdmixkeyframes and vmdmixkeyframesFWD: order 0 and 3.)
 int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref& tw, float admittance, int order,
                         bool keepsources = true);
 
 // Refits the four curves of mix key d + 1 (span d) from samples of the exact composition. 0 done; -1 done,
 // but a position channel overshot its keys and was made linear; -2 refused (unequal counts or a span
-// index outside the track), with its message. (vmdmixbeziertune and vmdmixbeziertuneFWD: order 0 and 3.)
+// index outside the track), with its message. (Its messages name it vmdmixbeziertune and vmdmixbeziertuneFWD: order 0 and 3.)
 int vmdmixbeziertunecore(vmdbonekey* mixkeys, std::int32_t mixcount, keyrange arm, keyrange tw, std::int32_t d,
                          int order);
 
@@ -62,7 +62,8 @@ int vmdmixbeziertunecore(vmdbonekey* mixkeys, std::int32_t mixcount, keyrange ar
 // distance when a position strays by more than ErrorAdmittancePosition; 100 or more when the exact
 // position turns back inside the span (charged to the frame before the turn). errframe is the worst frame
 // offset, or the frame midway to the second worst when those lie two or more frames apart. 0 done; -1
-// refused with its message (outputs untouched). (vmdmixerrinblk and vmdmixerrinblkFWD: order 0 and 3.)
+// refused with its message (outputs untouched). (Its messages name it vmdmixerrinblk and
+// vmdmixerrinblkFWD: order 0 and 3.)
 int vmdmixerrinblkcore(std::int32_t* errframe, float* errang, keyrange mix, keyrange arm, keyrange tw, std::int32_t d,
                        std::int32_t offset, int order);
 
