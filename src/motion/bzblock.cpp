@@ -45,6 +45,10 @@ void bzsetcurve(std::uint8_t* bz, int c, int x1, int y1, int x2, int y2) {
     }
 }
 
+void bzsetlinear(std::uint8_t* bz) {
+    for (int c = kCurveX; c <= kCurveR; ++c) bzsetcurve(bz, c, 20, 20, 107, 107);
+}
+
 int vmdsetbezierX(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2) {
     bzsetcurve(keys[index].bz, kCurveX, x1, y1, x2, y2);
     return 0;

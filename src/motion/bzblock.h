@@ -36,6 +36,8 @@ int vmdsetbezierZ(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2);
 int vmdsetbezierR(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2);
 // The same for curve c (kCurveX .. kCurveR) of a bare block.
 void bzsetcurve(std::uint8_t* bz, int c, int x1, int y1, int x2, int y2);
+// All four curves of a block linear (20, 20, 107, 107), the switches in bytes 2 and 3 kept.
+void bzsetlinear(std::uint8_t* bz);
 
 // Fills a block from its sixteen parameters (row-0 order, low bytes): row r is row 0 shifted left by r
 // places without wrapping; bytes 31, 46, 47, 61, 62 and 63 keep what they held.

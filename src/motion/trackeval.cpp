@@ -62,13 +62,6 @@ void setcurve(vmdbonekey* keys, std::int32_t index, int c, int x1, int y1, int x
 
 void setlinear(vmdbonekey* keys, std::int32_t index, int c) { setcurve(keys, index, c, 20, 20, 107, 107); }
 
-void setalllinear(vmdbonekey* keys, std::int32_t index) {
-    vmdsetbezierR(keys, index, 20, 20, 107, 107);
-    vmdsetbezierX(keys, index, 20, 20, 107, 107);
-    vmdsetbezierY(keys, index, 20, 20, 107, 107);
-    vmdsetbezierZ(keys, index, 20, 20, 107, 107);
-}
-
 struct curvebytes {
     int x1 = 20, y1 = 20, x2 = 107, y2 = 107;
 };
@@ -293,7 +286,7 @@ int vmdforceinsertkeyframe(int* hint, vmdbonekey* keys, std::int32_t* count, std
         vmdbonekey& k = keys[0];
         if (t < 0) {
             k.frame = t;
-            setalllinear(keys, 0);
+            bzsetlinear(keys[0].bz);
             *hint = 0;
             *count = c;
             return 1;
@@ -301,7 +294,7 @@ int vmdforceinsertkeyframe(int* hint, vmdbonekey* keys, std::int32_t* count, std
         k.frame = 0;
         k.pos[0] = k.pos[1] = k.pos[2] = 0.0f;
         k.rot = kIdentity;
-        setalllinear(keys, 0);
+        bzsetlinear(keys[0].bz);
         added = 1;
         if (t == 0) {
             *hint = 0;
@@ -321,7 +314,7 @@ int vmdforceinsertkeyframe(int* hint, vmdbonekey* keys, std::int32_t* count, std
         vmdcopykey(keys, i + 1, keys, i);
         keys[i + 1].frame = t;
         openflag(flags, i + 1, old);
-        setalllinear(keys, i + 1);
+        bzsetlinear(keys[i + 1].bz);
         *hint = i + 1;
         *count = c;
         return added + 1;

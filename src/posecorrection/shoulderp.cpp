@@ -233,10 +233,7 @@ void keepkeys(motion::vmdbonetrack& a, const std::vector<frames>& spans, const s
         if (c.frame >= keys[0].frame) break;
         out.push_back(keys[0]);
         out.back().frame = c.frame;
-        motion::vmdsetbezierR(out.data(), static_cast<int>(out.size()) - 1, 20, 20, 107, 107);
-        motion::vmdsetbezierX(out.data(), static_cast<int>(out.size()) - 1, 20, 20, 107, 107);
-        motion::vmdsetbezierY(out.data(), static_cast<int>(out.size()) - 1, 20, 20, 107, 107);
-        motion::vmdsetbezierZ(out.data(), static_cast<int>(out.size()) - 1, 20, 20, 107, 107);
+        motion::bzsetlinear(out.back().bz);
         flags.push_back(0);
     }
     std::size_t r = 0;
@@ -247,7 +244,7 @@ void keepkeys(motion::vmdbonetrack& a, const std::vector<frames>& spans, const s
         out.push_back(keys[i]);
         flags.push_back(a.blockflag[i]);
     }
-    a.reserve(static_cast<std::int32_t>(out.size()));  // the channel holds the keys it was read with
+    motion::refof(a);  // keys come in: every slot, as for any track that gets keys
     std::copy(out.begin(), out.end(), a.block.get());
     std::copy(flags.begin(), flags.end(), a.blockflag.get());
     a.maxblock = static_cast<std::int32_t>(out.size());
