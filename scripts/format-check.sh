@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the layout of the C++ lines a change touches against .clang-format (clang-format 14): the lines
-# that differ between the merge base with main and HEAD; on main itself (a fresh clone of it), those of
-# the last commit. Prints what clang-format would make of them and exits with 1 when it would change any.
+# that differ between the merge base with main and HEAD; on main itself (a fresh clone of it), every line
+# changed since the commit that brought in .clang-format. Prints what clang-format would make of them and
+# exits with 1 when it would change any.
 # Lines a change does not touch are left as they are laid out (hand-laid tables among them).
 #
 #   scripts/format-check.sh [<base commit>]
@@ -27,8 +28,10 @@ if [ -z "$base" ]; then
     fi
   done
   if [ -z "$base" ] || [ "$base" = "$(git rev-parse HEAD)" ]; then
-    if ! base=$(git rev-parse -q --verify 'HEAD~1^{commit}'); then
-      echo "format check: no earlier commit to compare with"
+    # On main itself: every line changed since the layout rule came in.
+    base=$(git log -1 --format=%H -- .clang-format)
+    if [ -z "$base" ]; then
+      echo "format check: no .clang-format in the history to compare with"
       exit 0
     fi
   fi

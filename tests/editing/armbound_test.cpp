@@ -259,11 +259,13 @@ TEST_F(ArmBoundHold, AnElbowThatRestsLongIsHeldAroundTheRest) {
     armset in;
     for (int f = 0; f <= 6400; f += 8) {
         const double s = f * 0.01;
-        in.bone[0].add(f, mul(about(rot{0.3, 0, 1, 0}, 40 + 25 * std::sin(s)), about(kUpperAxis, 80 * std::sin(1.7 * s))),
+        in.bone[0].add(f,
+                       mul(about(rot{0.3, 0, 1, 0}, 40 + 25 * std::sin(s)), about(kUpperAxis, 80 * std::sin(1.7 * s))),
                        "arm", 64, 0, 64, 127);
         if (f <= 400 || f >= 6000)
-            in.bone[2].add(f, mul(about(rot{0, 1, 0.2, 0}, 60 + 30 * std::sin(1.3 * s)), about(kForeAxis, 90 * std::sin(2.1 * s))),
-                           "elbow", 100, 10, 30, 120);
+            in.bone[2].add(
+                f, mul(about(rot{0, 1, 0.2, 0}, 60 + 30 * std::sin(1.3 * s)), about(kForeAxis, 90 * std::sin(2.1 * s))),
+                "elbow", 100, 10, 30, 120);
     }
     in.bone[4].add(0, about(rot{0, 0, 1, 0}, 15), "wrist");
     armset out = in;
@@ -273,6 +275,7 @@ TEST_F(ArmBoundHold, AnElbowThatRestsLongIsHeldAroundTheRest) {
     const int lasts[3] = {1, 3, 4};
     double worst[3] = {};
     for (int f = 0; f <= 6400; f += (f < 400 || f >= 6000) ? 1 : 2)
-        for (int j = 0; j < 3; ++j) worst[j] = std::max(worst[j], armplay::angle(in.joint(lasts[j], f), out.joint(lasts[j], f)));
+        for (int j = 0; j < 3; ++j)
+            worst[j] = std::max(worst[j], armplay::angle(in.joint(lasts[j], f), out.joint(lasts[j], f)));
     for (const double e : worst) EXPECT_LE(e, 1.005);
 }
