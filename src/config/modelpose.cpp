@@ -184,17 +184,15 @@ void processline(modelpose& p, char* buf, int lineno) {
 
 modelpose& side(int which) { return which == 0 ? poses.srcmodelpose : poses.trgmodelpose; }
 
-bool lineend(int c) { return c == '\n' || c == '\r' || c == 0x1A; }
-
 // After a line that filled the buffer and stopped short of its line end: whether it went on with more
 // than blanks. The rest of the line is consumed either way, with the line ends after it.
 bool cutline() {
     bool more = false;
-    while (tfpeekc() >= 0 && !lineend(tfpeekc())) {
+    while (tfpeekc() >= 0 && !tfislineend(tfpeekc())) {
         const int c = tfgetc();
         if (c != ' ' && c != '\t') more = true;
     }
-    while (lineend(tfpeekc())) tfgetc();
+    while (tfislineend(tfpeekc())) tfgetc();
     return more;
 }
 
@@ -227,14 +225,14 @@ void modelposereadstream(int which, const char* name) {
         char* line = buf;
         if (first && std::strncmp(line, "\xEF\xBB\xBF", 3) == 0) line += 3;  // the UTF-8 byte-order mark
         // A line that filled the buffer went on when the read stopped short of its line end.
-        if (n == kLineBuf - 2 && !lineend(tstream.lastc) && cutline())
+        if (n == kLineBuf - 2 && !tfislineend(tstream.lastc) && cutline())
             overlongline(p, line, lineno, name);
         else
             processline(p, line, lineno);
         if (tfpeekc() < 0) {
             // A file that ends with a line end gives one more, empty line.
             const int last = tstream.lastc;
-            if (n >= 0 && (last == '\n' || last == '\r' || last == 0x1A)) {
+            if (n >= 0 && tfislineend(last)) {
                 char empty[2] = {};
                 processline(p, empty, tflineno());
             }

@@ -904,8 +904,6 @@ std::string toshiftjis(const char* raw, std::size_t len, macroencoding enc) {
     return out;
 }
 
-bool islineend(int c) { return c == '\n' || c == '\r' || c == 0x1A; }
-
 void dumpmorphs() {
     const keystore<vmdmorphkey> s = morphstore();
     conprintf("=== Original morph data: (%ld) === \n", static_cast<long>(s.count));
@@ -938,7 +936,8 @@ void runstream(macroencoding enc) {
             first = false;
             continue;
         }
-        const bool longer = n >= kLineMax && !islineend(foundation::tstream.lastc) && foundation::tfpeekc() >= 0;
+        const bool longer =
+            n >= kLineMax && !foundation::tfislineend(foundation::tstream.lastc) && foundation::tfpeekc() >= 0;
         const char* text = raw;
         std::size_t len = static_cast<std::size_t>(n);
         if (first && len >= 3 && std::memcmp(raw, "\xEF\xBB\xBF", 3) == 0) {  // a UTF-8 byte-order mark
@@ -957,7 +956,7 @@ void runstream(macroencoding enc) {
         if (longer) {
             // Its rest is skipped, and the line is not run: a command cut short could reach more keys
             // than it names. A comment stays a comment.
-            while (!islineend(foundation::tstream.lastc) && foundation::tfpeekc() >= 0) {
+            while (!foundation::tfislineend(foundation::tstream.lastc) && foundation::tfpeekc() >= 0) {
                 char rest[kLineBuf + 1];
                 foundation::tfgetline(rest, kLineBuf);
             }

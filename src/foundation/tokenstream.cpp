@@ -260,19 +260,21 @@ int tfgettoken(char* buf, int size) { return gettoken(buf, size, false, false); 
 
 int tfgetquoted(char* buf, int size) { return gettoken(buf, size, true, true); }
 
+bool tfislineend(int c) { return c == '\n' || c == '\r' || c == 0x1A; }
+
 int tfgetline(char* buf, int size) {
     if (buf == nullptr || size <= 2) return 0;
     int n = 0;
     for (;;) {
         const int c = tfpeekc();
-        if (c == '\n' || c == '\r' || c == 0x1A || c < 0 || n >= size - 2) break;
+        if (tfislineend(c) || c < 0 || n >= size - 2) break;
         buf[n++] = static_cast<char>(tfgetc());
     }
     buf[n] = '\0';
     buf[n + 1] = '\0';
     for (;;) {
         const int c = tfpeekc();
-        if (c != '\n' && c != '\r' && c != 0x1A) break;
+        if (!tfislineend(c)) break;
         tfgetc();
     }
     return n;

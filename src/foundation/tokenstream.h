@@ -60,6 +60,7 @@ int tflineno();
 int tfisspace(int c);  // TAB LF CR 0x1A SPACE
 int tfisdelim(int c);  // whitespace, '"' and ';'
 int tfissep(int c);    // whitespace, ',' ':' ';' '='
+bool tfislineend(int c);  // LF CR 0x1A: what ends a line for tfgetline
 int tfskipspace();
 int tfskipsep();
 
