@@ -6,9 +6,9 @@
 //
 // Counters: ms_per_1k_frames (CPU time per 1,000 frames; shown with an 's'), fits (curve fits of one whole
 // separation), keys_added (by the insertion), peak_rss_mb (the process's peak resident memory so far).
+#include "driver/mixtracks.h"
 #include "editing/autoinsert.h"
 #include "editing/twistsep.h"
-#include "foundation/runstate.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/memo.h"
 #include "motion/bzblock.h"
@@ -94,33 +94,28 @@ arm makearm(std::int32_t frames, bool left) {
     return a;
 }
 
-// The key insertion as the driver runs it at the default settings (the splits adding to the run's unsure
-// list), about the axis, with the hinge angle and the table when given.
+// The key insertion as the driver runs it at the run's settings, about the axis, with the hinge angle and
+// the table when given.
 int insertkeys(editing::autoinsert entry, track& t, const quat& axis, const quat* table = nullptr,
                std::int32_t last = 0) {
-    editing::insertsetup su;
-    su.admittance = foundation::opt.ErrorAdmittance;
+    editing::insertsetup su = driver::insertsettings();
     su.axis = axis;
     su.offset = foundation::opt.ElbowHingeAngle;
     su.table = table;
     su.lastindex = last;
-    su.twist.unsure = &foundation::run.unsureframes;
     return editing::vmdautoinskeyframe(entry, {t.keys.data(), &t.count, t.flags.data()}, su);
 }
 
-// The twist separation as the driver runs it at the default settings, the whole twist, with the hinge
-// angle and the table when given.
+// The twist separation as the driver runs it at the run's settings, the whole twist, with the hinge angle
+// and the table when given.
 void tune(editing::axistune entry, track& in, track& tw, const quat& axis, const char* name,
           const quat* table = nullptr, std::int32_t last = 0) {
-    editing::tunesetup su;
-    su.admittance = foundation::opt.ErrorAdmittance;
-    su.fromframe = foundation::opt.conv_from_Frame;
+    editing::tunesetup su = driver::tunesettings();
     su.axis = axis;
     su.name = name;
     su.offset = foundation::opt.ElbowHingeAngle;
     su.table = table;
     su.lastindex = last;
-    su.twist.unsure = &foundation::run.unsureframes;
     editing::vmdaxistune(entry, {in.keys.data(), &in.count, in.flags.data()},
                          {tw.keys.data(), &tw.count, tw.flags.data()}, su);
 }

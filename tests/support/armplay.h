@@ -1,10 +1,9 @@
-// An arm played as a player plays it, written for the tests on their own (it shares nothing with the
-// program's track evaluation): the rotation curve of each span read from the key's bytes, its parameter
-// found by bisection, slerp along the shorter arc in double precision, and the bones of an arm composed
-// parent first. Also the synthetic arms the separation tests use, and whole motions played by bone name
-// with the world rotations of an arm chain.
+// The tests' own arm player (armplayer.h, apart from the program's track evaluation) on the program's
+// bone keys, the synthetic arms the separation tests use, and whole motions played by bone name with the
+// world rotations of an arm chain.
 #pragma once
 
+#include "armplayer.h"
 #include "foundation/sjlit.h"
 #include "motion/trackref.h"
 #include "motion/vmdtypes.h"
@@ -23,47 +22,17 @@
 
 namespace armplay {
 
+using armplayer::angle;
+using armplayer::directionangle;
+using armplayer::kDeg;
+using armplayer::mul;
+using armplayer::normalised;
+using armplayer::rot;
+using armplayer::slerp;
+using armplayer::turn;
 using motion::vmdbonekey;
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kDeg = 180.0 / kPi;
-
-struct rot {
-    double x = 0, y = 0, z = 0, w = 1;
-};
-
 inline rot of(const mathematics::quat& q) { return rot{q.x, q.y, q.z, q.w}; }
-
-inline rot mul(const rot& p, const rot& q) {
-    return rot{p.x * q.w + p.w * q.x + p.y * q.z - p.z * q.y, p.y * q.w + p.w * q.y + p.z * q.x - p.x * q.z,
-               p.z * q.w + p.w * q.z + p.x * q.y - p.y * q.x, p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z};
-}
-
-inline rot normalised(const rot& q) {
-    const double l = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    return rot{q.x / l, q.y / l, q.z / l, q.w / l};
-}
-
-// The angle (degrees) of the rotation that takes a to b.
-inline double angle(const rot& a, const rot& b) {
-    const rot na = normalised(a), nb = normalised(b);
-    const double d = std::fabs(na.x * nb.x + na.y * nb.y + na.z * nb.z + na.w * nb.w);
-    return 2.0 * std::acos(std::min(1.0, d)) * kDeg;
-}
-
-inline rot slerp(const rot& a0, const rot& b0, double t) {
-    const rot a = normalised(a0);
-    rot b = normalised(b0);
-    double d = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-    if (d < 0) {
-        b = rot{-b.x, -b.y, -b.z, -b.w};
-        d = -d;
-    }
-    if (d > 1.0 - 1e-12) return a;
-    const double th = std::acos(d), s = std::sin(th);
-    const double ka = std::sin((1 - t) * th) / s, kb = std::sin(t * th) / s;
-    return rot{ka * a.x + kb * b.x, ka * a.y + kb * b.y, ka * a.z + kb * b.z, ka * a.w + kb * b.w};
-}
 
 inline rot axisangle(double ax, double ay, double az, double degrees) {
     const double l = std::sqrt(ax * ax + ay * ay + az * az);
@@ -77,35 +46,13 @@ inline mathematics::quat toquat(const rot& r) {
                              static_cast<float>(n.w)};
 }
 
-// The eased progress of a span at time fraction f on the rotation curve of its later key (bytes 33, 7,
-// 11 and 15 of the block: x1, y1, x2, y2 on the 0..127 box).
-inline double ease(const vmdbonekey& k, double f) {
-    const double x1 = k.bz[33] / 127.0, y1 = k.bz[7] / 127.0, x2 = k.bz[11] / 127.0, y2 = k.bz[15] / 127.0;
-    auto bez = [](double t, double p1, double p2) {
-        return 3 * t * (1 - t) * (1 - t) * p1 + 3 * t * t * (1 - t) * p2 + t * t * t;
-    };
-    double lo = 0, hi = 1;
-    for (int i = 0; i < 60; ++i) {
-        const double t = 0.5 * (lo + hi);
-        (bez(t, x1, x2) < f ? lo : hi) = t;
-    }
-    return bez(0.5 * (lo + hi), y1, y2);
-}
+// The eased progress of a span at time fraction f on the rotation curve of its later key.
+inline double ease(const vmdbonekey& k, double f) { return armplayer::ease(k.bz, f); }
 
-// The rotation a track plays at a frame: before its first key the first key's, after its last the last
-// key's; of keys sharing a frame the last one holds from that frame on. An empty track turns nothing.
+// The rotation a track plays at a frame (armplayer::play).
 inline rot play(const vmdbonekey* keys, std::int32_t count, double frame) {
-    if (count <= 0) return rot{};
-    if (frame <= keys[0].frame) {
-        std::int32_t i = 0;
-        while (i + 1 < count && keys[i + 1].frame <= frame) ++i;
-        return of(keys[i].rot);
-    }
-    std::int32_t i = 0;
-    while (i + 1 < count && keys[i + 1].frame <= frame) ++i;
-    if (i + 1 >= count) return of(keys[count - 1].rot);
-    const double L = static_cast<double>(keys[i + 1].frame) - keys[i].frame;
-    return slerp(of(keys[i].rot), of(keys[i + 1].rot), ease(keys[i + 1], (frame - keys[i].frame) / L));
+    return armplayer::play(
+        keys, count, frame, [](const vmdbonekey& k) { return of(k.rot); }, [](const vmdbonekey& k) { return k.bz; });
 }
 
 // A track held in a vector (keys and flags), as the channels hold them (32768 slots).
@@ -189,20 +136,6 @@ inline deviation compare(const arm& before, const arm& after, std::int32_t last)
 
 // ---- Whole motions ----
 
-// The vector v turned by the rotation r.
-inline rot turn(const rot& r, double x, double y, double z) {
-    const rot n = normalised(r);
-    const rot v = mul(mul(n, rot{x, y, z, 0}), rot{-n.x, -n.y, -n.z, n.w});
-    return rot{v.x, v.y, v.z, 0};
-}
-
-// The angle (degrees) between two directions.
-inline double directionangle(const rot& a, const rot& b) {
-    const double la = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z), lb = std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
-    const double c = (a.x * b.x + a.y * b.y + a.z * b.z) / (la * lb);
-    return std::acos(std::max(-1.0, std::min(1.0, c))) * kDeg;
-}
-
 // The bone keys of a parsed motion by name (raw name bytes), each track in frame order (keys of one frame
 // in file order).
 struct motionplay {
@@ -250,14 +183,15 @@ struct armchain {
 
 // The chain of a motion named in Japanese, with the built-in twist axes.
 inline armchain standardchain(bool left) {
-    static const char8_t* const l[kChainBones] = {u8"左肩P", u8"左肩",   u8"左腕",     u8"左腕捩",   u8"左ひじ",
-                                                  u8"左手捩", u8"左手首", u8"左親指０", u8"左親指１", u8"左親指２"};
-    static const char8_t* const r[kChainBones] = {u8"右肩P", u8"右肩",   u8"右腕",     u8"右腕捩",   u8"右ひじ",
-                                                  u8"右手捩", u8"右手首", u8"右親指０", u8"右親指１", u8"右親指２"};
+    static const char8_t* const thumbs[2][3] = {{u8"左親指０", u8"左親指１", u8"左親指２"},
+                                                {u8"右親指０", u8"右親指１", u8"右親指２"}};
+    const int side = left ? 0 : 1;
     armchain c;
-    for (int b = 0; b < kChainBones; ++b) c.names[b] = foundation::sjlit(left ? l[b] : r[b]);
-    c.upperaxis = left ? rot{0.22654, -0.158278, 0, 0} : rot{0.311656, 0.217746, 0, 0};
-    c.foreaxis = left ? rot{0.288649, -0.247435, -0.000899802, 0} : rot{0.154554, 0.132486, 0.000481796, 0};
+    for (int b = 0; b < kChainBones; ++b)
+        c.names[b] = foundation::sjlit(b < armplayer::kArmBones ? armplayer::kArmNames[side][b]
+                                                                : thumbs[side][b - armplayer::kArmBones]);
+    c.upperaxis = armplayer::kTwistAxes[side][0];
+    c.foreaxis = armplayer::kTwistAxes[side][1];
     return c;
 }
 
