@@ -287,11 +287,19 @@ struct worst {
 // One joint's pass over its free bone.
 class jointpass {
 public:
-    jointpass(const jointdef& j, const armtracks& out, const armkeys& ref, const armboundsetup& su,
-              std::int64_t from, std::int64_t last, bool parentskept, armboundresult& res, playedarm& played)
-        : j_(j), su_(su), from_(from), last_(last), res_(res), bound_(std::max(su.bound, kBoundFloor)),
-          outparents_(out.shoulderp, out.shoulder, parentskept), refparents_(ref.shoulderp, ref.shoulder, parentskept),
-          track_(out.bone[j.free]), rebuilt_(track_), played_(played) {
+    jointpass(const jointdef& j, const armtracks& out, const armkeys& ref, const armboundsetup& su, std::int64_t from,
+              std::int64_t last, bool parentskept, armboundresult& res, playedarm& played)
+        : j_(j),
+          su_(su),
+          from_(from),
+          last_(last),
+          res_(res),
+          bound_(std::max(su.bound, kBoundFloor)),
+          outparents_(out.shoulderp, out.shoulder, parentskept),
+          refparents_(ref.shoulderp, ref.shoulder, parentskept),
+          track_(out.bone[j.free]),
+          rebuilt_(track_),
+          played_(played) {
         // The upper arm's pass keeps what it plays; the elbow's takes it when it starts at the same frame.
         replaying_ = j.free == kArmElbow && j.last >= kArmTwistBone && played.whole(from, last);
         played.recording = false;
