@@ -2,6 +2,7 @@
 
 #include "editing/editingstate.h"
 #include "editing/framebudget.h"
+#include "editing/rebuilt.h"
 #include "foundation/keypoll.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/bezier.h"
@@ -17,7 +18,6 @@
 namespace editing {
 
 using namespace mathematics;
-using motion::kTrackMaxKeys;
 using motion::vmdbonekey;
 
 namespace {
@@ -297,6 +297,8 @@ public:
           bound_(std::max(su.bound, kBoundFloor)),
           outparents_(out.shoulderp, out.shoulder, parentskept),
           refparents_(ref.shoulderp, ref.shoulder, parentskept),
+          track_(out.bone[j.free]),
+          rebuilt_(track_),
           played_(played) {
         // The upper arm's pass keeps what it plays; the elbow's takes it when it starts at the same frame.
         replaying_ = j.free == kArmElbow && j.last >= kArmTwistBone && played.whole(from, last);
@@ -308,7 +310,6 @@ public:
             out_[b] = cursor(out.bone[b].keys, *out.bone[b].count);
             ref_[b] = cursor(ref.bone[b].keys, ref.bone[b].count);
         }
-        track_ = out.bone[j.free];
         const std::int32_t n = *track_.count;
         original_.assign(track_.keys, track_.keys + std::max<std::int32_t>(n, 0));
         out_[j.free] = cursor(original_.data(), n);  // the free bone before the pass (F0)
@@ -326,6 +327,8 @@ private:
     cursor out_[kArmBones], ref_[kArmBones];
     parents outparents_, refparents_;
     motion::trackref track_;
+    // The track as the pass rebuilds it: the last key done starts the span under work.
+    rebuilt rebuilt_;
     std::vector<vmdbonekey> original_;
 
     // The segment under work: its measured frames and what each needs. lastsettled_: every curve parameter
@@ -341,12 +344,6 @@ private:
     quat playedtwist_;  // the arm twist as converted at the frame played last (the upper arm's pass)
     std::int64_t measured_ = 0;
     bool stopped_ = false;
-
-    // The rebuilt track: keys done (the last one starts the span under work), keys inserted after it (the
-    // nearest last), then the track's own from next_ on.
-    std::vector<vmdbonekey> done_, pending_;
-    std::vector<std::uint8_t> doneflags_;
-    std::int32_t next_ = 0;
     bool changed_ = false;
 
     void loadsegment(std::int64_t a, std::int64_t b);
@@ -357,11 +354,7 @@ private:
     worst measureconstant(const quat& value, std::size_t lo, std::size_t hi);
     worst measurespan(const vmdbonekey& k0, const vmdbonekey& k1);
     void refit(const vmdbonekey& k0, vmdbonekey& k1);
-    bool room() const;
     void fail(const worst& w);
-
-    vmdbonekey* top() { return !pending_.empty() ? &pending_.back() : (next_ < *track_.count ? &track_.keys[next_] : nullptr); }
-    void commit();
     void newkeyname(vmdbonekey& k) const;
 };
 
@@ -510,28 +503,11 @@ void jointpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
     motion::vmdsetbezierR(&k1, 0, beziertobyte(x1), beziertobyte(y1), beziertobyte(x2), beziertobyte(y2));
 }
 
-bool jointpass::room() const {
-    const std::int64_t total = static_cast<std::int64_t>(done_.size() + pending_.size()) + (*track_.count - next_);
-    return total < kTrackMaxKeys;
-}
-
 void jointpass::fail(const worst& w) {
     res_.held = false;
     if (w.error > res_.worst) {
         res_.worst = w.error;
         res_.worstframe = w.frame;
-    }
-}
-
-void jointpass::commit() {
-    if (!pending_.empty()) {
-        done_.push_back(pending_.back());
-        pending_.pop_back();
-        doneflags_.push_back(0);
-    } else {
-        done_.push_back(track_.keys[next_]);
-        doneflags_.push_back(track_.flags ? track_.flags[next_] : 0);
-        ++next_;
     }
 }
 
@@ -556,7 +532,7 @@ void jointpass::run() {
         const std::int64_t firstframe = *track_.count > 0 ? track_.keys[0].frame : last_;
         loadsegment(from_, firstframe);
         for (;;) {
-            vmdbonekey* first = top();
+            vmdbonekey* first = rebuilt_.end();
             const std::int64_t end = first ? first->frame : last_;
             std::size_t lo, hi;
             range(from_, end, true, lo, hi);
@@ -575,7 +551,7 @@ void jointpass::run() {
                 changed_ = true;
                 continue;
             }
-            if (!room()) {
+            if (rebuilt_.full()) {
                 res_.full = true;
                 fail(w);
                 break;
@@ -589,20 +565,20 @@ void jointpass::run() {
             }
             nk.frame = w.frame;
             nk.rot = t;
-            pending_.push_back(nk);
+            rebuilt_.insert(nk);
             changed_ = true;
         }
     }
-    if (top() == nullptr) return;  // no keys and nothing to hold
-    commit();
+    if (rebuilt_.end() == nullptr) return;  // no keys and nothing to hold
+    rebuilt_.accept();
 
     // The spans, each measured once it is reached; one that strays is refitted, then split where it
     // strays most, and measured again.
     bool refitted = false;
     std::int64_t segend = -1;
     for (;;) {
-        vmdbonekey* k1 = top();
-        vmdbonekey& k0 = done_.back();
+        vmdbonekey* k1 = rebuilt_.end();
+        vmdbonekey& k0 = rebuilt_.start();
         if (k1 == nullptr) {
             // After the last key the bone plays it: a key where the joint strays most, then the span to it.
             if (k0.frame >= last_ || stopped_) break;
@@ -617,7 +593,7 @@ void jointpass::run() {
                 if (w.error > bound_) fail(w);
                 break;
             }
-            if (!room()) {
+            if (rebuilt_.full()) {
                 res_.full = true;
                 fail(w);
                 break;
@@ -626,26 +602,27 @@ void jointpass::run() {
             for (int c = 0; c < 4; ++c) motion::bzsetcurve(nk.bz, c, 20, 20, 107, 107);
             nk.frame = w.frame;
             nk.rot = target(j_, seg_[w.index]);
-            pending_.push_back(nk);
+            rebuilt_.insert(nk);
             changed_ = true;
             refitted = false;
             continue;
         }
         if (k1->frame <= k0.frame || stopped_ || k1->frame < from_) {
-            commit();
+            rebuilt_.accept();
             refitted = false;
             continue;
         }
         // The span of the track as it came that this one lies in (or the stretch after its last key): its
         // frames and what they need, taken once.
-        const std::int64_t end = next_ < *track_.count ? track_.keys[next_].frame : last_;
+        const vmdbonekey* own = rebuilt_.nextown();
+        const std::int64_t end = own != nullptr ? own->frame : last_;
         if (end != segend) {
             loadsegment(k0.frame, end);
             segend = end;
         }
         const worst w = measurespan(k0, *k1);
         if (w.error <= bound_) {
-            commit();
+            rebuilt_.accept();
             refitted = false;
             continue;
         }
@@ -659,7 +636,7 @@ void jointpass::run() {
             // The key itself strays: it takes the value that holds the joint there.
             if (motion::samekeyrotation(t, quatwpos(k1->rot)) || !finite(t)) {
                 fail(w);
-                commit();
+                rebuilt_.accept();
                 refitted = false;
                 continue;
             }
@@ -674,29 +651,20 @@ void jointpass::run() {
             changed_ = true;
             continue;
         }
-        if (!room()) {
+        if (rebuilt_.full()) {
             res_.full = true;
             fail(w);
-            commit();
+            rebuilt_.accept();
             refitted = false;
             continue;
         }
-        vmdbonekey nk = k0;
-        motion::vmdsplitspan(&k0, &nk, k1, static_cast<std::int64_t>(w.frame) - k0.frame,
-                             static_cast<std::int64_t>(k1->frame) - k0.frame);
-        nk.frame = w.frame;
-        nk.rot = t;
-        pending_.push_back(nk);
+        // Split where it strays most, the new key holding the joint there.
+        rebuilt_.split(static_cast<std::int64_t>(w.frame) - k0.frame).rot = t;
         changed_ = true;
         refitted = false;
     }
 
-    if (!changed_) return;
-    while (top() != nullptr) commit();
-    const std::int32_t n = static_cast<std::int32_t>(done_.size());
-    std::copy(done_.begin(), done_.end(), track_.keys);
-    if (track_.flags) std::copy(doneflags_.begin(), doneflags_.end(), track_.flags);
-    *track_.count = n;
+    if (changed_) rebuilt_.finish();
 }
 
 // The joints in order, as the setup asks for them.

@@ -2,6 +2,7 @@
 
 #include "editing/editingstate.h"
 #include "editing/framebudget.h"
+#include "editing/rebuilt.h"
 #include "editing/sepspan.h"
 #include "editing/splitselect.h"
 #include "mathematics/armtwist.h"
@@ -13,7 +14,6 @@
 #include "platform/console.h"
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace editing {
@@ -201,96 +201,22 @@ struct strayscheck {
     }
 };
 
-// The track as the insertion rebuilds it, front to back: `done` holds the keys up to the start of the span
-// under test, `pending` the keys inserted after it (the nearest last), then come the track's own keys from
-// `next` on. An insertion costs no move of the keys behind it.
-class rebuilt {
-public:
-    // The first key: a rest key at frame 0 before a first key that lies later (when the track has room),
-    // else the track's own.
-    explicit rebuilt(const trackref& t) : keys_(t.keys), flags_(t.flags), n0_(*t.count), total_(n0_) {
-        done_.reserve(static_cast<std::size_t>(n0_) + static_cast<std::size_t>(n0_) / 4 + 8);
-        doneflags_.reserve(done_.capacity());
-        if (keys_[0].frame > 0 && n0_ < kTrackMaxKeys) {
-            vmdbonekey rest = keys_[0];
-            rest.frame = 0;
-            rest.pos[0] = rest.pos[1] = rest.pos[2] = 0.0f;
-            rest.rot = kIdentity;
-            motion::vmdsetbezierR(&rest, 0, 20, 20, 107, 107);
-            motion::vmdsetbezierX(&rest, 0, 20, 20, 107, 107);
-            motion::vmdsetbezierY(&rest, 0, 20, 20, 107, 107);
-            motion::vmdsetbezierZ(&rest, 0, 20, 20, 107, 107);
-            done_.push_back(rest);
-            doneflags_.push_back(0);
-            ++total_;
-        } else {
-            done_.push_back(keys_[0]);
-            doneflags_.push_back(flags_ ? flags_[0] : 0);
-            next_ = 1;
-        }
+// The first key of the rebuilt track: a rest key at frame 0 before a first key that lies later (when the
+// track has room), else the track's own.
+void startwithrestkey(rebuilt& track, const vmdbonekey& first) {
+    if (first.frame > 0 && !track.full()) {
+        vmdbonekey rest = first;
+        rest.frame = 0;
+        rest.pos[0] = rest.pos[1] = rest.pos[2] = 0.0f;
+        rest.rot = kIdentity;
+        motion::vmdsetbezierR(&rest, 0, 20, 20, 107, 107);
+        motion::vmdsetbezierX(&rest, 0, 20, 20, 107, 107);
+        motion::vmdsetbezierY(&rest, 0, 20, 20, 107, 107);
+        motion::vmdsetbezierZ(&rest, 0, 20, 20, 107, 107);
+        track.insert(rest);
     }
-
-    // The span under test: from the last key done to the next key, or none when every key is done.
-    vmdbonekey& start() { return done_.back(); }
-    vmdbonekey* end() {
-        if (!pending_.empty()) return &pending_.back();
-        return next_ < n0_ ? &keys_[next_] : nullptr;
-    }
-    // A key more would pass the track's limit.
-    bool full() const { return total_ >= kTrackMaxKeys; }
-    std::int64_t keys() const { return total_; }
-    // Splits the span under test at frame offset R (a key that keeps its motion), which it ends at then.
-    void split(std::int64_t R) {
-        vmdbonekey& k0 = start();
-        vmdbonekey* k1 = end();
-        const std::int64_t n = static_cast<std::int64_t>(k1->frame) - k0.frame;
-        vmdbonekey nk = k0;
-        nk.frame = static_cast<std::int32_t>(k0.frame + R);
-        motion::vmdsplitspan(&k0, &nk, k1, R, n);
-        pending_.push_back(nk);
-        ++total_;
-    }
-    // The span under test holds: its end key is done.
-    void accept() {
-        if (!pending_.empty()) {
-            done_.push_back(pending_.back());
-            pending_.pop_back();
-            doneflags_.push_back(0);
-        } else {
-            done_.push_back(keys_[next_]);
-            doneflags_.push_back(flags_ ? flags_[next_] : 0);
-            ++next_;
-        }
-    }
-    // Writes the keys back (what is left when the track filled up: the pending keys, nearest first, then
-    // the track's own); returns the keys added.
-    std::int32_t finish(std::int32_t* count) {
-        while (!pending_.empty()) {
-            done_.push_back(pending_.back());
-            doneflags_.push_back(0);
-            pending_.pop_back();
-        }
-        for (; next_ < n0_; ++next_) {
-            done_.push_back(keys_[next_]);
-            doneflags_.push_back(flags_ ? flags_[next_] : 0);
-        }
-        const std::int32_t n1 = static_cast<std::int32_t>(done_.size());
-        std::memcpy(keys_, done_.data(), done_.size() * sizeof(vmdbonekey));
-        if (flags_) std::memcpy(flags_, doneflags_.data(), doneflags_.size());
-        *count = n1;
-        return n1 - n0_;
-    }
-
-private:
-    vmdbonekey* keys_;
-    std::uint8_t* flags_;
-    std::int32_t n0_;
-    std::int64_t total_;
-    std::int32_t next_ = 0;
-    std::vector<vmdbonekey> done_;
-    std::vector<std::uint8_t> doneflags_;
-    std::vector<vmdbonekey> pending_;
-};
+    track.accept();
+}
 
 // Where the span from k0 to k1 needs a key: its frame offset, or 0 when it holds. Spans without length
 // (duplicate frames), of one frame, without a turn or with a broken rotation hold as they are. endstate is
@@ -320,6 +246,7 @@ int insertcore(const trackref& t, const insertsetup& o, float sepoffset, insertr
     sepsu.offset = sepoffset;
     strayscheck strays(sepsu, su, o.admittance, t.keys, n0, o.handed);
     rebuilt track(t);
+    startwithrestkey(track, t.keys[0]);
 
     // The tracking state moves on exactly as the twist separation will move it over the finished track:
     // once at every key, in frame order, the span's start taking the values written into its key. So the
@@ -355,7 +282,7 @@ int insertcore(const trackref& t, const insertsetup& o, float sepoffset, insertr
         splitkey(su, rot1, k1->frame, committed, 0xFF, k1->frame, sp.swing0, sp.twist0);
         track.accept();
     }
-    const std::int32_t added = track.finish(t.count);
+    const std::int32_t added = track.finish();
     if (out) *out = found;
     return added;
 }

@@ -159,9 +159,20 @@ TEST_F(ArmBoundHold, StrayingJointsGetKeysUntilTheyHold) {
         EXPECT_EQ(out.bone[3].count, twists[1]);
         const strays s = measure(in, out, 0, 45);
         for (const double e : s.joint) EXPECT_LE(e, bound + 0.005);
-        for (int b : {0, 2})
+        for (int b : {0, 2}) {
             for (int k = 0; k + 1 < out.bone[b].count; ++k)
                 EXPECT_LT(out.bone[b].keys[k].frame, out.bone[b].keys[k + 1].frame);
+            // The keys it made are flagged as made (0); the bone's own keep their frames and their flag.
+            std::vector<std::int32_t> own, before;
+            int made = 0;
+            for (int k = 0; k < out.bone[b].count; ++k) {
+                if (out.bone[b].flags[k] == 255) own.push_back(out.bone[b].keys[k].frame);
+                made += out.bone[b].flags[k] == 0;
+            }
+            for (int k = 0; k < in.bone[b].count; ++k) before.push_back(in.bone[b].keys[k].frame);
+            EXPECT_EQ(own, before);
+            EXPECT_EQ(made, r.added[b]);
+        }
     }
 }
 
