@@ -516,7 +516,7 @@ void jointpass::newkeyname(vmdbonekey& k) const {
     const char* name = su_.names[j_.free];
     if (name != nullptr)
         for (int i = 0; i < 15 && name[i] != '\0'; ++i) k.name[i] = name[i];
-    for (int c = 0; c < 4; ++c) motion::bzsetcurve(k.bz, c, 20, 20, 107, 107);
+    motion::bzsetlinear(k.bz);
 }
 
 void jointpass::run() {
@@ -599,7 +599,7 @@ void jointpass::run() {
                 break;
             }
             vmdbonekey nk = k0;
-            for (int c = 0; c < 4; ++c) motion::bzsetcurve(nk.bz, c, 20, 20, 107, 107);
+            motion::bzsetlinear(nk.bz);
             nk.frame = w.frame;
             nk.rot = target(j_, seg_[w.index]);
             rebuilt_.insert(nk);

@@ -209,10 +209,7 @@ void startwithrestkey(rebuilt& track, const vmdbonekey& first) {
         rest.frame = 0;
         rest.pos[0] = rest.pos[1] = rest.pos[2] = 0.0f;
         rest.rot = kIdentity;
-        motion::vmdsetbezierR(&rest, 0, 20, 20, 107, 107);
-        motion::vmdsetbezierX(&rest, 0, 20, 20, 107, 107);
-        motion::vmdsetbezierY(&rest, 0, 20, 20, 107, 107);
-        motion::vmdsetbezierZ(&rest, 0, 20, 20, 107, 107);
+        motion::bzsetlinear(rest.bz);
         track.insert(rest);
     }
     track.accept();
