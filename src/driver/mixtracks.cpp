@@ -139,9 +139,7 @@ void foldrefused(std::uint32_t bits, int r) {
     if (fresh == 0) return;
     static const bitext notmixed = {{u8"統合できませんでした: %s (%s). 元のキーのままです. \n"},
                                     {"Not mixed: %s (%s); the bones keep their own keys. \n"}};
-    static const bilingual keylimit = {u8"キー数が上限 32767 を超えます", "a bone would pass 32767 keys"};
-    static const bilingual unpaired = {u8"対にできないキーフレームがあります", "key frames that cannot be paired"};
-    sayf(notmixed, foldnames(fresh).c_str(), (r == editing::kMixKeyLimit ? keylimit : unpaired).text());
+    sayf(notmixed, foldnames(fresh).c_str(), refusalreason(r).text());
 }
 
 offset3 restoffset(config::pose::key child, config::pose::key parent, float defaulty, bool singlepoint,

@@ -117,6 +117,18 @@ void planmix() {
     if (jp()) announcemixes();
 }
 
+bool wristtoelbow(int side) {
+    const bool separated = (side == 0 ? drv.plan.sepLeftHand : drv.plan.sepRightHand) != 0;
+    const std::uint8_t mode = side == 0 ? opt.LeftHand_mode : opt.RightHand_mode;
+    return separated && mode >= 2 && opt.WristToElbow_autocorrect != 0;
+}
+
+bool armtoelbow(int side) {
+    const bool separated = (side == 0 ? drv.plan.sepLeftArm : drv.plan.sepRightArm) != 0;
+    const std::uint8_t mode = side == 0 ? opt.LeftArm_mode : opt.RightArm_mode;
+    return separated && mode >= 2 && opt.ArmToElbow_autocorrect != 0;
+}
+
 namespace {
 
 using config::pose::key;

@@ -2,6 +2,7 @@
 
 #include "driver/driverstate.h"
 #include "driver/pathbuf.h"
+#include "editing/mix.h"
 #include "foundation/paths.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
@@ -102,6 +103,19 @@ std::string foldnames(std::uint32_t bits) {
     for (const auto& f : folds)
         if ((bits & f.bits) != 0) names += jp() ? foundation::sjlit(f.ja) : f.en;
     return names;
+}
+
+const bilingual& refusalreason(std::int32_t code) {
+    static const bilingual keylimit = {u8"キー数が上限 32767 を超えます", "a bone would pass 32767 keys"};
+    static const bilingual unpaired = {u8"対にできないキーフレームがあります", "key frames that cannot be paired"};
+    static const bilingual budget = {u8"測るフレーム数が上限に達しました", "too many frames to measure"};
+    static const bilingual unheld = {u8"許容誤差に収まりません", "it strays beyond the admittance"};
+    switch (code) {
+        case editing::kMixKeyLimit: return keylimit;
+        case kArmBudget: return budget;
+        case kArmUnheld: return unheld;
+        default: return unpaired;
+    }
 }
 
 std::uint32_t foldbones(std::uint32_t bits) { return (bits & 0x6) != 0 ? bits | 0x6 : bits; }

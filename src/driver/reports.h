@@ -94,6 +94,15 @@ struct channeltext {
 // on the console ended by "\n", and added to the box ended by "\r\n". The texts come without line end.
 void reportline(msgbox& box, const char* en, const char* ja);
 
+// What an arm step could not do (drv.file.armfailure), beside the mixing's own refusals
+// (editing::kMixKeyLimit, kMixUnpaired): the frames a pass may measure ran out; a joint strays still.
+inline constexpr std::int32_t kArmBudget = -10;
+inline constexpr std::int32_t kArmUnheld = -11;
+// Why a mix was refused or an arm step could not do its work, as its line says it: a bone would pass
+// 32767 keys (kMixKeyLimit), too many frames to measure (kArmBudget), beyond the admittance (kArmUnheld),
+// else key frames that cannot be paired (kMixUnpaired).
+const bilingual& refusalreason(std::int32_t code);
+
 // The bones of a set of folds (the layout of planstate::refusedbits) as the summary names them, in its
 // order and in the language of the run: "[Mother][Groove]..." ("[全ての親][グルーブ]..." in Shift-JIS).
 std::string foldnames(std::uint32_t bits);
