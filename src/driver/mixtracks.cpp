@@ -209,32 +209,6 @@ std::array<char, 17> savedname(int ch) {
 
 void setname(const trackref& t, const char* name) { motion::vmdsetbonename(t.keys, *t.count, name); }
 
-std::int32_t givename(const trackref& t, const char* name) {
-    const auto named = [name](const vmdbonekey& k) { return std::strncmp(k.name, name, sizeof k.name) == 0; };
-    std::int32_t kept = 0;
-    std::int32_t dropped = 0;
-    for (std::int32_t i = 0; i < *t.count;) {
-        std::int32_t end = i + 1;
-        while (end < *t.count && t.keys[end].frame == t.keys[i].frame) ++end;
-        const bool onename = std::any_of(t.keys + i, t.keys + end, named);
-        for (std::int32_t k = i; k < end; ++k) {
-            if (onename && !named(t.keys[k])) {
-                ++dropped;
-                continue;
-            }
-            if (kept != k) {
-                t.keys[kept] = t.keys[k];
-                if (t.flags) t.flags[kept] = t.flags[k];
-            }
-            ++kept;
-        }
-        i = end;
-    }
-    *t.count = kept;
-    setname(t, name);
-    return dropped;
-}
-
 void saynamedropped(std::int64_t n) {
     static const bitext line = {
         {u8"  同じボーン・同じフレームに元からその名前のキーがあるため、名前を揃えた %lld 個のキーを除きました (元のキーを使います). \n"},

@@ -383,8 +383,12 @@ const int kRenamed[] = {
     motion::LeftLegIKp,   motion::RightLegIKp,
 };
 
-// Returns the keys the renaming left out (givename).
-std::int32_t namekeys(vmdbonetrack& t) { return t.maxblock > 0 ? givename(motion::sizedref(t), cutname(t).text) : 0; }
+// Returns the keys the renaming left out.
+std::int32_t namekeys(vmdbonetrack& t) {
+    if (t.maxblock <= 0) return 0;
+    const trackref r = motion::sizedref(t);
+    return motion::vmdgivebonename(r.keys, r.count, r.flags, cutname(t).text);
+}
 
 }  // namespace
 
