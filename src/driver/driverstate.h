@@ -65,6 +65,7 @@ struct filestate {
     char16_t retnameW[kMaxPath] = {};
     std::uint8_t targetposeread = 0;  // 0xFF: trgpose.ini was read for this file
     std::uint8_t posefilesready = 0;  // 0xFF: both model pose files were read and hold pose data
+    std::uint8_t posefilesbadlines = 0;  // 0xFF: a pose file read held lines that could not be read
     // 3 when the file's pose correction could not be made in full (its pose files could not serve it,
     // or a bone the switches ask for); the file is written and the run ends there with it. Set by the
     // pose correction step.
