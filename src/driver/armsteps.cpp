@@ -15,9 +15,8 @@
 #include "motion/trackref.h"
 #include "platform/console.h"
 
-#include <algorithm>
+#include <array>
 #include <cstring>
-#include <vector>
 
 namespace driver {
 
