@@ -3,6 +3,7 @@
 #include "config/twistaxes.h"
 #include "driver/driverstate.h"
 #include "driver/mixtracks.h"
+#include "driver/plansteps.h"
 #include "driver/reports.h"
 #include "editing/twistsep.h"
 #include "foundation/encoding.h"
@@ -14,9 +15,8 @@
 #include "motion/trackref.h"
 #include "platform/console.h"
 
-#include <algorithm>
+#include <array>
 #include <cstring>
-#include <vector>
 
 namespace driver {
 
@@ -24,80 +24,83 @@ using foundation::opt;
 using motion::channel;
 using motion::vmdbonetrack;
 
-const int kArmChannels[10] = {
-    motion::LeftArm,  motion::LeftArmTwist,  motion::LeftElbow,  motion::LeftHandTwist,  motion::LeftWrist,
-    motion::RightArm, motion::RightArmTwist, motion::RightElbow, motion::RightHandTwist, motion::RightWrist};
+using O = foundation::vmdoptions;
+using P = planstate;
+using S = scratchstate;
+using A = config::TwistAxes;
+
+const armside kArmSides[2] = {
+    {.left = true,
+     .upper = {motion::LeftArm, motion::LeftArmTwist, 1, 0x800, &P::sepLeftArm, &O::LeftArm_mode, &O::kLA, &A::LAT,
+               u8"  左腕　 追加 %d frames.\n"},
+     .fore = {motion::LeftElbow, motion::LeftHandTwist, 4, 0x2000, &P::sepLeftHand, &O::LeftHand_mode, &O::kLH, &A::LHT,
+              u8"  左ひじ 追加 %d frames.\n"},
+     .wrist = motion::LeftWrist,
+     .shoulderp = motion::LeftShoulderP,
+     .shoulder = motion::LeftShoulder,
+     .wristratio = &O::kLW,
+     .wristemptied = u8"左腕混",
+     .wristfold = 0x8000,
+     .unlimit = &O::UnlimitLeftArm,
+     .remixarm = &O::RemixLeftArm,
+     .remixhand = &O::RemixLeftHand,
+     .table = &S::leftarmqattab,
+     .lastframe = &S::leftarmlastframe,
+     .elbowaddeden = "  Left-Elbow  added %d frames.\n"},
+    {.left = false,
+     .upper = {motion::RightArm, motion::RightArmTwist, 2, 0x1000, &P::sepRightArm, &O::RightArm_mode, &O::kRA, &A::RAT,
+               u8"  右腕　 追加 %d frames.\n"},
+     .fore = {motion::RightElbow, motion::RightHandTwist, 8, 0x4000, &P::sepRightHand, &O::RightHand_mode, &O::kRH,
+              &A::RHT, u8"  右ひじ 追加 %d frames.\n"},
+     .wrist = motion::RightWrist,
+     .shoulderp = motion::RightShoulderP,
+     .shoulder = motion::RightShoulder,
+     .wristratio = &O::kRW,
+     .wristemptied = u8"右腕混",
+     .wristfold = 0x10000,
+     .unlimit = &O::UnlimitRightArm,
+     .remixarm = &O::RemixRightArm,
+     .remixhand = &O::RemixRightHand,
+     .table = &S::rightarmqattab,
+     .lastframe = &S::rightarmlastframe,
+     .elbowaddeden = "  Right-Elbow added %d frames.\n"},
+};
+
+std::array<int, editing::kArmBones> armchannels(const armside& s) {
+    return {s.upper.bone, s.upper.twist, s.fore.bone, s.fore.twist, s.wrist};
+}
+
+std::uint8_t sidebits(const armside& s) { return static_cast<std::uint8_t>(s.upper.bit | s.fore.bit); }
 
 cutname::cutname(const vmdbonetrack& t) {
     std::memcpy(text, t.name, strnlen(t.name, 15));
     foundation::sjiscutlastlead(text);
 }
 
-namespace {
-
-// One side of the wrist remix.
-struct wristside {
-    int wrist, handtwist;
-    int wristbackup;  // the wrist's place in the backups (the hand twist's is the one before)
-    std::uint8_t bit;
-    std::uint8_t planstate::*sep;
-    std::uint8_t foundation::vmdoptions::*mode;
-    float foundation::vmdoptions::*ratio;
-    const mathematics::quat config::TwistAxes::*axis;
-    const char8_t* emptied;  // the name of the emptied remix track's one key
-    std::uint32_t fold;      // the wrist's twist among the folds
-};
-
-const wristside kWristSides[2] = {
-    {motion::LeftWrist, motion::LeftHandTwist, 4, 4, &planstate::sepLeftHand, &foundation::vmdoptions::LeftHand_mode,
-     &foundation::vmdoptions::kLW, &config::TwistAxes::LHT, u8"左腕混", 0x8000},
-    {motion::RightWrist, motion::RightHandTwist, 9, 8, &planstate::sepRightHand,
-     &foundation::vmdoptions::RightHand_mode, &foundation::vmdoptions::kRW, &config::TwistAxes::RHT, u8"右腕混", 0x10000},
-};
-
-}  // namespace
-
 void mixtwistback(std::uint8_t bits) {
-    static const struct {
-        std::uint8_t bit;
-        int arm, twist;
-        std::uint8_t planstate::*sep;
-        std::uint32_t fold;
-    } parts[] = {{1, motion::LeftArm, motion::LeftArmTwist, &planstate::sepLeftArm, 0x800},
-                 {4, motion::LeftElbow, motion::LeftHandTwist, &planstate::sepLeftHand, 0x2000},
-                 {2, motion::RightArm, motion::RightArmTwist, &planstate::sepRightArm, 0x1000},
-                 {8, motion::RightElbow, motion::RightHandTwist, &planstate::sepRightHand, 0x4000}};
-    for (const auto& p : parts) {
-        if ((bits & p.bit) == 0) continue;
-        foundation::progressline();
-        // A refused mix leaves both tracks as they came and the twist in the twist bone: separating the
-        // arm bone would rebuild that track from the arm bone alone and lose it, so the part stays as it is.
-        const trackref arm = chtrack(p.arm);
-        if (const int r = mixarm(arm, arm, chtrack(p.twist)); r < 0) {
-            drv.plan.*p.sep = 0;
-            foldrefused(p.fold, r);
+    for (const armside& s : kArmSides) {
+        for (const armpart* p : {&s.upper, &s.fore}) {
+            if ((bits & p->bit) == 0) continue;
+            foundation::progressline();
+            // A refused mix leaves both tracks as they came and the twist in the twist bone: separating the
+            // arm bone would rebuild that track from the arm bone alone and lose it, so the part stays as
+            // it is.
+            const trackref arm = chtrack(p->bone);
+            if (const int r = mixarm(arm, arm, chtrack(p->twist)); r < 0) {
+                drv.plan.*p->sep = 0;
+                foldrefused(p->fold, r);
+            }
         }
     }
 }
 
-const int kArmReferenceChannels[14] = {
-    motion::LeftShoulderP,  motion::LeftShoulder,  motion::LeftArm,  motion::LeftArmTwist,  motion::LeftElbow,
-    motion::LeftHandTwist,  motion::LeftWrist,     motion::RightShoulderP, motion::RightShoulder, motion::RightArm,
-    motion::RightArmTwist, motion::RightElbow, motion::RightHandTwist, motion::RightWrist};
-
-step keeparmreference() {
-    for (int i = 0; i < 14; ++i) {
-        const vmdbonetrack& t = channel(kArmReferenceChannels[i]);
-        std::vector<motion::vmdbonekey>& keep = drv.scratch.armreference[i];
-        keep.assign(t.block.get(), t.block.get() + (t.block ? std::max(t.maxblock, 0) : 0));
-    }
-    return step::next;
-}
-
 step backuparmtracks() {
-    for (int i = 0; i < 10; ++i) {
-        const trackref arm = chtrack(kArmChannels[i]);
-        copytrack(motion::sizedref(drv.scratch.armbackups[i], *arm.count), arm);
+    for (int side = 0; side < 2; ++side) {
+        const std::array<int, editing::kArmBones> channels = armchannels(kArmSides[side]);
+        for (int b = 0; b < editing::kArmBones; ++b) {
+            const trackref arm = chtrack(channels[b]);
+            copytrack(motion::sizedref(drv.scratch.armbackups[side][b], *arm.count), arm);
+        }
     }
     drv.scratch.backuptwistkeybits = drv.file.twistkeybits;
     drv.scratch.backuptwistmixbits = drv.plan.twistmixbits;
@@ -113,8 +116,8 @@ step remixarms() {
     // The wrists' twist out into the remix tracks. A wrist without keys has no twist to give.
     bool wristremix[2] = {};
     for (int s = 0; s < 2; ++s) {
-        const wristside& w = kWristSides[s];
-        wristremix[s] = drv.plan.*w.sep != 0 && opt.*w.mode >= 2 && opt.WristToElbow_autocorrect != 0 && holdskeys(w.wrist);
+        const armside& w = kArmSides[s];
+        wristremix[s] = wristtoelbow(s) && holdskeys(w.wrist);
         if (!wristremix[s]) continue;
         const trackref wrist = chtrack(w.wrist);
         const trackref remix = refof(drv.scratch.remixtracks[s]);
@@ -122,9 +125,9 @@ step remixarms() {
         foundation::progressline();
         const cutname name(channel(w.wrist));
         editing::tunesetup su = tunesettings();
-        su.axis = config::twist.*w.axis;
+        su.axis = config::twist.*w.fore.axis;
         su.name = name.text;
-        su.ratio = opt.*w.ratio;
+        su.ratio = opt.*w.wristratio;
         editing::vmdaxistune(editing::axistune::vmdaxistuneFWD, wrist, remix, su);
     }
 
@@ -132,31 +135,31 @@ step remixarms() {
     // copied into it, which makes it a twist bone with motion to be mixed.
     const std::uint8_t keyed = drv.file.twistkeybits;
     for (int s = 0; s < 2; ++s) {
-        const wristside& w = kWristSides[s];
-        if (!wristremix[s] || (keyed & w.bit) == 0) continue;
+        const armside& w = kArmSides[s];
+        if (!wristremix[s] || (keyed & w.fore.bit) == 0) continue;
         foundation::progressline();
-        const trackref handtwist = chtrack(w.handtwist);
+        const trackref handtwist = chtrack(w.fore.twist);
         if (const int r = mixarm(handtwist, handtwist, refof(drv.scratch.remixtracks[s])); r < 0) {
             // The wrist's twist would stay behind in the remix track: the side's wrist and hand twist go
             // back to what they were.
-            copytrack(chtrack(w.wrist), motion::sizedref(drv.scratch.armbackups[w.wristbackup]));
-            copytrack(handtwist, motion::sizedref(drv.scratch.armbackups[w.wristbackup - 1]));
-            foldrefused(w.fold, r);
+            copytrack(chtrack(w.wrist), motion::sizedref(drv.scratch.armbackups[s][editing::kArmWrist]));
+            copytrack(handtwist, motion::sizedref(drv.scratch.armbackups[s][editing::kArmHandTwist]));
+            foldrefused(w.wristfold, r);
             continue;
         }
         drv.file.wristhanded[s] = 0xFF;
     }
     for (int s = 0; s < 2; ++s) {
-        const wristside& w = kWristSides[s];
-        if (!wristremix[s] || (keyed & w.bit) != 0) continue;
+        const armside& w = kArmSides[s];
+        if (!wristremix[s] || (keyed & w.fore.bit) != 0) continue;
         foundation::progressline();
-        const trackref handtwist = chtrack(w.handtwist);
+        const trackref handtwist = chtrack(w.fore.twist);
         const trackref remix = refof(drv.scratch.remixtracks[s]);
         motion::vmdcopyrenamed(handtwist.keys, handtwist.count, handtwist.flags, remix.keys, *remix.count, remix.flags,
-                               cutname(channel(w.handtwist)).text);
-        drv.file.twistkeybits |= w.bit;
-        drv.plan.twistmixbits |= w.bit;
-        emptytrack(remix, foundation::sjlit(w.emptied));
+                               cutname(channel(w.fore.twist)).text);
+        drv.file.twistkeybits |= w.fore.bit;
+        drv.plan.twistmixbits |= w.fore.bit;
+        emptytrack(remix, foundation::sjlit(w.wristemptied));
         drv.file.wristhanded[s] = 0xFF;
     }
 

@@ -1,19 +1,58 @@
-// The arm conversion before the twist separation: the backups of the arm channels that the 360-degree
-// retry starts again from, and the arm remix, which gathers all twist of each arm part back into the arm
-// bone that carries it (the twist bones' own, and with the wrist-to-elbow correction the wrists'), so that
-// the separation splits each arm bone's whole twist afresh.
+// The arm conversion before the twist separation: what the arm steps know of each side, the backups of
+// the arm channels that the 360-degree retry starts again from, and the arm remix, which gathers all
+// twist of each arm part back into the arm bone that carries it (the twist bones' own, and with the
+// wrist-to-elbow correction the wrists'), so that the separation splits each arm bone's whole twist
+// afresh.
 #pragma once
 
+#include "config/twistaxes.h"
+#include "driver/driverstate.h"
 #include "driver/step.h"
+#include "editing/armbound.h"
+#include "foundation/vmdoptions.h"
+#include "mathematics/types.h"
 #include "motion/vmdtypes.h"
 
+#include <array>
 #include <cstdint>
 
 namespace driver {
 
-// The ten arm channels in the order of the backups: left arm, arm twist, elbow, hand twist and wrist, then
-// the right ones.
-extern const int kArmChannels[10];
+// One arm part: the bone whose twist is separated into its twist bone, about the part's axis.
+struct armpart {
+    int bone, twist;
+    std::uint8_t bit;    // the part's bit in Conv_mode, twistkeybits and twistmixbits
+    std::uint32_t fold;  // the twist bone's fold into the bone, in the layout of planstate::refusedbits
+    std::uint8_t planstate::*sep;
+    std::uint8_t foundation::vmdoptions::*mode;
+    float foundation::vmdoptions::*ratio;
+    mathematics::quat config::TwistAxes::*axis;
+    const char8_t* added;  // the key insertion's line, Japanese in every language mode
+};
+
+// One side of the arm (0 left, 1 right) as the arm steps and the twist steps take it.
+struct armside {
+    bool left;
+    armpart upper, fore;      // the upper arm into the arm twist, the elbow into the hand twist
+    int wrist;                // whose twist the wrist-to-elbow correction hands to the hand twist
+    int shoulderp, shoulder;  // the arm's parents
+    float foundation::vmdoptions::*wristratio;
+    const char8_t* wristemptied;  // the name of the emptied wrist remix track's one key
+    std::uint32_t wristfold;      // the wrist's twist into the hand twist, among the folds
+    std::uint8_t foundation::vmdoptions::*unlimit;
+    std::uint8_t foundation::vmdoptions::*remixarm;
+    std::uint8_t foundation::vmdoptions::*remixhand;
+    motion::rawarray<mathematics::quat> scratchstate::*table;
+    std::int32_t scratchstate::*lastframe;
+    const char* elbowaddeden;  // the elbow branch's insertion line where Japanese is not printed
+};
+extern const armside kArmSides[2];
+
+// The side's five arm channels in the order of editing::armbone: the upper arm, the arm twist, the
+// elbow, the hand twist and the wrist (the order of the backups and of the kept reference).
+std::array<int, editing::kArmBones> armchannels(const armside& s);
+// The side's two part bits (upper arm and forearm).
+std::uint8_t sidebits(const armside& s);
 
 // A channel's name as the keys the conversion writes into it carry it: at most 15 bytes, never ending in
 // the lead byte of a cut character, NUL-padded to 16.
@@ -26,11 +65,7 @@ struct cutname {
 // order) is set: a progress line, and its twist bone mixed into its arm bone (upper arm or elbow).
 void mixtwistback(std::uint8_t bits);
 
-// Each side's arm as it must play once converted, as read or as the pose correction made it: the shoulder
-// P, the shoulder and the five arm channels (silent). The bound of every converted arm is measured
-// against it.
-step keeparmreference();
-// The ten arm channels and the twist bits into the backups (silent).
+// The arm channels of both sides and the twist bits into the backups (silent).
 step backuparmtracks();
 // The remix: the wrists' twist into the hand twist (-WTE), then every twist bone that carries motion of a
 // part to be mixed into its arm bone.

@@ -206,7 +206,8 @@ void readfnfix(scanner& sc, const optiondesc& d, const char*& cur) {
     v.present = true;
     v.text = s.c_str();
     config::storeoption(d, kCmd, v);
-    // The echo names the file the 32 characters make; the characters left out are said too.
+    // The echo names the file the 32 characters make; a bare name's characters left out are said too (a
+    // quoted name is read no further than its 32nd character).
     if (given.size() > s.size())
         conprintf(" FixedOutputFileName: \"%s\" is longer than 32 characters; the first 32 are used. \n", given.c_str());
 }

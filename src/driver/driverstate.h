@@ -19,6 +19,7 @@
 // resetprogram stands apart (it resets every subsystem).
 #pragma once
 
+#include "editing/armbound.h"
 #include "foundation/paths.h"
 #include "motion/vmdtypes.h"
 
@@ -64,6 +65,7 @@ struct filestate {
     char16_t retnameW[kMaxPath] = {};
     std::uint8_t targetposeread = 0;  // 0xFF: trgpose.ini was read for this file
     std::uint8_t posefilesready = 0;  // 0xFF: both model pose files were read and hold pose data
+    std::uint8_t posefilesbadlines = 0;  // 0xFF: a pose file read held lines that could not be read
     // 3 when the file's pose correction could not be made in full (its pose files could not serve it,
     // or a bone the switches ask for); the file is written and the run ends there with it. Set by the
     // pose correction step.
@@ -141,6 +143,13 @@ struct laststate {
     std::uint8_t macrofound = 0;  // 0xFF: macro.ini was found for the last file the macro step saw
 };
 
+// One side's arm kept aside as keys: its parents, the shoulder P and the shoulder, and its five bones in
+// the order of editing::armbone.
+struct keptarm {
+    std::vector<motion::vmdbonekey> shoulderp, shoulder;
+    std::vector<motion::vmdbonekey> bone[editing::kArmBones];
+};
+
 // Scratch tracks of a channel's shape, never written out, their key arrays allocated when first used.
 // Each step fills what it reads, so they are not reset from file to file (that keeps them allocated).
 struct scratchstate {
@@ -148,13 +157,14 @@ struct scratchstate {
     // lower body's own turn through the trunk mixing (emptied there); the others hold whatever the last
     // step left in them.
     motion::vmdbonetrack worktracks[4];
-    // armbackups: the ten arm channels (LeftArm, LeftArmTwist, LeftElbow, LeftHandTwist, LeftWrist,
-    // then the right ones) as they were before the arm remix, with twistkeybits and twistmixbits of
-    // that moment: the 360-degree retry starts again from them.
-    motion::vmdbonetrack armbackups[10];
+    // armbackups: each side's five arm channels (left, then right; in the order of editing::armbone:
+    // arm, arm twist, elbow, hand twist, wrist) as they were before the arm remix, with twistkeybits and
+    // twistmixbits of that moment: the 360-degree retry starts again from them.
+    motion::vmdbonetrack armbackups[2][editing::kArmBones];
     // armreference: each side's arm as it must play once converted (as read, or as the pose correction
-    // made it): shoulder P, shoulder, arm, arm twist, elbow, hand twist and wrist, left then right.
-    std::vector<motion::vmdbonekey> armreference[14];
+    // made it), taken right after the pose correction; the bound of every converted arm is measured
+    // against it.
+    keptarm armreference[2];
     std::uint8_t backuptwistkeybits = 0;
     std::uint8_t backuptwistmixbits = 0;
     // remixtracks: the left and the right wrist's twist on its way into the hand twist.

@@ -139,9 +139,7 @@ void foldrefused(std::uint32_t bits, int r) {
     if (fresh == 0) return;
     static const bitext notmixed = {{u8"統合できませんでした: %s (%s). 元のキーのままです. \n"},
                                     {"Not mixed: %s (%s); the bones keep their own keys. \n"}};
-    static const bilingual keylimit = {u8"キー数が上限 32767 を超えます", "a bone would pass 32767 keys"};
-    static const bilingual unpaired = {u8"対にできないキーフレームがあります", "key frames that cannot be paired"};
-    sayf(notmixed, foldnames(fresh).c_str(), (r == editing::kMixKeyLimit ? keylimit : unpaired).text());
+    sayf(notmixed, foldnames(fresh).c_str(), refusalreason(r).text());
 }
 
 offset3 restoffset(config::pose::key child, config::pose::key parent, float defaulty, bool singlepoint,
@@ -210,32 +208,6 @@ std::array<char, 17> savedname(int ch) {
 }
 
 void setname(const trackref& t, const char* name) { motion::vmdsetbonename(t.keys, *t.count, name); }
-
-std::int32_t givename(const trackref& t, const char* name) {
-    const auto named = [name](const vmdbonekey& k) { return std::strncmp(k.name, name, sizeof k.name) == 0; };
-    std::int32_t kept = 0;
-    std::int32_t dropped = 0;
-    for (std::int32_t i = 0; i < *t.count;) {
-        std::int32_t end = i + 1;
-        while (end < *t.count && t.keys[end].frame == t.keys[i].frame) ++end;
-        const bool onename = std::any_of(t.keys + i, t.keys + end, named);
-        for (std::int32_t k = i; k < end; ++k) {
-            if (onename && !named(t.keys[k])) {
-                ++dropped;
-                continue;
-            }
-            if (kept != k) {
-                t.keys[kept] = t.keys[k];
-                if (t.flags) t.flags[kept] = t.flags[k];
-            }
-            ++kept;
-        }
-        i = end;
-    }
-    *t.count = kept;
-    setname(t, name);
-    return dropped;
-}
 
 void saynamedropped(std::int64_t n) {
     static const bitext line = {

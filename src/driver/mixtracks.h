@@ -94,11 +94,8 @@ const char* keyname(int ch);
 // The track's bone name (its first key with a name), else keyname(ch).
 std::array<char, 17> savedname(int ch);
 void setname(const trackref& t, const char* name);
-// Gives every key of the track the name, as setname does; but where keys of one frame meet and one of
-// them already carried the name, that one stays and the others (which the renaming would put on the same
-// bone and frame) go. Returns the keys that went.
-std::int32_t givename(const trackref& t, const char* name);
-// The one line that counts the keys givename left out in a step, when there are any.
+// The one line that counts the keys a step's renaming (motion::vmdgivebonename) left out, when there are
+// any.
 void saynamedropped(std::int64_t n);
 // A channel without keys gets one neutral key at frame 0 named keyname(ch).
 void makeifempty(int ch);

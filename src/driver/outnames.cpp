@@ -210,12 +210,23 @@ int safewrite(const Ch* out, bool replace, const std::function<int(const Ch*)>& 
 template <typename Narrow, typename Wide>
 int narrowthenwidewrite(const char* n, const char16_t* w, bool lines, Narrow narrowcall, Wide widecall,
                         const std::function<bool()>& rename) {
-    const auto nextA = [&]() -> const char* { return rename() && n[0] != '\0' ? n : nullptr; };
+    // Whether the search for the next free name, after the written file's name was taken meanwhile, found
+    // none (and said so).
+    bool nofreename = false;
+    const auto nextA = [&]() -> const char* {
+        if (!rename()) nofreename = true;
+        return !nofreename && n[0] != '\0' ? n : nullptr;
+    };
     const auto nextW = [&]() -> const char16_t* { return rename() && w[0] != 0 ? w : nullptr; };
     int r = n[0] != '\0' ? writesafelyA(n, false, narrowcall, nextA) : -1;
     // A motion that would put a number that is not finite into the file (3) fails on either road.
     if (r == 0 || r == 3) return r;
     drv.arg.narrowfail = 0xFF;
+    // Without a free name the wide road would write the whole file again only to find none either.
+    if (nofreename) {
+        drv.arg.widefail = 0xFF;
+        return r;
+    }
     if (lines) conputs("Re-opening in UTF-16. \n");
     r = w[0] != 0 ? writesafelyW(w, false, widecall, nextW) : r;
     if (r != 0) {

@@ -93,8 +93,7 @@ step convertfile(int i) {
             if (const step r = s(); r != step::next) return r;
     } catch (const std::bad_alloc& e) {
         // Memory a step could not have ends the run as the reader's own failure does.
-        const auto* known = dynamic_cast<const motion::allocfailure*>(&e);
-        motion::allocationfailed(known != nullptr ? known->bytes : 0);
+        motion::allocationfailed(e);
         drv.totals.runresult |= -1;
         return step::endloop;
     }
@@ -146,8 +145,7 @@ int drivermain(int argc, char** argv) {
         return drive(argc, argv);
     } catch (const std::bad_alloc& e) {
         // Memory the start or the summary could not have (a file's steps end their loop themselves).
-        const auto* known = dynamic_cast<const motion::allocfailure*>(&e);
-        motion::allocationfailed(known != nullptr ? known->bytes : 0);
+        motion::allocationfailed(e);
         return -1;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "driver/driverstate.h"
 #include "driver/pathbuf.h"
+#include "driver/plansteps.h"
 #include "driver/reports.h"
 #include "foundation/arglist.h"
 #include "foundation/runstate.h"
@@ -279,10 +280,8 @@ step startconversion() {
     reportposkeys();
     run.proccnt = 0;
     conputs(jp() ? SJ("データ構成を確認しています ... \n") : "Checking data structure ... \n");
-    const bool left = drv.plan.sepLeftHand != 0 && opt.LeftHand_mode >= 2 && opt.WristToElbow_autocorrect != 0 &&
-                      drv.plan.sepLeftArm != 0 && opt.LeftArm_mode >= 2 && opt.ArmToElbow_autocorrect != 0;
-    const bool right = drv.plan.sepRightHand != 0 && opt.RightHand_mode >= 2 && opt.WristToElbow_autocorrect != 0 &&
-                       drv.plan.sepRightArm != 0 && opt.RightArm_mode >= 2 && opt.ArmToElbow_autocorrect != 0;
+    const bool left = wristtoelbow(0) && armtoelbow(0);
+    const bool right = wristtoelbow(1) && armtoelbow(1);
     const char* line = nullptr;
     if (left && right)
         line = jp() ? SJ("全腕補正を行います. \n") : "Correcting all upper arms and forearms. \n";

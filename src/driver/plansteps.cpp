@@ -117,6 +117,18 @@ void planmix() {
     if (jp()) announcemixes();
 }
 
+bool wristtoelbow(int side) {
+    const bool separated = (side == 0 ? drv.plan.sepLeftHand : drv.plan.sepRightHand) != 0;
+    const std::uint8_t mode = side == 0 ? opt.LeftHand_mode : opt.RightHand_mode;
+    return separated && mode >= 2 && opt.WristToElbow_autocorrect != 0;
+}
+
+bool armtoelbow(int side) {
+    const bool separated = (side == 0 ? drv.plan.sepLeftArm : drv.plan.sepRightArm) != 0;
+    const std::uint8_t mode = side == 0 ? opt.LeftArm_mode : opt.RightArm_mode;
+    return separated && mode >= 2 && opt.ArmToElbow_autocorrect != 0;
+}
+
 namespace {
 
 using config::pose::key;
@@ -140,20 +152,18 @@ namespace ch = motion;
 namespace pose = config::pose;
 
 // The neck and the upper bodies; the upper body 2's naming comes after them.
-const automix kTopMixes[] = {
-    {.bone = {pose::NEK, pose::NEK},
-     .channel = {ch::NeckBone, ch::NeckBone},
-     .flag = &O::MixNeckToHead,
-     .line = u8"Auto-setup: 首 → 頭 への統合を行います. \n"},
-    {.bone = {pose::UB3, pose::UB3},
-     .channel = {ch::UpperBody3, ch::UpperBody3},
-     .flag = &O::MixUpperBody3ToUpperBody,
-     .line = u8"Auto-setup: 上半身3 → 上半身2 への統合を行います. \n"},
-    {.bone = {pose::UB2, pose::UB2},
-     .channel = {ch::UpperBody2, ch::UpperBody2},
-     .flag = &O::MixUpperBody2ToUpperBody,
-     .line = u8"Auto-setup: 上半身2 → 上半身  への統合を行います. \n"},
-};
+const automix kNeckMix = {.bone = {pose::NEK, pose::NEK},
+                          .channel = {ch::NeckBone, ch::NeckBone},
+                          .flag = &O::MixNeckToHead,
+                          .line = u8"Auto-setup: 首 → 頭 への統合を行います. \n"};
+const automix kUpperBody3Mix = {.bone = {pose::UB3, pose::UB3},
+                                .channel = {ch::UpperBody3, ch::UpperBody3},
+                                .flag = &O::MixUpperBody3ToUpperBody,
+                                .line = u8"Auto-setup: 上半身3 → 上半身2 への統合を行います. \n"};
+const automix kUpperBody2Mix = {.bone = {pose::UB2, pose::UB2},
+                                .channel = {ch::UpperBody2, ch::UpperBody2},
+                                .flag = &O::MixUpperBody2ToUpperBody,
+                                .line = u8"Auto-setup: 上半身2 → 上半身  への統合を行います. \n"};
 const automix kOtherMixes[] = {
     {.bone = {pose::LB1, pose::LB1},
      .channel = {ch::LowerBody, ch::LowerBody},
@@ -249,17 +259,17 @@ void autorename(const config::modelpose& trg) {
 void autosetupmixes() {
     if (opt.AutoSetup == 0) return;
     const config::modelpose& trg = config::poses.trgmodelpose;
-    for (const automix& m : kTopMixes) {
-        // The upper body 3's, with no upper body 2 on the target either: both fold into the upper body.
-        if (autosetup(m, trg) && m.flag == &O::MixUpperBody3ToUpperBody && !trg.given(config::pose::UB2)) {
-            opt.MixUpperBody2ToUpperBody = 0xFF;
-            sayauto(u8"Auto-setup: 上半身2 → 上半身  への統合を行います. \n");
-            if (!jp()) {
-                conputs("Auto-setup: mixing UpperBody3 => UpperBody2. \n");
-                conputs("Auto-setup: mixing UpperBody2 => UpperBody. \n");
-            }
+    autosetup(kNeckMix, trg);
+    // The upper body 3's, with no upper body 2 on the target either: both fold into the upper body.
+    if (autosetup(kUpperBody3Mix, trg) && !trg.given(config::pose::UB2)) {
+        opt.MixUpperBody2ToUpperBody = 0xFF;
+        sayauto(kUpperBody2Mix.line);
+        if (!jp()) {
+            conputs("Auto-setup: mixing UpperBody3 => UpperBody2. \n");
+            conputs("Auto-setup: mixing UpperBody2 => UpperBody. \n");
         }
     }
+    autosetup(kUpperBody2Mix, trg);
     autorename(trg);
     for (const automix& m : kOtherMixes) autosetup(m, trg);
 }

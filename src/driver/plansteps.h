@@ -16,6 +16,11 @@ void autosetupmixes();
 step mixplan();
 // -KA: the output's position scales from the two models' leg heights.
 step legscalefactor();
+// The corrections of the elbow branch for a side (0 left, 1 right) under the plan: the wrist-to-elbow
+// correction (-WTE) of a separated forearm of mode 2 or more, the arm-to-elbow correction (-ATE) of a
+// separated upper arm of mode 2 or more.
+bool wristtoelbow(int side);
+bool armtoelbow(int side);
 // Whether the file names its bones in Japanese or in English: the channels without keys get names in that
 // convention; a file that uses other names gets the list of the channels' names.
 step checkbonenames();

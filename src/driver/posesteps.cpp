@@ -53,6 +53,7 @@ step readposefiles() {
             drv.file.posefilesready = 0;
         } else if (p.badlines > 0) {
             conprintf("%s -- %ld line(s) could not be read. \n", names[k], static_cast<long>(p.badlines));
+            drv.file.posefilesbadlines = 0xFF;
         } else {
             conprintf("%s -- correctly read-in. OK. \n", names[k]);
         }
@@ -152,8 +153,7 @@ step correctposes() {
     if (drv.file.posefilesready != 0) {
         drv.file.poseresult = posecorrection::correctposes();
         ++drv.totals.nposecorrected;
-        if (config::poses.srcmodelpose.badlines > 0 || config::poses.trgmodelpose.badlines > 0)
-            drv.file.poseresult = 3;
+        if (drv.file.posefilesbadlines != 0) drv.file.poseresult = 3;
     }
     return step::next;
 }

@@ -2,6 +2,7 @@
 
 #include "driver/driverstate.h"
 #include "driver/pathbuf.h"
+#include "editing/mix.h"
 #include "foundation/paths.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
@@ -18,35 +19,6 @@ namespace driver {
 using foundation::opt;
 using foundation::run;
 
-namespace {
-
-// Each piece of the message in the run's language.
-template <typename F>
-void eachpiece(const bitext& t, F f) {
-    for (int i = 0; i < bitext::kMaxPieces; ++i) {
-        const char* piece = jp() ? (t.ja[i] != nullptr ? foundation::sjlit(t.ja[i]) : nullptr) : t.en[i];
-        if (piece == nullptr) return;
-        f(piece);
-    }
-}
-
-// A printf format filled in, whatever its length.
-std::string formatted(const char* fmt, va_list ap) {
-    va_list again;
-    va_copy(again, ap);
-    const int n = std::vsnprintf(nullptr, 0, fmt, ap);
-    std::string text;
-    if (n > 0) {
-        text.resize(static_cast<std::size_t>(n) + 1);
-        std::vsnprintf(text.data(), text.size(), fmt, again);
-        text.resize(static_cast<std::size_t>(n));
-    }
-    va_end(again);
-    return text;
-}
-
-}  // namespace
-
 bool jp() { return run.japanese(); }
 
 const char* bilingual::text() const { return jp() ? foundation::sjlit(ja) : en; }
@@ -60,19 +32,6 @@ std::string bitext::text() const {
 void say(const bitext& t) {
     eachpiece(t, [](const char* piece) { platform::conputs(piece); });
 }
-
-void sayraw(const std::string& text) { platform::conwrite(text.data(), text.size()); }
-
-std::string formatpiece(std::size_t limit, const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    std::string text = formatted(fmt, ap);
-    va_end(ap);
-    if (limit > 0 && text.size() > limit) text.resize(limit);
-    return text;
-}
-
-void forpieces(const bitext& t, const std::function<void(const char*)>& f) { eachpiece(t, f); }
 
 void msgbox::add(const bitext& t) {
     eachpiece(t, [this](const char* piece) { addline(piece); });
@@ -144,6 +103,19 @@ std::string foldnames(std::uint32_t bits) {
     for (const auto& f : folds)
         if ((bits & f.bits) != 0) names += jp() ? foundation::sjlit(f.ja) : f.en;
     return names;
+}
+
+const bilingual& refusalreason(std::int32_t code) {
+    static const bilingual keylimit = {u8"キー数が上限 32767 を超えます", "a bone would pass 32767 keys"};
+    static const bilingual unpaired = {u8"対にできないキーフレームがあります", "key frames that cannot be paired"};
+    static const bilingual budget = {u8"測るフレーム数が上限に達しました", "too many frames to measure"};
+    static const bilingual unheld = {u8"許容誤差に収まりません", "it strays beyond the admittance"};
+    switch (code) {
+        case editing::kMixKeyLimit: return keylimit;
+        case kArmBudget: return budget;
+        case kArmUnheld: return unheld;
+        default: return unpaired;
+    }
 }
 
 std::uint32_t foldbones(std::uint32_t bits) { return (bits & 0x6) != 0 ? bits | 0x6 : bits; }

@@ -2,8 +2,10 @@
 // lines that go to the console and into a box, and the input file's name as the boxes show it.
 #pragma once
 
+#include "foundation/sjlit.h"
+#include "platform/console.h"
+
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace driver {
@@ -34,22 +36,23 @@ struct bitext {
     // The pieces in the run's language, joined.
     std::string text() const;
 };
-// Text as it is on the console.
-void sayraw(const std::string& text);
-// A printf format filled in, whatever its length (at most limit bytes kept when limit is set).
-std::string formatpiece(std::size_t limit, const char* fmt, ...);
-// The pieces of a message in the run's language, each handed to f.
-void forpieces(const bitext& t, const std::function<void(const char*)>& f);
+
+// Each piece of the message in the run's language, in order, handed to f.
+template <typename F>
+void eachpiece(const bitext& t, F f) {
+    for (int i = 0; i < bitext::kMaxPieces; ++i) {
+        const char* piece = jp() ? (t.ja[i] != nullptr ? foundation::sjlit(t.ja[i]) : nullptr) : t.en[i];
+        if (piece == nullptr) return;
+        f(piece);
+    }
+}
 
 // The pieces in the run's language on the console; sayf takes each piece as a printf format of the same
-// arguments.
+// arguments (one write per piece).
 void say(const bitext& t);
 template <typename... A>
 void sayf(const bitext& t, A... args) {
-    forpieces(t, [&](const char* piece) {
-        const std::string text = formatpiece(0, piece, args...);
-        sayraw(text);
-    });
+    eachpiece(t, [&](const char* piece) { platform::conprintf(piece, args...); });
 }
 
 // A message box text, built piece by piece as a narrow and a UTF-16 text.
@@ -59,14 +62,14 @@ struct msgbox {
 
     // A line (Shift-JIS or ASCII) appended to both texts.
     void addline(const char* sjis);
+    // A printf format filled in and appended as addline does, at most 511 bytes.
     void addlinef(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     // The pieces of a message in the run's language, each appended as a line; addf takes each piece as a
     // printf format of the same arguments.
     void add(const bitext& t);
     template <typename... A>
     void addf(const bitext& t, A... args) {
-        // As addlinef: each line at most 511 bytes.
-        forpieces(t, [&](const char* piece) { addline(formatpiece(511, piece, args...).c_str()); });
+        eachpiece(t, [&](const char* piece) { addlinef(piece, args...); });
     }
     // A name (or text) that an English box on a UTF-8 console leaves out of its narrow text; the wide text
     // always has it.
@@ -90,6 +93,15 @@ struct channeltext {
 // One line of a report in the language of the run (Japanese where Japanese messages are printed): printed
 // on the console ended by "\n", and added to the box ended by "\r\n". The texts come without line end.
 void reportline(msgbox& box, const char* en, const char* ja);
+
+// What an arm step could not do (drv.file.armfailure), beside the mixing's own refusals
+// (editing::kMixKeyLimit, kMixUnpaired): the frames a pass may measure ran out; a joint strays still.
+inline constexpr std::int32_t kArmBudget = -10;
+inline constexpr std::int32_t kArmUnheld = -11;
+// Why a mix was refused or an arm step could not do its work, as its line says it: a bone would pass
+// 32767 keys (kMixKeyLimit), too many frames to measure (kArmBudget), beyond the admittance (kArmUnheld),
+// else key frames that cannot be paired (kMixUnpaired).
+const bilingual& refusalreason(std::int32_t code);
 
 // The bones of a set of folds (the layout of planstate::refusedbits) as the summary names them, in its
 // order and in the language of the run: "[Mother][Groove]..." ("[全ての親][グルーブ]..." in Shift-JIS).

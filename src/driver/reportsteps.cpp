@@ -284,9 +284,11 @@ void showikkeys() {
     std::int32_t& count = motion::mot.maxshowikdata;
     if (count > 0) motion::vmdsortshowik(motion::mot.AllVmdShowIKs.get(), 0, count - 1);
     conprintf("Show-and-IKs %d \n", static_cast<int>(count));
-    // The store makes its slots as keys arrive: the entry made here needs one.
-    if (count == 0 && anyikswitch() && motion::mot.showikcapacity == 0 && !motion::growshowikstore())
-        throw motion::allocfailure(static_cast<std::int64_t>(sizeof(motion::vmdshowikkey)) * 64);
+    // The store makes its slots as keys arrive: the entry made here needs one, and takes the store's
+    // first room.
+    constexpr std::int64_t kFirstSlots = 64;
+    if (count == 0 && anyikswitch() && !motion::reserveshowiks(kFirstSlots))
+        throw motion::allocfailure(static_cast<std::int64_t>(sizeof(motion::vmdshowikkey)) * kFirstSlots);
     motion::vmdshowikkey* keys = motion::mot.AllVmdShowIKs.get();
     if (count == 0 && anyikswitch()) {
         motion::vmdshowikkey& k = keys[0];

@@ -4,6 +4,7 @@
 #include "driver/armsteps.h"
 #include "driver/driverstate.h"
 #include "driver/mixtracks.h"
+#include "driver/plansteps.h"
 #include "driver/reports.h"
 #include "editing/armbound.h"
 #include "editing/autoinsert.h"
@@ -20,6 +21,7 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -27,7 +29,6 @@ namespace driver {
 
 using foundation::opt;
 using foundation::run;
-using foundation::vmdoptions;
 using mathematics::quat;
 using motion::channel;
 using motion::vmdbonetrack;
@@ -36,64 +37,7 @@ using platform::conputs;
 
 namespace {
 
-// One arm part: the bone whose twist is separated into its twist bone, about the part's axis.
-struct armpart {
-    int bone, twist;
-    std::uint8_t bit;  // the part's bit in Conv.mode, twistkeybits and twistmixbits
-    std::uint8_t planstate::*sep;
-    std::uint8_t vmdoptions::*mode;
-    float vmdoptions::*ratio;
-    quat config::TwistAxes::*axis;
-    const char8_t* added;  // the key insertion's line, Japanese in every language mode
-};
-
-// What the separation needs of one side.
-struct armside {
-    bool left;
-    armpart upper, fore;  // the upper arm into the arm twist, the elbow into the hand twist
-    std::uint8_t vmdoptions::*unlimit;
-    std::uint8_t vmdoptions::*remixarm;
-    std::uint8_t vmdoptions::*remixhand;
-    motion::rawarray<quat> scratchstate::*table;
-    std::int32_t scratchstate::*lastframe;
-    const char* elbowaddeden;  // the elbow branch's insertion line where Japanese is not printed
-};
-
-using O = vmdoptions;
-using P = planstate;
-using S = scratchstate;
-using A = config::TwistAxes;
-
-const armside kSides[2] = {
-    {true,
-     {motion::LeftArm, motion::LeftArmTwist, 1, &P::sepLeftArm, &O::LeftArm_mode, &O::kLA, &A::LAT,
-      u8"  左腕　 追加 %d frames.\n"},
-     {motion::LeftElbow, motion::LeftHandTwist, 4, &P::sepLeftHand, &O::LeftHand_mode, &O::kLH, &A::LHT,
-      u8"  左ひじ 追加 %d frames.\n"},
-     &O::UnlimitLeftArm,
-     &O::RemixLeftArm,
-     &O::RemixLeftHand,
-     &S::leftarmqattab,
-     &S::leftarmlastframe,
-     "  Left-Elbow  added %d frames.\n"},
-    {false,
-     {motion::RightArm, motion::RightArmTwist, 2, &P::sepRightArm, &O::RightArm_mode, &O::kRA, &A::RAT,
-      u8"  右腕　 追加 %d frames.\n"},
-     {motion::RightElbow, motion::RightHandTwist, 8, &P::sepRightHand, &O::RightHand_mode, &O::kRH, &A::RHT,
-      u8"  右ひじ 追加 %d frames.\n"},
-     &O::UnlimitRightArm,
-     &O::RemixRightArm,
-     &O::RemixRightHand,
-     &S::rightarmqattab,
-     &S::rightarmlastframe,
-     "  Right-Elbow added %d frames.\n"},
-};
-
-// What an arm step could not do (drv.file.armfailure), beside the mixing's own refusals
-// (editing::kMixKeyLimit, kMixUnpaired).
 constexpr std::int32_t kArmKeyLimit = editing::kMixKeyLimit;  // a bone would pass 32767 keys
-constexpr std::int32_t kArmBudget = -10;                       // the frames a pass may measure ran out
-constexpr std::int32_t kArmUnheld = -11;                       // a joint strays still
 
 void armfailed(int side, std::int32_t why) {
     if (drv.file.armfailure[side] == 0) drv.file.armfailure[side] = why;
@@ -129,14 +73,6 @@ void separate(const armpart& p) {
     editing::vmdaxistune(editing::axistune::vmdaxistune00, chtrack(p.bone), chtrack(p.twist), su);
 }
 
-// Both forearms, unless remixed: both key insertions before both separations.
-void forearms() {
-    for (int i = 0; i < 2; ++i)
-        if (opt.*kSides[i].remixhand == 0) insertkeys(kSides[i].fore, i);
-    for (const armside& s : kSides)
-        if (opt.*s.remixhand == 0) separate(s.fore);
-}
-
 // ---- The elbow branch ----
 
 // The upper arm's rotation at every frame from 0 to its last key (at most 131071), the entries the elbow
@@ -156,8 +92,15 @@ std::int32_t lastentry(const armside& s) {
     return last < 0 ? 0 : (last >= motion::kQatTableSize ? motion::kQatTableSize - 1 : last);
 }
 
-bool armtoelbow(const armside& s) {
-    return drv.plan.*s.upper.sep != 0 && opt.*s.upper.mode >= 2 && opt.ArmToElbow_autocorrect != 0;
+// The elbow branch's part of a setup: the upper arm's axis, the forearm's as the second (the sleeve mode
+// reads it), the hinge angle, the upper arm's table and what the hand-over left.
+void elbowsetup(editing::twistsetup& su, const armside& s, const editing::sepreference* handed) {
+    su.axis = config::twist.*s.upper.axis;
+    su.axis2 = config::twist.*s.fore.axis;
+    su.offset = opt.ElbowHingeAngle;
+    su.table = (drv.scratch.*s.table).get();
+    su.lastindex = lastentry(s);
+    su.handed = handed;
 }
 
 // The elbow's key insertion about the upper arm's axis: in the sleeve mode with the forearm's axis as the
@@ -165,12 +108,7 @@ bool armtoelbow(const armside& s) {
 int elbowinsert(const armside& s, const editing::sepreference* handed, editing::insertresult& found) {
     using editing::autoinsert;
     editing::insertsetup su = insertsettings();
-    su.axis = config::twist.*s.upper.axis;
-    su.axis2 = config::twist.*s.fore.axis;
-    su.offset = opt.ElbowHingeAngle;
-    su.table = (drv.scratch.*s.table).get();
-    su.lastindex = lastentry(s);
-    su.handed = handed;
+    elbowsetup(su, s, handed);
     const autoinsert entry =
         opt.Sleeve_mode != 0  ? (s.left ? autoinsert::vmdautoinskeyframeEFL : autoinsert::vmdautoinskeyframeEFR)
         : opt.*s.unlimit != 0 ? (s.left ? autoinsert::vmdautoinskeyframeECNL : autoinsert::vmdautoinskeyframeECNR)
@@ -183,13 +121,8 @@ void elbowseparate(const armside& s, const editing::sepreference* handed) {
     using editing::axistune;
     const cutname name(channel(s.upper.twist));
     editing::tunesetup su = tunesettings();
-    su.axis = config::twist.*s.upper.axis;
-    su.axis2 = config::twist.*s.fore.axis;
+    elbowsetup(su, s, handed);
     su.name = name.text;
-    su.offset = opt.ElbowHingeAngle;
-    su.table = (drv.scratch.*s.table).get();
-    su.lastindex = lastentry(s);
-    su.handed = handed;
     const axistune entry = opt.Sleeve_mode != 0  ? (s.left ? axistune::vmdaxistuneEFL : axistune::vmdaxistuneEFR)
                            : opt.*s.unlimit != 0 ? (s.left ? axistune::vmdaxistuneECNL : axistune::vmdaxistuneECNR)
                                                  : (s.left ? axistune::vmdaxistuneECL : axistune::vmdaxistuneECR);
@@ -205,8 +138,8 @@ void elbowbranch() {
     std::vector<motion::vmdbonekey> came[2][2];
     editing::sepreference reference[2];
     for (int i = 0; i < 2; ++i) {
-        const armside& s = kSides[i];
-        if (!armtoelbow(s)) continue;
+        const armside& s = kArmSides[i];
+        if (!armtoelbow(i)) continue;
         foundation::progressline();
         const trackref elbow = chtrack(s.fore.bone);
         const trackref twist = chtrack(s.upper.twist);
@@ -223,7 +156,7 @@ void elbowbranch() {
         drv.file.elbowhanded[i] = handed[i] ? 0xFF : 0;
     }
     for (int i = 0; i < 2; ++i) {
-        const armside& s = kSides[i];
+        const armside& s = kArmSides[i];
         if (!handed[i] || opt.Keyframe_autoinsert == 0) continue;
         foundation::progressline();
         run.unsureoff = 0xFF;
@@ -237,22 +170,60 @@ void elbowbranch() {
     for (int i = 0; i < 2; ++i) {
         if (!handed[i]) continue;
         foundation::progressline();
-        elbowseparate(kSides[i], &reference[i]);
+        elbowseparate(kArmSides[i], &reference[i]);
     }
 }
 
-// ---- The 360-degree retry ----
+// ---- The plain conversion again: the 360-degree retry, and an arm the bound cannot hold ----
 
-void restorearms() {
-    for (int i = 0; i < 10; ++i) copytrack(chtrack(kArmChannels[i]), motion::sizedref(drv.scratch.armbackups[i]));
-    drv.file.twistkeybits = drv.scratch.backuptwistkeybits;
-    drv.plan.twistmixbits = drv.scratch.backuptwistmixbits;
-    for (int i = 0; i < 2; ++i) drv.file.elbowhanded[i] = drv.file.wristhanded[i] = 0;
+// A set of sides: bit 0 the left, bit 1 the right.
+constexpr std::uint8_t kBothSides = 3;
+bool hasside(std::uint8_t sides, int side) { return ((sides >> side) & 1) != 0; }
+
+// Both forearms of the sides, unless remixed: the key insertions before the separations.
+void forearms(std::uint8_t sides) {
+    for (int i = 0; i < 2; ++i)
+        if (hasside(sides, i) && opt.*kArmSides[i].remixhand == 0) insertkeys(kArmSides[i].fore, i);
+    for (int i = 0; i < 2; ++i)
+        if (hasside(sides, i) && opt.*kArmSides[i].remixhand == 0) separate(kArmSides[i].fore);
+}
+
+// One side's arm channels, twist bits and hand-overs back as they were before the arm remix (the backups).
+void restoreside(int side) {
+    const armside& s = kArmSides[side];
+    const std::array<int, editing::kArmBones> channels = armchannels(s);
+    for (int b = 0; b < editing::kArmBones; ++b)
+        copytrack(chtrack(channels[b]), motion::sizedref(drv.scratch.armbackups[side][b]));
+    const std::uint8_t bits = sidebits(s);
+    drv.file.twistkeybits =
+        static_cast<std::uint8_t>((drv.file.twistkeybits & ~bits) | (drv.scratch.backuptwistkeybits & bits));
+    drv.plan.twistmixbits =
+        static_cast<std::uint8_t>((drv.plan.twistmixbits & ~bits) | (drv.scratch.backuptwistmixbits & bits));
+    drv.file.elbowhanded[side] = drv.file.wristhanded[side] = 0;
 }
 
 std::uint8_t remixbits() {
     return static_cast<std::uint8_t>((opt.RemixLeftArm != 0 ? 1 : 0) | (opt.RemixLeftHand != 0 ? 4 : 0) |
                                      (opt.RemixRightArm != 0 ? 2 : 0) | (opt.RemixRightHand != 0 ? 8 : 0));
+}
+
+// The sides converted once more from the backups the plain way: the twist bones folded back, then the
+// upper arms' and the forearms' exact split, without the elbow branch.
+void reconvertplain(std::uint8_t sides) {
+    std::uint8_t bits = 0;
+    for (int i = 0; i < 2; ++i) {
+        if (!hasside(sides, i)) continue;
+        restoreside(i);
+        bits |= sidebits(kArmSides[i]);
+    }
+    mixtwistback((drv.plan.twistmixbits | remixbits()) & drv.file.twistkeybits & bits & ~refusedtwistparts());
+    if (!anypart()) return;
+    for (int i = 0; i < 2; ++i) {
+        if (!hasside(sides, i) || opt.*kArmSides[i].remixarm != 0) continue;
+        insertkeys(kArmSides[i].upper, i);
+        separate(kArmSides[i].upper);
+    }
+    forearms(sides);
 }
 
 }  // namespace
@@ -264,24 +235,24 @@ step separatetwist() {
     }
 
     // Upper arms: key insertion and the exact split about the arm's axis.
-    for (int i = 0; i < 2; ++i) insertkeys(kSides[i].upper, i);
-    for (const armside& s : kSides) separate(s.upper);
+    for (int i = 0; i < 2; ++i) insertkeys(kArmSides[i].upper, i);
+    for (const armside& s : kArmSides) separate(s.upper);
 
     // With the arm-to-elbow correction the upper arm's twist goes on to the elbow, which reads the upper
     // arm's rotation per frame.
-    for (const armside& s : kSides) filltable(s);
+    for (const armside& s : kArmSides) filltable(s);
     elbowbranch();
 
-    forearms();
+    forearms(kBothSides);
 
     // A remixed upper arm takes its separated twist back, unless the remix before the separation was
     // refused for it (its twist bone kept its own keys; the same mix would be refused again).
-    for (const armside& s : kSides) {
+    for (const armside& s : kArmSides) {
         if (opt.*s.remixarm == 0 || opt.*s.upper.mode == 0 || !holdskeys(s.upper.twist)) continue;
         if ((refusedtwistparts() & s.upper.bit) != 0) continue;
         foundation::progressline();
         const trackref arm = chtrack(s.upper.bone);
-        if (const int r = mixarm(arm, arm, chtrack(s.upper.twist)); r < 0) foldrefused(s.left ? 0x800 : 0x1000, r);
+        if (const int r = mixarm(arm, arm, chtrack(s.upper.twist)); r < 0) foldrefused(s.upper.fold, r);
     }
 
     // A twist jump of more than half a turn met on the way: once more from the backups, keeping the twist
@@ -289,16 +260,7 @@ step separatetwist() {
     if (run.unsureframes.count >= 1 && opt.EnableRetry360 != 0) {
         drv.file.retried360 = 0xFF;
         ++drv.totals.nretried360;
-        restorearms();
-        mixtwistback((drv.plan.twistmixbits | remixbits()) & drv.file.twistkeybits & ~refusedtwistparts());
-        if (anypart()) {
-            for (int i = 0; i < 2; ++i) {
-                if (opt.*kSides[i].remixarm != 0) continue;
-                insertkeys(kSides[i].upper, i);
-                separate(kSides[i].upper);
-            }
-            forearms();
-        }
+        reconvertplain(kBothSides);
         conputs(" (360-degree retrying done.) \n");
     }
     return step::next;
@@ -308,24 +270,23 @@ namespace {
 
 // ---- The bound every converted arm is held to ----
 
-// The words of one side's bones in the lines below: the upper arm, the elbow and the wrist (the free
-// bones of the three joints; the twist bones never take the bound's keys).
-struct boundwords {
-    bilingual bone[editing::kArmBones];
-    bilingual arm;
-};
-const boundwords kBoundWords[2] = {
-    {{{u8"左腕", "Left arm"}, {}, {u8"左ひじ", "Left elbow"}, {}, {u8"左手首", "Left wrist"}}, {u8"左腕", "Left arm"}},
-    {{{u8"右腕", "Right arm"}, {}, {u8"右ひじ", "Right elbow"}, {}, {u8"右手首", "Right wrist"}},
-     {u8"右腕", "Right arm"}},
-};
-const int kSideBones[2][editing::kArmBones] = {
-    {motion::LeftArm, motion::LeftArmTwist, motion::LeftElbow, motion::LeftHandTwist, motion::LeftWrist},
-    {motion::RightArm, motion::RightArmTwist, motion::RightElbow, motion::RightHandTwist, motion::RightWrist}};
+// The free bones of the three joints as the lines below name them: the upper arm (which names the whole
+// arm too), the elbow and the wrist; the twist bones never take the bound's keys.
+const bilingual kBoundWords[2][editing::kArmBones] = {
+    {{u8"左腕", "Left arm"}, {}, {u8"左ひじ", "Left elbow"}, {}, {u8"左手首", "Left wrist"}},
+    {{u8"右腕", "Right arm"}, {}, {u8"右ひじ", "Right elbow"}, {}, {u8"右手首", "Right wrist"}}};
 
-// Holds one side to the arm as it came to the arm steps (the backups) and says which bones got keys.
+// A channel's keys as they are now, kept aside.
+void keepkeys(std::vector<motion::vmdbonekey>& kept, int ch) {
+    const vmdbonetrack& t = channel(ch);
+    kept.assign(t.block.get(), t.block.get() + (t.block ? std::max(t.maxblock, 0) : 0));
+}
+
+// Holds one side to its arm as kept right after the pose correction (armreference) and says which bones
+// got keys.
 editing::armboundresult holdside(int side) {
-    const armside& s = kSides[side];
+    const armside& s = kArmSides[side];
+    const keptarm& kept = drv.scratch.armreference[side];
     editing::armboundsetup su;
     su.bound = 2.0f * ea();
     su.upperdirection = drv.file.elbowhanded[side] != 0;
@@ -337,19 +298,19 @@ editing::armboundresult holdside(int side) {
     const auto keys = [](const std::vector<motion::vmdbonekey>& v) {
         return editing::keyrange{v.data(), static_cast<std::int32_t>(v.size())};
     };
-    const std::vector<motion::vmdbonekey>* kept = &drv.scratch.armreference[side * 7];
-    ref.shoulderp = keys(kept[0]);
-    ref.shoulder = keys(kept[1]);
+    ref.shoulderp = keys(kept.shoulderp);
+    ref.shoulder = keys(kept.shoulder);
     const auto now = [](int ch) {
         const motion::vmdbonetrack& t = motion::channel(ch);
         return editing::keyrange{t.block.get(), t.block ? t.maxblock : 0};
     };
-    out.shoulderp = now(side == 0 ? motion::LeftShoulderP : motion::RightShoulderP);
-    out.shoulder = now(side == 0 ? motion::LeftShoulder : motion::RightShoulder);
+    out.shoulderp = now(s.shoulderp);
+    out.shoulder = now(s.shoulder);
+    const std::array<int, editing::kArmBones> channels = armchannels(s);
     for (int b = 0; b < editing::kArmBones; ++b) {
-        out.bone[b] = chtrack(kSideBones[side][b]);
-        ref.bone[b] = keys(kept[2 + b]);
-        su.names[b] = keyname(kSideBones[side][b]);
+        out.bone[b] = chtrack(channels[b]);
+        ref.bone[b] = keys(kept.bone[b]);
+        su.names[b] = keyname(channels[b]);
     }
     return editing::holdarmbound(out, ref, su);
 }
@@ -358,43 +319,26 @@ void sayadded(int side, const editing::armboundresult& r) {
     static const bitext added = {{u8"  %s: 許容誤差に収めるため %d 個のキーを追加しました. \n"},
                                  {"  %s: %d keys added to hold the arm within the admittance. \n"}};
     for (int b = 0; b < editing::kArmBones; ++b)
-        if (r.added[b] > 0) sayf(added, kBoundWords[side].bone[b].text(), static_cast<int>(r.added[b]));
+        if (r.added[b] > 0) sayf(added, kBoundWords[side][b].text(), static_cast<int>(r.added[b]));
 }
 
 std::int32_t boundfailure(const editing::armboundresult& r) {
     return r.full ? kArmKeyLimit : r.budget ? kArmBudget : kArmUnheld;
 }
 
-// One side back as it came to the arm steps.
-void restoreside(int side) {
-    for (int b = 0; b < editing::kArmBones; ++b)
-        copytrack(chtrack(kArmChannels[side * 5 + b]), motion::sizedref(drv.scratch.armbackups[side * 5 + b]));
-    const std::uint8_t bits = side == 0 ? 5 : 10;
-    drv.file.twistkeybits = static_cast<std::uint8_t>((drv.file.twistkeybits & ~bits) |
-                                                      (drv.scratch.backuptwistkeybits & bits));
-    drv.plan.twistmixbits = static_cast<std::uint8_t>((drv.plan.twistmixbits & ~bits) |
-                                                      (drv.scratch.backuptwistmixbits & bits));
-    drv.file.elbowhanded[side] = drv.file.wristhanded[side] = 0;
-}
-
-// One side converted once more the plain way, as the 360-degree retry converts both.
-void plainside(int side) {
-    const armside& s = kSides[side];
-    restoreside(side);
-    const std::uint8_t bits = side == 0 ? 5 : 10;
-    mixtwistback((drv.plan.twistmixbits | remixbits()) & drv.file.twistkeybits & bits & ~refusedtwistparts());
-    if (!anypart()) return;
-    if (opt.*s.remixarm == 0) {
-        insertkeys(s.upper, side);
-        separate(s.upper);
-    }
-    if (opt.*s.remixhand == 0) {
-        insertkeys(s.fore, side);
-        separate(s.fore);
-    }
-}
-
 }  // namespace
+
+step keeparmreference() {
+    for (int side = 0; side < 2; ++side) {
+        const armside& s = kArmSides[side];
+        keptarm& kept = drv.scratch.armreference[side];
+        keepkeys(kept.shoulderp, s.shoulderp);
+        keepkeys(kept.shoulder, s.shoulder);
+        const std::array<int, editing::kArmBones> channels = armchannels(s);
+        for (int b = 0; b < editing::kArmBones; ++b) keepkeys(kept.bone[b], channels[b]);
+    }
+    return step::next;
+}
 
 step holdarmbounds() {
     for (int side = 0; side < 2; ++side) {
@@ -407,7 +351,7 @@ step holdarmbounds() {
         const std::int32_t why = stepfailure != 0 ? stepfailure : boundfailure(r);
         int form = 1;  // the form it has holds the bound
         if (!r.held) {
-            plainside(side);
+            reconvertplain(static_cast<std::uint8_t>(1 << side));
             r = holdside(side);
             sayadded(side, r);
             form = 2;
@@ -419,21 +363,11 @@ step holdarmbounds() {
         drv.file.armresult = 3;
         static const bitext notasked = {{u8"  %s: 指定どおりに変換できませんでした (%s). %s \n"},
                                         {"  %s: not converted as asked (%s); %s \n"}};
-        static const bilingual reasons[] = {
-            {u8"キー数が上限 32767 を超えます", "a bone would pass 32767 keys"},
-            {u8"対にできないキーフレームがあります", "key frames that cannot be paired"},
-            {u8"測るフレーム数が上限に達しました", "too many frames to measure"},
-            {u8"許容誤差に収まりません", "it strays beyond the admittance"},
-        };
-        const bilingual& reason = why == kArmKeyLimit             ? reasons[0]
-                                  : why == editing::kMixUnpaired ? reasons[1]
-                                  : why == kArmBudget            ? reasons[2]
-                                                                 : reasons[3];
         static const bilingual written[3] = {
             {u8"変換前のまま書き出します.", "written as it came."},
             {u8"許容誤差内の形で書き出します.", "written as converted, within the admittance."},
             {u8"通常の捩り分離で書き出します.", "written with the plain twist separation."}};
-        sayf(notasked, kBoundWords[side].arm.text(), reason.text(), written[form].text());
+        sayf(notasked, kBoundWords[side][editing::kArmUpper].text(), refusalreason(why).text(), written[form].text());
     }
     return step::next;
 }
@@ -449,8 +383,12 @@ const int kRenamed[] = {
     motion::LeftLegIKp,   motion::RightLegIKp,
 };
 
-// Returns the keys the renaming left out (givename).
-std::int32_t namekeys(vmdbonetrack& t) { return t.maxblock > 0 ? givename(motion::sizedref(t), cutname(t).text) : 0; }
+// Returns the keys the renaming left out.
+std::int32_t namekeys(vmdbonetrack& t) {
+    if (t.maxblock <= 0) return 0;
+    const trackref r = motion::sizedref(t);
+    return motion::vmdgivebonename(r.keys, r.count, r.flags, cutname(t).text);
+}
 
 }  // namespace
 

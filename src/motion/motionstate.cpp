@@ -180,6 +180,12 @@ bool reservemorphs(std::int64_t count) {
 
 bool growshowikstore() { return growstore(mot.AllVmdShowIKs, mot.maxshowikdata, mot.showikcapacity, kMaxShowIKKeys); }
 
+bool reserveshowiks(std::int64_t count) {
+    while (mot.showikcapacity < count)
+        if (!growshowikstore()) return false;
+    return true;
+}
+
 namespace {
 
 // AllVmdBones with `slots` slots, its keys kept.

@@ -115,6 +115,8 @@ bool growmorphstore();
 // Slots in AllVmdMorphs for `count` keys, the keys kept; false when the memory cannot be had.
 bool reservemorphs(std::int64_t count);
 bool growshowikstore();
+// Slots in AllVmdShowIKs for `count` keys, the keys kept; false when the memory cannot be had.
+bool reserveshowiks(std::int64_t count);
 bool growbonestore();
 
 // No AllVmdBones: its memory let go, its limit, slots and key count 0.

@@ -164,6 +164,32 @@ int vmdsetbonename(vmdbonekey* keys, std::int32_t count, const char* name) {
     return 0;
 }
 
+std::int32_t vmdgivebonename(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const char* name) {
+    const auto named = [name](const vmdbonekey& k) { return std::strncmp(k.name, name, sizeof k.name) == 0; };
+    std::int32_t kept = 0;
+    std::int32_t dropped = 0;
+    for (std::int32_t i = 0; i < *count;) {
+        std::int32_t end = i + 1;
+        while (end < *count && keys[end].frame == keys[i].frame) ++end;
+        const bool onename = std::any_of(keys + i, keys + end, named);
+        for (std::int32_t k = i; k < end; ++k) {
+            if (onename && !named(keys[k])) {
+                ++dropped;
+                continue;
+            }
+            if (kept != k) {
+                keys[kept] = keys[k];
+                if (flags) flags[kept] = flags[k];
+            }
+            ++kept;
+        }
+        i = end;
+    }
+    *count = kept;
+    vmdsetbonename(keys, *count, name);
+    return dropped;
+}
+
 int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const vmdbonekey* refkeys,
                            std::int32_t refcount) {
     const std::int32_t n0 = *count;

@@ -59,6 +59,10 @@ int vmdcopyrenamed(vmdbonekey* dst, std::int32_t* dstcount, std::uint8_t* dstfla
 int vmdgetbonename(const vmdbonekey* keys, std::int32_t count, char* out);
 // Sets the name of every key as vmdsetkeyname does.
 int vmdsetbonename(vmdbonekey* keys, std::int32_t count, const char* name);
+// Gives every key the name as vmdsetbonename does; but where keys of one frame meet and one of them
+// already carried the name (its 16 bytes), that one stays and the others, which the renaming would put on
+// the same bone and frame, go with their flags (flags may be null). Returns the keys that went.
+std::int32_t vmdgivebonename(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const char* name);
 
 // Gives the track a key at every frame at which the reference track has one, keeping the track's
 // motion: a frame the track has is skipped; a frame past its last key gets a copy of the last key with a

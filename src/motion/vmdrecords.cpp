@@ -357,6 +357,11 @@ void allocationfailed(std::int64_t bytes) {
     platform::conprintf("Failed allocating memory %ld bytes. \n", static_cast<long>(bytes));
 }
 
+void allocationfailed(const std::bad_alloc& e) {
+    const auto* known = dynamic_cast<const allocfailure*>(&e);
+    allocationfailed(known != nullptr ? known->bytes : 0);
+}
+
 int displaylevel() { return foundation::opt.Info_displayLevel; }
 bool inputended() { return foundation::rfisclosed() != 0; }
 bool outputclosed() { return foundation::wfisclosed() != 0; }

@@ -88,6 +88,8 @@ struct nametable {
 
 // Prints "Failed allocating memory %ld bytes. \n".
 void allocationfailed(std::int64_t bytes);
+// The same for memory that was not had: the bytes an allocfailure names, else 0.
+void allocationfailed(const std::bad_alloc& e);
 
 bool inputended();
 

@@ -144,15 +144,21 @@ std::vector<testsupport::vmdbone> corrected(const std::vector<testsupport::vmdbo
         for (int b = 0; b < 7; ++b) names.push_back(kChains[s].names[b]);
     for (const testsupport::vmdbone& b : in)
         if (std::find(names.begin(), names.end(), b.name) == names.end()) v.push_back(b);
-    for (int i = 0; i < 14; ++i)
-        for (const motion::vmdbonekey& k : driver::drv.scratch.armreference[i]) {
-            testsupport::vmdbone b;
-            b.name = names[static_cast<std::size_t>(i)];
-            b.frame = k.frame;
-            b.rot[0] = k.rot.x, b.rot[1] = k.rot.y, b.rot[2] = k.rot.z, b.rot[3] = k.rot.w;
-            std::copy(std::begin(k.bz), std::end(k.bz), b.bz.begin());
-            v.push_back(b);
-        }
+    for (int s = 0; s < 2; ++s) {
+        // In the chain's order: shoulder P, shoulder, then the five arm bones.
+        const driver::keptarm& kept = driver::drv.scratch.armreference[s];
+        const std::vector<motion::vmdbonekey>* chain[7] = {
+            &kept.shoulderp, &kept.shoulder, &kept.bone[0], &kept.bone[1], &kept.bone[2], &kept.bone[3], &kept.bone[4]};
+        for (int i = 0; i < 7; ++i)
+            for (const motion::vmdbonekey& k : *chain[i]) {
+                testsupport::vmdbone b;
+                b.name = kChains[s].names[i];
+                b.frame = k.frame;
+                b.rot[0] = k.rot.x, b.rot[1] = k.rot.y, b.rot[2] = k.rot.z, b.rot[3] = k.rot.w;
+                std::copy(std::begin(k.bz), std::end(k.bz), b.bz.begin());
+                v.push_back(b);
+            }
+    }
     return v;
 }
 
