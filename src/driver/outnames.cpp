@@ -4,6 +4,7 @@
 #include "driver/pathbuf.h"
 #include "driver/reports.h"
 #include "foundation/channels.h"
+#include "foundation/paths.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
@@ -26,31 +27,21 @@ using platform::conputs;
 
 namespace {
 
-// The path without its extension (only a dot after the last separator counts).
+// The path without its extension (only a dot after the last separator counts). The paths fit kMaxPath,
+// and so does the extension that getext cuts off.
 std::string basenarrow(const char* path) {
+    char ext[foundation::kMaxPath] = {};
+    foundation::getextA(ext, path);
     std::string p(path);
-    std::size_t lastsep = std::string::npos, lastdot = std::string::npos;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
-        if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < p.size()) {
-            ++i;  // trail byte of a double-byte character
-            continue;
-        }
-        if (c == '\\' || c == '/') lastsep = i;
-        if (c == '.') lastdot = i;
-    }
-    if (lastdot != std::string::npos && (lastsep == std::string::npos || lastdot > lastsep)) p.resize(lastdot);
+    p.resize(p.size() - std::strlen(ext));
     return p;
 }
 
 std::u16string basewide(const char16_t* path) {
+    char16_t ext[foundation::kMaxPath] = {};
+    foundation::getextW(ext, path);
     std::u16string p = widestring(path);
-    std::size_t lastsep = std::u16string::npos, lastdot = std::u16string::npos;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        if (p[i] == u'\\' || p[i] == u'/') lastsep = i;
-        if (p[i] == u'.') lastdot = i;
-    }
-    if (lastdot != std::u16string::npos && (lastsep == std::u16string::npos || lastdot > lastsep)) p.resize(lastdot);
+    p.resize(p.size() - widestring(ext).size());
     return p;
 }
 
