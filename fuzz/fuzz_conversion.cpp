@@ -203,7 +203,8 @@ struct keptarrays {
     template <typename F>
     static void eachtrack(F f) {
         for (auto& t : driver::drv.scratch.worktracks) f(t);
-        for (auto& t : driver::drv.scratch.armbackups) f(t);
+        for (auto& side : driver::drv.scratch.armbackups)
+            for (auto& t : side) f(t);
         for (auto& t : driver::drv.scratch.remixtracks) f(t);
         f(editing::edit.mixcopy1);
         f(editing::edit.mixcopy2);
