@@ -235,7 +235,8 @@ TEST_F(FoldRefusal, ABoneAtTheKeyLimitIsNotMixedAndTheRunSaysSo) {
 // changes nothing, and no fold of the trunk runs on top of it: the groove's vertical share would copy the
 // center over the groove, and the waist or the lower body would go into the center past the groove that
 // still carries its motion. One line names every bone left, the summary names them once, and the run ends
-// with 3 after the file is written, saying so.
+// with 3 after the file is written, saying so. The groove is then written under its Japanese name (as many
+// keys carry each name), the key of its English name on that frame left out.
 TEST_F(FoldRefusal, ARefusedGrooveFoldChangesNothingAndNoTrunkFoldRunsPastIt) {
     const std::string center = n(u8"センター"), groove = n(u8"グルーブ"), waist = n(u8"腰"), lower = n(u8"下半身");
     const std::string upper = n(u8"上半身"), leg = n(u8"左足");
@@ -278,8 +279,14 @@ TEST_F(FoldRefusal, ARefusedGrooveFoldChangesNothingAndNoTrunkFoldRunsPastIt) {
         EXPECT_NE(r.run.out.find(c.line), std::string::npos) << r.run.out;
         EXPECT_NE(r.run.out.find("Written with the steps named above left undone. \n"), std::string::npos);
         EXPECT_EQ(r.run.out.find("Conversion OK."), std::string::npos);
-        for (const std::string& b : {center, groove, std::string("groove"), waist, lower})
-            expectascame(*c.keys, r.after, b);
+        for (const std::string& b : {center, groove, waist, lower}) expectascame(*c.keys, r.after, b);
+        EXPECT_TRUE(keysof(r.after, "groove").empty());
+        if (c.keys == &trunk) {
+            EXPECT_NE(r.run.out.find("  1 keys renamed to their bone's name, keyed under another of its names; 1 of "
+                                     "them left out: each met a key of that name on the same frame, which is kept. \n"),
+                      std::string::npos)
+                << r.run.out;
+        }
         const std::vector<worldtest::stray> st =
             worldtest::compare(s, motionkeys(*c.keys), motionkeys(r.after), {upper, lower, leg}, 0, 40);
         for (const worldtest::stray& x : st) {
@@ -356,7 +363,8 @@ TEST_F(FoldRefusal, APartialLowerBodyFoldWhoseKeysAFullBoneCannotTakeIsRefused) 
         std::vector<vmdbone> keys = {key(center.c_str(), 0), key(center.c_str(), 30, 0, 1, 0)};
         for (int i = 0; i < count; ++i) {
             // 100 degrees about Y, then 40 about X, on every other key
-            keys.push_back(i % 2 == 0 ? key(lower.c_str(), 2 * i) : key(lower.c_str(), 2 * i, 0, 0, 0, cy * sx, sy * cx, -sy * sx));
+            keys.push_back(i % 2 == 0 ? key(lower.c_str(), 2 * i)
+                                      : key(lower.c_str(), 2 * i, 0, 0, 0, cy * sx, sy * cx, -sy * sx));
         }
         const converted r = convertkeys(keys, {"-MXPLBTC", "-AI", "-LBCTRDZ=0"});
         const bool full = count == 32767;
