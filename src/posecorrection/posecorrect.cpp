@@ -251,9 +251,10 @@ int correcthand(int side, const keyedbones& keyed) {
     const int asked0 = sw.thumbzero != 0 ? thumb0 : -1;  // thumb 0's own correction is asked for
     int r = 0;
     if (sw.thumb != 0) {
-        // An inactive thumb 0 keeps its keys: how far the thumb then strays is measured against the
-        // thumb's keys as they came.
-        const bool measured = !thumbzeroactive(side) && pose.thumbformed[side] != 0;
+        // An inactive thumb 0 keeps its keys: how far the corrected thumb then strays is measured
+        // against the thumb's keys as they came.
+        const bool measured = !thumbzeroactive(side) && pose.thumbformed[side] != 0 &&
+                              pose.why[thumb0 + 1] == kCorrected && pose.why[thumb0 + 2] == kCorrected;
         std::vector<motion::vmdbonekey> source[3];
         for (int j = 0; measured && j < 3; ++j) {
             const motion::vmdbonetrack& t = motion::channel(bonechannel(thumb0 + j));
