@@ -130,13 +130,20 @@ struct handbone {
     const char* to;
 };
 const handbone kHand[15] = {
-    {{u8"左親指０", u8"右親指０"}, "thumb0", -1, "TP", "TI"},  {{u8"左親指１", u8"右親指１"}, "thumb1", 0, "TI", "TD"},
-    {{u8"左親指２", u8"右親指２"}, "thumb2", 1, "TD", "TT"},   {{u8"左人指１", u8"右人指１"}, "fore1", -1, "IP", "II"},
-    {{u8"左人指２", u8"右人指２"}, "fore2", 3, "II", "ID"},    {{u8"左人指３", u8"右人指３"}, "fore3", 4, "ID", "IT"},
-    {{u8"左中指１", u8"右中指１"}, "middle1", -1, "MP", "MI"}, {{u8"左中指２", u8"右中指２"}, "middle2", 6, "MI", "MD"},
-    {{u8"左中指３", u8"右中指３"}, "middle3", 7, "MD", "MT"},  {{u8"左薬指１", u8"右薬指１"}, "third1", -1, "RP", "RI"},
-    {{u8"左薬指２", u8"右薬指２"}, "third2", 9, "RI", "RD"},   {{u8"左薬指３", u8"右薬指３"}, "third3", 10, "RD", "RT"},
-    {{u8"左小指１", u8"右小指１"}, "little1", -1, "LP", "LI"}, {{u8"左小指２", u8"右小指２"}, "little2", 12, "LI", "LD"},
+    {{u8"左親指０", u8"右親指０"}, "thumb0", -1, "TP", "TI"},
+    {{u8"左親指１", u8"右親指１"}, "thumb1", 0, "TI", "TD"},
+    {{u8"左親指２", u8"右親指２"}, "thumb2", 1, "TD", "TT"},
+    {{u8"左人指１", u8"右人指１"}, "fore1", -1, "IP", "II"},
+    {{u8"左人指２", u8"右人指２"}, "fore2", 3, "II", "ID"},
+    {{u8"左人指３", u8"右人指３"}, "fore3", 4, "ID", "IT"},
+    {{u8"左中指１", u8"右中指１"}, "middle1", -1, "MP", "MI"},
+    {{u8"左中指２", u8"右中指２"}, "middle2", 6, "MI", "MD"},
+    {{u8"左中指３", u8"右中指３"}, "middle3", 7, "MD", "MT"},
+    {{u8"左薬指１", u8"右薬指１"}, "third1", -1, "RP", "RI"},
+    {{u8"左薬指２", u8"右薬指２"}, "third2", 9, "RI", "RD"},
+    {{u8"左薬指３", u8"右薬指３"}, "third3", 10, "RD", "RT"},
+    {{u8"左小指１", u8"右小指１"}, "little1", -1, "LP", "LI"},
+    {{u8"左小指２", u8"右小指２"}, "little2", 12, "LI", "LD"},
     {{u8"左小指３", u8"右小指３"}, "little3", 13, "LD", "LT"},
 };
 
@@ -170,7 +177,8 @@ int main(int argc, char** argv) {
             const std::string ja = foundation::sjlit(kHand[i].ja[side]), en = std::string(kHand[i].en) + suffix;
             b[i] = find(before, ja, en);
             a[i] = find(after, ja, en);
-            has[i] = diff(sp, S + kHand[i].from, S + kHand[i].to, sd[i]) && diff(tp, S + kHand[i].from, S + kHand[i].to, td[i]);
+            has[i] = diff(sp, S + kHand[i].from, S + kHand[i].to, sd[i]) &&
+                     diff(tp, S + kHand[i].from, S + kHand[i].to, td[i]);
             for (const track* t : {b[i], a[i]})
                 if (t) last = std::max(last, t->back().frame);
         }

@@ -234,12 +234,15 @@ const bitext kScaled = {{u8"  全ボーンの XYZ 移動量を %g 倍しまし�
                         {" The XYZ translation of all the bones was multiplied by %g time(s). \r\n", " \r\n"}};
 const bitext kPoseFrom = {{u8"\r\n", u8"  モデル: %s  (%s) から、 \r\n"}, {}};
 const bitext kPoseTo = {{u8"  モデル: %s  (%s) への、 \r\n"}, {}};
-const bitext kPoseDone = {{u8"  姿勢変換(ボーン角度補正)を行いました. \r\n"}, {"  Pose conversion (bone angle correction) was done. \r\n"}};
+const bitext kPoseDone = {{u8"  姿勢変換(ボーン角度補正)を行いました. \r\n"},
+                          {"  Pose conversion (bone angle correction) was done. \r\n"}};
 const bitext kPoseGap = {{u8"\r\n"}, {"\r\n"}};
 // What the pose correction of the file that ended the run with 3 left undone, as its lines said it.
-const bitext kPoseNotDone = {{u8"  姿勢ファイルが使えないため、姿勢変換(ボーン角度補正)は行いませんでした. \r\n"},
-                             {"  Pose conversion (bone angle correction) was not done: the pose files cannot serve it. \r\n"}};
-const bitext kPoseNotCorrected = {{u8"  %s の姿勢変換はできませんでした: %s. \r\n"}, {"  Not corrected %s bone(s): %s. \r\n"}};
+const bitext kPoseNotDone = {
+    {u8"  姿勢ファイルが使えないため、姿勢変換(ボーン角度補正)は行いませんでした. \r\n"},
+    {"  Pose conversion (bone angle correction) was not done: the pose files cannot serve it. \r\n"}};
+const bitext kPoseNotCorrected = {{u8"  %s の姿勢変換はできませんでした: %s. \r\n"},
+                                  {"  Not corrected %s bone(s): %s. \r\n"}};
 const bitext kPoseLinesSkipped = {{u8"  姿勢ファイルの読めない行は飛ばしました. \r\n"},
                                   {"  Lines of the pose files that could not be read were skipped. \r\n"}};
 const bitext kMixedHead = {{}, {"Mixed "}};
@@ -271,7 +274,8 @@ bool addposerefusals(msgbox& box) {
         bilingual reason;
     } kWhy[] = {
         {posecorrection::kNoPoseData, {u8"姿勢ファイルに位置がありません", "the pose files lack their points"}},
-        {posecorrection::kUnusable, {u8"姿勢ファイルの向きが使えません", "their directions in the pose files cannot be used"}},
+        {posecorrection::kUnusable,
+         {u8"姿勢ファイルの向きが使えません", "their directions in the pose files cannot be used"}},
         {posecorrection::kCannotFollow, {u8"肩Pに合わせられません", "the arm cannot follow the shoulder P"}},
     };
     bool added = false;

@@ -30,8 +30,11 @@ using foundation::opt;
 using foundation::run;
 using mathematics::quatmulw;
 
+// A row of the step's lines: the bone or finger it names, in English and in Japanese.
+using rowname = posename;
+
 // Shoulder, arm, elbow, wrist, thumb, thumb 0, index, middle, ring, little.
-const posename kArmRows[2][10] = {
+const rowname kArmRows[2][10] = {
     {{"Left Shoulder", u8"左肩"}, {"Left Arm", u8"左腕"}, {"Left Elbow", u8"左ひじ"}, {"Left Wrist", u8"左手首"},
      {"Left Thumb", u8"左親指"}, {"Left Thumb-0", u8"左:親指０"}, {"Left Fore finger", u8"左人差指"},
      {"Left Middle finger", u8"左中指"}, {"Left Third (Ring) finger", u8"左薬指"}, {"Left Little finger", u8"左小指"}},
@@ -42,13 +45,13 @@ const posename kArmRows[2][10] = {
 };
 
 // Upper leg, knee, ankle.
-const posename kLegRows[2][3] = {
+const rowname kLegRows[2][3] = {
     {{"Left Upper Leg", u8"左足"}, {"Left Lower Leg (Knee)", u8"左ひざ"}, {"Left Foot (Ankle)", u8"左足首"}},
     {{"Right Upper Leg", u8"右足"}, {"Right Lower Leg (Knee)", u8"右ひざ"}, {"Right Foot (Ankle)", u8"右足首"}},
 };
 
 // Why a bone was left uncorrected, as the end of its line.
-const posename kReasons[] = {
+const rowname kReasons[] = {
     {"", u8""},
     {"the pose files lack its points", u8"姿勢ファイルに位置がありません"},
     {"its directions in the pose files cannot be used", u8"姿勢ファイルの向きが使えません"},
@@ -239,9 +242,10 @@ void saythumbstray(int side, const straying& w) {
                                "(フレーム %ld). %s で親指０も補正します. \n"),
                             foundation::sjlit(thumb.jp), w.degrees, static_cast<long>(w.frame), option);
     else
-        platform::conprintf("%s: thumb 0 is not corrected and leaves the thumb up to %.1f degrees from where the "
-                            "source's pointed (frame %ld); %s corrects thumb 0 too. \n",
-                            thumb.en, w.degrees, static_cast<long>(w.frame), option);
+        platform::conprintf(
+            "%s: thumb 0 is not corrected and leaves the thumb up to %.1f degrees from where the "
+            "source's pointed (frame %ld); %s corrects thumb 0 too. \n",
+            thumb.en, w.degrees, static_cast<long>(w.frame), option);
 }
 
 // The thumb and the four fingers of a side's hand.
@@ -310,7 +314,8 @@ int reportchains() {
         if (sw.thumb != 0) r = std::max(r, reportrow(armrow(side, 4), {thumb0 + 1, thumb0 + 2}, false));
         for (int f = 0; f < 4; ++f) {
             const int first = thumb0 + 3 + 3 * f;
-            if (sw.finger[f] != 0) r = std::max(r, reportrow(armrow(side, 6 + f), {first, first + 1, first + 2}, false));
+            if (sw.finger[f] != 0)
+                r = std::max(r, reportrow(armrow(side, 6 + f), {first, first + 1, first + 2}, false));
         }
     }
     for (int side = 0; side < 2; ++side) {

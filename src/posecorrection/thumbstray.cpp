@@ -63,7 +63,8 @@ straying thumbstray(int side, const std::vector<motion::vmdbonekey> (&source)[3]
     // The corrected wrist takes the source's wrist direction onto the target's: below it, the target's
     // thumb is seen from the source's wrist through that correction undone.
     const quat unwrist = mathematics::quatconj(pose.bonecorrtable[wrist].own);
-    const std::int64_t step = std::max<std::int64_t>(1, (std::int64_t{last} + kMeasuredFramesMax - 1) / kMeasuredFramesMax);
+    const std::int64_t step =
+        std::max<std::int64_t>(1, (std::int64_t{last} + kMeasuredFramesMax - 1) / kMeasuredFramesMax);
     straying worst;
     for (std::int64_t f = 0; f <= last; f += step) {
         const auto frame = static_cast<std::int32_t>(f);

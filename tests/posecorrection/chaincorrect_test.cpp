@@ -177,7 +177,8 @@ TEST_F(ChainCorrect, ThumbZeroTakesTheWristCorrectionOnlyWhenActive) {
         for (int k = 0; k < 2; ++k) {
             auto got = [&](int j) { return of(motion::channel(motion::LeftThumb0 + j).block[k].rot); };
             EXPECT_TRUE(samerot(got(0), mul(mul(active ? wrist : dq{}, before[0][k]), conj(own0)), 1e-5));
-            EXPECT_TRUE(samerot(got(1), mul(mul(active ? own0 : wrist, before[1][k]), conj(of(corr(bLeftThumb1).own))), 1e-5));
+            EXPECT_TRUE(
+                samerot(got(1), mul(mul(active ? own0 : wrist, before[1][k]), conj(of(corr(bLeftThumb1).own))), 1e-5));
         }
     }
 }

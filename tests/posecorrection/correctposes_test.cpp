@@ -209,7 +209,9 @@ TEST_F(CorrectPoses, BonesWithoutKeysBetweenOrBelowKeyedBonesCarryTheirCorrectio
         {"the last joint", false, {bLeftIndex3}, {bLeftIndex3}},
         {"the last joint, full capture", true, {bLeftIndex3}, {bLeftIndex3}},
         {"the last two joints", false, {bLeftIndex2, bLeftIndex3}, {bLeftIndex2, bLeftIndex3}},
-        {"thumb 2 and a knee with the ankle", false, {bRightThumb2, bLeftLowerLeg, bLeftFoot},
+        {"thumb 2 and a knee with the ankle",
+         false,
+         {bRightThumb2, bLeftLowerLeg, bLeftFoot},
          {bRightThumb2, bLeftLowerLeg, bLeftFoot}},
         {"a wrist and a hand without keys", false, righthand, {bRightWrist}},
         {"a finger without keys", false, {bLeftRing1, bLeftRing2, bLeftRing3}, {}},
@@ -217,10 +219,18 @@ TEST_F(CorrectPoses, BonesWithoutKeysBetweenOrBelowKeyedBonesCarryTheirCorrectio
         {"no correction to carry", false, {bLeftIndex2}, {}, true},
         {"no correction to carry, full capture", true, {bLeftIndex2}, {bLeftIndex2}, true},
         // A chain that goes bone by bone all the same gives keys only where they carry something.
-        {"and a finger without keys, full capture", true, {bLeftIndex2, bLeftRing1, bLeftRing2, bLeftRing3},
-         {bLeftIndex2}, false, true},
-        {"no correction, and a finger without keys, full capture", true,
-         {bLeftIndex2, bLeftRing1, bLeftRing2, bLeftRing3}, {}, true, true},
+        {"and a finger without keys, full capture",
+         true,
+         {bLeftIndex2, bLeftRing1, bLeftRing2, bLeftRing3},
+         {bLeftIndex2},
+         false,
+         true},
+        {"no correction, and a finger without keys, full capture",
+         true,
+         {bLeftIndex2, bLeftRing1, bLeftRing2, bLeftRing3},
+         {},
+         true,
+         true},
         {"inactive thumb 0", false, {bLeftThumb0}, {}},
         // The key an active thumb 0 gets carries its own correction only: it asks nothing above it.
         {"an active thumb 0 in an arm without keys", false, leftarm, {}, false, false, true},
@@ -250,7 +260,8 @@ TEST_F(CorrectPoses, BonesWithoutKeysBetweenOrBelowKeyedBonesCarryTheirCorrectio
             if (!given) continue;
             EXPECT_EQ(t.block[0].frame, 0);
             EXPECT_EQ(t.blockflag[0], 255);
-            EXPECT_TRUE(samerot(of(t.block[0].rot), mul(of(pose.bonecorrtable[b].parent), conj(of(pose.bonecorrtable[b].own))), 1e-6));
+            EXPECT_TRUE(samerot(of(t.block[0].rot),
+                                mul(of(pose.bonecorrtable[b].parent), conj(of(pose.bonecorrtable[b].own))), 1e-6));
         }
         EXPECT_EQ(out.find(" doesnot match.\n") != std::string::npos, r.unsynced);
         EXPECT_EQ(out.find("Err ") != std::string::npos, r.unsynced) << out;

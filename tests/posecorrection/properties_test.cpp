@@ -305,19 +305,63 @@ TEST_F(PoseProperties, CorrectedTargetBonesPointWhereTheSourceBonesPointed) {
         {"PMX to VRM", true, true, true, false, false, {}},
         {"thumb 0 switch on, thumb 0 without keys", false, true, false, false, false, {}},
         {"thumb 0 switch off, thumb 0 without keys", false, false, false, false, false, {}},
-        {"thumb 0 switch off, arms 40 degrees down, thumb 0 without keys", false, false, false, false, false, {}, 1.5f, 0,
+        {"thumb 0 switch off, arms 40 degrees down, thumb 0 without keys",
+         false,
+         false,
+         false,
+         false,
+         false,
+         {},
+         1.5f,
+         0,
          kArmsDown},
-        {"thumb 0 switch off, arms 40 degrees down, thumb 0 turning little", false, false, true, false, false, {}, 1.5f,
-         0.05, kArmsDown},
-        {"thumb 0 switch off, arms 40 degrees down, thumb 0 turning far", false, false, true, false, false, {}, 1.5f, 0.8,
+        {"thumb 0 switch off, arms 40 degrees down, thumb 0 turning little",
+         false,
+         false,
+         true,
+         false,
+         false,
+         {},
+         1.5f,
+         0.05,
          kArmsDown},
-        {"bones without keys above bones with keys", false, false, true, false, false,
+        {"thumb 0 switch off, arms 40 degrees down, thumb 0 turning far",
+         false,
+         false,
+         true,
+         false,
+         false,
+         {},
+         1.5f,
+         0.8,
+         kArmsDown},
+        {"bones without keys above bones with keys",
+         false,
+         false,
+         true,
+         false,
+         false,
          {bLeftIndex2, bRightLowerLeg, bLeftElbow, bRightRing1, bRightRing2}},
-        {"the same, thumb 0 switch on, keys on shared frames", false, true, true, false, true,
+        {"the same, thumb 0 switch on, keys on shared frames",
+         false,
+         true,
+         true,
+         false,
+         true,
          {bLeftIndex2, bRightLowerLeg, bLeftElbow, bRightRing1, bRightRing2}},
-        {"bones without keys below keyed bones of their stretch", false, true, true, false, false,
+        {"bones without keys below keyed bones of their stretch",
+         false,
+         true,
+         true,
+         false,
+         false,
          {bLeftIndex3, bRightThumb2, bRightMiddle2, bRightMiddle3, bLeftFoot, bRightLittle3}},
-        {"the same, thumb 0 switch off, keys on shared frames", false, false, true, false, true,
+        {"the same, thumb 0 switch off, keys on shared frames",
+         false,
+         false,
+         true,
+         false,
+         true,
          {bLeftIndex3, bRightThumb2, bRightMiddle2, bRightMiddle3, bLeftFoot, bRightLittle3}},
         {"shoulder P keys", false, false, true, true, false, {}},
         {"shoulder P keys on the arm's frames", false, true, true, true, true, {}},
@@ -381,14 +425,16 @@ TEST_F(PoseProperties, CorrectedTargetBonesPointWhereTheSourceBonesPointed) {
                 const int wb = side == 0 ? bLeftWrist : bRightWrist;
                 const double stray = thumbstray(reference, corrected, s, t, side, arc(s[wb], t[wb]));
                 const double bound = 2.0 * v.admittance;
-                const bool said = console.find(side == 0 ? "Left Thumb: thumb 0 is not corrected and leaves the thumb up to "
-                                                         : "Right Thumb: thumb 0 is not corrected and leaves the thumb up to ") !=
-                                  std::string::npos;
+                const bool said =
+                    console.find(side == 0 ? "Left Thumb: thumb 0 is not corrected and leaves the thumb up to "
+                                           : "Right Thumb: thumb 0 is not corrected and leaves the thumb up to ") !=
+                    std::string::npos;
                 SCOPED_TRACE(std::to_string(stray) + " degrees, side " + std::to_string(side));
                 if (std::fabs(stray - bound) > 0.05) {
                     EXPECT_EQ(said, stray > bound) << console;
                 }
-                const char* option = side == 0 ? "; -PCLTZ corrects thumb 0 too. \n" : "; -PCRTZ corrects thumb 0 too. \n";
+                const char* option =
+                    side == 0 ? "; -PCLTZ corrects thumb 0 too. \n" : "; -PCRTZ corrects thumb 0 too. \n";
                 EXPECT_EQ(console.find(option) != std::string::npos, said);
             }
         }
