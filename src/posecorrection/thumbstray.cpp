@@ -6,7 +6,9 @@
 #include "posecorrection/posestate.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace posecorrection {
 
@@ -15,7 +17,7 @@ namespace {
 using mathematics::quat;
 using mathematics::vec3;
 
-constexpr std::int64_t kMeasuredFramesMax = std::int64_t{1} << 20;
+constexpr std::int64_t kMeasuredFramesMax = motion::kQatTableSize;  // as the arms' per-frame tables
 
 // A track as it plays, frame after frame (frames asked for in rising order).
 struct player {
@@ -42,6 +44,9 @@ double degreesbetween(const vec3& a, const vec3& b) {
 std::int32_t lastframe(const motion::vmdbonekey* keys, std::int32_t count) {
     return count > 0 ? keys[count - 1].frame : 0;
 }
+std::int32_t firstframe(const motion::vmdbonekey* keys, std::int32_t count) {
+    return count > 0 ? keys[0].frame : INT32_MAX;
+}
 
 }  // namespace
 
@@ -51,22 +56,25 @@ straying thumbstray(int side, const std::vector<motion::vmdbonekey> (&source)[3]
     player before[3] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
     player after[3] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
     vec3 s[3], t[3];
-    std::int32_t last = 0;
+    std::int32_t first = INT32_MAX, last = 0;
     for (int j = 0; j < 3; ++j) {
         before[j] = player{source[j].data(), static_cast<std::int32_t>(source[j].size())};
         const motion::vmdbonetrack& tr = motion::channel(bonechannel(thumb0 + j));
         after[j] = player{tr.block.get(), tr.maxblock};
         last = std::max({last, lastframe(before[j].keys, before[j].count), lastframe(after[j].keys, after[j].count)});
+        first =
+            std::min({first, firstframe(before[j].keys, before[j].count), firstframe(after[j].keys, after[j].count)});
         s[j] = unit(pose.bonecorrtable[thumb0 + j].srcdir);
         t[j] = unit(pose.bonecorrtable[thumb0 + j].trgdir);
     }
     // The corrected wrist takes the source's wrist direction onto the target's: below it, the target's
     // thumb is seen from the source's wrist through that correction undone.
     const quat unwrist = mathematics::quatconj(pose.bonecorrtable[wrist].own);
-    const std::int64_t step =
-        std::max<std::int64_t>(1, (std::int64_t{last} + kMeasuredFramesMax - 1) / kMeasuredFramesMax);
+    // Before the first key every track holds its first key's turn: the thumb stands as it does there.
+    const std::int64_t from = std::clamp<std::int64_t>(first, 0, last);
+    const std::int64_t step = std::max<std::int64_t>(1, (last - from + kMeasuredFramesMax) / kMeasuredFramesMax);
     straying worst;
-    for (std::int64_t f = 0; f <= last; f += step) {
+    for (std::int64_t f = from; f <= last; f += step) {
         const auto frame = static_cast<std::int32_t>(f);
         quat a{0.0f, 0.0f, 0.0f, 1.0f}, b = unwrist;
         for (int j = 0; j < 3; ++j) {
