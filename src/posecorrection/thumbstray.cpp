@@ -80,7 +80,9 @@ straying thumbstray(int side, const std::vector<motion::vmdbonekey> (&source)[3]
         for (int j = 0; j < 3; ++j) {
             mathematics::quatmul(a, a, before[j].at(frame));
             mathematics::quatmul(b, b, after[j].at(frame));
-            if ((pose.thumbformed[side] & (1 << j)) == 0) continue;
+            // A thumb bone without keys after the correction (of a thumb the motion leaves at rest)
+            // stands as its parent holds it, whatever thumb 0 does: only thumb 0 is measured there.
+            if ((pose.thumbformed[side] & (1 << j)) == 0 || (j > 0 && after[j].count == 0)) continue;
             const double e =
                 degreesbetween(unit(mathematics::quatrotate(a, s[j])), unit(mathematics::quatrotate(b, t[j])));
             if (e > worst.degrees) worst = straying{e, frame};
