@@ -202,7 +202,7 @@ int shoulderp(int side) {
     std::uint8_t& why = pose.why[side == 0 ? bLeftArm : bRightArm];
     if (why == kCorrected) why = kCannotFollow;
     pose.rowwhy[armrow(side, 1)] = kCannotFollow;
-    const posename& arm = kArmRows[side][1];
+    const rowname& arm = kArmRows[side][1];
     const bool jp = run.japanese();
     if (r == kTooLong)
         platform::conprintf(jp ? SJ("%sは肩Pに合わせられません: 肩Pが %ld フレームを超えて動きます. \n")
@@ -235,7 +235,7 @@ int correctarm(int side, const keyedbones& keyed) {
 // twice the admittance, a line says so and names the switch that corrects thumb 0 too.
 void saythumbstray(int side, const straying& w) {
     if (w.degrees <= 2.0 * static_cast<double>(opt.ErrorAdmittance) + 1e-3) return;
-    const posename& thumb = kArmRows[side][4];
+    const rowname& thumb = kArmRows[side][4];
     const char* const option = side == 0 ? "-PCLTZ" : "-PCRTZ";
     if (run.japanese())
         platform::conprintf(SJ("%s: 親指０は補正しないため、親指が元のモーションの向きから最大 %.1f 度ずれます "

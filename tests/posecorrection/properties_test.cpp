@@ -276,7 +276,7 @@ double thumbstray(const motionset& reference, const motionset& corrected, const 
     return worst;
 }
 
-// The issue the users see: run once with the source model's pose file on both sides (the reference, so
+// What the users see: run once with the source model's pose file on both sides (the reference, so
 // that full capture's added keys are there too) and once with the target's, then every corrected bone of
 // the target, turned by its corrected motion, must point at every frame where the source's bone pointed
 // in the reference, per bone and chain by chain. Legs, thumbs with and without a thumb-0 switch or keys,
