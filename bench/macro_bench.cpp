@@ -79,7 +79,10 @@ std::string shuffled(int n, int names, int keyed, Line line) {
     const int frames = std::max(keyed, 4 * n / names);
     std::uniform_int_distribution<int> name(0, names - 1), frame(0, frames - 1);
     std::string s;
-    for (int i = 0; i < n; ++i) s += line(name(rng), frame(rng));
+    for (int i = 0; i < n; ++i) {
+        const int f = frame(rng);  // drawn before the name: one order of draws for every compiler
+        s += line(name(rng), f);
+    }
     return s;
 }
 

@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
+# The real motions: VMDCONV_TESTDATA names their folder (absolute, or from the project's root) as for the
+# tests, else the shared folder beside the project.
+testdata="${VMDCONV_TESTDATA:-../shared/testdata/vmd}"
 cmake --preset fuzz >/dev/null
 # Targets as fuzz/CMakeLists.txt names them: fuzz/fuzz_<name>.cpp is the target fuzz_<name>.
 targets=()
@@ -23,7 +26,7 @@ for target in "${targets[@]}"; do
   timeout=20
   if [[ "$target" == *vmd* ]]; then
     [ -d samples ] && seeds+=("$PWD/samples")
-    [ -d ../shared/testdata/vmd ] && seeds+=("$(cd ../shared/testdata/vmd && pwd)")
+    [ -d "$testdata" ] && seeds+=("$(cd "$testdata" && pwd)")
     maxlen=65536
   elif [[ "$target" == fuzz_conversion ]]; then
     # Its inputs are two bytes that pick the edition, the language and the options, then the motion: the
@@ -37,7 +40,7 @@ for target in "${targets[@]}"; do
         { printf "\\x${pick}\\x00"; cat "$motion"; } > "$seeddir/${pick}-$(basename "$motion")"
       done
     done
-    for motion in ../shared/testdata/vmd/*.vmd; do
+    for motion in "$testdata"/*.vmd; do
       [ -f "$motion" ] || continue
       { printf '\x00\x00'; head -c 8190 "$motion"; } > "$seeddir/00-$(basename "$motion")"
     done

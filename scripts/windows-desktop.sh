@@ -12,7 +12,7 @@
 #            the curve fits it meets at once; the run goes on to its end and writes the same keys
 # plus the console tests that need a console of their own (test_platform). Pictures of the dialog and
 # of every box, and each run's console text, go to build/windows/screens. Needs both builds (default
-# and windows) and what scripts/deps.sh installs. VMDCONV_DISPLAY picks the display (first free from
+# and windows) and what scripts/deps.sh --windows installs. VMDCONV_DISPLAY picks the display (first free from
 # :77 otherwise); VMDCONV_SLOWMO=seconds waits that long before each answer (to watch, see README).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,7 +25,7 @@ for f in "$exe" "$root/build/windows/tests/test_platform.exe" "$linux/apps/Tande
   [ -x "$f" ] || { echo "windows-desktop: $f is missing (build both presets first)" >&2; exit 1; }
 done
 for t in Xvfb openbox xdotool import script perl; do
-  command -v "$t" > /dev/null || { echo "windows-desktop: $t is missing (bash scripts/deps.sh)" >&2; exit 1; }
+  command -v "$t" > /dev/null || { echo "windows-desktop: $t is missing (bash scripts/deps.sh --windows)" >&2; exit 1; }
 done
 source scripts/wine-env.sh
 export LC_ALL=ja_JP.UTF-8
@@ -90,7 +90,7 @@ done
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 mkdir -p "$fonts"
 for f in /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf; do
-  [ -f "$f" ] || fail "$f is missing (bash scripts/deps.sh)"
+  [ -f "$f" ] || fail "$f is missing (bash scripts/deps.sh --windows)"
   ln -sf "$f" "$fonts/"
 done
 wineserver -k 2> /dev/null || true

@@ -5,7 +5,8 @@
 #
 #   tools/identical.sh <reference Tandelio> [<Tandelio to check>] [<folder of motions>]
 #
-# The program to check defaults to build/default/apps/Tandelio, the motions to ../shared/testdata/vmd.
+# The program to check defaults to build/default/apps/Tandelio, the motions to the folder VMDCONV_TESTDATA
+# names (absolute, or from the project's root) as for the tests, else ../shared/testdata/vmd.
 # Beside them it converts a made dance of 36,000 bone keys with twist keys (tools/makesample of the build
 # checked). With DETAIL=1 it also runs the option sets at display level 1, whose console text is compared
 # without the curve fits' detail lines (their count is not part of a conversion's result); the files
@@ -14,7 +15,9 @@ set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 ref=${1:?usage: tools/identical.sh <reference Tandelio> [<Tandelio to check>] [<folder of motions>]}
 new=${2:-$here/build/default/apps/Tandelio}
-motions=${3:-$here/../shared/testdata/vmd}
+testdata=${VMDCONV_TESTDATA:-../shared/testdata/vmd}
+case $testdata in /*) ;; *) testdata=$here/$testdata ;; esac
+motions=${3:-$testdata}
 ref=$(realpath "$ref")
 new=$(realpath "$new")
 makesample=$(dirname "$new")/../tools/makesample

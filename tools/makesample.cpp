@@ -1,5 +1,7 @@
 // Writes a synthetic motion: makesample [-twist] [-ub2] <out.vmd> [keys per bone] [frame step] [extra bones]
 // -twist keys the arm-twist bones too; -ub2 keys upper body 2 under both spellings of its name.
+// makesample -refpose <out.vmd> [arm angle] writes a reference-pose motion instead: the four twist bones
+// turned about their arms, the arms lowered by the angle (degrees, default 0).
 #include "platform/console.h"
 #include "samplegen.h"
 
@@ -7,6 +9,16 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "-refpose") == 0) {
+        const double down = argc > 3 ? std::strtod(argv[3], nullptr) : 0.0;
+        if (samplegen::writereferencepose(argv[2], down) < 0) {
+            platform::conprintf("makesample: cannot write %s\n", argv[2]);
+            return 1;
+        }
+        platform::conprintf("%s: the reference pose, arms %g degrees down.\n", argv[2], down);
+        platform::conflush();
+        return 0;
+    }
     samplegen::options o;
     for (; argc > 1 && argv[1][0] == '-'; --argc, ++argv) {
         if (std::strcmp(argv[1], "-twist") == 0) {
@@ -19,7 +31,9 @@ int main(int argc, char** argv) {
         }
     }
     if (argc < 2) {
-        platform::conputs("usage: makesample [-twist] [-ub2] <out.vmd> [keys per bone] [frame step] [extra bones]\n");
+        platform::conputs(
+            "usage: makesample [-twist] [-ub2] <out.vmd> [keys per bone] [frame step] [extra bones]\n"
+            "       makesample -refpose <out.vmd> [arm angle]\n");
         return 2;
     }
     if (argc > 2) o.frames = static_cast<std::int32_t>(std::strtol(argv[2], nullptr, 10));

@@ -164,4 +164,35 @@ inline std::int64_t write(const char* path, const options& o) {
     return total;
 }
 
+// Writes a reference-pose motion, as a person makes one for a model to learn its twist axes from: one key
+// at frame 0 on each of the four twist bones (arm twist and hand twist, left and right), each turned 60
+// degrees about its arm, the arms lowered by armdown degrees from the horizontal (0 for a model standing
+// in a T pose, 30 or so for one in an A pose). The left arm points along +x, the right arm along -x.
+// Returns the number of bone keys written (4), or -1 on a write error.
+inline std::int64_t writereferencepose(const char* path, double armdown) {
+    using namespace detail;
+    if (foundation::wfopenA(path) != 0) return -1;
+    const char header[30] = "Vocaloid Motion Data 0002";
+    for (char c : header) foundation::wfputc(static_cast<unsigned char>(c));
+    putname(SJ("基準ポーズ"), 20);
+    const double down = armdown * 3.14159265358979 / 180.0;
+    const auto c = static_cast<float>(std::cos(down)), s = static_cast<float>(std::sin(down));
+    struct bone {
+        const char* name;
+        float side;  // +1 left, -1 right
+    };
+    const bone bones[4] = {{SJ("左腕捩"), 1}, {SJ("左手捩"), 1}, {SJ("右腕捩"), -1}, {SJ("右手捩"), -1}};
+    foundation::wfputlong(4);
+    for (const bone& b : bones) {
+        float rot[4];
+        axisangle(rot, b.side * c, -s, 0, 60.0 * 3.14159265358979 / 180.0);
+        const float pos[3] = {0, 0, 0};
+        putbone(b.name, 0, pos, rot, 0);
+    }
+    for (int section = 0; section < 5; ++section) foundation::wfputlong(0);  // morphs .. IK switches
+    const bool failed = foundation::wfisclosed() != 0;
+    if (foundation::wfclose() != 0 || failed) return -1;
+    return 4;
+}
+
 }  // namespace samplegen

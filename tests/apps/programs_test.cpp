@@ -577,6 +577,68 @@ TEST_F(Programs, LearningModeThenConversionWithTheLearnedAxes) {
     EXPECT_TRUE(fs::exists(dir.file("a-ret.vmd")));
 }
 
+// The README's walk-through: Corvisk learns the twist axes of two models from their reference poses (made
+// by makesample: the target's arms 30 degrees lower), the target's file becomes trgpose.ini, and Tandelio
+// -PC converts the shipped dance for the target: at every frame each upper arm and forearm of the target
+// points, along the target's learned axis, where the dance pointed the source's along the source's, within
+// the arm bound (twice the admittance, 1.5 degrees by default).
+TEST_F(Programs, TheWalkThroughConvertsADanceForAModelWithLowerArms) {
+    const fs::path maker = fs::path(VMDCONV_BINARY_DIR) / "tools" / testsupport::programfile("makesample");
+    if (!fs::exists(maker)) GTEST_SKIP() << "makesample is not built";
+    INSTALL_OR_SKIP("Corvisk");
+    const std::string corvisk = exe;
+    INSTALL_OR_SKIP("Tandelio");
+    const std::string tandelio = exe;
+    auto learn = [&](const char* name, const char* armdown) {
+        const Result made = testsupport::runprogram(maker.string(), {"-refpose", name, armdown}, dir.file("."), {});
+        ASSERT_EQ(made.code, 0) << made.out;
+        exe = corvisk;
+        const Result r = run({name});
+        ASSERT_EQ(r.code, 0) << r.out;
+        EXPECT_NE(r.out.find(" Learned left arm, left elbow, right arm, and right elbow bone angles. \n"),
+                  std::string::npos)
+            << r.out;
+    };
+    learn("target.vmd", "30");
+    fs::rename(prog / "srcpose.ini", prog / "trgpose.ini");
+    EXPECT_NE(testsupport::readfile((prog / "trgpose.ini").string()).find("  LAT= 0.866025 -0.5 0 \r\n"),
+              std::string::npos);
+    learn("source.vmd", "0");
+
+    const std::string bytes = testsupport::readfile(std::string(VMDCONV_SOURCE_DIR) + "/samples/sample.vmd");
+    dir.write("dance.vmd", bytes);
+    exe = tandelio;
+    const Result r = run({"-PC", "-LA3", "-LH3", "-RA3", "-RH3", "-AI", "dance.vmd"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    for (const char* line :
+         {"srcpose.ini -- correctly read-in. OK. \n", "trgpose.ini -- correctly read-in. OK. \n",
+          "Corrected Left Arm bone angles. \n", "Corrected Right Elbow bone angles. \n", "LAT (0.866025 -0.5 0 0) \n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+
+    testsupport::parsedvmd before, after;
+    ASSERT_TRUE(testsupport::parsevmd(bytes, before));
+    ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(dir.file("dance-ret.vmd")), after));
+    const armplay::motionplay src(before), trg(after);
+    const double c = std::cos(30 / armplay::kDeg), s = std::sin(30 / armplay::kDeg);
+    for (const bool left : {true, false}) {
+        const armplay::armchain chain = armplay::standardchain(left);
+        const double x = left ? 1.0 : -1.0;
+        double worst[2] = {};
+        for (std::int32_t f = 0; f <= src.lastframe(); ++f) {
+            armplay::rot w0, w1;
+            for (int b = 0; b <= 4; ++b) {  // shoulder P, shoulder, upper arm, arm twist, elbow
+                w0 = armplay::mul(w0, src.at(chain.names[b], f));
+                w1 = armplay::mul(w1, trg.at(chain.names[b], f));
+                if (b != 2 && b != 4) continue;
+                const double e = armplay::directionangle(armplay::turn(w0, x, 0, 0), armplay::turn(w1, x * c, -s, 0));
+                worst[b / 2 - 1] = std::max(worst[b / 2 - 1], e);
+            }
+        }
+        EXPECT_LT(worst[0], 3.0) << (left ? "left" : "right") << " upper arm";
+        EXPECT_LT(worst[1], 3.0) << (left ? "left" : "right") << " forearm";
+    }
+}
+
 TEST_F(Programs, NamesShiftJisCannotHoldGoThroughTheWidePath) {
     INSTALL_OR_SKIP("Tandelio");
     const std::string bytes = buildvmd(sampledesc());

@@ -402,8 +402,9 @@ TEST_F(ArmTwist, NetworkDiagnostics) {
         state s;
         for (int f = 0; f < 200; ++f) {
             quat sw, tw;
-            split(sw, tw, mathtest::randomrot(rng), kX, s, 0xFF, kSplitArm, side, f, 1.0f, 0.0f, kX,
-                  mathtest::randomrot(rng));
+            // One order of the draws for every compiler: the upper arm's rotation first.
+            const quat upper = mathtest::randomrot(rng);
+            split(sw, tw, mathtest::randomrot(rng), kX, s, 0xFF, kSplitArm, side, f, 1.0f, 0.0f, kX, upper);
         }
         return cap.utf8();
     };

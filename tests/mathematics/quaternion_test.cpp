@@ -20,8 +20,6 @@ using mathtest::samerot;
 
 namespace {
 
-constexpr double kEps = 2e-6;
-
 vec3 rotate(const quat& q, const vec3& v) { return quatrotate(q, v); }
 
 double dist(const vec3& a, const vec3& b) {

@@ -87,9 +87,14 @@ void randomtrack(worktrack& tr, std::mt19937& rng, int n, std::int32_t first) {
     for (int i = 0; i < n; ++i) {
         const float ax = static_cast<float>(u(rng)), ay = static_cast<float>(u(rng)), az = static_cast<float>(u(rng));
         const float len = std::sqrt(ax * ax + ay * ay + az * az) + 1e-3f;
-        vmdbonekey& k = tr.add(f, axisangle(ax / len, ay / len, az / len, still ? 0.3 : 3.0 * u(rng)),
-                               rng() % 3 ? static_cast<float>(5 * u(rng)) : 1.0f, static_cast<float>(u(rng)),
-                               rng() % 2 ? 0.0f : static_cast<float>(u(rng)), randomcurve(rng), randomcurve(rng));
+        // The draws one by one, last argument first, so that every compiler makes the same tracks.
+        const beziercurve poscurve = randomcurve(rng);
+        const beziercurve rotcurve = randomcurve(rng);
+        const float pz = rng() % 2 ? 0.0f : static_cast<float>(u(rng));
+        const float py = static_cast<float>(u(rng));
+        const float px = rng() % 3 ? static_cast<float>(5 * u(rng)) : 1.0f;
+        const double angle = still ? 0.3 : 3.0 * u(rng);
+        vmdbonekey& k = tr.add(f, axisangle(ax / len, ay / len, az / len, angle), px, py, pz, rotcurve, poscurve);
         motion::bzsetcurve(k.bz, motion::kCurveY, 20, 20, 107, 107);
         const beziercurve z = randomcurve(rng);
         motion::bzsetcurve(k.bz, motion::kCurveZ, static_cast<int>(z.x1), static_cast<int>(z.y1),
@@ -166,7 +171,9 @@ TEST_F(TrackAlign, TheMergePutsKeysWhereInsertingFrameByFrameDoes) {
             worktrack tr, ref;
             const int n = round % 10 == 0 ? 1 : 1 + static_cast<int>(rng() % 40);
             randomtrack(tr, rng, n, static_cast<std::int32_t>(rng() % 50) - 10);
-            randomtrack(ref, rng, static_cast<int>(rng() % 40), static_cast<std::int32_t>(rng() % 60) - 15);
+            // The first frame drawn before the count: one order of draws for every compiler.
+            const auto reffirst = static_cast<std::int32_t>(rng() % 60) - 15;
+            randomtrack(ref, rng, static_cast<int>(rng() % 40), reffirst);
             const std::string what = "level " + std::to_string(level) + " round " + std::to_string(round);
             const alignrun merged = runalign(tr, ref, motion::vmdforcealignkeyframes);
             const alignrun onebyone = runalign(tr, ref, insertonebyone);

@@ -43,7 +43,9 @@ TEST(TextConversion, ShiftJisToUtf8ReadsCharacterByCharacter) {
     for (int round = 0; round < 2000; ++round) {
         std::string sjis;
         for (int n = static_cast<int>(rng() % 6); n >= 0; --n) {
-            sjis.append(rng() % 40, static_cast<char>('a' + rng() % 26));
+            // The letter drawn before the count: one order of draws for every compiler.
+            const auto letter = static_cast<char>('a' + rng() % 26);
+            sjis.append(rng() % 40, letter);
             sjis += pieces[rng() % std::size(pieces)];
         }
         if (rng() % 2 == 0) sjis.append(rng() % 20, '~');

@@ -102,7 +102,10 @@ inline dq slerp(dq a, dq b, double f) {
 inline dq randomrot(std::mt19937& rng, double maxangle) {
     std::normal_distribution<double> n(0.0, 1.0);
     std::uniform_real_distribution<double> u(-maxangle, maxangle);
-    return axisangle(dv{n(rng), n(rng), n(rng)}, u(rng));
+    // The angle first: the draws keep one order whatever order a compiler evaluates arguments in.
+    const double angle = u(rng);
+    const dv axis{n(rng), n(rng), n(rng)};
+    return axisangle(axis, angle);
 }
 
 // ---- The motion as a function of the frame (the VMD format's own rule) --------------------------------

@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <unistd.h>
 
 namespace testsupport {
@@ -96,21 +98,40 @@ std::string readfile(const std::string& path) {
 // test programs running beside it never see.
 namespace {
 
+// VMDCONV_TESTDATA when it is set and not empty, relative to the project's root unless absolute (a path
+// of the build machine beginning with '/' is on wine's drive Z: for the Windows build); else the shared
+// folder beside the project.
 std::filesystem::path testdatafolder() {
-    return (std::filesystem::path(VMDCONV_SOURCE_DIR) / ".." / "shared" / "testdata" / "vmd").lexically_normal();
+    const std::filesystem::path root(VMDCONV_SOURCE_DIR);
+    const char* given = std::getenv(kTestdataVariable);
+    if (given == nullptr || given[0] == 0) return (root / ".." / "shared" / "testdata" / "vmd").lexically_normal();
+    const std::string folder = kOnWindows && given[0] == '/' ? std::string("Z:") + given : std::string(given);
+    const std::filesystem::path p = u8path(folder);
+    return (p.is_absolute() ? p : root / p).lexically_normal();
 }
 
 }  // namespace
 
 std::string testdata_vmd(const std::string& name) {
-    const auto p = testdatafolder() / name;
+    const std::filesystem::path folder = testdatafolder();
+    const auto p = folder / name;
     std::error_code ec;
     if (!std::filesystem::exists(p, ec)) return {};
+    // The copies of one folder lie side by side, in a folder of their own for each folder copied from.
     static const TempDir copies;
-    const std::string copy = copies.file(name);
+    static std::map<std::filesystem::path, std::string> places;
+    auto place = places.find(folder);
+    if (place == places.end()) {
+        const std::string dir = std::to_string(places.size());
+        std::filesystem::create_directory(u8path(copies.file(dir)), ec);
+        place = places.emplace(folder, dir).first;
+    }
+    const std::string copy =
+        copies.file(place->second + static_cast<char>(std::filesystem::path::preferred_separator) + name);
     if (!std::filesystem::exists(u8path(copy), ec)) {
         const std::u8string n = p.lexically_normal().u8string();
-        copies.write(name, readfile(std::string(n.begin(), n.end())));
+        copies.write(place->second + static_cast<char>(std::filesystem::path::preferred_separator) + name,
+                     readfile(std::string(n.begin(), n.end())));
     }
     return copy;
 }
@@ -118,7 +139,8 @@ std::string testdata_vmd(const std::string& name) {
 std::string testdata_absent(const std::string& name, bool skipped) {
     const std::u8string folder = testdatafolder().u8string();
     return "REAL MOTION ABSENT: " + name + " is not in " + std::string(folder.begin(), folder.end()) +
-           " (the real motions, ../shared/testdata/vmd from the project's root); " +
+           " (the real motions: " + kTestdataVariable +
+           " names their folder, else ../shared/testdata/vmd from the project's root); " +
            (skipped ? "this test is SKIPPED and checks nothing." : "this test goes on with its built motions only.");
 }
 

@@ -115,9 +115,12 @@ private:
 // The exit code a value returned by main becomes (the low 8 bits on POSIX, all 32 on Windows).
 constexpr int exitcode(int returned) { return kOnWindows ? returned : (returned & 0xFF); }
 
-// Path of a private copy of the real motion `name` of ../shared/testdata/vmd/ (from the project's root),
-// or "" when it is absent: the test then skips (SKIP_WITHOUT_TESTDATA) or says that it goes on without it
-// (notetestdataabsent), never passes in silence.
+// The variable that names the folder of the real motions (absolute, or from the project's root); unset or
+// empty, the folder is ../shared/testdata/vmd from the project's root.
+inline constexpr const char* kTestdataVariable = "VMDCONV_TESTDATA";
+// Path of a private copy of the real motion `name` of that folder, or "" when it is absent: the test then
+// skips (SKIP_WITHOUT_TESTDATA) or says that it goes on without it (notetestdataabsent), never passes in
+// silence. The folder is looked up at every call.
 std::string testdata_vmd(const std::string& name);
 // What is said when the real motion `name` is absent: which file, where it was looked for, and whether
 // the test is skipped or goes on with its built motions only.
