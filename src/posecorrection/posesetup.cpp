@@ -516,6 +516,7 @@ int posecnvsetup(int dump) {
 
     for (quat& q : pose.trunk) q = kIdentity;
     std::memset(pose.why, kCorrected, sizeof pose.why);
+    std::memset(pose.turned, kNotTurned, sizeof pose.turned);
 
     armchain(kLeft);
     armchain(kRight);

@@ -48,6 +48,13 @@ enum uncorrected : std::uint8_t {
                      // turn); said by its own line
 };
 
+// How the pose-correction step turned a bone's keys.
+enum turnedby : std::uint8_t {
+    kNotTurned = 0,
+    kTurnedPerBone,  // every key by its corrector (and an arm after its shoulder P)
+    kTurnedByChain,  // the chain correction of full capture, key index by key index along the chain
+};
+
 // Twist-axis slots, in the order of LAT, LHT, RAT, RHT.
 enum twistslot : int { kLeftArmAxis, kLeftHandAxis, kRightArmAxis, kRightHandAxis, kTwistSlots };
 
@@ -76,6 +83,9 @@ struct PoseState {
 
     // Per bone, why its correction could not be made (uncorrected); kCorrected when it was.
     std::uint8_t why[kBoneCount] = {};
+    // Per bone, how the current file's pose-correction step turned its keys (turnedby); kNotTurned until
+    // it ran.
+    std::uint8_t turned[kBoneCount] = {};
 
     void reset() { *this = PoseState{}; }
 };
