@@ -1,9 +1,11 @@
 // Every converted arm within twice the error admittance at every frame: whole runs of Tandelio on random
 // arms (swings past 160 degrees, twist steps past half a turn inside a span, keys doubled on a frame,
 // bones with one key, twist bones with keys of their own) in every mode of the arm steps, with and
-// without key insertion, at two admittances, each chain played frame by frame before and after by the
-// tests' own player; the inputs that showed arms thrown off; the lines of the keys the bound added; and
-// the arm a step could not convert as asked.
+// without key insertion, at two admittances, with and without pose correction (held to the input's arm
+// and twist bones composed and corrected), each chain played frame by frame before and after by the
+// tests' own player; the corrected arm under a turning shoulder P; the inputs that showed arms thrown off;
+// the lines of the keys the bound added, for the form written only; the arm a step could not convert as
+// asked; and an arm past the key limit.
 #include "foundation/sjlit.h"
 #include "posecorrection/posestate.h"
 #include "support/armplay.h"
@@ -143,8 +145,10 @@ rot conj(const rot& q) { return rot{-q.x, -q.y, -q.z, q.w}; }
 // bone of the chain becomes parent x (bone x its twist bone) x conj(own), with the corrections the run
 // derived from the two model poses (shoulder, arm, elbow, wrist), the twist bones folded into the bones
 // they twist. Played back from keys on every frame (linear), from the first key of the bone or its twist
-// bone on, so that the joints are measured from where the input's are.
-std::vector<testsupport::vmdbone> correctedarms(const std::vector<testsupport::vmdbone>& in) {
+// bone on, so that the joints are measured from where the input's are. With pointing, the shoulder keeps
+// its keys and the arm takes no parent correction: each joint then points where the source's did, under
+// its parents as they came (what the corrected arm plays under a turning shoulder P).
+std::vector<testsupport::vmdbone> correctedarms(const std::vector<testsupport::vmdbone>& in, bool pointing = false) {
     testsupport::parsedvmd p;
     p.bones = worldtest::playerview(in);
     const armplay::motionplay input(p);
@@ -162,7 +166,8 @@ std::vector<testsupport::vmdbone> correctedarms(const std::vector<testsupport::v
         const int first = s == 0 ? posecorrection::bLeftShoulder : posecorrection::bRightShoulder;
         for (int i = 0; i < 4; ++i) {
             const posecorrection::bonecorrection& k = posecorrection::pose.bonecorrtable[first + i];
-            const rot own = armplay::of(k.own), parent = armplay::of(k.parent);
+            const rot own = pointing && i == 0 ? rot{} : armplay::of(k.own);
+            const rot parent = pointing && i <= 1 ? rot{} : armplay::of(k.parent);
             std::int32_t from = last;
             for (const int b : {parts[i].bone, parts[i].twist})
                 if (b >= 0)
@@ -281,6 +286,53 @@ TEST_F(ArmBound, TheShoulderPFoldAndTheSeparationTogether) {
             if (const auto* t = before.find(kChains[s].names[b])) from = std::max(from, t->front().frame);
         EXPECT_LE(worstjoint(before, after, kChains[s], from), 3.01) << (s == 0 ? "left" : "right");
         EXPECT_EQ(after.find(kChains[s].names[0]), nullptr) << "the shoulder P was folded";
+    }
+}
+
+// Pose correction between models whose shoulders differ, under a turning shoulder P, on arms whose twist
+// bones turn on frames of their own: the arm follows the shoulder P within the admittance, and the bound
+// holds the converted arm to that, so each joint points where the source's did within four times the
+// admittance (the two halves of twice the admittance each).
+TEST_F(ArmBound, TheCorrectedArmUnderATurningShoulderPHoldsWithItsTwistBones) {
+    // The source model's shoulders rise 20 degrees less than the target's, and its arms hang 30 lower.
+    std::string source = testsupport::completeposefile(30.0);
+    for (const char* side : {"L", "R"}) {
+        const std::string from =
+            std::string(side) + (side[0] == 'L' ? "SL= 0.400000 15.600000" : "SL= -0.400000 15.600000");
+        const std::size_t at = source.find(from);
+        ASSERT_NE(at, std::string::npos);
+        source.replace(at + from.size() - 9, 9, "15.200000");
+    }
+    dir.write("srcpose.ini", source);
+    dir.write("trgpose.ini", testsupport::completeposefile());
+    std::vector<testsupport::vmdbone> v = randomarms(5151, true);
+    for (int s = 0; s < 2; ++s)
+        for (int f = 0; f <= 120; f += 15)
+            v.push_back(keyat(kChains[s].names[0], f,
+                              about(rot{0.2, 0.4, s == 0 ? 1.0 : -1.0, 0}, 15.0 * (f / 15 % 2 ? 1 : -1))));
+    const std::string in = motion("spc.vmd", v);
+    for (const char* insert : {"-AI", "-EA0.3"}) {
+        SCOPED_TRACE(insert);
+        testsupport::resetallstate();
+        fs::remove(dir.file("spc-ret.vmd"));
+        const drivertest::runresult r = convert({"-ND", "-PC", "-EA0.3", insert, "-LA3", "-LH3", "-RA3", "-RH3", in});
+        ASSERT_EQ(r.code, 0) << r.out;
+        ASSERT_GT(
+            armplay::angle(armplay::of(posecorrection::pose.bonecorrtable[posecorrection::bLeftShoulder].own), rot{}),
+            10.0);
+        testsupport::parsedvmd out, pointing;
+        ASSERT_TRUE(output("spc.vmd", out));
+        pointing.bones = correctedarms(v, true);
+        const armplay::motionplay before(pointing), after(out);
+        testsupport::parsedvmd shown;
+        shown.bones = worldtest::playerview(v);
+        const armplay::motionplay input(shown);
+        for (int s = 0; s < 2; ++s) {
+            int from = 0;
+            for (const int b : {2, 4, 6})
+                if (const auto* t = input.find(kChains[s].names[b])) from = std::max(from, t->front().frame);
+            EXPECT_LE(worstjoint(before, after, kChains[s], from), 4 * 0.3 + 0.01) << (s == 0 ? "left" : "right");
+        }
     }
 }
 
@@ -460,4 +512,79 @@ TEST_F(ArmBound, AnArmTheBoundCannotHoldIsWrittenAsItCame) {
     ASSERT_EQ(arm.size(), v.size());
     for (std::size_t i = 0; i < arm.size(); ++i)
         for (int k = 0; k < 4; ++k) ASSERT_EQ(arm[i].rot[k], v[i].rot[k]) << "key " << i;
+}
+
+// An upper arm keyed on every frame 0..32767, one key more than its channel holds: that key goes out as it
+// came. Where the arm is converted the whole arm goes out as it came, a line says so and the run ends with
+// 3; where it is not, it keeps every key and the run goes on. Either way it plays the input at every frame.
+TEST_F(ArmBound, AnArmPastTheKeyLimitKeepsItsMotion) {
+    std::vector<testsupport::vmdbone> v;
+    const armplay::armchain& c = kChains[0];
+    for (int f = 0; f <= motion::kTrackMaxKeys; ++f)
+        v.push_back(keyat(c.names[2], f,
+                          armplay::mul(about(rot{0, 0.3, 1, 0}, 30 + 25 * std::sin(f * 0.05)),
+                                       about(c.upperaxis, 70 * std::sin(f * 0.031)))));
+    // A right arm the runs convert (the first run the left arm too).
+    for (int f = 0; f <= 300; f += 30)
+        v.push_back(keyat(kChains[1].names[2], f,
+                          armplay::mul(about(rot{0, 0, 1, 0}, f / 10.0), about(kChains[1].upperaxis, f / 3.0))));
+    const std::string in = motion("p.vmd", v);
+    const struct {
+        const char* arms;
+        int code;
+    } cases[] = {{"-LA3", 3}, {"-RA3", 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.arms);
+        testsupport::resetallstate();
+        fs::remove(dir.file("p-ret.vmd"));
+        const drivertest::runresult r = convert({"-ND", k.arms, in});
+        EXPECT_EQ(r.code, k.code) << r.out;
+        const std::string line =
+            "  Left arm: not converted as asked (a bone holds more than 32767 keys); written as it came. \n";
+        EXPECT_EQ(r.out.find(line) != std::string::npos, k.code == 3) << r.out;
+        testsupport::parsedvmd out, shown;
+        ASSERT_TRUE(output("p.vmd", out));
+        shown.bones = v;
+        const armplay::chaindeviation d = comparechain(armplay::motionplay(shown), armplay::motionplay(out), c, 0);
+        for (int b = 2; b < armplay::kChainBones; ++b)
+            EXPECT_LE(d.worst[b], 1e-3) << armplay::kChainLabels[b] << " at frame " << d.worstframe[b];
+    }
+}
+
+// A full upper arm (32,767 keys on every other frame) whose spans the bound cannot hold, converted at a
+// narrow admittance, and converted again the plain way, is written as it came: the keys the bound added
+// to the elbow and the wrist on the way went with the forms not written, and no line tells of them.
+TEST_F(ArmBound, TheBoundSaysOnlyTheKeysOfTheFormWritten) {
+    std::vector<testsupport::vmdbone> v;
+    const armplay::armchain& c = kChains[0];
+    std::mt19937 g(5);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    double twist = 0;
+    for (int i = 0; i < motion::kTrackMaxKeys; ++i) {
+        twist = std::max(-160.0, std::min(160.0, twist + 80 * u(g)));
+        const rot swing = about(rot{u(g), u(g), u(g), 0}, 50 + 50 * u(g));
+        v.push_back(keyat(c.names[2], 2 * i, armplay::mul(swing, about(c.upperaxis, twist))));
+    }
+    for (int i = 0; i < 44; ++i) {
+        v.push_back(keyat(
+            c.names[4], 1500 * i,
+            armplay::mul(about(rot{0, 1, 0.2, 0}, 40 + 20 * std::sin(i)), about(c.foreaxis, 50 * std::sin(i * 0.7)))));
+        v.push_back(keyat(c.names[6], 1500 * i + 7, about(c.foreaxis, 30 * std::sin(i * 1.3))));
+    }
+    const std::string in = motion("w.vmd", v);
+    const drivertest::runresult r = convert({"-ND", "-EA0.3", "-LA3", "-LH3", in});
+    EXPECT_EQ(r.code, 3) << r.out;
+    EXPECT_EQ(r.out.find("keys added to hold the arm"), std::string::npos) << r.out;
+    const std::string line =
+        "  Left arm: not converted as asked (a bone would pass 32767 keys); written as it came. \n";
+    const std::size_t at = r.out.find(line);
+    EXPECT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(line, at + 1), std::string::npos) << r.out;
+    testsupport::parsedvmd out;
+    ASSERT_TRUE(output("w.vmd", out));
+    for (const int b : {2, 4, 6}) {
+        const std::vector<testsupport::vmdbone> written = drivertest::keysof(out.bones, c.names[b]);
+        const std::vector<testsupport::vmdbone> given = drivertest::keysof(v, c.names[b]);
+        ASSERT_EQ(written.size(), given.size()) << armplay::kChainLabels[b];
+    }
 }
