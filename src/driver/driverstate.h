@@ -57,7 +57,8 @@ struct argumentstate {
 
 // The file argument being converted: reset once in convertfile, after its paths are taken and before
 // its first step. The result code 3 after the loop reads nonfinitewrite and poseresult, and the summary
-// translationscale: the values of the file that ended the run or came last.
+// translationscale and, where poseresult is 3, posefilesready and posefilesbadlines (with the pose
+// correction's rows, posecorrection::pose.rowwhy): the values of the file that ended the run or came last.
 struct filestate {
     char sortname[kMaxPath] = {};  // candidate output names, made for every file
     char16_t sortnameW[kMaxPath] = {};

@@ -209,12 +209,17 @@ std::array<char, 17> savedname(int ch) {
 
 void setname(const trackref& t, const char* name) { motion::vmdsetbonename(t.keys, *t.count, name); }
 
-void saynamedropped(std::int64_t n) {
-    static const bitext line = {
-        {u8"  同じボーン・同じフレームに元からその名前のキーがあるため、名前を揃えた %lld 個のキーを除きました (元のキーを使います). \n"},
-        {"  %lld keys left out: renamed to their bone's name, each met a key of that name on the same frame, "
-         "which is kept. \n"}};
-    if (n > 0) sayf(line, static_cast<long long>(n));
+void sayrenamed(std::int64_t renamed, std::int64_t leftout) {
+    static const bitext line = {{u8"  別の名前で記録されていた %lld 個のキーをボーンの名前に揃えました. \n"},
+                                {"  %lld keys renamed to their bone's name, keyed under another of its names. \n"}};
+    static const bitext withleftout = {
+        {u8"  別の名前で記録されていた %lld 個のキーをボーンの名前に揃えました. うち %lld 個は同じボーン・同じフレームに元からその名前のキーがあるため除きました (元のキーを使います). \n"},
+        {"  %lld keys renamed to their bone's name, keyed under another of its names; %lld of them left out: each "
+         "met a key of that name on the same frame, which is kept. \n"}};
+    if (leftout > 0)
+        sayf(withleftout, static_cast<long long>(renamed), static_cast<long long>(leftout));
+    else if (renamed > 0)
+        sayf(line, static_cast<long long>(renamed));
 }
 
 void makeifempty(int ch) {

@@ -94,9 +94,9 @@ const char* keyname(int ch);
 // The track's bone name (its first key with a name), else keyname(ch).
 std::array<char, 17> savedname(int ch);
 void setname(const trackref& t, const char* name);
-// The one line that counts the keys a step's renaming (motion::vmdgivebonename) left out, when there are
-// any.
-void saynamedropped(std::int64_t n);
+// The one line that counts the keys the renaming gave their bone's name, keyed under another of its
+// names, and of them those it left out (motion::vmdgivebonename), when there are any.
+void sayrenamed(std::int64_t renamed, std::int64_t leftout);
 // A channel without keys gets one neutral key at frame 0 named keyname(ch).
 void makeifempty(int ch);
 // One neutral key named keyname(ch), key count 0.

@@ -305,12 +305,8 @@ namespace {
 
 // ---- Bone names ----
 
-// The standard Japanese name of a compared channel (its fixed name; for the IK channels their Japanese
-// default name, never the -name option's) and its standard English name (the default alias text).
-const char* japanesename(int ch) {
-    const char* n = motion::fixedname(ch, 0);
-    return n != nullptr ? n : motion::defaultalias(ch, 0);
-}
+// The standard English name of a compared channel (the default alias text; its standard Japanese name is
+// motion::standardname).
 const char* englishname(int ch) {
     switch (motion::aliascount(ch)) {
         case 2: return motion::defaultalias(ch, 1);
@@ -387,8 +383,8 @@ step checkbonenames() {
     for (int ch = 0; ch < motion::kChannelCount; ++ch) {
         const motion::vmdbonetrack& t = channel(ch);
         if (ch == motion::UpperBody3 || t.maxblock < 1 || t.name[0] == '\0') continue;
-        if (!samename(t.name, sizeof t.name, japanesename(ch))) custom = true;
-        if (samename(t.name, sizeof t.name, japanesename(ch)) ||
+        if (!samename(t.name, sizeof t.name, motion::standardname(ch))) custom = true;
+        if (samename(t.name, sizeof t.name, motion::standardname(ch)) ||
             (ch == motion::UpperBody2 && samename(t.name, sizeof t.name, motion::fixedname(ch, 1))))
             ++japanese;
         if (samename(t.name, sizeof t.name, englishname(ch))) ++english;
@@ -397,7 +393,7 @@ step checkbonenames() {
     for (int ch = 0; ch < motion::kChannelCount; ++ch) {
         motion::vmdbonetrack& t = channel(ch);
         if (ch == motion::UpperBody3 || (t.maxblock >= 1 && t.name[0] != '\0')) continue;
-        const char* n = usejapanese ? japanesename(ch) : englishname(ch);
+        const char* n = usejapanese ? motion::standardname(ch) : englishname(ch);
         std::memset(t.name, 0, sizeof t.name);
         std::memcpy(t.name, n, strnlen(n, sizeof t.name - 1));
     }

@@ -12,6 +12,8 @@
 #include "motion/motionstate.h"
 #include "platform/console.h"
 #include "platform/textconv.h"
+#include "posecorrection/posecorrect.h"
+#include "posecorrection/posestate.h"
 
 #include <cstring>
 
@@ -232,8 +234,17 @@ const bitext kScaled = {{u8"  全ボーンの XYZ 移動量を %g 倍しまし�
                         {" The XYZ translation of all the bones was multiplied by %g time(s). \r\n", " \r\n"}};
 const bitext kPoseFrom = {{u8"\r\n", u8"  モデル: %s  (%s) から、 \r\n"}, {}};
 const bitext kPoseTo = {{u8"  モデル: %s  (%s) への、 \r\n"}, {}};
-const bitext kPoseDone = {{u8"  姿勢変換(ボーン角度補正)を行いました. \r\n", u8"\r\n"},
-                          {"  Pose conversion (bone angle correction) was done. \r\n", "\r\n"}};
+const bitext kPoseDone = {{u8"  姿勢変換(ボーン角度補正)を行いました. \r\n"},
+                          {"  Pose conversion (bone angle correction) was done. \r\n"}};
+const bitext kPoseGap = {{u8"\r\n"}, {"\r\n"}};
+// What the pose correction of the file that ended the run with 3 left undone, as its lines said it.
+const bitext kPoseNotDone = {
+    {u8"  姿勢ファイルが使えないため、姿勢変換(ボーン角度補正)は行いませんでした. \r\n"},
+    {"  Pose conversion (bone angle correction) was not done: the pose files cannot serve it. \r\n"}};
+const bitext kPoseNotCorrected = {{u8"  %s の姿勢変換はできませんでした: %s. \r\n"},
+                                  {"  Not corrected %s bone(s): %s. \r\n"}};
+const bitext kPoseLinesSkipped = {{u8"  姿勢ファイルの読めない行は飛ばしました. \r\n"},
+                                  {"  Lines of the pose files that could not be read were skipped. \r\n"}};
 const bitext kMixedHead = {{}, {"Mixed "}};
 const bitext kMixedTail = {{u8" の統合を行いました.\r\n"}, {" bone(s).\r\n"}};
 const bitext kRefusedHead = {{}, {"Not mixed "}};
@@ -248,6 +259,45 @@ const bitext kRemixTail = {{u8"の再統合処理を行いました. \r\n"}, {"m
 const bitext kOutput = {{u8"  を出力しました. "}, {"  was output. "}};
 const bitext kFilesConverted = {{u8"   %d つのファイルを変換しました. \r\n"}, {"   %d files were converted. \r\n"}};
 const bitext kNoFileConverted = {{u8"   変換したファイルはありません. \r\n"}, {"   No file was converted. \r\n"}};
+
+// The bones the pose correction of the file that ended the run left uncorrected, by reason, and the
+// pose files' lines it skipped (or that it was not made at all); nothing when it was made in full. True
+// when it added a line.
+bool addposerefusals(msgbox& box) {
+    if (drv.file.poseresult == 0) return false;
+    if (drv.file.posefilesready == 0) {
+        box.add(kPoseNotDone);
+        return true;
+    }
+    static const struct {
+        std::uint8_t why;
+        bilingual reason;
+    } kWhy[] = {
+        {posecorrection::kNoPoseData, {u8"姿勢ファイルに位置がありません", "the pose files lack their points"}},
+        {posecorrection::kUnusable,
+         {u8"姿勢ファイルの向きが使えません", "their directions in the pose files cannot be used"}},
+        {posecorrection::kCannotFollow, {u8"肩Pに合わせられません", "the arm cannot follow the shoulder P"}},
+    };
+    bool added = false;
+    for (const auto& w : kWhy) {
+        std::string names;
+        for (int row = 0; row < posecorrection::kPoseRows; ++row) {
+            if (posecorrection::pose.rowwhy[row] != w.why) continue;
+            const posecorrection::posename& name = posecorrection::posrowname(row);
+            names += "[";
+            names += jp() ? foundation::sjlit(name.jp) : name.en;
+            names += "]";
+        }
+        if (names.empty()) continue;
+        box.addf(kPoseNotCorrected, names.c_str(), w.reason.text());
+        added = true;
+    }
+    if (drv.file.posefilesbadlines != 0) {
+        box.add(kPoseLinesSkipped);
+        added = true;
+    }
+    return added;
+}
 
 void conversionsummary() {
     const int n = run.nconverted;
@@ -275,14 +325,18 @@ void conversionsummary() {
         box.add(kTwistMixed);
     if (opt.PoseCorrection != 0 && drv.file.translationscale != 1.0f)
         box.addf(kScaled, static_cast<double>(drv.file.translationscale));
-    if (n >= 1 && opt.PoseCorrection != 0 && drv.totals.nposecorrected > 0) {
-        // The model type as its first three bytes.
-        const auto type = [](const config::modelpose& p) { return std::string(p.TypeSJ, strnlen(p.TypeSJ, 3)); };
-        const config::modelpose& src = config::poses.srcmodelpose;
-        const config::modelpose& trg = config::poses.trgmodelpose;
-        box.addf(kPoseFrom, src.ModelSJ, type(src).c_str());
-        box.addf(kPoseTo, trg.ModelSJ, type(trg).c_str());
-        box.add(kPoseDone);
+    if (n >= 1 && opt.PoseCorrection != 0) {
+        const bool done = drv.totals.nposecorrected > 0;
+        if (done) {
+            // The model type as its first three bytes.
+            const auto type = [](const config::modelpose& p) { return std::string(p.TypeSJ, strnlen(p.TypeSJ, 3)); };
+            const config::modelpose& src = config::poses.srcmodelpose;
+            const config::modelpose& trg = config::poses.trgmodelpose;
+            box.addf(kPoseFrom, src.ModelSJ, type(src).c_str());
+            box.addf(kPoseTo, trg.ModelSJ, type(trg).c_str());
+            box.add(kPoseDone);
+        }
+        if (addposerefusals(box) || done) box.add(kPoseGap);
     }
     if (n >= 1) {
         // The folds done, and apart from them those refused (their bones kept their own keys). A bone is

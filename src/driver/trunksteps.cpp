@@ -148,7 +148,9 @@ int groovetocenter(bool wg, bool lg) {
 
 // The partial lower body: the lower body keeps only its turn about the vertical axis, with its positions,
 // for the center to take; work track 4 keeps the rest of its turn without positions. False when the
-// lower body could not be split (then it is to be left as it was).
+// lower body could not be split (the fold refused; the lower body is then to be given back as it came):
+// keys that cannot be paired, or with key insertion a lower body too full to take the keys that hold its
+// turn between keys once it is split.
 bool splitlowerbody() {
     const trackref lower = chtrack(ch::LowerBody);
     if (opt.Keyframe_autoinsert != 0) {
@@ -158,6 +160,10 @@ bool splitlowerbody() {
             editing::vmdautoinskeyframe(editing::autoinsert::vmdautoinskeyframe, lower, insertsettings(), &found);
         keepmaxima(found);
         if (r < 0) conprintf("err: vmdautoinskeyframe( ) (%d) \n", r);
+        if (found.full) {
+            foldrefused(0x80, editing::kMixKeyLimit);
+            return false;
+        }
     }
     const trackref w1 = worktrack(1);
     const trackref w3 = worktrack(3);

@@ -453,7 +453,7 @@ step holdarmbounds() {
 
 namespace {
 
-// The 22 channels whose keys all carry their channel's name in the output.
+// The 22 channels whose keys are all given their channel's name, whatever they carry.
 const int kRenamed[] = {
     motion::LeftArm,      motion::LeftArmTwist,  motion::LeftElbow,  motion::LeftHandTwist,  motion::LeftWrist,
     motion::RightArm,     motion::RightArmTwist, motion::RightElbow, motion::RightHandTwist, motion::RightWrist,
@@ -462,17 +462,25 @@ const int kRenamed[] = {
     motion::LeftLegIKp,   motion::RightLegIKp,
 };
 
-// Returns the keys the renaming left out.
-std::int32_t namekeys(vmdbonetrack& t) {
+bool renamedwhole(int ch) { return std::find(std::begin(kRenamed), std::end(kRenamed), ch) != std::end(kRenamed); }
+
+// Gives the track's keys its name (all of them, or with whole false only when a key carries another);
+// returns the keys the renaming left out.
+std::int32_t namekeys(vmdbonetrack& t, bool whole = true) {
     if (t.maxblock <= 0) return 0;
+    const cutname name(t);
+    const auto named = [&name](const motion::vmdbonekey& k) {
+        return std::strncmp(k.name, name.text, sizeof k.name) == 0;
+    };
+    if (!whole && std::all_of(t.block.get(), t.block.get() + t.maxblock, named)) return 0;
     const trackref r = motion::sizedref(t);
-    return motion::vmdgivebonename(r.keys, r.count, r.flags, cutname(t).text);
+    return motion::vmdgivebonename(r.keys, r.count, r.flags, name.text);
 }
 
 }  // namespace
 
 step renamekeys() {
-    std::int64_t dropped = 0;
+    std::int64_t renamed = 0, dropped = 0;
     if (opt.RenameUpperBody2 != 0) {
         vmdbonetrack& ub2 = channel(motion::UpperBody2);
         const char* name = opt.RenameUpperBody2 == 1   ? motion::fixedname(motion::UpperBody2, 0)
@@ -484,8 +492,17 @@ step renamekeys() {
         }
         dropped += namekeys(ub2);
     }
-    for (const int ch : kRenamed) dropped += namekeys(channel(ch));
-    saynamedropped(dropped);
+    // Every other bone is written under one name, the one the distribution gave its channel: the keys the
+    // file gave it under another of its names take it (upper body 2 keeps both spellings unless asked
+    // above; upper body 3 keeps no name). A bone a fold emptied writes none of them.
+    for (int ch = 0; ch < motion::kChannelCount; ++ch) {
+        if (ch == motion::UpperBody2 || ch == motion::UpperBody3) continue;
+        vmdbonetrack& t = channel(ch);
+        if (t.maxblock <= 0) continue;
+        renamed += t.othernamed;
+        dropped += namekeys(t, renamedwhole(ch));
+    }
+    sayrenamed(std::max(renamed, dropped), dropped);  // a key left out was renamed too
 
     conputs("\n");
     if (anypart()) {

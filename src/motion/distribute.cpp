@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace motion {
@@ -44,10 +46,6 @@ bool hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, l
     vmdbonetrack& c = mot.channels[ch];
     const channelinfo& info = channeltable(ch);
     const int lv = foundation::opt.Info_displayLevel;
-    if (ch != UpperBody3) {
-        std::memset(c.name, 0, sizeof c.name);
-        std::memcpy(c.name, name, strnlen(name, 15));
-    }
     bool held = true;
     if (store && c.maxblock < kTrackMaxKeys) {
         if (c.maxblock >= c.slots) c.reserve(c.maxblock + 1);  // room for the keys was made before
@@ -100,6 +98,41 @@ bool hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, l
     }
     if (info.extra == channelextra::inrangeshown && counted) showinrange(src, c);
     return held;
+}
+
+// The name a channel's keys are written under, from the keys it holds (in file order): the one most of
+// them carry; among names that as many keys carry, the channel's standard Japanese name, else the name of
+// the latest key. A bone keyed under several of its names is so written under one; the keys under the
+// others are counted in othernamed (the renaming before the writer gives them the name and says so).
+void settlename(vmdbonetrack& c, int ch) {
+    struct named {
+        std::string name;
+        std::int32_t keys;
+        std::int32_t last;  // the latest key carrying it
+    };
+    std::vector<named> names;
+    for (std::int32_t i = 0; i < c.maxblock; ++i) {
+        const char* n = c.block[i].name;
+        const std::string_view key(n, strnlen(n, 15));
+        auto it = std::find_if(names.begin(), names.end(), [&](const named& m) { return m.name == key; });
+        if (it == names.end()) it = names.insert(names.end(), named{std::string(key), 0, 0});
+        ++it->keys;
+        it->last = i;
+    }
+    if (names.empty()) return;
+    const std::string_view standard(standardname(ch));
+    const auto before = [&](const named& a, const named& b) {  // a goes before b
+        if (a.keys != b.keys) return a.keys > b.keys;
+        const bool as = a.name == standard, bs = b.name == standard;
+        if (as != bs) return as;
+        return a.last > b.last;
+    };
+    const named* chosen = &names[0];
+    for (const named& m : names)
+        if (before(m, *chosen)) chosen = &m;
+    std::memset(c.name, 0, sizeof c.name);
+    std::memcpy(c.name, chosen->name.data(), chosen->name.size());
+    c.othernamed = c.maxblock - chosen->keys;
 }
 
 // The channel keys of the first count of AllVmdBones: for each key its channels (nullptr for a bone of no
@@ -197,6 +230,8 @@ std::int32_t vmdreadfromMEM() {
             if (!hand(ch, k, name, i, lost, store)) unheld = true;
         if (unheld) mot.unheldbones.push_back(i);
     }
+    for (int ch = 0; ch < kChannelCount; ++ch)
+        if (ch != UpperBody3 && given[ch] > 0) settlename(mot.channels[ch], ch);
     // A key a full channel could not hold is not lost: the writer puts it out as it stands in memory.
     for (int ch = 0; ch < kChannelCount; ++ch) mot.unheldkeys[ch] = static_cast<std::int32_t>(lost[ch]);
     for (int ch = 0; ch < kChannelCount; ++ch)

@@ -8,8 +8,10 @@
 
 namespace motion {
 
-// Hands every key of AllVmdBones, in file order, to every channel whose fixed name or alias it carries.
-// Returns 0, or -1 when the in-memory copy is unusable. The channels must have been reset for the file.
+// Hands every key of AllVmdBones, in file order, to every channel whose fixed name or alias it carries,
+// and names each channel that took keys (upper body 3 keeps no name) with the name most of them carry:
+// among names as many carry, its standard Japanese name, else the latest key's. Returns 0, or -1 when the
+// in-memory copy is unusable. The channels must have been reset for the file.
 std::int32_t vmdreadfromMEM();
 
 // The channels each bone name selects, in test order: every fixed name and every alias as they stand

@@ -117,6 +117,11 @@ const channelinfo& channeltable(int ch) { return kTable[ch]; }
 const char* fixedname(int ch, int i) { return sjnames().fixed[ch][i]; }
 const char* defaultalias(int ch, int i) { return sjnames().alias[ch][i]; }
 
+const char* standardname(int ch) {
+    const char* n = fixedname(ch, 0);
+    return n != nullptr ? n : defaultalias(ch, 0);
+}
+
 int aliascount(int ch) {
     if (ch == UpperBody3 || ch == WaistBone) return 0;
     return (ch >= LeftArmIK && ch <= RightLegIKp) ? 2 : 1;
@@ -246,6 +251,7 @@ void MotionState::reset() {
         std::memset(c.alias, 0, sizeof c.alias);
         c.reccnt = 0;
         c.moving = 0;
+        c.othernamed = 0;
         c.firstmovingframe = 999999;
         c.lastmovingframe = -1;
         c.learnrec = quat{};
@@ -274,6 +280,7 @@ void resetforfile() {
         c.maxblock = 0;
         c.reccnt = 0;
         c.moving = 0;
+        c.othernamed = 0;
         if (!islegchannel(ch)) std::memset(c.name, 0, sizeof c.name);
         if (ch != UpperBody && !istwistchannel(ch) && c.slots > 0) std::memset(c.blockflag.get(), 0, static_cast<std::size_t>(c.slots));
         if (istwistchannel(ch)) {

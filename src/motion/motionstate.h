@@ -46,6 +46,9 @@ const char* fixedname(int ch, int i);
 const char* defaultalias(int ch, int i);
 // Number of alias slots the channel uses (0, 1 or 2).
 int aliascount(int ch);
+// The channel's standard Japanese name: its first fixed name; for the six IK channels, which have none,
+// their Japanese default alias as the table has it (never what an option made of the alias).
+const char* standardname(int ch);
 // The channel at write position pos (0..66).
 int channelatwrite(int pos);
 bool istwistchannel(int ch);

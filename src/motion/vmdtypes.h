@@ -99,8 +99,9 @@ struct vmdbonetrack {
     std::int32_t maxblock = 0;
     std::unique_ptr<std::uint8_t[]> blockflag;  // `slots` flags: 255 read from the file, 0 made
     std::int32_t slots = 0;                     // 0 (no arrays yet) .. kTrackSlots
-    char name[32] = {};
+    char name[32] = {};                         // what its keys are written under (vmdreadfromMEM)
     char alias[2][32] = {};
+    std::int32_t othernamed = 0;  // keys the file gave it under a name other than `name`
     std::int32_t reccnt = 0;
     std::uint8_t moving = 0;
     // Only the four twist channels use these.

@@ -192,12 +192,11 @@ quat crossaxis(const bonecorrection& c, const quat& R, const quat& o, const char
     return corr;
 }
 
-// One bone at key index p. K carries the parent's cross-axis correction in and this bone's out. The
-// parent correction is the one the per-bone correctors apply (keyparent), so that an inactive thumb 0
-// carries the wrist's correction to the thumb as it does there.
+// One bone at key index p. K carries the parent's cross-axis correction in and this bone's out; the
+// parent correction is the one the per-bone correctors apply.
 void bonestep(int b, std::int32_t p, bool gate, quat& K, const char* zrot) {
     const bonecorrection& c = pose.bonecorrtable[b];
-    const quat P = keyparent(b);
+    const quat P = c.parent;
     motion::vmdbonekey& key = track(b).block[p];
     const quat R = mathematics::quatwpos(key.rot);
     quat o;

@@ -14,11 +14,13 @@
 #include "posecorrection/chainsync.h"
 #include "posecorrection/shoulderp.h"
 #include "posecorrection/switches.h"
+#include "posecorrection/thumbstray.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <initializer_list>
+#include <vector>
 
 namespace posecorrection {
 
@@ -29,10 +31,7 @@ using foundation::run;
 using mathematics::quatmulw;
 
 // A row of the step's lines: the bone or finger it names, in English and in Japanese.
-struct rowname {
-    const char* en;
-    const char8_t* jp;
-};
+using rowname = posename;
 
 // Shoulder, arm, elbow, wrist, thumb, thumb 0, index, middle, ring, little.
 const rowname kArmRows[2][10] = {
@@ -59,16 +58,22 @@ const rowname kReasons[] = {
     {"not for these model types", u8"このモデルの種類では行いません"},
 };
 
+int armrow(int side, int i) { return side * 10 + i; }
+int legrow(int side, int i) { return 20 + side * 3 + i; }
+
 // The row's line, once the correctors of the row have run: "Corrected ..." when every bone it asks for
 // got its correction (printed only when corrected is set), else a line saying why not. 3 when a bone
-// was left uncorrected for want of usable pose data, else 0.
-int reportrow(const rowname& row, std::initializer_list<int> asked, bool corrected = true) {
+// was left uncorrected for want of usable pose data, or an arm could not follow its shoulder P (the row
+// keeps why, for the summary), else 0.
+int reportrow(int rowindex, std::initializer_list<int> asked, bool corrected = true) {
+    const posename& row = posrowname(rowindex);
     std::uint8_t why = kCorrected;
     for (const int b : asked)
         if (b >= 0 && pose.why[b] != kCorrected) {
             why = pose.why[b];
             break;
         }
+    if (why != kNotForTypes) pose.rowwhy[rowindex] = why;
     if (why == kCannotFollow) return 3;  // the bone's own line said why; no claim follows it
     if (why == kCorrected) {
         if (corrected) {
@@ -147,18 +152,39 @@ bool keyedbelow(int b, const keyedbones& keyed) {
     return false;
 }
 
+// A bone that starts a stretch of its chain: a shoulder or an upper leg (below the trunk), thumb 0 or a
+// finger's first joint (below the wrist).
+bool stretchstart(int b) {
+    const int p = chainparent(b);
+    return p < 0 || p == bLeftWrist || p == bRightWrist;
+}
+
+// Some bone above b in its stretch (the arm from the shoulder to the wrist, the thumb, a finger, the leg)
+// holds keys of the motion.
+bool keyedabove(int b, const keyedbones& keyed) {
+    for (int c = b; !stretchstart(c);) {
+        c = chainparent(c);
+        if (keyed[c]) return true;
+    }
+    return false;
+}
+
 // The keys below a bone are corrected on the understanding that the bone carries its own correction
 // (its children take it as their parent's): a bone without keys of its own cannot, so that it and
-// everything below it would stand off by it. Such a bone gets a rest key, which its corrector turns into
-// its correction: only where that correction is no identity (an inactive thumb 0 is served by its thumb 1
-// taking the wrist's correction), or always for a chain that is to go key by key.
+// everything below it would stand off by it. And a bone without keys below a keyed bone of its stretch
+// (the last joint of a finger whose other joints hold keys, a wrist below a keyed elbow) follows its
+// parent's correction instead of its own. Such a bone gets a rest key, which its corrector turns into its
+// correction: only where that correction is no identity (an inactive thumb 0 carries none: its thumb 1
+// takes the wrist's correction), or always for a chain that is to go key by key. A stretch without any
+// keys (a finger the motion leaves at rest) gets none.
 void givecarrykey(int b, bool keybykey, const keyedbones& keyed) {
-    if (motion::channel(bonechannel(b)).maxblock != 0 || !keyedbelow(b, keyed)) return;
+    if (motion::channel(bonechannel(b)).maxblock != 0) return;
+    if (!keyedbelow(b, keyed) && !keyedabove(b, keyed)) return;
     if (!keybykey) {
         for (int side = 0; side < 2; ++side)
             if (b == (side == 0 ? bLeftThumb0 : bRightThumb0) && !thumbzeroactive(side)) return;
         quat carried;
-        quatmulw(carried, keyparent(b), mathematics::quatconj(pose.bonecorrtable[b].own));
+        quatmulw(carried, pose.bonecorrtable[b].parent, mathematics::quatconj(pose.bonecorrtable[b].own));
         if (motion::samekeyrotation(carried, quat{0.0f, 0.0f, 0.0f, 1.0f})) return;
     }
     char line[96];
@@ -180,6 +206,7 @@ int shoulderp(int side) {
     if (r == kFollowed) return 0;
     std::uint8_t& why = pose.why[side == 0 ? bLeftArm : bRightArm];
     if (why == kCorrected) why = kCannotFollow;
+    pose.rowwhy[armrow(side, 1)] = kCannotFollow;
     const rowname& arm = kArmRows[side][1];
     const bool jp = run.japanese();
     if (r == kTooLong)
@@ -204,9 +231,26 @@ int correctarm(int side, const keyedbones& keyed) {
         const bool runs = own[i] != 0 || (i > 0 && own[i - 1] != 0);
         if (runs) runbone(base + i, keyed);
         if (runs && i == 1) r = std::max(r, shoulderp(side));
-        if (own[i] != 0) r = std::max(r, reportrow(kArmRows[side][i], {base + i}));
+        if (own[i] != 0) r = std::max(r, reportrow(armrow(side, i), {base + i}));
     }
     return r;
+}
+
+// Where an inactive thumb 0 leaves the corrected thumb further from where the source's pointed than
+// twice the admittance, a line says so and names the switch that corrects thumb 0 too.
+void saythumbstray(int side, const straying& w) {
+    if (w.degrees <= 2.0 * static_cast<double>(opt.ErrorAdmittance) + 1e-3) return;
+    const rowname& thumb = kArmRows[side][4];
+    const char* const option = side == 0 ? "-PCLTZ" : "-PCRTZ";
+    if (run.japanese())
+        platform::conprintf(SJ("%s: 親指０は補正しないため、親指が元のモーションの向きから最大 %.1f 度ずれます "
+                               "(フレーム %ld). %s で親指０も補正します. \n"),
+                            foundation::sjlit(thumb.jp), w.degrees, static_cast<long>(w.frame), option);
+    else
+        platform::conprintf(
+            "%s: thumb 0 is not corrected and leaves the thumb up to %.1f degrees from where the "
+            "source's pointed (frame %ld); %s corrects thumb 0 too. \n",
+            thumb.en, w.degrees, static_cast<long>(w.frame), option);
 }
 
 // The thumb and the four fingers of a side's hand.
@@ -216,12 +260,22 @@ int correcthand(int side, const keyedbones& keyed) {
     const int asked0 = sw.thumbzero != 0 ? thumb0 : -1;  // thumb 0's own correction is asked for
     int r = 0;
     if (sw.thumb != 0) {
+        // An inactive thumb 0 keeps its keys: how far the corrected thumb then strays is measured
+        // against the thumb's keys as they came.
+        const bool measured = !thumbzeroactive(side) && pose.thumbformed[side] != 0 &&
+                              pose.why[thumb0 + 1] == kCorrected && pose.why[thumb0 + 2] == kCorrected;
+        std::vector<motion::vmdbonekey> source[3];
+        for (int j = 0; measured && j < 3; ++j) {
+            const motion::vmdbonetrack& t = motion::channel(bonechannel(thumb0 + j));
+            source[j].assign(t.block.get(), t.block.get() + t.maxblock);
+        }
         for (int j = 0; j < 3; ++j) runbone(thumb0 + j, keyed);
-        r = std::max(r, reportrow(kArmRows[side][4], {asked0, thumb0 + 1, thumb0 + 2}));
+        r = std::max(r, reportrow(armrow(side, 4), {asked0, thumb0 + 1, thumb0 + 2}));
+        if (measured) saythumbstray(side, thumbstray(side, source));
     } else {
         if (sw.thumbzero != 0 || sw.wrist != 0 || sw.addrotset()) {
             runbone(thumb0, keyed);
-            r = std::max(r, reportrow(kArmRows[side][5], {asked0}));
+            r = std::max(r, reportrow(armrow(side, 5), {asked0}));
         }
         if (sw.thumbzero != 0 || sw.addrotset()) runbone(thumb0 + 1, keyed);
     }
@@ -230,7 +284,7 @@ int correcthand(int side, const keyedbones& keyed) {
         const int first = index1 + 3 * f;
         if (sw.finger[f] != 0) {
             for (int j = 0; j < 3; ++j) runbone(first + j, keyed);
-            r = std::max(r, reportrow(kArmRows[side][6 + f], {first, first + 1, first + 2}));
+            r = std::max(r, reportrow(armrow(side, 6 + f), {first, first + 1, first + 2}));
         } else if (sw.wrist != 0) {
             runbone(first, keyed);
         }
@@ -245,7 +299,7 @@ int correctleg(int side, const keyedbones& keyed) {
     int r = 0;
     for (int i = 0; i < 3; ++i) {
         if (own[i] != 0 || (i > 0 && own[i - 1] != 0)) runbone(base + i, keyed);
-        if (own[i] != 0) r = std::max(r, reportrow(kLegRows[side][i], {base + i}));
+        if (own[i] != 0) r = std::max(r, reportrow(legrow(side, i), {base + i}));
     }
     return r;
 }
@@ -259,13 +313,14 @@ int reportchains() {
         const int base = side == 0 ? bLeftShoulder : bRightShoulder;
         const std::uint8_t own[4] = {sw.shoulder, sw.arm, sw.elbow, sw.wrist};
         for (int i = 0; i < 4; ++i)
-            if (own[i] != 0) r = std::max(r, reportrow(kArmRows[side][i], {base + i}, false));
+            if (own[i] != 0) r = std::max(r, reportrow(armrow(side, i), {base + i}, false));
         const int thumb0 = side == 0 ? bLeftThumb0 : bRightThumb0;
-        if (sw.thumbzero != 0) r = std::max(r, reportrow(kArmRows[side][5], {thumb0}, false));
-        if (sw.thumb != 0) r = std::max(r, reportrow(kArmRows[side][4], {thumb0 + 1, thumb0 + 2}, false));
+        if (sw.thumbzero != 0) r = std::max(r, reportrow(armrow(side, 5), {thumb0}, false));
+        if (sw.thumb != 0) r = std::max(r, reportrow(armrow(side, 4), {thumb0 + 1, thumb0 + 2}, false));
         for (int f = 0; f < 4; ++f) {
             const int first = thumb0 + 3 + 3 * f;
-            if (sw.finger[f] != 0) r = std::max(r, reportrow(kArmRows[side][6 + f], {first, first + 1, first + 2}, false));
+            if (sw.finger[f] != 0)
+                r = std::max(r, reportrow(armrow(side, 6 + f), {first, first + 1, first + 2}, false));
         }
     }
     for (int side = 0; side < 2; ++side) {
@@ -273,21 +328,26 @@ int reportchains() {
         const int base = side == 0 ? bLeftUpperLeg : bRightUpperLeg;
         const std::uint8_t own[3] = {sw.upperleg, sw.lowerleg, sw.foot};
         for (int i = 0; i < 3; ++i)
-            if (own[i] != 0) r = std::max(r, reportrow(kLegRows[side][i], {base + i}, false));
+            if (own[i] != 0) r = std::max(r, reportrow(legrow(side, i), {base + i}, false));
     }
     return r;
 }
 
 }  // namespace
 
-int posecnvbone(int b) { return correctbone(b, keyparent(b)); }
+int posecnvbone(int b) { return correctbone(b, pose.bonecorrtable[b].parent); }
+
+const posename& posrowname(int row) {
+    if (row < 20) return kArmRows[row / 10][row % 10];
+    return kLegRows[(row - 20) / 3][(row - 20) % 3];
+}
 
 bool correctfolded(int b, motion::vmdbonetrack& bone, motion::vmdbonetrack& twist) {
     if (pose.turned[b] == kNotTurned) return true;
     if (pose.turned[b] != kTurnedPerBone) return false;
     const quat own = pose.bonecorrtable[b].own;
     const quat conjown = mathematics::quatconj(own);
-    turnkeys(bone.block.get(), bone.maxblock, keyparent(b), conjown);
+    turnkeys(bone.block.get(), bone.maxblock, pose.bonecorrtable[b].parent, conjown);
     for (int side = 0; side < 2; ++side)
         if (b == (side == 0 ? bLeftArm : bRightArm) && pose.why[b] != kCannotFollow &&
             followshoulderp(side, bone) != kFollowed)
@@ -304,13 +364,16 @@ int correctposes() {
     givethumbzerokeys();
     if (fullcapture) {
         // A chain goes key by key once every bone of it holds keys: a bone without keys below which keys
-        // hang gets them; one with nothing keyed below leaves the chain bone by bone, as its keys are.
+        // hang, or below a keyed bone of its stretch, gets them; one of a stretch without any keys leaves
+        // the chain bone by bone, as its keys are.
         for (int c = 0; c < 4; ++c) {
             const int side = c % 2, n = c < 2 ? kArmChainBones : kLegChainBones;
             auto bone = [&](int i) { return c < 2 ? armchainbone(side, i) : legchainbone(side, i); };
             bool keybykey = true;
             for (int i = 0; i < n; ++i)
-                if (motion::channel(bonechannel(bone(i))).maxblock == 0 && !keyedbelow(bone(i), keyed)) keybykey = false;
+                if (motion::channel(bonechannel(bone(i))).maxblock == 0 && !keyedbelow(bone(i), keyed) &&
+                    !keyedabove(bone(i), keyed))
+                    keybykey = false;
             for (int i = 0; i < n; ++i) givecarrykey(bone(i), keybykey, keyed);
         }
         for (int b = 0; b < kBoneCount; ++b) pose.turned[b] = kTurnedByChain;

@@ -7,8 +7,7 @@
 namespace posecorrection {
 
 // Rewrites every key rotation R of bone b's channel as parent * R * conj(own) (R first, and each product,
-// brought to w >= 0), parent as keyparent() gives it. Frames, positions, curves, counts and flags stay.
-// Always 0.
+// brought to w >= 0). Frames, positions, curves, counts and flags stay. Always 0.
 int posecnvbone(int b);
 
 // A bone whose twist bone a step folded into it before the correction (the arm or the elbow), as the
@@ -23,12 +22,23 @@ bool correctfolded(int b, motion::vmdbonetrack& bone, motion::vmdbonetrack& twis
 
 // The pose-correction step of a file. With pose correction on: an active thumb 0 without keys gets a rest
 // key to carry its correction, and so does a bone without keys below which bones hold keys of the motion
-// (the keys below take its correction as their parent's); in full-capture mode (professional edition) the
-// chain key synchronisation and the chain correction, whose failures are only printed; otherwise the
-// per-bone correctors the switches select, each row followed by its line ("Corrected ..." or why a bone
-// it asks for was left uncorrected). Then a corrected arm follows its shoulder P. 0; 3 when a bone the
-// switches ask for could not be corrected for want of usable pose data, or an arm could not follow its
-// shoulder P (said, and the arm not claimed).
+// (the keys below take its correction as their parent's), or below a keyed bone of its own stretch of the
+// chain (it would follow its parent's correction instead of its own); in full-capture mode (professional
+// edition) the chain key synchronisation and the chain correction, whose failures are only printed;
+// otherwise the per-bone correctors the switches select, each row followed by its line ("Corrected ..."
+// or why a bone it asks for was left uncorrected), and, where an inactive thumb 0 leaves the corrected
+// thumb beyond twice the admittance, a line naming the switch that corrects thumb 0 too. Then a
+// corrected arm follows its shoulder P. 0; 3 when a bone the switches ask for could not be corrected for
+// want of usable pose data, or an arm could not follow its shoulder P (said, the arm not claimed, and the
+// row's reason kept in pose.rowwhy).
 int correctposes();
+
+// A bone or finger as the step's lines name it: English, and Japanese (UTF-8, printed as Shift-JIS).
+struct posename {
+    const char* en;
+    const char8_t* jp;
+};
+// The bone or finger of a row of the step (the layout of pose.rowwhy).
+const posename& posrowname(int row);
 
 }  // namespace posecorrection

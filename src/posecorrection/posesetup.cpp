@@ -272,14 +272,19 @@ void thumbrules(int side, const model& S, const model& T, const sideswitches& sw
         if (ts.has[0]) r0.srcdir = ts.d[0];
         if (tt.has[0]) r0.trgdir = tt.d[0];
     }
+    // An inactive thumb 0 keeps its key rotations as they are (own and parent the identity): it turns
+    // with the corrected wrist, and thumb 1 takes the wrist's correction.
     const bool active = sw.thumbzero != 0 || sw.addrotset();
     if (active) {
         mathematics::quatmulw(r0.own, e, arc);
+        r0.parent = wristown;
     } else {
         r0.own = kIdentity;
+        r0.parent = kIdentity;
     }
-    // An inactive thumb 0 still follows the corrected wrist, as the first joints of the other fingers do.
-    r0.parent = wristown;
+    pose.thumbformed[side] = 0;
+    for (int j = 0; j < 3; ++j)
+        if (ts.has[j] && tt.has[j]) pose.thumbformed[side] |= static_cast<std::uint8_t>(1 << j);
 
     // Thumb 1 and thumb 2; their directions are formed whatever the switch says.
     for (int j = 1; j <= 2; ++j) {
@@ -517,6 +522,7 @@ int posecnvsetup(int dump) {
     for (quat& q : pose.trunk) q = kIdentity;
     std::memset(pose.why, kCorrected, sizeof pose.why);
     std::memset(pose.turned, kNotTurned, sizeof pose.turned);
+    std::memset(pose.rowwhy, kCorrected, sizeof pose.rowwhy);
 
     armchain(kLeft);
     armchain(kRight);

@@ -48,6 +48,11 @@ enum uncorrected : std::uint8_t {
                      // turn); said by its own line
 };
 
+// The rows of the pose-correction step, one per line it prints: per side (left rows 0-9, right 10-19)
+// the shoulder, arm, elbow, wrist, thumb, thumb 0, index, middle, ring and little finger; then per side
+// (left 20-22, right 23-25) the upper leg, knee and ankle.
+inline constexpr int kPoseRows = 26;
+
 // How the pose-correction step turned a bone's keys.
 enum turnedby : std::uint8_t {
     kNotTurned = 0,
@@ -81,8 +86,16 @@ struct PoseState {
     // A direction stored by an earlier setup never stands in for a missing one.
     std::uint8_t thumb1formed[2][2] = {};
 
+    // The thumb bones (bit 0 thumb 0, 1 thumb 1, 2 thumb 2) of each side whose source and target
+    // directions this setup formed: only those are stored in srcdir and trgdir for this file.
+    std::uint8_t thumbformed[2] = {};
+
     // Per bone, why its correction could not be made (uncorrected); kCorrected when it was.
     std::uint8_t why[kBoneCount] = {};
+    // Per row of the step, why a bone it asks for was left uncorrected so that the file ends with 3
+    // (kNoPoseData, kUnusable, kCannotFollow); kCorrected for a row done, not asked for, or beyond the
+    // model types. Cleared by every setup, set by the step.
+    std::uint8_t rowwhy[kPoseRows] = {};
     // Per bone, how the current file's pose-correction step turned its keys (turnedby); kNotTurned until
     // it ran.
     std::uint8_t turned[kBoneCount] = {};

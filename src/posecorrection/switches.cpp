@@ -1,8 +1,6 @@
 #include "posecorrection/switches.h"
 
 #include "foundation/vmdoptions.h"
-#include "motion/motionstate.h"
-#include "posecorrection/posestate.h"
 
 namespace posecorrection {
 
@@ -26,15 +24,6 @@ sideswitches switchesof(int side) {
 bool thumbzeroactive(int side) {
     const sideswitches sw = switchesof(side);
     return sw.thumbzero != 0 || sw.addrotset();
-}
-
-mathematics::quat keyparent(int b) {
-    for (int side = 0; side < 2; ++side) {
-        const int thumb0 = side == 0 ? bLeftThumb0 : bRightThumb0;
-        if (b == thumb0 + 1 && !thumbzeroactive(side) && motion::channel(bonechannel(thumb0)).maxblock > 0)
-            return pose.bonecorrtable[thumb0].own;
-    }
-    return pose.bonecorrtable[b].parent;
 }
 
 }  // namespace posecorrection

@@ -2,8 +2,6 @@
 // step and the chain correction share.
 #pragma once
 
-#include "mathematics/types.h"
-
 #include <cstdint>
 
 namespace posecorrection {
@@ -24,13 +22,8 @@ struct sideswitches {
 sideswitches switchesof(int side);
 
 // Thumb 0 of a side takes part in the correction: its switch is on or an added rotation is set. An
-// inactive thumb 0 keeps its own rotation and only follows the corrected wrist; thumb 1 takes the wrist's
-// correction only when thumb 0 has no keys to carry it.
+// inactive thumb 0 keeps its own key rotations and turns with the corrected wrist; thumb 1 then takes the
+// wrist's correction.
 bool thumbzeroactive(int side);
-
-// The parent correction the keys of bone b take (the setup's parent of the bone), except for thumb 1
-// after an inactive thumb 0 that holds keys: thumb 0 carries the wrist's correction there, so thumb 1
-// takes thumb 0's own correction (the identity) and the wrist's correction reaches the thumb once.
-mathematics::quat keyparent(int b);
 
 }  // namespace posecorrection

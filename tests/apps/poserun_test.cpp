@@ -84,6 +84,7 @@ TEST(PoseCorrectionRun, TheWrittenArmKeyIsCorrected) {
 }
 
 using drivertest::key;
+using drivertest::u8s;
 
 // Pose files a user may put beside the program, one of the two at a time, with the other whole: what the
 // run says, which bones it corrects and its result. The source model holds its arms 35 degrees lower than
@@ -106,6 +107,9 @@ TEST_F(PoseFiles, WhatCannotServeIsSaidAndLeftUncorrected) {
     const std::string bom = "\xEF\xBB\xBF" + source.substr(points) + source.substr(0, points);
     const std::string arm = "Left Arm bone angles not corrected: the pose files lack its points. \n";
     const std::vector<std::string> nosrc{"Corrected", "srcpose.ini -- correctly"}, notrg{"Corrected", "trgpose.ini -- correctly"};
+    const std::string notdone =
+        "  Pose conversion (bone angle correction) was not done: the pose files cannot serve it. \r\n";
+    const std::string skipped = "  Lines of the pose files that could not be read were skipped. \r\n";
     struct row {
         const char* name;
         bool source;  // the case's file is the source model's (else the target model's)
@@ -116,49 +120,160 @@ TEST_F(PoseFiles, WhatCannotServeIsSaidAndLeftUncorrected) {
         bool armcorrected;  // the left arm's key took its correction
         bool claimed;       // the summary says a pose correction was made
         int code;
+        std::vector<std::string> box;  // the summary's lines of what the pose correction left undone
     } rows[] = {
-        {"missing", true, std::nullopt, {}, {"srcpose.ini cannot be read: the pose is not corrected. \n"}, nosrc,
-         false, false, 3},
-        {"empty", false, "", {}, {"trgpose.ini holds no pose data: the pose is not corrected. \n"}, notrg, false, false, 3},
-        {"UTF-16", false, utf16, {},
+        {"missing",
+         true,
+         std::nullopt,
+         {},
+         {"srcpose.ini cannot be read: the pose is not corrected. \n"},
+         nosrc,
+         false,
+         false,
+         3,
+         {notdone}},
+        {"empty",
+         false,
+         "",
+         {},
+         {"trgpose.ini holds no pose data: the pose is not corrected. \n"},
+         notrg,
+         false,
+         false,
+         3,
+         {notdone}},
+        {"UTF-16",
+         false,
+         utf16,
+         {},
          {" Line 1 holds a zero byte (UTF-16 or not text): the rest of the file is not read. \n",
           "trgpose.ini holds no pose data: the pose is not corrected. \n"},
-         notrg, false, false, 3},
-        {"random bytes", true, random, {}, {"srcpose.ini holds no pose data: the pose is not corrected. \n"}, nosrc,
-         false, false, 3},
+         notrg,
+         false,
+         false,
+         3,
+         {notdone}},
+        {"random bytes",
+         true,
+         random,
+         {},
+         {"srcpose.ini holds no pose data: the pose is not corrected. \n"},
+         nosrc,
+         false,
+         false,
+         3,
+         {notdone}},
         // A line that cannot be read takes its point out: the bones it feeds are named, the others corrected.
-        {"NaN", false, replaced("LUA", "LUA= nan 15.4 0.4"), {},
+        {"NaN",
+         false,
+         replaced("LUA", "LUA= nan 15.4 0.4"),
+         {},
          {" Line 4: LUA= cannot be read: LUA= nan 15.4 0.4 \n", "trgpose.ini -- 1 line(s) could not be read. \n", arm,
           "Left Shoulder bone angles not corrected: the pose files lack its points. \n",
           "Corrected Left Elbow bone angles. \n"},
-         {"trgpose.ini -- correctly read-in", "Corrected Left Arm"}, false, true, 3},
-        {"1e39", false, replaced("LUA", "LUA= 1e39 15.4 0.4"), {},
-         {" Line 4: LUA= cannot be read: LUA= 1e39 15.4 0.4 \n", arm}, {"Corrected Left Arm"}, false, true, 3},
-        {"two numbers", false, replaced("LUA", "LUA= 1.5 15.4"), {},
-         {" Line 4: LUA= cannot be read: LUA= 1.5 15.4 \n", arm}, {"Corrected Left Arm"}, false, true, 3},
-        {"comma-separated", false, replaced("LUA", "LUA=1.5,15.4,0.4"), {},
-         {" Line 4: LUA= cannot be read: LUA=1.5,15.4,0.4 \n", arm}, {"Corrected Left Arm"}, false, true, 3},
-        {"cut off", false, target.substr(0, target.find("LLA=") + 16), {},
+         {"trgpose.ini -- correctly read-in", "Corrected Left Arm"},
+         false,
+         true,
+         3,
+         {"  Not corrected [Left Shoulder][Left Arm] bone(s): the pose files lack their points. \r\n", skipped}},
+        {"1e39",
+         false,
+         replaced("LUA", "LUA= 1e39 15.4 0.4"),
+         {},
+         {" Line 4: LUA= cannot be read: LUA= 1e39 15.4 0.4 \n", arm},
+         {"Corrected Left Arm"},
+         false,
+         true,
+         3,
+         {"  Not corrected [Left Shoulder][Left Arm] bone(s): the pose files lack their points. \r\n", skipped}},
+        {"two numbers",
+         false,
+         replaced("LUA", "LUA= 1.5 15.4"),
+         {},
+         {" Line 4: LUA= cannot be read: LUA= 1.5 15.4 \n", arm},
+         {"Corrected Left Arm"},
+         false,
+         true,
+         3,
+         {skipped}},
+        {"comma-separated",
+         false,
+         replaced("LUA", "LUA=1.5,15.4,0.4"),
+         {},
+         {" Line 4: LUA= cannot be read: LUA=1.5,15.4,0.4 \n", arm},
+         {"Corrected Left Arm"},
+         false,
+         true,
+         3,
+         {skipped}},
+        {"cut off",
+         false,
+         target.substr(0, target.find("LLA=") + 16),
+         {},
          {" Line 5: LLA= cannot be read: LLA= 4.700000 15 \n", arm, "Corrected Left Shoulder bone angles. \n",
           "Right Foot (Ankle) bone angles not corrected: the pose files lack its points. \n"},
-         {"Corrected Left Arm", "Corrected Left Elbow"}, false, true, 3},
-        {"UTF-8 byte-order mark", true, bom, {},
-         {"srcpose.ini -- correctly read-in. OK. \n", "Corrected Left Shoulder bone angles. \n"}, {"not corrected"},
-         true, true, 0},
-        {"Shift-JIS model name", false, target + "Model=\"" + SJ("初音ミク") + "\"\r\n", {"-MNREP"},
-         {"trgpose.ini -- correctly read-in. OK. \n"}, {"not corrected"}, true, true, 0},
+         {"Corrected Left Arm", "Corrected Left Elbow"},
+         false,
+         true,
+         3,
+         {"  Not corrected [Left Arm][Left Elbow][Left Wrist][Left Thumb][Left Fore finger]",
+          "[Right Foot (Ankle)] "
+          "bone(s): the pose files lack their points. \r\n",
+          skipped}},
+        {"UTF-8 byte-order mark",
+         true,
+         bom,
+         {},
+         {"srcpose.ini -- correctly read-in. OK. \n", "Corrected Left Shoulder bone angles. \n"},
+         {"not corrected"},
+         true,
+         true,
+         0,
+         {}},
+        {"Shift-JIS model name",
+         false,
+         target + "Model=\"" + SJ("初音ミク") + "\"\r\n",
+         {"-MNREP"},
+         {"trgpose.ini -- correctly read-in. OK. \n"},
+         {"not corrected"},
+         true,
+         true,
+         0,
+         {}},
         // A UTF-8 name is echoed in the console's code, not as its bytes would read there.
-        {"UTF-8 model name", false, target + "Model=\"初音ミク\"\r\n", {},
-         {" Model= 初音ミク \n"}, {"蛻晞浹繝溘け", "not corrected"}, true, true, 0},
+        {"UTF-8 model name",
+         false,
+         target + "Model=\"初音ミク\"\r\n",
+         {},
+         {" Model= 初音ミク \n"},
+         {"蛻晞浹繝溘け", "not corrected"},
+         true,
+         true,
+         0,
+         {}},
         // A comment line too long for the reader: its tail would read as the elbow's point.
-        {"over-long line", false, target + "# " + std::string(251, '-') + "LLA= 4.35 12.0 0.6 \r\n", {},
+        {"over-long line",
+         false,
+         target + "# " + std::string(251, '-') + "LLA= 4.35 12.0 0.6 \r\n",
+         {},
          {" trgpose.ini line " + std::to_string(std::count(target.begin(), target.end(), '\n') + 1) +
               ": longer than 253 characters; the line is skipped. \n",
           "trgpose.ini -- 1 line(s) could not be read. \n", "Corrected Left Arm bone angles. \n"},
-         {"trgpose.ini -- correctly read-in", " LeftElbow= 4.35", "not corrected"}, true, true, 3},
-        {"a value that cannot be read", false, target + "Ver= x\r\n", {},
+         {"trgpose.ini -- correctly read-in", " LeftElbow= 4.35", "not corrected"},
+         true,
+         true,
+         3,
+         {skipped}},
+        {"a value that cannot be read",
+         false,
+         target + "Ver= x\r\n",
+         {},
          {"trgpose.ini -- 1 line(s) could not be read. \n", "Corrected Left Arm bone angles. \n"},
-         {"trgpose.ini -- correctly read-in", "not corrected"}, true, true, 3},
+         {"trgpose.ini -- correctly read-in", "not corrected"},
+         true,
+         true,
+         3,
+         {skipped}},
     };
     const std::string in = motion("in.vmd", {key(SJ("左腕"), 0, 0, 0, 0, 0.6f), key(SJ("左ひじ"), 0, 0, 0, 0, 0.0f, 0.3f)});
     for (const row& r : rows) {
@@ -177,8 +292,15 @@ TEST_F(PoseFiles, WhatCannotServeIsSaidAndLeftUncorrected) {
         testsupport::parsedvmd out;
         ASSERT_TRUE(output("in.vmd", out)) << run.out;
         ASSERT_FALSE(run.boxes.empty());
-        const bool claimed = run.boxes.back().text.find("Pose conversion (bone angle correction) was done.") != std::string::npos;
-        EXPECT_EQ(claimed, r.claimed) << run.boxes.back().text;
+        // The box tells what the console told: what was done, and what was not.
+        const std::string& box = run.boxes.back().text;
+        const bool claimed = box.find("Pose conversion (bone angle correction) was done.") != std::string::npos;
+        EXPECT_EQ(claimed, r.claimed) << box;
+        for (const std::string& l : r.box) EXPECT_NE(box.find(l), std::string::npos) << l << box;
+        if (r.box.empty()) {
+            for (const char* l : {"was not done", "Not corrected", "were skipped"})
+                EXPECT_EQ(box.find(l), std::string::npos) << box;
+        }
         for (const auto& b : out.bones) {
             if (b.name == SJ("左腕")) {
                 EXPECT_EQ(std::fabs(b.rot[0] - 0.6f) > 1e-4f, r.armcorrected) << b.rot[0];
@@ -201,6 +323,34 @@ TEST_F(PoseFiles, WhatCannotServeIsSaidAndLeftUncorrected) {
     EXPECT_NE(run.out.find("The run stops here: 1 of the 2 files given was not converted. \n"), std::string::npos);
     EXPECT_TRUE(fs::exists(dir.file("in-ret.vmd")));
     EXPECT_FALSE(fs::exists(dir.file("b-ret.vmd")));
+}
+
+// An arm whose shoulder P turns over more frames than the arm can be measured for cannot follow it: the
+// console and the summary box both say so, in either language, and the run ends with 3.
+TEST_F(PoseFiles, AnArmThatCannotFollowItsShoulderPIsNamedInTheBox) {
+    // The source's left shoulder rests lower than the target's: the arm takes its parent's correction.
+    dir.write("srcpose.ini", testsupport::completeposefile(35) + "LSL= 0.4 15.9 0.3\r\n");
+    dir.write("trgpose.ini", testsupport::completeposefile(0));
+    const std::string in = motion("in.vmd", {key(SJ("左腕"), 0, 0, 0, 0, 0.6f), key(SJ("左肩P"), 0),
+                                             key(SJ("左肩P"), 2000000, 0, 0, 0, 0, 0, 0.2f)});
+    const struct {
+        drivertest::lang language;
+        std::string line, box;
+    } runs[] = {
+        {drivertest::lang::english, "Left Arm cannot follow the shoulder P: it turns over more than 1048576 frames. \n",
+         "  Not corrected [Left Arm] bone(s): the arm cannot follow the shoulder P. \r\n"},
+        {drivertest::lang::japanese, u8s(u8"左腕は肩Pに合わせられません: 肩Pが 1048576 フレームを超えて動きます. \n"),
+         u8s(u8"  [左腕] の姿勢変換はできませんでした: 肩Pに合わせられません. \r\n")},
+    };
+    for (const auto& r : runs) {
+        testsupport::resetallstate();
+        fs::remove(dir.file("in-ret.vmd"));
+        const drivertest::runresult run = convert({"-PC", in}, r.language);
+        EXPECT_EQ(run.code, 3) << run.out;
+        EXPECT_NE(run.out.find(r.line), std::string::npos) << run.out;
+        ASSERT_FALSE(run.boxes.empty());
+        EXPECT_NE(run.boxes.back().text.find(r.box), std::string::npos) << run.boxes.back().text;
+    }
 }
 
 }  // namespace

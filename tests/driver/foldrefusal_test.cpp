@@ -7,6 +7,7 @@
 
 #include "platform/textconv.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -234,7 +235,8 @@ TEST_F(FoldRefusal, ABoneAtTheKeyLimitIsNotMixedAndTheRunSaysSo) {
 // changes nothing, and no fold of the trunk runs on top of it: the groove's vertical share would copy the
 // center over the groove, and the waist or the lower body would go into the center past the groove that
 // still carries its motion. One line names every bone left, the summary names them once, and the run ends
-// with 3 after the file is written, saying so.
+// with 3 after the file is written, saying so. The groove is then written under its Japanese name (as many
+// keys carry each name), the key of its English name on that frame left out.
 TEST_F(FoldRefusal, ARefusedGrooveFoldChangesNothingAndNoTrunkFoldRunsPastIt) {
     const std::string center = n(u8"センター"), groove = n(u8"グルーブ"), waist = n(u8"腰"), lower = n(u8"下半身");
     const std::string upper = n(u8"上半身"), leg = n(u8"左足");
@@ -277,8 +279,14 @@ TEST_F(FoldRefusal, ARefusedGrooveFoldChangesNothingAndNoTrunkFoldRunsPastIt) {
         EXPECT_NE(r.run.out.find(c.line), std::string::npos) << r.run.out;
         EXPECT_NE(r.run.out.find("Written with the steps named above left undone. \n"), std::string::npos);
         EXPECT_EQ(r.run.out.find("Conversion OK."), std::string::npos);
-        for (const std::string& b : {center, groove, std::string("groove"), waist, lower})
-            expectascame(*c.keys, r.after, b);
+        for (const std::string& b : {center, groove, waist, lower}) expectascame(*c.keys, r.after, b);
+        EXPECT_TRUE(keysof(r.after, "groove").empty());
+        if (c.keys == &trunk) {
+            EXPECT_NE(r.run.out.find("  1 keys renamed to their bone's name, keyed under another of its names; 1 of "
+                                     "them left out: each met a key of that name on the same frame, which is kept. \n"),
+                      std::string::npos)
+                << r.run.out;
+        }
         const std::vector<worldtest::stray> st =
             worldtest::compare(s, motionkeys(*c.keys), motionkeys(r.after), {upper, lower, leg}, 0, 40);
         for (const worldtest::stray& x : st) {
@@ -331,6 +339,58 @@ TEST_F(FoldRefusal, AFoldThatAFullTrackCannotKeepIsRefused) {
             const std::vector<worldtest::stray> st = worldtest::compare(s, before, after, {"tip"}, from, from + 120);
             EXPECT_LT(st[0].ang, 1e-3) << "at frame " << st[0].angframe;
             EXPECT_LT(st[0].pos, 1e-5) << "at frame " << st[0].posframe;
+        }
+    }
+}
+
+// The partial lower-body fold with key insertion: split about the vertical axis, the lower body swinging
+// 40 degrees while it turns 100 needs keys between its keys to keep its turn. At the key limit it cannot
+// take them, and the fold is refused whole: the bones as they came (the lower body plays as before), one
+// line, the summary, result 3. With room for the keys the same fold goes through and holds the turn.
+// Without a rest offset (-LBCTRDZ=0: the lower body turns about the center's rest point) the center's
+// mixes need no keys of their own.
+TEST_F(FoldRefusal, APartialLowerBodyFoldWhoseKeysAFullBoneCannotTakeIsRefused) {
+    const std::string center = n(u8"センター"), lower = n(u8"下半身");
+    const double h = 3.14159265358979 / 180.0;
+    const float cy = static_cast<float>(std::cos(50 * h)), sy = static_cast<float>(std::sin(50 * h));
+    const float cx = static_cast<float>(std::cos(20 * h)), sx = static_cast<float>(std::sin(20 * h));
+    skeleton s;
+    s.add(center, "", 0, 8.403, 0);
+    s.add(lower, center, 0, 8.403, 0);
+    s.add("knee", lower, 0.9, 4.5, 0);
+    for (const int count : {32767, 1000}) {
+        SCOPED_TRACE(count);
+        std::vector<vmdbone> keys = {key(center.c_str(), 0), key(center.c_str(), 30, 0, 1, 0)};
+        for (int i = 0; i < count; ++i) {
+            // 100 degrees about Y, then 40 about X, on every other key
+            keys.push_back(i % 2 == 0 ? key(lower.c_str(), 2 * i)
+                                      : key(lower.c_str(), 2 * i, 0, 0, 0, cy * sx, sy * cx, -sy * sx));
+        }
+        const converted r = convertkeys(keys, {"-MXPLBTC", "-AI", "-LBCTRDZ=0"});
+        const bool full = count == 32767;
+        const std::string box = boxtext(r.run);
+        if (full) {
+            EXPECT_EQ(r.run.code, 3);
+            EXPECT_NE(r.run.out.find("Not mixed: [LowerBody] (a bone would pass 32767 keys); the bones keep their own "
+                                     "keys. \n"),
+                      std::string::npos)
+                << r.run.out.substr(0, 4000);
+            EXPECT_NE(r.run.out.find("Written with the steps named above left undone. \n"), std::string::npos);
+            EXPECT_EQ(r.run.out.find("Conversion OK."), std::string::npos);
+            EXPECT_NE(box.find("Not mixed [LowerBody] bone(s).\r\n"), std::string::npos) << box;
+            for (const std::string& b : {center, lower}) expectascame(keys, r.after, b);
+        } else {
+            EXPECT_EQ(r.run.code, 0) << r.run.out.substr(0, 4000);
+            EXPECT_EQ(r.run.out.find("Not mixed"), std::string::npos);
+            EXPECT_NE(box.find("Mixed [LowerBody] bone(s).\r\n"), std::string::npos) << box;
+        }
+        const motionkeys before(keys), after(r.after);
+        const std::int64_t last = 2 * (count - 1);
+        for (const std::int64_t from : {std::int64_t{0}, last - 120}) {
+            for (const worldtest::stray& x : worldtest::compare(s, before, after, {lower, "knee"}, from, from + 120)) {
+                EXPECT_LT(x.ang, full ? 1e-3 : 1.5) << platform::sjis_to_utf8(x.name) << " at frame " << x.angframe;
+                EXPECT_LT(x.pos, full ? 1e-5 : 0.06) << platform::sjis_to_utf8(x.name) << " at frame " << x.posframe;
+            }
         }
     }
 }

@@ -90,7 +90,9 @@ TEST_F(MixSteps, RefusedMixesLeaveTheMotionAsItWas) {
     // Upper body 2 keyed on one frame under its name and under its alias: both keys stay (they are two
     // bones to a player) and cannot be paired with the upper body's keys: the mix is refused, the offset
     // the step added goes again and the upper body 2 keeps its keys. The same for the lower body in the
-    // trunk mixing: every trunk channel is given back.
+    // trunk mixing: every trunk channel is given back. The lower body is then written under one name, its
+    // Japanese one (as many keys carry each), the key of the other name on that frame left out; upper body
+    // 2 keeps both spellings unless a renaming is asked for.
     const std::string in =
         motion("dup.vmd", {key(SJ("上半身"), 0, 0, 0, 0, 0.1f), key(SJ("上半身"), 10, 0, 0, 0, 0.2f),
                            key(SJ("上半身2"), 5, 0, 0, 0, 0.0f, 0.2f), key("upper body2", 5, 0, 0, 0, 0.0f, 0.3f),
@@ -103,15 +105,19 @@ TEST_F(MixSteps, RefusedMixesLeaveTheMotionAsItWas) {
                                  " (key frames that cannot be paired); the bones keep their own keys. \n";
         EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
     }
-    EXPECT_EQ(r.out.find("left out"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  1 keys renamed to their bone's name, keyed under another of its names; 1 of them left "
+                         "out: each met a key of that name on the same frame, which is kept. \n"),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(r.code, 3);
     testsupport::parsedvmd out;
     ASSERT_TRUE(output("dup.vmd", out)) << r.out;
-    for (const char* name : {SJ("上半身2"), "upper body2", SJ("下半身"), "lower body", SJ("上半身")}) {
+    for (const char* name : {SJ("上半身2"), "upper body2", SJ("下半身"), SJ("上半身")}) {
         const std::vector<vmdbone> k = keysof(out, name);
         ASSERT_EQ(k.size(), name == std::string(SJ("上半身")) ? 2u : 1u) << name;
         for (const vmdbone& b : k) EXPECT_EQ(b.pos[1], 0.0f);
     }
+    EXPECT_TRUE(keysof(out, "lower body").empty());
     const std::vector<vmdbone> center = keysof(out, SJ("センター"));
     ASSERT_EQ(center.size(), 2u);
     EXPECT_EQ(center[1].pos[0], 2.0f);

@@ -87,13 +87,12 @@ TEST_F(ChainCorrect, AChainThatCannotBeSynchronisedIsCorrectedBoneByBoneAndTheOt
     EXPECT_EQ(out.find("L Arm Z-ROT"), std::string::npos);
     EXPECT_NE(out.find("R Arm Z-ROT"), std::string::npos);
     EXPECT_EQ(out.find("Err"), std::string::npos);
-    // Every left-arm bone by the per-bone rule: the inactive thumb 0 that holds keys carries the wrist's
-    // correction, so thumb 1 takes none.
+    // Every left-arm bone by the per-bone rule.
     for (int i = 0; i < kArmChainBones; ++i) {
         const int b = armchainbone(0, i);
         const motion::vmdbonetrack& t = motion::channel(bonechannel(b));
         ASSERT_EQ(static_cast<std::size_t>(t.maxblock), before[b].size());
-        const dq P = i == 5 ? dq{} : of(corr(b).parent), Q = of(corr(b).own);
+        const dq P = of(corr(b).parent), Q = of(corr(b).own);
         for (std::int32_t k = 0; k < t.maxblock; ++k)
             EXPECT_TRUE(samerot(of(t.block[k].rot), mul(mul(P, of(before[b][k].rot)), conj(Q)), 1e-6)) << b;
     }
@@ -155,11 +154,11 @@ TEST_F(ChainCorrect, CrossAxisGatesShowThroughTheirLines) {
     EXPECT_EQ(quiet.find("Z-ROT"), std::string::npos);
 }
 
-TEST_F(ChainCorrect, ThumbZeroCarriesTheWristCorrectionActiveOrNot) {
-    // Thumb 0 takes the wrist's correction in front whether it is active (an added rotation) or not (its
-    // switch off): the thumb then keeps its direction as the per-bone correctors give it. Active, its own
-    // correction and the one it passes on come in as well; inactive, thumb 1 takes no parent correction.
-    // (The wrist's and the thumbs' cross-axis corrections are no more than roundings: plain arcs.)
+TEST_F(ChainCorrect, ThumbZeroTakesTheWristCorrectionOnlyWhenActive) {
+    // Active (an added rotation), thumb 0 takes the wrist's correction in front and passes its own on to
+    // thumb 1; inactive (its switch off), it keeps its keys and thumb 1 takes the wrist's correction, as
+    // the per-bone correctors do. (The wrist's and the thumbs' cross-axis corrections are no more than
+    // roundings: plain arcs.)
     for (const float add : {0.0f, 15.0f}) {
         SCOPED_TRACE(add);
         SetUp();
@@ -173,12 +172,13 @@ TEST_F(ChainCorrect, ThumbZeroCarriesTheWristCorrectionActiveOrNot) {
             for (int k = 0; k < 2; ++k) before[j][k] = of(motion::channel(motion::LeftThumb0 + j).block[k].rot);
         runall(0);
         const dq wrist = of(corr(bLeftWrist).own), own0 = of(corr(bLeftThumb0).own);
-        const dq P1 = add == 0.0f ? dq{} : own0;
-        EXPECT_EQ(add == 0.0f, rotangle(own0, dq{}) < 1e-9);
+        const bool active = add != 0.0f;
+        EXPECT_EQ(!active, rotangle(own0, dq{}) < 1e-9);
         for (int k = 0; k < 2; ++k) {
             auto got = [&](int j) { return of(motion::channel(motion::LeftThumb0 + j).block[k].rot); };
-            EXPECT_TRUE(samerot(got(0), mul(mul(wrist, before[0][k]), conj(own0)), 1e-5));
-            EXPECT_TRUE(samerot(got(1), mul(mul(P1, before[1][k]), conj(of(corr(bLeftThumb1).own))), 1e-5));
+            EXPECT_TRUE(samerot(got(0), mul(mul(active ? wrist : dq{}, before[0][k]), conj(own0)), 1e-5));
+            EXPECT_TRUE(
+                samerot(got(1), mul(mul(active ? own0 : wrist, before[1][k]), conj(of(corr(bLeftThumb1).own))), 1e-5));
         }
     }
 }

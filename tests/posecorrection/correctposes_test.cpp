@@ -181,15 +181,19 @@ TEST_F(CorrectPoses, BonesLeftUncorrectedAreNamedNotClaimed) {
               0u);
 }
 
-// The keys below a bone are corrected as if it carried its own correction. A bone without keys whose
-// correction is no identity gets a key at frame 0 to carry it when bones below it hold keys; in full
-// capture every such bone does, so that its chain goes key by key, unless the chain cannot anyway. A bone
-// with nothing keyed below it, and an inactive thumb 0 (thumb 1 then takes the wrist's correction), get
-// none.
-TEST_F(CorrectPoses, BonesWithoutKeysAboveKeyedBonesCarryTheirCorrection) {
+// The keys below a bone are corrected as if it carried its own correction, and a bone without keys
+// follows its parent's. A bone without keys whose correction is no identity gets a key at frame 0 to
+// carry it when bones below it hold keys, or a bone above it in its stretch (the arm down to the wrist, the
+// thumb, a finger, the leg); in full capture every such bone does, so that its chain goes key by key,
+// unless the chain cannot anyway. A stretch without keys below a keyed bone of another (a finger below
+// the wrist), and an inactive thumb 0 (thumb 1 then takes the wrist's correction), get none.
+TEST_F(CorrectPoses, BonesWithoutKeysBetweenOrBelowKeyedBonesCarryTheirCorrection) {
     std::vector<int> leftarm;  // but thumb 0
     for (int b = bLeftShoulder; b <= bLeftLittle3; ++b)
         if (b <= bLeftWrist || b > bLeftThumb0) leftarm.push_back(b);
+    std::vector<int> righthand;  // the wrist and everything below it
+    for (int b = bRightThumb0; b <= bRightLittle3; ++b) righthand.push_back(b);
+    righthand.push_back(bRightWrist);
     struct row {
         const char* name;
         bool fullcapture;
@@ -202,16 +206,31 @@ TEST_F(CorrectPoses, BonesWithoutKeysAboveKeyedBonesCarryTheirCorrection) {
         {"between two keyed joints", false, {bLeftIndex2}, {bLeftIndex2}},
         {"the knee, full capture", true, {bRightLowerLeg}, {bRightLowerLeg}},
         {"two in a row", false, {bLeftArm, bLeftElbow}, {bLeftArm, bLeftElbow}},
-        {"the last joint", false, {bLeftIndex3}, {}},
+        {"the last joint", false, {bLeftIndex3}, {bLeftIndex3}},
+        {"the last joint, full capture", true, {bLeftIndex3}, {bLeftIndex3}},
+        {"the last two joints", false, {bLeftIndex2, bLeftIndex3}, {bLeftIndex2, bLeftIndex3}},
+        {"thumb 2 and a knee with the ankle",
+         false,
+         {bRightThumb2, bLeftLowerLeg, bLeftFoot},
+         {bRightThumb2, bLeftLowerLeg, bLeftFoot}},
+        {"a wrist and a hand without keys", false, righthand, {bRightWrist}},
         {"a finger without keys", false, {bLeftRing1, bLeftRing2, bLeftRing3}, {}},
         {"a finger without keys, full capture", true, {bLeftRing1, bLeftRing2, bLeftRing3}, {}, false, true},
         {"no correction to carry", false, {bLeftIndex2}, {}, true},
         {"no correction to carry, full capture", true, {bLeftIndex2}, {bLeftIndex2}, true},
         // A chain that goes bone by bone all the same gives keys only where they carry something.
-        {"and a finger without keys, full capture", true, {bLeftIndex2, bLeftRing1, bLeftRing2, bLeftRing3},
-         {bLeftIndex2}, false, true},
-        {"no correction, and a finger without keys, full capture", true,
-         {bLeftIndex2, bLeftRing1, bLeftRing2, bLeftRing3}, {}, true, true},
+        {"and a finger without keys, full capture",
+         true,
+         {bLeftIndex2, bLeftRing1, bLeftRing2, bLeftRing3},
+         {bLeftIndex2},
+         false,
+         true},
+        {"no correction, and a finger without keys, full capture",
+         true,
+         {bLeftIndex2, bLeftRing1, bLeftRing2, bLeftRing3},
+         {},
+         true,
+         true},
         {"inactive thumb 0", false, {bLeftThumb0}, {}},
         // The key an active thumb 0 gets carries its own correction only: it asks nothing above it.
         {"an active thumb 0 in an arm without keys", false, leftarm, {}, false, false, true},
@@ -241,7 +260,8 @@ TEST_F(CorrectPoses, BonesWithoutKeysAboveKeyedBonesCarryTheirCorrection) {
             if (!given) continue;
             EXPECT_EQ(t.block[0].frame, 0);
             EXPECT_EQ(t.blockflag[0], 255);
-            EXPECT_TRUE(samerot(of(t.block[0].rot), mul(of(keyparent(b)), conj(of(pose.bonecorrtable[b].own))), 1e-6));
+            EXPECT_TRUE(samerot(of(t.block[0].rot),
+                                mul(of(pose.bonecorrtable[b].parent), conj(of(pose.bonecorrtable[b].own))), 1e-6));
         }
         EXPECT_EQ(out.find(" doesnot match.\n") != std::string::npos, r.unsynced);
         EXPECT_EQ(out.find("Err ") != std::string::npos, r.unsynced) << out;
@@ -293,24 +313,27 @@ TEST_F(CorrectPoses, StandardEditionHasNoFullCaptureMode) {
 
 }  // namespace
 
-// With the thumb corrected and thumb 0 inactive (the defaults), the wrist's compensation reaches the thumb
-// exactly once: through thumb 0 when it holds keys, else through thumb 1.
-TEST_F(CorrectPoses, InactiveThumbZeroPassesTheWristCompensationOnce) {
+// With the thumb corrected and thumb 0 inactive (the defaults), thumb 0 keeps its keys and the wrist's
+// correction reaches the thumb once, through thumb 1, whether thumb 0 holds keys or not.
+TEST_F(CorrectPoses, InactiveThumbZeroPassesTheWristCorrectionOnce) {
     ASSERT_FALSE(thumbzeroactive(0));
     const dq wrist = axisangle(dv{0, 0, 1}, 0.5), r = axisangle(dv{0, 1, 0}, 0.3);
     const dq own1 = of(pose.bonecorrtable[bLeftThumb1].own);
-    pose.bonecorrtable[bLeftThumb0].own = quat{};
-    pose.bonecorrtable[bLeftThumb0].parent = tof(wrist);
+    pose.bonecorrtable[bLeftThumb0].own = pose.bonecorrtable[bLeftThumb0].parent = quat{};
     pose.bonecorrtable[bLeftThumb1].parent = tof(wrist);
     const auto rot = [](int b) { return of(motion::channel(bonechannel(b)).block[0].rot); };
-
-    correctposes();
-    EXPECT_TRUE(samerot(mul(rot(bLeftThumb0), rot(bLeftThumb1)), mul(mul(mul(wrist, r), r), conj(own1)), 1e-6));
-
-    setkeys(bonechannel(bLeftThumb0), {});
-    setkeys(bonechannel(bLeftThumb1), {key{0, r}});
-    correctposes();
-    EXPECT_TRUE(samerot(rot(bLeftThumb1), mul(mul(wrist, r), conj(own1)), 1e-6));
+    for (const bool keyed : {true, false}) {
+        SCOPED_TRACE(keyed ? "thumb 0 keyed" : "thumb 0 without keys");
+        setkeys(bonechannel(bLeftThumb0), keyed ? std::vector<key>{key{0, r}} : std::vector<key>{});
+        setkeys(bonechannel(bLeftThumb1), {key{0, r}});
+        ConsoleCapture quiet;
+        correctposes();
+        EXPECT_EQ(motion::channel(bonechannel(bLeftThumb0)).maxblock, keyed ? 1 : 0);
+        if (keyed) {
+            EXPECT_TRUE(samerot(rot(bLeftThumb0), r, 1e-7));
+        }
+        EXPECT_TRUE(samerot(rot(bLeftThumb1), mul(mul(wrist, r), conj(own1)), 1e-6));
+    }
 }
 
 namespace {

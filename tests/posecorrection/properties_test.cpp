@@ -135,6 +135,7 @@ struct motionset {
 
 class PoseProperties : public PoseTest {
 protected:
+    static constexpr double kTurn = 1.2;  // how far (radians) keyall's keys turn at most
     // Random keys on every corrected channel: frames of their own per channel, or shared ones.
     static void keyall(std::mt19937& rng, bool sharedframes) {
         std::uniform_int_distribution<int> gap(3, 25);
@@ -145,14 +146,16 @@ protected:
                 frames.push_back(f);
                 f += sharedframes ? 15 : gap(rng);
             }
-            setkeys(bonechannel(b), randomkeys(rng, frames, 1.2));
+            setkeys(bonechannel(b), randomkeys(rng, frames, kTurn));
         }
     }
     void correct() {
-        ConsoleCapture quiet;
+        ConsoleCapture cap;
         posecnvsetup(1);
         correctposes();
+        console = cap.text();
     }
+    std::string console;  // what the last correction printed
     // The motion corrected from a clean program with the two models' pose files, after the options are
     // set.
     motionset correctedwith(const motionset& m, const posefile& src, const posefile& trg,
@@ -213,7 +216,7 @@ TEST_F(PoseProperties, PerBoneKeyIsParentTimesKeyTimesConjugateOwn) {
         EXPECT_EQ(posecnvbone(b), 0);
         const keylist after = keysof(b);
         ASSERT_EQ(after.size(), before.size());
-        const dq P = of(keyparent(b)), Q = of(corr(b).own);
+        const dq P = of(corr(b).parent), Q = of(corr(b).own);
         for (std::size_t i = 0; i < after.size(); ++i) {
             EXPECT_TRUE(samerot(of(after[i].rot), mul(mul(P, of(before[i].rot)), conj(Q)), 1e-6)) << b << " key " << i;
             EXPECT_GE(after[i].rot.w, 0.0f);
@@ -254,13 +257,35 @@ TEST_F(PoseProperties, IdenticalPosesLeaveEveryKeyUnchangedInBothModes) {
     }
 }
 
-// The issue the users see: run once with the source model's pose file on both sides (the reference, so
+// How far, at worst over every frame, a side's thumb bones (0 to 2) point from where the reference's
+// pointed, in degrees, each seen from its wrist (so that what the arm strays is left out): the target's
+// through the wrist's own correction (wrist, the shortest arc of the two models' wrist directions) undone.
+double thumbstray(const motionset& reference, const motionset& corrected, const dv s[kBoneCount],
+                  const dv t[kBoneCount], int side, dq wrist) {
+    const int w = side == 0 ? bLeftWrist : bRightWrist, t0 = side == 0 ? bLeftThumb0 : bRightThumb0;
+    double worst = 0;
+    const std::int32_t last = std::max(reference.lastframe(), corrected.lastframe());
+    for (std::int32_t f = 0; f <= last; ++f) {
+        const dq wr = conj(reference.world(w, f)), wc = mul(conj(wrist), conj(corrected.world(w, f)));
+        for (int b = t0; b < t0 + 3; ++b) {
+            const dv ds = unit(rotate(mul(wr, reference.world(b, f)), s[b]));
+            const dv dt = unit(rotate(mul(wc, corrected.world(b, f)), t[b]));
+            worst = std::max(worst, std::acos(std::min(1.0, dot(ds, dt))) * 180 / 3.14159265358979);
+        }
+    }
+    return worst;
+}
+
+// What the users see: run once with the source model's pose file on both sides (the reference, so
 // that full capture's added keys are there too) and once with the target's, then every corrected bone of
 // the target, turned by its corrected motion, must point at every frame where the source's bone pointed
 // in the reference, per bone and chain by chain. Legs, thumbs with and without a thumb-0 switch or keys,
-// bones without keys between bones with keys, shoulder P keys between the shoulder and the arm (the arm
-// fitted to them within the admittance), and a VRM target.
+// bones without keys between bones with keys or below them in their stretch, shoulder P keys between the
+// shoulder and the arm (the arm fitted to them within the admittance), and a VRM target. An inactive
+// thumb 0 keeps its own turn: per bone the thumb then stays within twice the admittance, or a line says
+// how far it strays and names the switch that corrects thumb 0 too.
 TEST_F(PoseProperties, CorrectedTargetBonesPointWhereTheSourceBonesPointed) {
+    constexpr double kArmsDown = 40 * 3.14159265358979 / 180;
     struct variant {
         const char* name;
         bool vrm;        // a VRM target (PMX otherwise)
@@ -271,15 +296,73 @@ TEST_F(PoseProperties, CorrectedTargetBonesPointWhereTheSourceBonesPointed) {
         std::vector<int> keyless;  // bones whose keys are taken away
         float admittance = 1.5f;   // -EA: how far (half the angle, degrees) the arm may stray from the
                                    // shoulder P's compensation between its keys
+        double thumb0turn = kTurn;  // how far (radians) thumb 0's keys turn at most
+        double armsdown = 0;        // radians: the target's arm, elbow, hand and thumb rests are the
+                                    // source's turned down by this about z (arms lowered), when not 0
     } variants[] = {
         {"PMX to PMX", false, false, true, false, false, {}},
         {"PMX to PMX, keys on shared frames", false, true, true, false, true, {}},
         {"PMX to VRM", true, true, true, false, false, {}},
         {"thumb 0 switch on, thumb 0 without keys", false, true, false, false, false, {}},
-        {"bones without keys above bones with keys", false, false, true, false, false,
+        {"thumb 0 switch off, thumb 0 without keys", false, false, false, false, false, {}},
+        {"thumb 0 switch off, arms 40 degrees down, thumb 0 without keys",
+         false,
+         false,
+         false,
+         false,
+         false,
+         {},
+         1.5f,
+         0,
+         kArmsDown},
+        {"thumb 0 switch off, arms 40 degrees down, thumb 0 turning little",
+         false,
+         false,
+         true,
+         false,
+         false,
+         {},
+         1.5f,
+         0.05,
+         kArmsDown},
+        {"thumb 0 switch off, arms 40 degrees down, thumb 0 turning far",
+         false,
+         false,
+         true,
+         false,
+         false,
+         {},
+         1.5f,
+         0.8,
+         kArmsDown},
+        {"bones without keys above bones with keys",
+         false,
+         false,
+         true,
+         false,
+         false,
          {bLeftIndex2, bRightLowerLeg, bLeftElbow, bRightRing1, bRightRing2}},
-        {"the same, thumb 0 switch on, keys on shared frames", false, true, true, false, true,
+        {"the same, thumb 0 switch on, keys on shared frames",
+         false,
+         true,
+         true,
+         false,
+         true,
          {bLeftIndex2, bRightLowerLeg, bLeftElbow, bRightRing1, bRightRing2}},
+        {"bones without keys below keyed bones of their stretch",
+         false,
+         true,
+         true,
+         false,
+         false,
+         {bLeftIndex3, bRightThumb2, bRightMiddle2, bRightMiddle3, bLeftFoot, bRightLittle3}},
+        {"the same, thumb 0 switch off, keys on shared frames",
+         false,
+         false,
+         true,
+         false,
+         true,
+         {bLeftIndex3, bRightThumb2, bRightMiddle2, bRightMiddle3, bLeftFoot, bRightLittle3}},
         {"shoulder P keys", false, false, true, true, false, {}},
         {"shoulder P keys on the arm's frames", false, true, true, true, true, {}},
         {"shoulder P keys, admittance 0", false, false, true, true, false, {}, 0.0f},
@@ -291,11 +374,23 @@ TEST_F(PoseProperties, CorrectedTargetBonesPointWhereTheSourceBonesPointed) {
             const limbshape srcshape;
             limbshape trgshape = srcshape.perturbed(rng, 0.4);
             if (v.vrm) trgshape.shoulder = srcshape.shoulder;  // a VRM model's shoulders are not corrected
+            if (v.armsdown != 0) {
+                const dq down = axisangle(dv{0, 0, 1}, -v.armsdown);
+                trgshape.arm = rotate(down, srcshape.arm);
+                trgshape.elbow = rotate(down, srcshape.elbow);
+                trgshape.hand = rotate(down, srcshape.hand);
+                for (int j = 0; j < 3; ++j) trgshape.thumb[j] = rotate(down, srcshape.thumb[j]);
+            }
             const auto srcpts = modelpoints(srcshape, false), trgpts = modelpoints(trgshape, v.vrm);
             testsupport::resetallstate();
             SetUp();
             keyall(rng, v.sharedframes);
-            if (!v.thumb0keys) setkeys(motion::LeftThumb0, {}), setkeys(motion::RightThumb0, {});
+            for (const int t0 : {bLeftThumb0, bRightThumb0}) {
+                if (!v.thumb0keys)
+                    setkeys(bonechannel(t0), {});
+                else if (v.thumb0turn != kTurn)
+                    setkeys(bonechannel(t0), randomkeys(rng, framesof(bonechannel(t0)), v.thumb0turn));
+            }
             for (const int b : v.keyless) setkeys(bonechannel(b), {});
             for (int side = 0; v.shoulderp && side < 2; ++side) {
                 std::vector<std::int32_t> frames;
@@ -314,12 +409,34 @@ TEST_F(PoseProperties, CorrectedTargetBonesPointWhereTheSourceBonesPointed) {
             dv s[kBoneCount], t[kBoneCount];
             restdirections(srcpts, false, 0, s);
             restdirections(trgpts, v.vrm, 30 * 3.14159265358979 / 180, t);
-            // Exact, but where the arm follows a turning shoulder P.
+            // Exact, but where the arm follows a turning shoulder P, and for the thumb of an inactive
+            // thumb 0 (thumb 0 alone in full capture, where its thumb follows it only while it holds no
+            // keys).
+            const auto thumbof = [&](int b) {
+                for (const int t0 : {bLeftThumb0, bRightThumb0})
+                    if (!v.thumbzero && b >= t0 && b < t0 + 3 && (b == t0 || fcap == 0 || v.thumb0keys)) return true;
+                return false;
+            };
             const worstpoint w = worst(
                 reference, corrected, s, t, [&](int b) { return v.shoulderp ? followbound(b, v.admittance) : 2e-5; },
-                // An inactive thumb 0 keeps its own turn: only the thumb after it is corrected.
-                [&](int b) { return !v.thumbzero && (b == bLeftThumb0 || b == bRightThumb0); });
+                thumbof);
             EXPECT_LT(w.share, 1.0) << "bone " << w.bone << " frame " << w.frame;
+            for (int side = 0; !v.thumbzero && fcap == 0 && side < 2; ++side) {
+                const int wb = side == 0 ? bLeftWrist : bRightWrist;
+                const double stray = thumbstray(reference, corrected, s, t, side, arc(s[wb], t[wb]));
+                const double bound = 2.0 * v.admittance;
+                const bool said =
+                    console.find(side == 0 ? "Left Thumb: thumb 0 is not corrected and leaves the thumb up to "
+                                           : "Right Thumb: thumb 0 is not corrected and leaves the thumb up to ") !=
+                    std::string::npos;
+                SCOPED_TRACE(std::to_string(stray) + " degrees, side " + std::to_string(side));
+                if (std::fabs(stray - bound) > 0.05) {
+                    EXPECT_EQ(said, stray > bound) << console;
+                }
+                const char* option =
+                    side == 0 ? "; -PCLTZ corrects thumb 0 too. \n" : "; -PCRTZ corrects thumb 0 too. \n";
+                EXPECT_EQ(console.find(option) != std::string::npos, said);
+            }
         }
     }
 }

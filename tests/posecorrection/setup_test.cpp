@@ -222,7 +222,7 @@ TEST_F(PoseSetup, ThumbZeroDefaultDirectionAndItsActivity) {
     // Active thumb 0: thumb 1 takes its correction.
     EXPECT_EQ(std::memcmp(&corr(bLeftThumb1).parent, &corr(bLeftThumb0).own, sizeof(quat)), 0);
 
-    // Inactive (switch off, no added rotation): thumb 0 keeps its rotation but follows the corrected
+    // Inactive (switch off, no added rotation): thumb 0 keeps its rotation and turns with the corrected
     // wrist, and thumb 1 takes the wrist's correction.
     opt.PoseCorrectionLeftThumbZero = 0;
     load(posefile{"PMX", {{"LW", {6, 10, 0}}, {"LHT", {7, 9.7, 0}}}, ""},
@@ -230,7 +230,7 @@ TEST_F(PoseSetup, ThumbZeroDefaultDirectionAndItsActivity) {
     setup();
     EXPECT_FALSE(isidentity(corr(bLeftWrist).own));
     EXPECT_TRUE(isidentity(corr(bLeftThumb0).own));
-    EXPECT_EQ(std::memcmp(&corr(bLeftThumb0).parent, &corr(bLeftWrist).own, sizeof(quat)), 0);
+    EXPECT_TRUE(isidentity(corr(bLeftThumb0).parent));
     EXPECT_EQ(std::memcmp(&corr(bLeftThumb1).parent, &corr(bLeftWrist).own, sizeof(quat)), 0);
 }
 
