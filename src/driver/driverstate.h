@@ -77,6 +77,9 @@ struct filestate {
     //   layout of drv.plan: 1 LeftArmTwist, 2 RightArmTwist, 4 LeftHandTwist, 8 RightHandTwist.
     //   The twist premix clears a bit it folded; the remix sets the bit of a wrist twist it copied.
     std::uint8_t twistkeybits = 0;
+    // premixedbits: the parts, in the same layout, whose twist bone the twist premix folded into the arm
+    //   or the elbow (the two as they came are kept in drv.scratch.premixed).
+    std::uint8_t premixedbits = 0;
     // Upper body 2 keys by the digit of their name, as the upper body 2 question left them: "上半身2"
     // (ASCII digit) and "上半身２" (full-width digit). Keys under the English alias count in neither.
     std::int32_t ub2normalkeys = 0;
@@ -163,9 +166,13 @@ struct scratchstate {
     // twistmixbits of that moment: the 360-degree retry starts again from them.
     motion::vmdbonetrack armbackups[2][editing::kArmBones];
     // armreference: each side's arm as it must play once converted (as read, or as the pose correction
-    // made it), taken right after the pose correction; the bound of every converted arm is measured
-    // against it.
+    // turns it: a twist bone the premix folded is kept beside its bone, both turned by the correction),
+    // taken right after the pose correction; the bound of every converted arm is measured against it.
     keptarm armreference[2];
+    // premixed: each side's upper arm, arm twist, elbow and hand twist as they came to the twist premix,
+    // for the parts it folded (drv.file.premixedbits): the arm the user gave, which the reference is made
+    // from, corrected, in place of the folded arm.
+    keptarm premixed[2];
     std::uint8_t backuptwistkeybits = 0;
     std::uint8_t backuptwistmixbits = 0;
     // remixtracks: the left and the right wrist's twist on its way into the hand twist.

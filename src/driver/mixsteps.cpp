@@ -9,6 +9,7 @@
 #include "motion/trackops.h"
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace driver {
@@ -160,24 +161,35 @@ step forcethumb0() {
 step armtwistpremix() {
     if (opt.PoseCorrection == 0) return step::next;
     using namespace motion;
+    using editing::kArmElbow;
+    using editing::kArmUpper;
     const struct {
         std::uint8_t on;
         int arm, twist;
         std::uint8_t bit;
         std::uint32_t fold;
-    } parts[4] = {{opt.PoseCorrectionLeftUpperArm, LeftArm, LeftArmTwist, 1, 0x800},
-                  {opt.PoseCorrectionLeftLowerArm, LeftElbow, LeftHandTwist, 4, 0x2000},
-                  {opt.PoseCorrectionRightUpperArm, RightArm, RightArmTwist, 2, 0x1000},
-                  {opt.PoseCorrectionRightLowerArm, RightElbow, RightHandTwist, 8, 0x4000}};
+        int side, slot;  // where the two are kept: the side, and the arm bone's place in editing::armbone
+    } parts[4] = {{opt.PoseCorrectionLeftUpperArm, LeftArm, LeftArmTwist, 1, 0x800, 0, kArmUpper},
+                  {opt.PoseCorrectionLeftLowerArm, LeftElbow, LeftHandTwist, 4, 0x2000, 0, kArmElbow},
+                  {opt.PoseCorrectionRightUpperArm, RightArm, RightArmTwist, 2, 0x1000, 1, kArmUpper},
+                  {opt.PoseCorrectionRightLowerArm, RightElbow, RightHandTwist, 8, 0x4000, 1, kArmElbow}};
     for (const auto& p : parts) {
         if (p.on == 0 || (drv.file.twistkeybits & p.bit) == 0) continue;
         foundation::progressline();
         const trackref arm = chtrack(p.arm);
+        const trackref twist = chtrack(p.twist);
+        // The two as they came: the arm bound holds the converted arm to their composition, corrected,
+        // not to the fold's refitted curves.
+        keptarm& kept = drv.scratch.premixed[p.side];
+        kept.bone[p.slot].assign(arm.keys, arm.keys + std::max(*arm.count, 0));
+        kept.bone[p.slot + 1].assign(twist.keys, twist.keys + std::max(*twist.count, 0));
         // A refused mix gives both tracks back: the bit stays, so the arm remix takes the twist keys.
-        if (const int r = mixinto(arm, arm, chtrack(p.twist), ea()); r < 0)
+        if (const int r = mixinto(arm, arm, twist, ea()); r < 0) {
             foldrefused(p.fold, r);
-        else
+        } else {
             drv.file.twistkeybits = static_cast<std::uint8_t>(drv.file.twistkeybits & ~p.bit);
+            drv.file.premixedbits |= p.bit;
+        }
     }
     return step::next;
 }

@@ -95,12 +95,14 @@ struct channeltext {
 void reportline(msgbox& box, const char* en, const char* ja);
 
 // What an arm step could not do (drv.file.armfailure), beside the mixing's own refusals
-// (editing::kMixKeyLimit, kMixUnpaired): the frames a pass may measure ran out; a joint strays still.
+// (editing::kMixKeyLimit, kMixUnpaired): the frames a pass may measure ran out; a joint strays still; a
+// bone of the arm holds keys beyond its channel's 32767, which go out unconverted.
 inline constexpr std::int32_t kArmBudget = -10;
 inline constexpr std::int32_t kArmUnheld = -11;
+inline constexpr std::int32_t kArmPastLimit = -12;
 // Why a mix was refused or an arm step could not do its work, as its line says it: a bone would pass
 // 32767 keys (kMixKeyLimit), too many frames to measure (kArmBudget), beyond the admittance (kArmUnheld),
-// else key frames that cannot be paired (kMixUnpaired).
+// a bone holds more than 32767 keys (kArmPastLimit), else key frames that cannot be paired (kMixUnpaired).
 const bilingual& refusalreason(std::int32_t code);
 
 // The bones of a set of folds (the layout of planstate::refusedbits) as the summary names them, in its

@@ -15,10 +15,13 @@
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/armtwist.h"
+#include "motion/bzblock.h"
 #include "motion/motionstate.h"
 #include "motion/trackeval.h"
 #include "motion/trackops.h"
 #include "platform/console.h"
+#include "posecorrection/posecorrect.h"
+#include "posecorrection/posestate.h"
 
 #include <algorithm>
 #include <array>
@@ -322,8 +325,71 @@ void sayadded(int side, const editing::armboundresult& r) {
         if (r.added[b] > 0) sayf(added, kBoundWords[side][b].text(), static_cast<int>(r.added[b]));
 }
 
+// Some bone of the side's arm holds keys its channel could not hold.
+bool keyspastlimit(int side) {
+    for (const int ch : armchannels(kArmSides[side]))
+        if (motion::mot.unheldkeys[ch] > 0) return true;
+    return false;
+}
+
+// The side's arm channels hold what the backups hold: the steps left the arm as it came to them.
+bool asbackedup(int side) {
+    const std::array<int, editing::kArmBones> channels = armchannels(kArmSides[side]);
+    for (int b = 0; b < editing::kArmBones; ++b) {
+        const vmdbonetrack& now = channel(channels[b]);
+        const vmdbonetrack& kept = drv.scratch.armbackups[side][b];
+        if (now.maxblock != kept.maxblock) return false;
+        for (std::int32_t i = 0; i < now.maxblock; ++i) {
+            const motion::vmdbonekey &x = now.block[i], &y = kept.block[i];
+            if (x.frame != y.frame || std::memcmp(&x.rot, &y.rot, sizeof x.rot) != 0 ||
+                std::memcmp(x.pos, y.pos, sizeof x.pos) != 0 || std::memcmp(x.bz, y.bz, sizeof x.bz) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
 std::int32_t boundfailure(const editing::armboundresult& r) {
     return r.full ? kArmKeyLimit : r.budget ? kArmBudget : kArmUnheld;
+}
+
+// Keys into a track of their own.
+void fill(vmdbonetrack& t, const std::vector<motion::vmdbonekey>& keys) {
+    const std::int32_t n = static_cast<std::int32_t>(keys.size());
+    t.reserve(std::max<std::int32_t>(n, 1));
+    std::copy(keys.begin(), keys.end(), t.block.get());
+    t.maxblock = n;
+}
+
+std::vector<motion::vmdbonekey> keysof(const vmdbonetrack& t) {
+    return std::vector<motion::vmdbonekey>(t.block.get(), t.block.get() + (t.block ? std::max(t.maxblock, 0) : 0));
+}
+
+// A part whose twist bone the premix folded into its bone (slot: the upper arm or the elbow in
+// editing::armbone): in the reference the two as the user gave them, turned as the correction turned
+// the folded bone, so that their composition is the corrected arm and not the fold's refit of it. The
+// fold's keys began at the first key of either: a bone whose first key comes later (or that has none)
+// takes the value it plays there, at that frame, so that the arm is held from the same frame. Where the
+// correction cannot be done so again, the folded bone stays the reference.
+void keepgivenpart(int side, int slot, int posebone) {
+    const keptarm& given = drv.scratch.premixed[side];
+    std::vector<motion::vmdbonekey> bone = given.bone[slot];
+    const std::vector<motion::vmdbonekey>& twist = given.bone[slot + 1];
+    if (!twist.empty() && (bone.empty() || twist.front().frame < bone.front().frame)) {
+        motion::vmdbonekey k{};
+        k.rot = quat{0.0f, 0.0f, 0.0f, 1.0f};
+        if (!bone.empty()) k = bone.front();
+        k.frame = twist.front().frame;
+        motion::bzsetlinear(k.bz);
+        bone.insert(bone.begin(), k);
+    }
+    vmdbonetrack b, t;
+    fill(b, bone);
+    fill(t, twist);
+    if (!posecorrection::correctfolded(posebone, b, t)) return;
+    keptarm& kept = drv.scratch.armreference[side];
+    kept.bone[slot] = keysof(b);
+    kept.bone[slot + 1] = keysof(t);
 }
 
 }  // namespace
@@ -336,30 +402,43 @@ step keeparmreference() {
         keepkeys(kept.shoulder, s.shoulder);
         const std::array<int, editing::kArmBones> channels = armchannels(s);
         for (int b = 0; b < editing::kArmBones; ++b) keepkeys(kept.bone[b], channels[b]);
+        if ((drv.file.premixedbits & s.upper.bit) != 0)
+            keepgivenpart(side, editing::kArmUpper, side == 0 ? posecorrection::bLeftArm : posecorrection::bRightArm);
+        if ((drv.file.premixedbits & s.fore.bit) != 0)
+            keepgivenpart(side, editing::kArmElbow,
+                          side == 0 ? posecorrection::bLeftElbow : posecorrection::bRightElbow);
     }
     return step::next;
 }
 
 step holdarmbounds() {
     for (int side = 0; side < 2; ++side) {
-        editing::armboundresult r = holdside(side);
-        sayadded(side, r);
-        const std::int32_t stepfailure = drv.file.armfailure[side];
-        if (r.held && stepfailure == 0) continue;
-        // A step could not do its work, or the arm cannot be held: the best form that holds the bound, the
-        // plain separation, else the arm as it came.
-        const std::int32_t why = stepfailure != 0 ? stepfailure : boundfailure(r);
+        // Keys a full channel could not hold go out as they came: where the steps changed the arm, they
+        // would play against its converted keys, so the arm is written as it came.
+        const bool pastlimit = keyspastlimit(side);
+        editing::armboundresult r;
+        if (!pastlimit || asbackedup(side)) r = holdside(side);
+        std::int32_t why = drv.file.armfailure[side];
         int form = 1;  // the form it has holds the bound
-        if (!r.held) {
+        if (pastlimit && !asbackedup(side)) {
+            why = kArmPastLimit;
+            restoreside(side);
+            form = 0;
+        } else if (!r.held) {
+            // A step could not do its work, or the arm cannot be held: the best form that holds the bound,
+            // the plain separation, else the arm as it came.
+            if (why == 0) why = boundfailure(r);
             reconvertplain(static_cast<std::uint8_t>(1 << side));
             r = holdside(side);
-            sayadded(side, r);
             form = 2;
             if (!r.held) {
                 restoreside(side);
                 form = 0;
             }
         }
+        // The keys the bound added, for the form written.
+        if (form != 0) sayadded(side, r);
+        if (why == 0) continue;
         drv.file.armresult = 3;
         static const bitext notasked = {{u8"  %s: 指定どおりに変換できませんでした (%s). %s \n"},
                                         {"  %s: not converted as asked (%s); %s \n"}};

@@ -9,8 +9,10 @@
 
 namespace driver {
 
-// Each side's arm as it must play once converted, as read or as the pose correction made it: the shoulder
-// P, the shoulder and the five arm channels, kept as armreference (silent).
+// Each side's arm as it must play once converted, as read or as the pose correction turns it: the shoulder
+// P, the shoulder and the five arm channels, kept as armreference (silent). Where the twist premix folded
+// a twist bone into the upper arm or the elbow, the two as they came to it, turned by the correction, in
+// place of the folded bone: the fold's refit is a conversion held to the bound like the others.
 step keeparmreference();
 // The separation with its retry.
 step separatetwist();

@@ -196,6 +196,7 @@ std::int32_t vmdreadfromMEM() {
     const channelnamemap names;
     long lost[kChannelCount] = {};
     mot.unheldbones.clear();
+    std::memset(mot.unheldkeys, 0, sizeof mot.unheldkeys);
     // A player shows one key of a bone on a frame, the last in the file: the channels keep that one alone,
     // since the conversion reads a track as keys on distinct frames. The keys left out still count as
     // handed to their channels (name, in-range count, moving flag), and the writer leaves them out with
@@ -232,6 +233,7 @@ std::int32_t vmdreadfromMEM() {
     for (int ch = 0; ch < kChannelCount; ++ch)
         if (ch != UpperBody3 && given[ch] > 0) settlename(mot.channels[ch], ch);
     // A key a full channel could not hold is not lost: the writer puts it out as it stands in memory.
+    for (int ch = 0; ch < kChannelCount; ++ch) mot.unheldkeys[ch] = static_cast<std::int32_t>(lost[ch]);
     for (int ch = 0; ch < kChannelCount; ++ch)
         if (lost[ch] > 0)
             conprintf("  warning: %ld keys of %s beyond %ld written unconverted. \n", lost[ch], channeltable(ch).id,

@@ -264,6 +264,7 @@ void MotionState::reset() {
     AllVmdShowIKs.reset();
     showikcapacity = 0;
     unheldbones.clear();
+    std::memset(unheldkeys, 0, sizeof unheldkeys);
     std::memset(vmdmodelname, 0, sizeof vmdmodelname);
     std::memset(vmdmodelread, 0, sizeof vmdmodelread);
     inputstamp = {};
@@ -292,6 +293,7 @@ void resetforfile() {
     mot.maxshowikdata = 0;
     basestores(mot);
     mot.unheldbones.clear();
+    std::memset(mot.unheldkeys, 0, sizeof mot.unheldkeys);
     std::memset(mot.vmdmodelname, 0, sizeof mot.vmdmodelname);
     std::memset(mot.vmdmodelread, 0, sizeof mot.vmdmodelread);
     mot.inputstamp = {};

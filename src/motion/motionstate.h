@@ -84,6 +84,8 @@ struct MotionState {
     // Indexes (ascending) of the AllVmdBones keys that a channel could not hold: the distribution notes
     // them and the converted-file writer writes them from AllVmdBones, unconverted, so none is lost.
     std::vector<std::int32_t> unheldbones;
+    // How many of them each channel's bone has.
+    std::int32_t unheldkeys[kChannelCount] = {};
 
     char vmdmodelname[22] = {};  // the header's model name, without a lead byte the 20 bytes cut off
     char vmdmodelread[22] = {};  // the same as read, such a lead byte kept (the learned files keep it)

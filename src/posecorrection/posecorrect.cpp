@@ -92,16 +92,21 @@ int reportrow(int rowindex, std::initializer_list<int> asked, bool corrected = t
     return why == kNotForTypes ? 0 : 3;
 }
 
-// Every key of bone b becomes parent x R x conj(own), R brought to w >= 0 first.
+// Every key becomes left x R x right, R brought to w >= 0 first.
+void turnkeys(motion::vmdbonekey* keys, std::int32_t n, const quat& left, const quat& right) {
+    for (std::int32_t i = 0; i < n; ++i) {
+        quat& r = keys[i].rot;
+        quat t;
+        quatmulw(t, mathematics::quatwpos(r), right);
+        quatmulw(r, left, t);
+    }
+}
+
+// Every key of bone b becomes parent x R x conj(own).
 int correctbone(int b, const quat& parent) {
     motion::vmdbonetrack& tr = motion::channel(bonechannel(b));
-    const quat conjown = mathematics::quatconj(pose.bonecorrtable[b].own);
-    for (std::int32_t i = 0; i < tr.maxblock; ++i) {
-        quat& r = tr.block[i].rot;
-        quat t;
-        quatmulw(t, mathematics::quatwpos(r), conjown);
-        quatmulw(r, parent, t);
-    }
+    turnkeys(tr.block.get(), tr.maxblock, parent, mathematics::quatconj(pose.bonecorrtable[b].own));
+    pose.turned[b] = kTurnedPerBone;
     return 0;
 }
 
@@ -337,6 +342,20 @@ const posename& posrowname(int row) {
     return kLegRows[(row - 20) / 3][(row - 20) % 3];
 }
 
+bool correctfolded(int b, motion::vmdbonetrack& bone, motion::vmdbonetrack& twist) {
+    if (pose.turned[b] == kNotTurned) return true;
+    if (pose.turned[b] != kTurnedPerBone) return false;
+    const quat own = pose.bonecorrtable[b].own;
+    const quat conjown = mathematics::quatconj(own);
+    turnkeys(bone.block.get(), bone.maxblock, pose.bonecorrtable[b].parent, conjown);
+    for (int side = 0; side < 2; ++side)
+        if (b == (side == 0 ? bLeftArm : bRightArm) && pose.why[b] != kCannotFollow &&
+            followshoulderp(side, bone) != kFollowed)
+            return false;
+    turnkeys(twist.block.get(), twist.maxblock, own, conjown);
+    return true;
+}
+
 int correctposes() {
     if (opt.PoseCorrection == 0) return 0;
     // The standard edition has no full-capture mode: its option changes nothing there.
@@ -357,6 +376,7 @@ int correctposes() {
                     keybykey = false;
             for (int i = 0; i < n; ++i) givecarrykey(bone(i), keybykey, keyed);
         }
+        for (int b = 0; b < kBoneCount; ++b) pose.turned[b] = kTurnedByChain;
         int r = vmdinsertvacantkeysAllSyetem();
         if (r != 0) platform::conprintf("Err %d in vmdinsertvacantkeysAllSyetem(). \n", r);
         r = posecnvAllSyetem();

@@ -1,6 +1,7 @@
 // The per-bone correctors and the pose-correction step of the conversion pipeline.
 #pragma once
 
+#include "motion/vmdtypes.h"
 #include "posecorrection/posestate.h"
 
 namespace posecorrection {
@@ -8,6 +9,16 @@ namespace posecorrection {
 // Rewrites every key rotation R of bone b's channel as parent * R * conj(own) (R first, and each product,
 // brought to w >= 0). Frames, positions, curves, counts and flags stay. Always 0.
 int posecnvbone(int b);
+
+// A bone whose twist bone a step folded into it before the correction (the arm or the elbow), as the
+// correction turns the two composed: bone and twist hold their keys as they came to the fold, and leave
+// so that bone x twist plays parent x (bone x twist) x conj(own), what the correction made of the
+// channel had the fold been exact: the bone's keys as the step turned the channel's (its corrector, and
+// an arm after its shoulder P), the twist bone's keys by the bone's own correction taken both ways
+// (own x T x conj(own)). Left as they came where the step did not turn the bone. False where it turned
+// the bone otherwise (the chain correction of full capture), or the arm given cannot follow its
+// shoulder P as the channel did: the tracks cannot stand for the corrected arm then.
+bool correctfolded(int b, motion::vmdbonetrack& bone, motion::vmdbonetrack& twist);
 
 // The pose-correction step of a file. With pose correction on: an active thumb 0 without keys gets a rest
 // key to carry its correction, and so does a bone without keys below which bones hold keys of the motion

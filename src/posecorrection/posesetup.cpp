@@ -521,6 +521,7 @@ int posecnvsetup(int dump) {
 
     for (quat& q : pose.trunk) q = kIdentity;
     std::memset(pose.why, kCorrected, sizeof pose.why);
+    std::memset(pose.turned, kNotTurned, sizeof pose.turned);
     std::memset(pose.rowwhy, kCorrected, sizeof pose.rowwhy);
 
     armchain(kLeft);

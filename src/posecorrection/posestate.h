@@ -53,6 +53,13 @@ enum uncorrected : std::uint8_t {
 // (left 20-22, right 23-25) the upper leg, knee and ankle.
 inline constexpr int kPoseRows = 26;
 
+// How the pose-correction step turned a bone's keys.
+enum turnedby : std::uint8_t {
+    kNotTurned = 0,
+    kTurnedPerBone,  // every key by its corrector (and an arm after its shoulder P)
+    kTurnedByChain,  // the chain correction of full capture, key index by key index along the chain
+};
+
 // Twist-axis slots, in the order of LAT, LHT, RAT, RHT.
 enum twistslot : int { kLeftArmAxis, kLeftHandAxis, kRightArmAxis, kRightHandAxis, kTwistSlots };
 
@@ -89,6 +96,9 @@ struct PoseState {
     // (kNoPoseData, kUnusable, kCannotFollow); kCorrected for a row done, not asked for, or beyond the
     // model types. Cleared by every setup, set by the step.
     std::uint8_t rowwhy[kPoseRows] = {};
+    // Per bone, how the current file's pose-correction step turned its keys (turnedby); kNotTurned until
+    // it ran.
+    std::uint8_t turned[kBoneCount] = {};
 
     void reset() { *this = PoseState{}; }
 };

@@ -282,12 +282,15 @@ void followpicked(motion::vmdbonetrack& a, const std::vector<frames>& spans, con
 }  // namespace
 
 int followshoulderp(int side) {
+    return followshoulderp(side, motion::channel(bonechannel(side == 0 ? bLeftArm : bRightArm)));
+}
+
+int followshoulderp(int side, motion::vmdbonetrack& a) {
     const int arm = side == 0 ? bLeftArm : bRightArm;
     const mathematics::quat M = pose.bonecorrtable[arm].parent;
     const mathematics::quat kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
     if (motion::samekeyrotation(mathematics::quatwpos(M), kIdentity)) return kFollowed;
     const motion::vmdbonetrack& sp = motion::channel(side == 0 ? motion::LeftShoulderP : motion::RightShoulderP);
-    motion::vmdbonetrack& a = motion::channel(bonechannel(arm));
     const std::int32_t n = a.maxblock;
     if (sp.maxblock <= 0 || n <= 0) return kFollowed;
 

@@ -1,6 +1,8 @@
 // The corrected arm under a turning shoulder P.
 #pragma once
 
+#include "motion/vmdtypes.h"
+
 #include <cstdint>
 
 namespace posecorrection {
@@ -18,5 +20,7 @@ namespace posecorrection {
 enum followresult : int { kFollowed, kTooManyKeysToFollow, kTooLong };
 inline constexpr std::int64_t kFollowFramesMax = 1 << 20;
 int followshoulderp(int side);
+// The same for another track of the side's arm (its keys as corrected), under the side's shoulder P.
+int followshoulderp(int side, motion::vmdbonetrack& arm);
 
 }  // namespace posecorrection

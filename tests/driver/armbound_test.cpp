@@ -1,11 +1,13 @@
 // Every converted arm within twice the error admittance at every frame: whole runs of Tandelio on random
 // arms (swings past 160 degrees, twist steps past half a turn inside a span, keys doubled on a frame,
 // bones with one key, twist bones with keys of their own) in every mode of the arm steps, with and
-// without key insertion, at two admittances, each chain played frame by frame before and after by the
-// tests' own player; the inputs that showed arms thrown off; the lines of the keys the bound added; and
-// the arm a step could not convert as asked.
-#include "driver/driverstate.h"
+// without key insertion, at two admittances, with and without pose correction (held to the input's arm
+// and twist bones composed and corrected), each chain played frame by frame before and after by the
+// tests' own player; the corrected arm under a turning shoulder P; the inputs that showed arms thrown off;
+// the lines of the keys the bound added, for the form written only; the arm a step could not convert as
+// asked; and an arm past the key limit.
 #include "foundation/sjlit.h"
+#include "posecorrection/posestate.h"
 #include "support/armplay.h"
 #include "support/driverrun.h"
 #include "support/posefiles.h"
@@ -42,8 +44,10 @@ testsupport::vmdbone keyat(const std::string& name, int frame, const rot& r, con
 
 rot about(const rot& axis, double degrees) { return armplay::axisangle(axis.x, axis.y, axis.z, degrees); }
 
-// A random arm of one side: every bone of the chain keyed at its own irregular frames.
-void randomside(std::mt19937& g, bool left, std::vector<testsupport::vmdbone>& v) {
+// A random arm of one side: every bone of the chain keyed at its own irregular frames. With twistkeyed the
+// twist bones always turn on frames of their own, each key a twist about the bone's axis tilted off it by up
+// to 8 degrees, as the twist bones of real dances are keyed.
+void randomside(std::mt19937& g, bool left, bool twistkeyed, std::vector<testsupport::vmdbone>& v) {
     const armplay::armchain& c = kChains[left ? 0 : 1];
     std::uniform_real_distribution<double> u(0.0, 1.0);
     const auto between = [&](double a, double b) { return a + (b - a) * u(g); };
@@ -73,29 +77,29 @@ void randomside(std::mt19937& g, bool left, std::vector<testsupport::vmdbone>& v
     bone(2, c.upperaxis, 175, 230, 9);  // the upper arm
     bone(4, c.foreaxis, 150, 230, 9);   // the elbow
     bone(6, c.foreaxis, 80, 150, 5);    // the wrist
-    if (u(g) < 0.5) {                   // twist bones with twists of their own
+    if (twistkeyed) {
+        bone(3, c.upperaxis, 8, 150, 7);
+        bone(5, c.foreaxis, 8, 150, 7);
+    } else if (u(g) < 0.5) {  // twist bones with twists of their own
         bone(3, c.upperaxis, 0, 150, 4);
         bone(5, c.foreaxis, 0, 150, 4);
     }
     if (u(g) < 0.5) bone(1, rot{0, 0, 1, 0}, 15, 10, 3);  // the shoulder
 }
 
-std::vector<testsupport::vmdbone> randomarms(unsigned seed) {
+std::vector<testsupport::vmdbone> randomarms(unsigned seed, bool twistkeyed = false) {
     std::mt19937 g(seed);
     std::vector<testsupport::vmdbone> v;
-    randomside(g, true, v);
-    randomside(g, false, v);
+    randomside(g, true, twistkeyed, v);
+    randomside(g, false, twistkeyed, v);
     return v;
 }
 
-// The arm steps' modes: what each asks for, and which joints keep only the direction of their axis. A mode
-// with pose correction is held to the arm as the correction made it: a run with the same pose files that
-// separates nothing.
+// The arm steps' modes: what each asks for, and which joints keep only the direction of their axis.
 struct armmode {
     const char* what;
     std::vector<std::string> options;
     unsigned directions;
-    bool corrected = false;
 };
 const unsigned kPlain = armplay::kDirectionArm | armplay::kDirectionElbow;
 const armmode kModes[] = {
@@ -104,10 +108,10 @@ const armmode kModes[] = {
     {"elbow branch, sleeve", {"-ATE", "-SLV1"}, kPlain | armplay::kDirectionArmTwist},
     {"elbow branch, unlimited", {"-ATE", "-UL"}, kPlain | armplay::kDirectionArmTwist},
     {"wrist to elbow", {"-WTE1", "-LW3", "-RW3"}, kPlain | armplay::kDirectionHandTwist},
-    {"both corrections", {"-ATE", "-WTE1", "-LW3", "-RW3"},
+    {"both corrections",
+     {"-ATE", "-WTE1", "-LW3", "-RW3"},
      kPlain | armplay::kDirectionArmTwist | armplay::kDirectionHandTwist},
     {"half the twist", {"-LA2", "-LH2", "-RA2", "-RH2", "-kLA0.5", "-kLH0.5", "-kRA0.5", "-kRH0.7"}, kPlain},
-    {"pose correction", {"-PC"}, kPlain, true},
 };
 
 class ArmBound : public drivertest::DriverRun {
@@ -135,43 +139,64 @@ protected:
     }
 };
 
-// The motion with each arm (shoulder P, shoulder and the five arm bones) as the run kept it once the pose
-// correction made it.
-std::vector<testsupport::vmdbone> corrected(const std::vector<testsupport::vmdbone>& in) {
+rot conj(const rot& q) { return rot{-q.x, -q.y, -q.z, q.w}; }
+
+// A motion's arms as the pose correction turns them, composed by the tests' own player at every frame: each
+// bone of the chain becomes parent x (bone x its twist bone) x conj(own), with the corrections the run
+// derived from the two model poses (shoulder, arm, elbow, wrist), the twist bones folded into the bones
+// they twist. Played back from keys on every frame (linear), from the first key of the bone or its twist
+// bone on, so that the joints are measured from where the input's are. With pointing, the shoulder keeps
+// its keys and the arm takes no parent correction: each joint then points where the source's did, under
+// its parents as they came (what the corrected arm plays under a turning shoulder P).
+std::vector<testsupport::vmdbone> correctedarms(const std::vector<testsupport::vmdbone>& in, bool pointing = false) {
+    testsupport::parsedvmd p;
+    p.bones = worldtest::playerview(in);
+    const armplay::motionplay input(p);
     std::vector<testsupport::vmdbone> v;
-    std::vector<std::string> names;
-    for (int s = 0; s < 2; ++s)
-        for (int b = 0; b < 7; ++b) names.push_back(kChains[s].names[b]);
-    for (const testsupport::vmdbone& b : in)
-        if (std::find(names.begin(), names.end(), b.name) == names.end()) v.push_back(b);
+    std::vector<std::string> chainbones;
+    for (const armplay::armchain& c : kChains)
+        for (int b = 1; b < 7; ++b) chainbones.push_back(c.names[b]);
+    for (const testsupport::vmdbone& b : p.bones)
+        if (std::find(chainbones.begin(), chainbones.end(), b.name) == chainbones.end()) v.push_back(b);
+    const std::int32_t last = input.lastframe() + 2;
     for (int s = 0; s < 2; ++s) {
-        // In the chain's order: shoulder P, shoulder, then the five arm bones.
-        const driver::keptarm& kept = driver::drv.scratch.armreference[s];
-        const std::vector<motion::vmdbonekey>* chain[7] = {
-            &kept.shoulderp, &kept.shoulder, &kept.bone[0], &kept.bone[1], &kept.bone[2], &kept.bone[3], &kept.bone[4]};
-        for (int i = 0; i < 7; ++i)
-            for (const motion::vmdbonekey& k : *chain[i]) {
-                testsupport::vmdbone b;
-                b.name = kChains[s].names[i];
-                b.frame = k.frame;
-                b.rot[0] = k.rot.x, b.rot[1] = k.rot.y, b.rot[2] = k.rot.z, b.rot[3] = k.rot.w;
-                std::copy(std::begin(k.bz), std::end(k.bz), b.bz.begin());
-                v.push_back(b);
+        const armplay::armchain& c = kChains[s];
+        // Shoulder, arm (with the arm twist), elbow (with the hand twist), wrist: chain index and twist bone.
+        const struct { int bone, twist; } parts[4] = {{1, -1}, {2, 3}, {4, 5}, {6, -1}};
+        const int first = s == 0 ? posecorrection::bLeftShoulder : posecorrection::bRightShoulder;
+        for (int i = 0; i < 4; ++i) {
+            const posecorrection::bonecorrection& k = posecorrection::pose.bonecorrtable[first + i];
+            const rot own = pointing && i == 0 ? rot{} : armplay::of(k.own);
+            const rot parent = pointing && i <= 1 ? rot{} : armplay::of(k.parent);
+            std::int32_t from = last;
+            for (const int b : {parts[i].bone, parts[i].twist})
+                if (b >= 0)
+                    if (const auto* t = input.find(c.names[b])) from = std::min(from, t->front().frame);
+            if (from == last) from = 0;
+            for (std::int32_t f = from; f <= last; ++f) {
+                rot r = input.at(c.names[parts[i].bone], f);
+                if (parts[i].twist >= 0) r = armplay::mul(r, input.at(c.names[parts[i].twist], f));
+                v.push_back(keyat(c.names[parts[i].bone], f, armplay::mul(armplay::mul(parent, r), conj(own))));
             }
+        }
     }
     return v;
 }
 
-class ArmBoundModes : public ArmBound, public ::testing::WithParamInterface<std::tuple<int, bool, double>> {};
+class ArmBoundModes : public ArmBound, public ::testing::WithParamInterface<std::tuple<int, bool, double, bool>> {};
 
 }  // namespace
 
-// Random arms in every mode: each chain within twice the admittance at every frame from its first key.
+// Random arms in every mode: each chain within twice the admittance at every frame from its first key. With
+// pose correction between models whose arms differ by 20 to 40 degrees, on arms whose twist bones turn on
+// frames of their own: each chain within twice the admittance of the input's as the correction turns it,
+// the arm and its twist bones composed.
 TEST_P(ArmBoundModes, RandomArmsHoldAtEveryFrame) {
-    const auto [m, insert, admittance] = GetParam();
+    const auto [m, insert, admittance, corrected] = GetParam();
     const armmode& mode = kModes[m];
-    // The source model's arms hang 20 degrees lower than the target model's.
-    dir.write("srcpose.ini", testsupport::completeposefile(20.0));
+    // The source model's arms hang lower than the target model's.
+    const double lower = 20.0 + 5.0 * ((m + (insert ? 2 : 0) + (admittance < 1.0 ? 1 : 0)) % 5);
+    dir.write("srcpose.ini", testsupport::completeposefile(lower));
     dir.write("trgpose.ini", testsupport::completeposefile());
     std::vector<std::string> args = mode.options;
     char ea[16];
@@ -180,47 +205,41 @@ TEST_P(ArmBoundModes, RandomArmsHoldAtEveryFrame) {
     if (std::find(args.begin(), args.end(), "-LA2") == args.end()) args.insert(args.end(), {"-LA3", "-LH3", "-RA3", "-RH3"});
     args.insert(args.end(), {"-ND", ea});
     if (insert) args.push_back("-AI");
+    if (corrected) args.push_back("-PC");
     std::vector<std::vector<testsupport::vmdbone>> inputs;
     // ARMBOUND_SEEDS tries more motions (and ARMBOUND_FIRST others) when set.
     const unsigned first = std::getenv("ARMBOUND_FIRST") ? static_cast<unsigned>(std::atoi(std::getenv("ARMBOUND_FIRST"))) : 1u;
     const unsigned n = std::getenv("ARMBOUND_SEEDS") ? static_cast<unsigned>(std::atoi(std::getenv("ARMBOUND_SEEDS"))) : 4u;
     for (unsigned seed = 1; seed <= n; ++seed) {
-        inputs.push_back(randomarms((first + seed - 1) * 7919u + static_cast<unsigned>(m)));
+        inputs.push_back(randomarms((first + seed - 1) * 7919u + static_cast<unsigned>(m), corrected));
         args.push_back(motion("r" + std::to_string(seed) + ".vmd", inputs.back()));
     }
-    // A corrected arm is held to the arm as the correction made it, which the run keeps: one file a run.
-    std::vector<std::vector<testsupport::vmdbone>> reference = inputs;
-    std::vector<std::vector<std::string>> runs;
-    if (mode.corrected) {
-        for (unsigned seed = 1; seed <= n; ++seed) {
-            runs.push_back(std::vector<std::string>(args.begin(), args.end() - n));
-            runs.back().push_back(args[args.size() - n - 1 + seed]);
-        }
-    } else {
-        runs.push_back(args);
+    const drivertest::runresult r = convert(args);
+    if (const char* keep = std::getenv("ARMBOUND_KEEP")) {
+        fs::create_directories(keep);
+        for (const auto& e : fs::directory_iterator(dir.file("")))
+            fs::copy_file(e.path(), fs::path(keep) / e.path().filename(), fs::copy_options::overwrite_existing);
     }
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        testsupport::resetallstate();
-        const drivertest::runresult r = convert(runs[i]);
-        if (const char* keep = std::getenv("ARMBOUND_KEEP")) {
-            fs::create_directories(keep);
-            for (const auto& e : fs::directory_iterator(dir.file("")))
-                fs::copy_file(e.path(), fs::path(keep) / e.path().filename(), fs::copy_options::overwrite_existing);
-        }
-        ASSERT_EQ(r.code, 0) << r.out;
-        if (mode.corrected) reference[i] = corrected(reference[i]);
+    ASSERT_EQ(r.code, 0) << r.out;
+    if (corrected) {
+        // The correction turns the arms as far as the poses differ.
+        const double arm =
+            armplay::angle(armplay::of(posecorrection::pose.bonecorrtable[posecorrection::bLeftArm].own), rot{});
+        ASSERT_NEAR(arm, lower, 1.0);
     }
     for (unsigned seed = 1; seed <= n; ++seed) {
         testsupport::parsedvmd out;
         ASSERT_TRUE(output("r" + std::to_string(seed) + ".vmd", out));
-        expectheld(std::string(mode.what) + (insert ? " -AI" : "") + " " + ea + " seed " + std::to_string(first + seed - 1),
-                   reference[seed - 1], out, mode.directions, admittance);
+        const std::vector<testsupport::vmdbone>& in = inputs[seed - 1];
+        expectheld(std::string(mode.what) + (insert ? " -AI" : "") + (corrected ? " -PC" : "") + " " + ea + " seed " +
+                       std::to_string(first + seed - 1),
+                   corrected ? correctedarms(in) : in, out, mode.directions, admittance);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, ArmBoundModes,
-                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kModes))),
-                                            ::testing::Bool(), ::testing::Values(1.5, 0.3)));
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kModes))), ::testing::Bool(),
+                                            ::testing::Values(1.5, 0.3), ::testing::Bool()));
 
 namespace {
 
@@ -267,6 +286,53 @@ TEST_F(ArmBound, TheShoulderPFoldAndTheSeparationTogether) {
             if (const auto* t = before.find(kChains[s].names[b])) from = std::max(from, t->front().frame);
         EXPECT_LE(worstjoint(before, after, kChains[s], from), 3.01) << (s == 0 ? "left" : "right");
         EXPECT_EQ(after.find(kChains[s].names[0]), nullptr) << "the shoulder P was folded";
+    }
+}
+
+// Pose correction between models whose shoulders differ, under a turning shoulder P, on arms whose twist
+// bones turn on frames of their own: the arm follows the shoulder P within the admittance, and the bound
+// holds the converted arm to that, so each joint points where the source's did within four times the
+// admittance (the two halves of twice the admittance each).
+TEST_F(ArmBound, TheCorrectedArmUnderATurningShoulderPHoldsWithItsTwistBones) {
+    // The source model's shoulders rise 20 degrees less than the target's, and its arms hang 30 lower.
+    std::string source = testsupport::completeposefile(30.0);
+    for (const char* side : {"L", "R"}) {
+        const std::string from =
+            std::string(side) + (side[0] == 'L' ? "SL= 0.400000 15.600000" : "SL= -0.400000 15.600000");
+        const std::size_t at = source.find(from);
+        ASSERT_NE(at, std::string::npos);
+        source.replace(at + from.size() - 9, 9, "15.200000");
+    }
+    dir.write("srcpose.ini", source);
+    dir.write("trgpose.ini", testsupport::completeposefile());
+    std::vector<testsupport::vmdbone> v = randomarms(5151, true);
+    for (int s = 0; s < 2; ++s)
+        for (int f = 0; f <= 120; f += 15)
+            v.push_back(keyat(kChains[s].names[0], f,
+                              about(rot{0.2, 0.4, s == 0 ? 1.0 : -1.0, 0}, 15.0 * (f / 15 % 2 ? 1 : -1))));
+    const std::string in = motion("spc.vmd", v);
+    for (const char* insert : {"-AI", "-EA0.3"}) {
+        SCOPED_TRACE(insert);
+        testsupport::resetallstate();
+        fs::remove(dir.file("spc-ret.vmd"));
+        const drivertest::runresult r = convert({"-ND", "-PC", "-EA0.3", insert, "-LA3", "-LH3", "-RA3", "-RH3", in});
+        ASSERT_EQ(r.code, 0) << r.out;
+        ASSERT_GT(
+            armplay::angle(armplay::of(posecorrection::pose.bonecorrtable[posecorrection::bLeftShoulder].own), rot{}),
+            10.0);
+        testsupport::parsedvmd out, pointing;
+        ASSERT_TRUE(output("spc.vmd", out));
+        pointing.bones = correctedarms(v, true);
+        const armplay::motionplay before(pointing), after(out);
+        testsupport::parsedvmd shown;
+        shown.bones = worldtest::playerview(v);
+        const armplay::motionplay input(shown);
+        for (int s = 0; s < 2; ++s) {
+            int from = 0;
+            for (const int b : {2, 4, 6})
+                if (const auto* t = input.find(kChains[s].names[b])) from = std::max(from, t->front().frame);
+            EXPECT_LE(worstjoint(before, after, kChains[s], from), 4 * 0.3 + 0.01) << (s == 0 ? "left" : "right");
+        }
     }
 }
 
@@ -446,4 +512,79 @@ TEST_F(ArmBound, AnArmTheBoundCannotHoldIsWrittenAsItCame) {
     ASSERT_EQ(arm.size(), v.size());
     for (std::size_t i = 0; i < arm.size(); ++i)
         for (int k = 0; k < 4; ++k) ASSERT_EQ(arm[i].rot[k], v[i].rot[k]) << "key " << i;
+}
+
+// An upper arm keyed on every frame 0..32767, one key more than its channel holds: that key goes out as it
+// came. Where the arm is converted the whole arm goes out as it came, a line says so and the run ends with
+// 3; where it is not, it keeps every key and the run goes on. Either way it plays the input at every frame.
+TEST_F(ArmBound, AnArmPastTheKeyLimitKeepsItsMotion) {
+    std::vector<testsupport::vmdbone> v;
+    const armplay::armchain& c = kChains[0];
+    for (int f = 0; f <= motion::kTrackMaxKeys; ++f)
+        v.push_back(keyat(c.names[2], f,
+                          armplay::mul(about(rot{0, 0.3, 1, 0}, 30 + 25 * std::sin(f * 0.05)),
+                                       about(c.upperaxis, 70 * std::sin(f * 0.031)))));
+    // A right arm the runs convert (the first run the left arm too).
+    for (int f = 0; f <= 300; f += 30)
+        v.push_back(keyat(kChains[1].names[2], f,
+                          armplay::mul(about(rot{0, 0, 1, 0}, f / 10.0), about(kChains[1].upperaxis, f / 3.0))));
+    const std::string in = motion("p.vmd", v);
+    const struct {
+        const char* arms;
+        int code;
+    } cases[] = {{"-LA3", 3}, {"-RA3", 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.arms);
+        testsupport::resetallstate();
+        fs::remove(dir.file("p-ret.vmd"));
+        const drivertest::runresult r = convert({"-ND", k.arms, in});
+        EXPECT_EQ(r.code, k.code) << r.out;
+        const std::string line =
+            "  Left arm: not converted as asked (a bone holds more than 32767 keys); written as it came. \n";
+        EXPECT_EQ(r.out.find(line) != std::string::npos, k.code == 3) << r.out;
+        testsupport::parsedvmd out, shown;
+        ASSERT_TRUE(output("p.vmd", out));
+        shown.bones = v;
+        const armplay::chaindeviation d = comparechain(armplay::motionplay(shown), armplay::motionplay(out), c, 0);
+        for (int b = 2; b < armplay::kChainBones; ++b)
+            EXPECT_LE(d.worst[b], 1e-3) << armplay::kChainLabels[b] << " at frame " << d.worstframe[b];
+    }
+}
+
+// A full upper arm (32,767 keys on every other frame) whose spans the bound cannot hold, converted at a
+// narrow admittance, and converted again the plain way, is written as it came: the keys the bound added
+// to the elbow and the wrist on the way went with the forms not written, and no line tells of them.
+TEST_F(ArmBound, TheBoundSaysOnlyTheKeysOfTheFormWritten) {
+    std::vector<testsupport::vmdbone> v;
+    const armplay::armchain& c = kChains[0];
+    std::mt19937 g(5);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    double twist = 0;
+    for (int i = 0; i < motion::kTrackMaxKeys; ++i) {
+        twist = std::max(-160.0, std::min(160.0, twist + 80 * u(g)));
+        const rot swing = about(rot{u(g), u(g), u(g), 0}, 50 + 50 * u(g));
+        v.push_back(keyat(c.names[2], 2 * i, armplay::mul(swing, about(c.upperaxis, twist))));
+    }
+    for (int i = 0; i < 44; ++i) {
+        v.push_back(keyat(
+            c.names[4], 1500 * i,
+            armplay::mul(about(rot{0, 1, 0.2, 0}, 40 + 20 * std::sin(i)), about(c.foreaxis, 50 * std::sin(i * 0.7)))));
+        v.push_back(keyat(c.names[6], 1500 * i + 7, about(c.foreaxis, 30 * std::sin(i * 1.3))));
+    }
+    const std::string in = motion("w.vmd", v);
+    const drivertest::runresult r = convert({"-ND", "-EA0.3", "-LA3", "-LH3", in});
+    EXPECT_EQ(r.code, 3) << r.out;
+    EXPECT_EQ(r.out.find("keys added to hold the arm"), std::string::npos) << r.out;
+    const std::string line =
+        "  Left arm: not converted as asked (a bone would pass 32767 keys); written as it came. \n";
+    const std::size_t at = r.out.find(line);
+    EXPECT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(line, at + 1), std::string::npos) << r.out;
+    testsupport::parsedvmd out;
+    ASSERT_TRUE(output("w.vmd", out));
+    for (const int b : {2, 4, 6}) {
+        const std::vector<testsupport::vmdbone> written = drivertest::keysof(out.bones, c.names[b]);
+        const std::vector<testsupport::vmdbone> given = drivertest::keysof(v, c.names[b]);
+        ASSERT_EQ(written.size(), given.size()) << armplay::kChainLabels[b];
+    }
 }
