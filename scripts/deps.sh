@@ -36,6 +36,8 @@ command -v git >/dev/null || need+=(git)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
+# A locale with a decimal comma, for the test that numbers are read the same whatever the user's locale.
+[ -d /usr/share/i18n/locales ] || need+=(locales)
 # The Windows build: the MinGW-w64 cross compiler and the GoogleTest sources it builds, and wine to run
 # its tests (without the desktop packages wine recommends).
 lean=()
@@ -43,7 +45,6 @@ if [ "$windows" = 1 ]; then
   [ -d /usr/src/googletest/googletest ] || need+=(googletest)
   command -v x86_64-w64-mingw32-g++-posix >/dev/null || lean+=(g++-mingw-w64-x86-64-posix)
   command -v wine >/dev/null || lean+=(wine wine64)
-  [ -d /usr/share/i18n/locales ] || lean+=(locales)  # what localedef makes the Japanese locale from
   # The Windows program on a desktop (scripts/windows-desktop.sh): a virtual display, a window manager,
   # keys and clicks sent to windows, screenshots, a Japanese font, and a console on a pseudo-terminal.
   command -v Xvfb >/dev/null || lean+=(xvfb)
@@ -64,6 +65,10 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 if [ ${#lean[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${lean[@]}"
+fi
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  echo "generating the de_DE.UTF-8 locale"
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
 # Wine takes the Japanese system (code page 932, language 1041) from a Japanese locale, and names files
 # in the locale's charset: the locale must exist.
