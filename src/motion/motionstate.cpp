@@ -265,6 +265,7 @@ void MotionState::reset() {
     inputbytes = nullptr;
     inputsize = 0;
     lastinputbyte = -1;
+    allocationfailures = 0;
 }
 
 void resetforfile() {
