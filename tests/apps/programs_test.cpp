@@ -499,9 +499,8 @@ TEST_F(Programs, SortsSideBySideNameTheFileEachWrote) {
             EXPECT_TRUE(named.insert(name).second) << "two runs named " << name;
             testsupport::parsedvmd p;
             ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(name), p)) << name;
-            const auto center = std::find_if(p.bones.begin(), p.bones.end(), [](const auto& b) {
-                return b.name == SJ("センター") && b.frame == 10;
-            });
+            const auto center = std::find_if(p.bones.begin(), p.bones.end(),
+                                             [](const auto& b) { return b.name == SJ("センター") && b.frame == 10; });
             ASSERT_NE(center, p.bones.end());
             EXPECT_EQ(center->pos[1], 2.5f * static_cast<float>(i + 1)) << name;
         }

@@ -125,10 +125,11 @@ TEST_F(OutputNames, ANameTakenWhileWritingMovesOnToTheNextFreeOne) {
     int asked = 0;
     {
         testsupport::ConsoleCapture moved;
-        EXPECT_EQ(driver::writesafelyA(out.c_str(), false, write, [&]() -> const char* {
-                      ++asked;
-                      return next.c_str();
-                  }),
+        EXPECT_EQ(driver::writesafelyA(out.c_str(), false, write,
+                                       [&]() -> const char* {
+                                           ++asked;
+                                           return next.c_str();
+                                       }),
                   0);
         EXPECT_EQ(moved.text(), "Written as  : " + next + " (the name above was taken meanwhile) \n");
     }
