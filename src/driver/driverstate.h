@@ -187,6 +187,7 @@ struct scratchstate {
 struct runtotals {
     std::int32_t runresult = 0;        // 0, or the code that ended the loop
     std::uint8_t leftoutresult = 0;    // 0xFF: the run's -1 stands for arguments left out, not for a file
+    std::uint8_t memoryresult = 0;     // 0xFF: the run's -1 stands for memory a file's steps could not have
     std::int32_t filesdone = 0;        // files written
     std::int32_t nsorted = 0;          // files sort-copied (-SORT)
     std::int32_t nposecorrected = 0;   // files whose pose was corrected

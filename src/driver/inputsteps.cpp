@@ -97,10 +97,16 @@ int loadvmd() {
     run.unsureframes.count = 0;
     run.unsureoff = 0;
     // A narrow path too long to hold is not tried (the line saying so was printed).
+    const std::int32_t failures = motion::mot.allocationfailures;
     int r = drv.start.inputbytes != nullptr ? motion::vmdreadtoMEMmem(drv.start.inputbytes, drv.start.inputsize)
             : drv.arg.inpath[0] != '\0'  ? motion::vmdreadtoMEMA(drv.arg.inpath)
                                      : -1;
-    if (r == -1) {
+    if (r == -1 && motion::mot.allocationfailures != failures) {
+        // The file opened, but memory for its keys ran out (the line said so): no other road to it, and
+        // nothing the user could rename, would give more.
+        drv.arg.narrowfail = 0xFF;
+        drv.arg.widefail = 0xFF;
+    } else if (r == -1) {
         drv.arg.narrowfail = 0xFF;
         conputs("Re-opening in UTF-16. \n");
         r = motion::vmdreadtoMEMW(drv.arg.inpathW);

@@ -8,11 +8,13 @@
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
+#include "motion/motionstate.h"
 #include "motion/vmdreader.h"
 #include "motion/vmdsortcopy.h"
 #include "motion/vmdwriter.h"
 #include "platform/console.h"
 #include "platform/fileid.h"
+#include "platform/interrupt.h"
 #include "platform/textconv.h"
 
 #include <cstdio>
@@ -116,31 +118,31 @@ outname numberedname(const std::string& base, const std::u16string& basew, char*
 // The file operations of one width, so that the safe write below is written once for both.
 struct narrowops {
     using str = std::string;
-    static platform::newfile createnew(const char* p) { return platform::createnewA(p); }
+    static platform::newfile createnew(const char* p) { return platform::createtemporaryA(p); }
     static bool exists(const char* p) { return platform::pathexistsA(p); }
-    static void remove(const char* p) { platform::deletefileA(p); }
-    static bool replace(const char* from, const char* to) { return platform::replacefileA(from, to); }
-    static bool rename(const char* from, const char* to) { return platform::renamenewA(from, to); }
+    static void remove(const char* p) { platform::deletetemporaryA(p); }
+    static bool replace(const char* from, const char* to) { return platform::renametemporaryA(from, to, true); }
+    static bool rename(const char* from, const char* to) { return platform::renametemporaryA(from, to, false); }
     static str text(const char* p) { return str(p); }
     static std::string shown(const char* p) { return p; }
 };
 
 struct wideops {
     using str = std::u16string;
-    static platform::newfile createnew(const char16_t* p) { return platform::createnewW(p); }
+    static platform::newfile createnew(const char16_t* p) { return platform::createtemporaryW(p); }
     static bool exists(const char16_t* p) { return platform::pathexistsW(p); }
-    static void remove(const char16_t* p) { platform::deletefileW(p); }
-    static bool replace(const char16_t* from, const char16_t* to) { return platform::replacefileW(from, to); }
-    static bool rename(const char16_t* from, const char16_t* to) { return platform::renamenewW(from, to); }
+    static void remove(const char16_t* p) { platform::deletetemporaryW(p); }
+    static bool replace(const char16_t* from, const char16_t* to) { return platform::renametemporaryW(from, to, true); }
+    static bool rename(const char16_t* from, const char16_t* to) { return platform::renametemporaryW(from, to, false); }
     static str text(const char16_t* p) { return widestring(p); }
     static std::string shown(const char16_t* p) { return platform::utf16_to_sjis(widestring(p)); }
 };
 
 // A temporary file beside the output, its name as long as the output's: its last three characters (the
 // extension) become "t00" to "t99", and the first of them that nothing holds is made, new, for this run
-// alone (another run beside it, or a link of that name, moves it on to the next). When one cannot be made
-// for another reason, that name all the same: the writer's own open then fails and says why. Empty when
-// every name is taken.
+// alone (another run beside it, or a link of that name, moves it on to the next); a run ended from
+// outside removes it (platform/interrupt.h). When one cannot be made for another reason, that name all
+// the same: the writer's own open then fails and says why. Empty when every name is taken.
 template <typename Ops>
 typename Ops::str tempfile(const typename Ops::str& out) {
     if (out.size() < 4) return {};
@@ -161,6 +163,9 @@ struct shownas {
     shownas(const shownas&) = delete;
     shownas& operator=(const shownas&) = delete;
 };
+
+const bitext kWrittenAs = {{u8"出力ファイル名: %s （上の名前は出力中に他で使われました） \n"},
+                           {"Written as  : %s (the name above was taken meanwhile) \n"}};
 
 template <typename Ops, typename Ch>
 int safewrite(const Ch* out, bool replace, const std::function<int(const Ch*)>& write,
@@ -183,11 +188,17 @@ int safewrite(const Ch* out, bool replace, const std::function<int(const Ch*)>& 
         Ops::remove(tmp.c_str());
         return r;
     }
+    bool moved = false;
     for (const Ch* name = out; name != nullptr;) {
-        if (replace ? Ops::replace(tmp.c_str(), name) : Ops::rename(tmp.c_str(), name)) return 0;
+        if (replace ? Ops::replace(tmp.c_str(), name) : Ops::rename(tmp.c_str(), name)) {
+            // The lines of the write named the name the file was to take: it took another.
+            if (moved) sayf(kWrittenAs, Ops::shown(name).c_str());
+            return 0;
+        }
         // A name another run took meanwhile: the next free one, when there is a next.
         out = name;
         name = !replace && nextname && Ops::exists(name) ? nextname() : nullptr;
+        moved = name != nullptr;
     }
     Ops::remove(tmp.c_str());
     conprintf("Could not give the written file its name: %s \n", Ops::shown(out).c_str());
@@ -209,12 +220,14 @@ int narrowthenwidewrite(const char* n, const char16_t* w, bool lines, Narrow nar
         return !nofreename && n[0] != '\0' ? n : nullptr;
     };
     const auto nextW = [&]() -> const char16_t* { return rename() && w[0] != 0 ? w : nullptr; };
+    const std::int32_t failures = motion::mot.allocationfailures;
     int r = n[0] != '\0' ? writesafelyA(n, false, narrowcall, nextA) : -1;
     // A motion that would put a number that is not finite into the file (3) fails on either road.
     if (r == 0 || r == 3) return r;
     drv.arg.narrowfail = 0xFF;
-    // Without a free name the wide road would write the whole file again only to find none either.
-    if (nofreename) {
+    // Without a free name the wide road would write the whole file again only to find none either, and
+    // memory that ran out (the line said so) is not had on the other road either.
+    if (nofreename || motion::mot.allocationfailures != failures) {
         drv.arg.widefail = 0xFF;
         return r;
     }

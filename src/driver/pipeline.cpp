@@ -24,6 +24,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/interrupt.h"
 
 namespace driver {
 
@@ -89,12 +90,20 @@ step convertfile(int i) {
     // file to file lives in the other parts of drv (driverstate.h tells why).
     drv.file.reset();
     try {
-        for (const stepfn s : kSteps)
-            if (const step r = s(); r != step::next) return r;
+        for (const stepfn s : kSteps) {
+            const std::int32_t failures = motion::mot.allocationfailures;
+            if (const step r = s(); r != step::next) {
+                // A -1 after memory ran out in the step is no file that could not be opened.
+                if (drv.totals.runresult == -1 && motion::mot.allocationfailures != failures)
+                    drv.totals.memoryresult = 0xFF;
+                return r;
+            }
+        }
     } catch (const std::bad_alloc& e) {
         // Memory a step could not have ends the run as the reader's own failure does.
         motion::allocationfailed(e);
         drv.totals.runresult |= -1;
+        drv.totals.memoryresult = 0xFF;
         return step::endloop;
     }
     return step::nextargument;
@@ -104,6 +113,7 @@ namespace {
 
 int drive(int argc, char** argv) {
     platform::failwritespastlimits();  // a file-size limit fails a write as a full disk does
+    platform::removetemporaryoninterrupt();
     getconsolelang();
     platform::sleepms(500);
     printbanner();

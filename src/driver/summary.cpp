@@ -405,8 +405,9 @@ int finaldialog() {
         conprintf("Error code %d. \n", result);
         switch (result) {
             case -1:
-                conputs(drv.totals.leftoutresult != 0 ? ": command line parameters left out. \n"
-                                                      : ": cannot open file. \n");
+                conputs(drv.totals.leftoutresult != 0  ? ": command line parameters left out. \n"
+                        : drv.totals.memoryresult != 0 ? ": out of memory. \n"
+                                                       : ": cannot open file. \n");
                 break;
             case 2: conputs(": file format. \n"); break;
             case 3:

@@ -272,6 +272,7 @@ void MotionState::reset() {
     inputbytes = nullptr;
     inputsize = 0;
     lastinputbyte = -1;
+    allocationfailures = 0;
 }
 
 void resetforfile() {

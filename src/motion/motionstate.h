@@ -101,6 +101,9 @@ struct MotionState {
     // The last byte the record readers took from an input, -1 before the first (write-error messages name
     // it). It stays from file to file.
     int lastinputbyte = -1;
+    // How many times memory could not be had (each said by allocationfailed): a reader or writer that
+    // gives -1 after one ran out of memory, and the file is no better opened by another road.
+    std::int32_t allocationfailures = 0;
 
     MotionState();
     // A fresh program: every channel empty and unnamed, no aliases, flags 0, stores empty, no AllVmdBones.

@@ -47,7 +47,9 @@ int notfinite(const char* what, const char* name, std::int32_t frame) {
 // Room for one more key in a store that is full; false (after the allocation message) when there is none.
 bool room(std::int32_t count, std::int32_t capacity, bool (*grow)(), std::size_t keybytes) {
     if (count < capacity || grow()) return true;
-    allocationfailed((static_cast<std::int64_t>(capacity) * 2) * static_cast<std::int64_t>(keybytes));
+    // A store grows to twice its room, and an empty one to 64 keys at first.
+    allocationfailed(std::max<std::int64_t>(static_cast<std::int64_t>(capacity) * 2, 64) *
+                     static_cast<std::int64_t>(keybytes));
     return false;
 }
 

@@ -354,6 +354,7 @@ std::size_t plausiblerecords(std::int32_t n, int bytes) {
 }
 
 void allocationfailed(std::int64_t bytes) {
+    if (mot.allocationfailures < 0x7FFFFFFF) ++mot.allocationfailures;
     platform::conprintf("Failed allocating memory %ld bytes. \n", static_cast<long>(bytes));
 }
 

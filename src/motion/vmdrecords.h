@@ -86,7 +86,7 @@ struct nametable {
     std::size_t size() const { return names.size(); }
 };
 
-// Prints "Failed allocating memory %ld bytes. \n".
+// Prints "Failed allocating memory %ld bytes. \n" and counts the failure (mot.allocationfailures).
 void allocationfailed(std::int64_t bytes);
 // The same for memory that was not had: the bytes an allocfailure names, else 0.
 void allocationfailed(const std::bad_alloc& e);

@@ -3,6 +3,7 @@
 #include "platform/files-win32.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -47,7 +48,11 @@ bool sys::widefromnarrow(const char* narrow, std::u16string& wide) {
 // write it under them.
 handle createfile_read(const char16_t* wpath) { return openwide(wpath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING); }
 
-handle createfile_write(const char16_t* wpath) { return openwide(wpath, GENERIC_WRITE, 0, CREATE_ALWAYS); }
+// Writers share with nobody but a deletion: a run ended from outside deletes the temporary file it is
+// writing while it is still open (interrupt-win32.cpp).
+handle createfile_write(const char16_t* wpath) {
+    return openwide(wpath, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_ALWAYS);
+}
 
 bool readfile(handle h, void* buf, std::uint32_t len, std::uint32_t* got) {
     DWORD n = 0;
@@ -88,6 +93,27 @@ std::int64_t filesize(std::FILE* stream) {
     return os == -1 ? -1 : filesize(fromwin(reinterpret_cast<HANDLE>(os)));
 }
 
+namespace {
+
+// A stream opened for writing ("wb"), shared as the C runtime shares it (reading and writing) and, as
+// createfile_write, for a deletion.
+std::FILE* openwritestream(const std::u16string& wpath) {
+    const HANDLE h =
+        CreateFileW(w(wpath.c_str()), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd == -1) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    std::FILE* f = _fdopen(fd, "wb");
+    if (f == nullptr) _close(fd);
+    return f;
+}
+
+}  // namespace
+
 // The narrow path in the ANSI code page, converted exactly; a '?' (a character the code page could not
 // hold) names no file.
 std::FILE* fopen_narrow(const char* path, const char* mode) {
@@ -96,6 +122,7 @@ std::FILE* fopen_narrow(const char* path, const char* mode) {
         return nullptr;
     const DWORD a = GetFileAttributesW(w(wpath.c_str()));
     if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0) return nullptr;
+    if (std::strcmp(mode, "wb") == 0) return openwritestream(wpath);
     std::wstring wmode;
     for (const char* m = mode; *m != '\0'; ++m) wmode.push_back(static_cast<wchar_t>(*m));
     return _wfopen(w(wpath.c_str()), wmode.c_str());

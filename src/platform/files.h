@@ -19,8 +19,9 @@ inline constexpr int kErrorAccessDenied = 5;
 // CreateFileW(GENERIC_READ, shared with other readers only, OPEN_EXISTING): runs side by side read one
 // file, and nobody writes it while it is open. A directory never opens.
 handle createfile_read(const char16_t* wpath);
-// CreateFileW(GENERIC_WRITE, no sharing, CREATE_ALWAYS): an existing file is truncated. On the emulated
-// system a link of that name is not followed (the open fails).
+// CreateFileW(GENERIC_WRITE, shared for a deletion only, CREATE_ALWAYS): an existing file is truncated,
+// and an interrupted run can delete its temporary file while it is open (platform/interrupt.h). On the
+// emulated system a link of that name is not followed (the open fails).
 handle createfile_write(const char16_t* wpath);
 bool readfile(handle h, void* buf, std::uint32_t len, std::uint32_t* got);
 bool writefile(handle h, const void* buf, std::uint32_t len, std::uint32_t* written);

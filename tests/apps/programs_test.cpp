@@ -461,6 +461,60 @@ TEST_F(Programs, ConversionsSideBySideEachNameTheirOwnFile) {
     EXPECT_EQ(files, named.size());
 }
 
+// The name a -SORT run's console gives the file it wrote: the "Written as  :" line when the name its
+// "Writing to  :" line gave was taken meanwhile, else that one ("" when there is none).
+std::string sortedname(const std::string& out) {
+    const std::string written = "\nWritten as  : ", writing = "\nWriting to  : ";
+    std::size_t at = out.rfind(written);
+    const bool moved = at != std::string::npos;
+    if (!moved) at = out.rfind(writing);
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + (moved ? written : writing).size();
+    return out.substr(from, out.find(moved ? " (the name above" : " \n", from) - from);
+}
+
+// Different motions sorted side by side in one folder under names that give one output name (x.e0 to
+// x.e7 all give x-sort.vmd): each copy takes the next number when another run took its name first, and
+// the name each run prints last is the file that holds its own copy (each motion has its center's height
+// of its own); no two runs name one file, and no temporary file stays.
+TEST_F(Programs, SortsSideBySideNameTheFileEachWrote) {
+    INSTALL_OR_SKIP("Tandelio");
+    constexpr int kRuns = 8;
+    std::vector<std::vector<std::string>> sets;
+    for (int i = 0; i < kRuns; ++i) {
+        vmddesc d = longdesc();
+        d.bones[3].pos[1] = 2.5f * static_cast<float>(i + 1);
+        sets.push_back({"-SORT", "-ND", dir.write("x.e" + std::to_string(i), buildvmd(d))});
+    }
+    std::set<std::string> named;
+    for (int round = 0; round < 3; ++round) {
+        const std::vector<Result> results = testsupport::runprograms(
+            exe, sets, dir.file("."), {{"VMDCONV_LANGID", "1033"}, {"VMDCONV_CONSOLE_CP", "932"}});
+        for (int i = 0; i < kRuns; ++i) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", run " + std::to_string(i));
+            const Result& r = results[static_cast<std::size_t>(i)];
+            ASSERT_EQ(r.code, 0) << r.out;
+            const std::string name = sortedname(r.out);
+            ASSERT_FALSE(name.empty()) << r.out;
+            EXPECT_TRUE(named.insert(name).second) << "two runs named " << name;
+            testsupport::parsedvmd p;
+            ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(name), p)) << name;
+            const auto center = std::find_if(p.bones.begin(), p.bones.end(),
+                                             [](const auto& b) { return b.name == SJ("センター") && b.frame == 10; });
+            ASSERT_NE(center, p.bones.end());
+            EXPECT_EQ(center->pos[1], 2.5f * static_cast<float>(i + 1)) << name;
+        }
+    }
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string f = e.path().filename().string();
+        if (f.rfind("x.e", 0) == 0 || f == "prog") continue;
+        ++files;
+        EXPECT_EQ(e.path().extension(), ".vmd") << f;  // no temporary left
+    }
+    EXPECT_EQ(files, named.size());
+}
+
 // Names that hold other characters than they seem to: code page 932 writes U+301C (wave dash) and U+FF5E
 // (full-width tilde) with one byte pair, and so U+2212 and U+FF0D, U+2016 and U+2225, U+00A2 and U+FFE0.
 // A file named with one of them is read, sorted and converted as itself, never as its look-alike.
@@ -523,6 +577,47 @@ TEST_F(Programs, MemoryInProportionToTheMotion) {
     EXPECT_NE(r.out.find("Failed allocating memory "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Error code -1. \n"), std::string::npos) << r.out;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // a.vmd, prog
+}
+
+// Memory that runs out while a motion is read or copied is said as such, whatever the run: the allocation
+// line and "out of memory" with -1, never a file that could not be opened (no second try by the UTF-16
+// path, no advice to rename the file, no "Writing to" line without a name), and nothing left behind. The
+// motion (200,000 keys, 22 MB) needs more memory than the limit leaves; the program's start needs less.
+TEST_F(Programs, MemoryThatRunsOutIsSaidSo) {
+    if (!testsupport::kChildLimits) GTEST_SKIP() << "no address-space limit for a child on this system";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow needs more address space than any limit leaves";
+#endif
+    vmddesc d = sampledesc();
+    for (int f = 0; f < 200000; ++f) {
+        d.bones.push_back(d.bones[static_cast<std::size_t>(f % 3)]);
+        d.bones.back().frame = 40 + f;
+    }
+    const std::string bytes = buildvmd(d);
+    const std::string a = dir.write("a.vmd", bytes);
+    testsupport::childlimits limits;
+    limits.addressbytes = 16ull << 20;
+    const std::pair<const char*, std::vector<std::string>> cases[] = {{"Tandelio", {"-R", a, "-ND"}},
+                                                                      {"Corvisk", {a, "-ND"}},
+                                                                      {"Tandelio", {"-SORT", a, "-ND"}},
+                                                                      {"Tandelio", {"-ALLKY=2", a, "-ND"}}};
+    for (const auto& [program, args] : cases) {
+        SCOPED_TRACE(std::string(program) + " " + args[0]);
+        if (!install(program)) GTEST_SKIP() << program << " is not built";
+        const Result r = testsupport::runprogram(exe, args, dir.file("."), {{"VMDCONV_LANGID", "1033"}}, limits);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.code, testsupport::exitcode(-1)) << r.out << r.err;
+        EXPECT_NE(r.out.find("Failed allocating memory "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Error code -1. \n: out of memory. \n"), std::string::npos) << r.out;
+        for (const char* wrong : {"Could not open VMD file", "rename the VMD file", "Re-opening in UTF-16",
+                                  "Writing to  :  \n", "cannot open file"})
+            EXPECT_EQ(r.out.find(wrong), std::string::npos) << wrong << "\n" << r.out;
+        EXPECT_EQ(r.err.find("rename the VMD file"), std::string::npos) << r.err;
+        EXPECT_EQ(testsupport::readfile(a), bytes);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // a.vmd, prog
+        EXPECT_FALSE(fs::exists(prog / "vmdsetup.ini"));
+        EXPECT_FALSE(fs::exists(prog / "srcpose.ini"));
+    }
 }
 
 // A motion whose four twist bones turn (what learning needs).

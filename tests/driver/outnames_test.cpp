@@ -110,7 +110,8 @@ TEST_F(OutputNames, FixedNameIsCleanedInPlace) {
 }
 
 // A name another run takes while the file is being written: the file takes the next free name given, and
-// without one the write fails with 4; the other run's file stays. A write that throws leaves nothing.
+// a line names it after the lines of the write named the first; without one the write fails with 4; the
+// other run's file stays. A write that throws leaves nothing.
 TEST_F(OutputNames, ANameTakenWhileWritingMovesOnToTheNextFreeOne) {
     testsupport::TempDir dir;
     const std::string out = dir.file("a-ret.vmd"), next = dir.file("a-ret(1).vmd");
@@ -122,11 +123,16 @@ TEST_F(OutputNames, ANameTakenWhileWritingMovesOnToTheNextFreeOne) {
         return 0;
     };
     int asked = 0;
-    EXPECT_EQ(driver::writesafelyA(out.c_str(), false, write, [&]() -> const char* {
-                  ++asked;
-                  return next.c_str();
-              }),
-              0);
+    {
+        testsupport::ConsoleCapture moved;
+        EXPECT_EQ(driver::writesafelyA(out.c_str(), false, write,
+                                       [&]() -> const char* {
+                                           ++asked;
+                                           return next.c_str();
+                                       }),
+                  0);
+        EXPECT_EQ(moved.text(), "Written as  : " + next + " (the name above was taken meanwhile) \n");
+    }
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(testsupport::readfile(out), "theirs");
     EXPECT_EQ(testsupport::readfile(next), "mine");

@@ -67,6 +67,24 @@ TEST(Files, ReadersShareAFile) {
     platform::closehandle(first);
 }
 
+// A run ended from outside deletes its temporary file while it is still open for writing, by either
+// road: on Windows every write shares its deletion (the emulated system has no share modes).
+TEST(Files, AFileOpenForWritingCanBeDeleted) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("a-ret.t00");
+    const platform::handle h = platform::createfile_write(wide(path).c_str());
+    ASSERT_NE(h, platform::kInvalidHandle);
+    EXPECT_TRUE(platform::deletefileW(wide(path).c_str())) << platform::getlasterror();
+    platform::closehandle(h);
+    EXPECT_FALSE(platform::pathexistsW(wide(path).c_str()));
+    std::FILE* f = platform::fopen_narrow(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_GE(std::fputs("part", f), 0);
+    EXPECT_TRUE(platform::deletefileA(path.c_str()));
+    std::fclose(f);
+    EXPECT_FALSE(platform::pathexistsA(path.c_str()));
+}
+
 TEST(Files, NarrowPathsOpenOnlyWhatTheyNameExactly) {
     testsupport::TempDir dir;
     // A name the narrow code page cannot hold: its narrow form carries '?', which fails, so that callers
