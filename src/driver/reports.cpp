@@ -110,10 +110,13 @@ const bilingual& refusalreason(std::int32_t code) {
     static const bilingual unpaired = {u8"対にできないキーフレームがあります", "key frames that cannot be paired"};
     static const bilingual budget = {u8"測るフレーム数が上限に達しました", "too many frames to measure"};
     static const bilingual unheld = {u8"許容誤差に収まりません", "it strays beyond the admittance"};
+    static const bilingual restunknown = {u8"IKボーンの位置がモデルポーズにありません",
+                                          "the model poses do not give where the IK bones stand"};
     switch (code) {
         case editing::kMixKeyLimit: return keylimit;
         case kArmBudget: return budget;
         case kArmUnheld: return unheld;
+        case kRestUnknown: return restunknown;
         default: return unpaired;
     }
 }

@@ -98,9 +98,11 @@ void reportline(msgbox& box, const char* en, const char* ja);
 // (editing::kMixKeyLimit, kMixUnpaired): the frames a pass may measure ran out; a joint strays still.
 inline constexpr std::int32_t kArmBudget = -10;
 inline constexpr std::int32_t kArmUnheld = -11;
+// A fold refused before it began: the model poses do not tell where a bone it must carry stands.
+inline constexpr std::int32_t kRestUnknown = -12;
 // Why a mix was refused or an arm step could not do its work, as its line says it: a bone would pass
 // 32767 keys (kMixKeyLimit), too many frames to measure (kArmBudget), beyond the admittance (kArmUnheld),
-// else key frames that cannot be paired (kMixUnpaired).
+// where the IK bones stand unknown (kRestUnknown), else key frames that cannot be paired (kMixUnpaired).
 const bilingual& refusalreason(std::int32_t code);
 
 // The bones of a set of folds (the layout of planstate::refusedbits) as the summary names them, in its
