@@ -355,13 +355,24 @@ worst chainpass::measurespan(const vmdbonekey& k0, const vmdbonekey& k1) {
 
 // The curves of k1 (the span from k0) fitted to the targets: the progress of each target between the two
 // keys, at measured frames around the quarters and the middle, under the slopes of the frames next to
-// either key. The rotation curve always; the position curves where the place is held.
+// either key. The rotation curve where the turn strays, the position curves where the place is held and
+// strays; a curve that holds its part is kept.
 void chainpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
     std::size_t lo, hi;
     range(k0.frame, static_cast<std::int64_t>(k1.frame) - 1, false, lo, hi);
     const double L = static_cast<double>(k1.frame) - k0.frame;
     std::vector<dpose> targets;
-    for (std::size_t k = lo; k < hi; ++k) targets.push_back(target(seg_[k], spanpose(k0, k1, seg_[k].frame)));
+    bool turnstrays = false, placestrays = false;
+    for (std::size_t k = lo; k < hi; ++k) {
+        const framectx& c = seg_[k];
+        const dpose now = spanpose(k0, k1, c.frame);
+        targets.push_back(target(c, now));
+        dpose f = now;
+        for (int a = 0; a < 3; ++a) f.p[a] += rest_[a];
+        const dpose end = compose(compose(c.P, f), c.S);
+        turnstrays = turnstrays || !(wholeangle(end.q, c.ref.q) <= anglebound_);
+        placestrays = placestrays || (placebound_ > 0.0 && !(distance(end.p, c.ref.p) <= placebound_));
+    }
     const auto near = [&](double part) {
         const std::int64_t f = k0.frame + static_cast<std::int64_t>(std::llround(L * part));
         std::size_t best = lo;
@@ -388,7 +399,9 @@ void chainpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
                            mathematics::beziertobyte(x2), mathematics::beziertobyte(y2));
     };
     const mathematics::quat r0 = mathematics::quatwpos(k0.rot), r1 = mathematics::quatwpos(k1.rot);
-    if (motion::samekeyrotation(r0, r1)) {
+    if (!turnstrays) {
+        // the rotation curve holds
+    } else if (motion::samekeyrotation(r0, r1)) {
         motion::bzsetcurve(k1.bz, motion::kCurveR, 20, 20, 107, 107);
     } else {
         fit(motion::kCurveR, [&](std::size_t k) {
@@ -400,7 +413,7 @@ void chainpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
             return p * 127.0f;
         });
     }
-    if (placebound_ <= 0.0) return;
+    if (!placestrays) return;
     for (int a = 0; a < 3; ++a) {
         const double p0 = k0.pos[a], p1 = k1.pos[a];
         if (!(std::fabs(p1 - p0) >= kStill)) {
