@@ -98,6 +98,20 @@ chainresult holdchain(const std::vector<bone>& bones, int free, held how, part w
 
 bool keyedthen(int ch) { return !drv.scratch.trunkreference[ch].keys.empty(); }
 
+// True when the channel plays as it came to the folds: the same keys, frames, places, turns and curves.
+bool asitcame(int ch) {
+    const keptchannel& k = drv.scratch.trunkreference[ch];
+    const trackref t = motion::sizedref(motion::channel(ch));
+    if (*t.count != static_cast<std::int32_t>(k.keys.size())) return false;
+    for (std::size_t i = 0; i < k.keys.size(); ++i) {
+        const vmdbonekey &a = t.keys[i], &b = k.keys[i];
+        if (a.frame != b.frame || std::memcmp(a.pos, b.pos, sizeof a.pos) != 0 ||
+            std::memcmp(&a.rot, &b.rot, sizeof a.rot) != 0 || std::memcmp(a.bz, b.bz, sizeof a.bz) != 0)
+            return false;
+    }
+    return true;
+}
+
 // The chains in the order they are held: the lower body first (its free bone, the center, carries
 // everything else of the trunk), then the upper body and the head above it, the legs below it; then the
 // feet and the arm IK bones, which ride on the mother.
@@ -108,21 +122,34 @@ std::vector<chainresult> holdall() {
     // The trunk's turn only: the bones that take the folds' motion here (the upper body, the head, the
     // legs) take no positions in a model, and where the lower body stands follows from the folds' own
     // rest points.
+    // A chain that goes on from a held one through bones that play as they came holds with it (a turn
+    // composed after the same turns strays as much as without them): it is not measured.
     const std::vector<bone> below = {{MotherCenter}, {CenterBone}, {GrooveBone}, {WaistBone}};
     std::vector<bone> lower = below;
     lower.push_back({LowerBody});
     out.push_back(holdchain(lower, 1, held::turn, part::trunk));
+    const bool lowerheld = out.back().r.held;
     std::vector<bone> upper = below;
     upper.insert(upper.end(), {{UpperBody}, {UpperBody2}, {UpperBody3}});
-    // Upper body 3 folded into upper body 2 alone leaves upper body 2 to take the keys; else the upper body.
-    const bool ub2free = (folded & 0x400) != 0 && (folded & 0x200) == 0;
-    out.push_back(holdchain(upper, ub2free ? 5 : 4, held::turn, part::trunk));
-    std::vector<bone> head = upper;
-    head.insert(head.end(), {{NeckBone}, {HeadBone}});
-    out.push_back(holdchain(head, 8, held::turn, part::trunk));
+    bool upperheld =
+        lowerheld && asitcame(LowerBody) && asitcame(UpperBody) && asitcame(UpperBody2) && asitcame(UpperBody3);
+    if (!upperheld) {
+        // Upper body 3 folded into upper body 2 alone leaves upper body 2 to take the keys; else the upper
+        // body.
+        const bool ub2free = (folded & 0x400) != 0 && (folded & 0x200) == 0;
+        out.push_back(holdchain(upper, ub2free ? 5 : 4, held::turn, part::trunk));
+        upperheld = out.back().r.held;
+    }
+    if (!(upperheld && asitcame(NeckBone) && asitcame(HeadBone))) {
+        std::vector<bone> head = upper;
+        head.insert(head.end(), {{NeckBone}, {HeadBone}});
+        out.push_back(holdchain(head, 8, held::turn, part::trunk));
+    }
     for (const int leg : {LeftUpperLeg, RightUpperLeg}) {
+        // The waist cancel takes back the waist's turn: the waist too must play as it came.
+        if (lowerheld && asitcame(WaistBone) && asitcame(leg)) continue;
         std::vector<bone> chain = lower;
-        chain.push_back({-1, {}, 3});  // the waist cancel
+        chain.push_back({-1, {}, 3});
         chain.push_back({leg});
         out.push_back(holdchain(chain, 6, held::turn, part::trunk));
     }

@@ -102,48 +102,66 @@ dpose keypose(const vmdbonekey& k) {
     return r;
 }
 
-// The eased progress of curve c of key k1 at time fraction s of its span.
-double ease(const vmdbonekey& k1, int c, double s) {
-    const mathematics::beziercurve b = motion::bzcurve(k1.bz, c);
-    if (b.x1 == b.y1 && b.x2 == b.y2) return s;
-    return mathematics::bezierx2y(static_cast<float>(127.0 * s), b.x1, b.y1, b.x2, b.y2) / 127.0;
-}
+// A span from key k0 to key k1 as it plays, what every frame needs taken once: its curves, its end
+// rotations along the shorter arc and the angle between them.
+struct span {
+    const vmdbonekey* k0 = nullptr;
+    const vmdbonekey* k1 = nullptr;
+    mathematics::beziercurve curve[4];
+    bool linear[4] = {};
+    double a[4] = {}, b[4] = {}, th = 0.0;
 
-// The pose the span from k0 to k1 plays at frame f (k0.frame <= f <= k1.frame), along the shorter arc.
-dpose spanpose(const vmdbonekey& k0, const vmdbonekey& k1, std::int64_t f) {
-    const std::int64_t L = static_cast<std::int64_t>(k1.frame) - k0.frame;
-    if (L <= 0 || f >= k1.frame) return keypose(k1);
-    if (f <= k0.frame) return keypose(k0);
-    const double s = static_cast<double>(f - k0.frame) / static_cast<double>(L);
-    dpose r;
-    double a[4], b[4];
-    keyrot(k0, a);
-    keyrot(k1, b);
-    double d = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
-    if (d < 0.0) {
-        for (double& v : b) v = -v;
-        d = -d;
+    span() = default;
+    span(const vmdbonekey& from, const vmdbonekey& to) : k0(&from), k1(&to) {
+        for (int c = 0; c < 4; ++c) {
+            curve[c] = motion::bzcurve(to.bz, c);
+            linear[c] = curve[c].x1 == curve[c].y1 && curve[c].x2 == curve[c].y2;
+        }
+        keyrot(from, a);
+        keyrot(to, b);
+        double d = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
+        if (d < 0.0) {
+            for (double& v : b) v = -v;
+            d = -d;
+        }
+        th = std::acos(std::min(1.0, d));
     }
-    const double th = std::acos(std::min(1.0, d));
-    if (th < 1e-9) {
-        std::copy(a, a + 4, r.q);
-    } else {
-        const double e = ease(k1, motion::kCurveR, s);
-        const double wa = std::sin((1.0 - e) * th) / std::sin(th), wb = std::sin(e * th) / std::sin(th);
-        for (int i = 0; i < 4; ++i) r.q[i] = wa * a[i] + wb * b[i];
+
+    // The eased progress of curve c at time fraction s.
+    double ease(int c, double s) const {
+        if (linear[c]) return s;
+        const mathematics::beziercurve& b = curve[c];
+        return mathematics::bezierx2y(static_cast<float>(127.0 * s), b.x1, b.y1, b.x2, b.y2) / 127.0;
     }
-    for (int c = 0; c < 3; ++c) {
-        const double p0 = k0.pos[c], p1 = k1.pos[c];
-        r.p[c] = p0 == p1 ? p0 : p0 + (p1 - p0) * ease(k1, motion::kCurveX + c, s);
+
+    // The pose at frame f (k0.frame <= f <= k1.frame).
+    dpose at(std::int64_t f) const {
+        const std::int64_t L = static_cast<std::int64_t>(k1->frame) - k0->frame;
+        if (L <= 0 || f >= k1->frame) return keypose(*k1);
+        if (f <= k0->frame) return keypose(*k0);
+        const double s = static_cast<double>(f - k0->frame) / static_cast<double>(L);
+        dpose r;
+        if (th < 1e-9) {
+            std::copy(a, a + 4, r.q);
+        } else {
+            const double e = ease(motion::kCurveR, s);
+            const double wa = std::sin((1.0 - e) * th) / std::sin(th), wb = std::sin(e * th) / std::sin(th);
+            for (int i = 0; i < 4; ++i) r.q[i] = wa * a[i] + wb * b[i];
+        }
+        for (int c = 0; c < 3; ++c) {
+            const double p0 = k0->pos[c], p1 = k1->pos[c];
+            r.p[c] = p0 == p1 ? p0 : p0 + (p1 - p0) * ease(motion::kCurveX + c, s);
+        }
+        return r;
     }
-    return r;
-}
+};
 
 // A track read frame after frame (the span is looked up again only when the frame leaves it).
 struct player {
     const vmdbonekey* keys = nullptr;
     std::int32_t count = 0;
-    std::int32_t i = 0;
+    std::int32_t i = -1;
+    span now;
 
     player() = default;
     player(const vmdbonekey* k, std::int32_t n) : keys(k), count(std::max<std::int32_t>(n, 0)) {}
@@ -152,12 +170,13 @@ struct player {
         if (count <= 0) return dpose{};
         if (f <= keys[0].frame) return keypose(keys[0]);
         if (f >= keys[count - 1].frame) return keypose(keys[count - 1]);
-        if (!(i + 1 < count && keys[i].frame <= f && f < keys[i + 1].frame)) {
+        if (!(i >= 0 && i + 1 < count && keys[i].frame <= f && f < keys[i + 1].frame)) {
             const vmdbonekey* p = std::upper_bound(keys, keys + count, f,
                                                    [](std::int64_t v, const vmdbonekey& k) { return v < k.frame; });
             i = static_cast<std::int32_t>(p - keys) - 1;
+            now = span(keys[i], keys[i + 1]);
         }
-        return spanpose(keys[i], keys[i + 1], f);
+        return now.at(f);
     }
 };
 
@@ -345,8 +364,9 @@ worst chainpass::measurespan(const vmdbonekey& k0, const vmdbonekey& k1) {
     worst w;
     std::size_t lo, hi;
     range(k0.frame, k1.frame, false, lo, hi);
+    const span sp(k0, k1);
     for (std::size_t k = lo; k < hi; ++k) {
-        const double e = stray(seg_[k], spanpose(k0, k1, seg_[k].frame));
+        const double e = stray(seg_[k], sp.at(seg_[k].frame));
         if (e > w.error) w = worst{e, seg_[k].frame, k};
     }
     measured_ += static_cast<std::int64_t>(hi - lo);
@@ -355,23 +375,26 @@ worst chainpass::measurespan(const vmdbonekey& k0, const vmdbonekey& k1) {
 
 // The curves of k1 (the span from k0) fitted to the targets: the progress of each target between the two
 // keys, at measured frames around the quarters and the middle, under the slopes of the frames next to
-// either key. The rotation curve where the turn strays, the position curves where the place is held and
-// strays; a curve that holds its part is kept.
+// either key. The rotation curve where the turn strays, a position curve where the place is held and that
+// axis strays by half the bound or more; a curve that holds its part is kept.
 void chainpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
     std::size_t lo, hi;
     range(k0.frame, static_cast<std::int64_t>(k1.frame) - 1, false, lo, hi);
     const double L = static_cast<double>(k1.frame) - k0.frame;
     std::vector<dpose> targets;
-    bool turnstrays = false, placestrays = false;
+    // Which parts stray: the turn, and each axis of the place by its share of the bound.
+    bool turnstrays = false, axisstrays[3] = {false, false, false};
+    const span sp(k0, k1);
     for (std::size_t k = lo; k < hi; ++k) {
         const framectx& c = seg_[k];
-        const dpose now = spanpose(k0, k1, c.frame);
+        const dpose now = sp.at(c.frame);
         targets.push_back(target(c, now));
         dpose f = now;
         for (int a = 0; a < 3; ++a) f.p[a] += rest_[a];
         const dpose end = compose(compose(c.P, f), c.S);
         turnstrays = turnstrays || !(wholeangle(end.q, c.ref.q) <= anglebound_);
-        placestrays = placestrays || (placebound_ > 0.0 && !(distance(end.p, c.ref.p) <= placebound_));
+        for (int a = 0; a < 3 && placebound_ > 0.0; ++a)
+            axisstrays[a] = axisstrays[a] || !(std::fabs(targets.back().p[a] - now.p[a]) <= 0.5 * placebound_);
     }
     const auto near = [&](double part) {
         const std::int64_t f = k0.frame + static_cast<std::int64_t>(std::llround(L * part));
@@ -413,8 +436,8 @@ void chainpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
             return p * 127.0f;
         });
     }
-    if (!placestrays) return;
     for (int a = 0; a < 3; ++a) {
+        if (!axisstrays[a]) continue;
         const double p0 = k0.pos[a], p1 = k1.pos[a];
         if (!(std::fabs(p1 - p0) >= kStill)) {
             motion::bzsetcurve(k1.bz, motion::kCurveX + a, 20, 20, 107, 107);
