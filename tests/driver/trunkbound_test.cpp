@@ -425,4 +425,38 @@ TEST_F(TrunkAndFeet, FeetThatCannotBeHeldGiveTheirFoldsBack) {
     }
 }
 
+// Real motions under the folds that move their feet or their trunk (without model poses: the feet keep
+// their place whatever their rest points, as nothing turns them about the mother's origin). Neither
+// motion keys an arm IK bone, which their models lack.
+TEST_F(TrunkAndFeet, RealMotionsKeepTheirFeetAndTrunk) {
+    const std::vector<std::vector<std::string>> optionsets = {
+        {"-MXGTM"},
+        {"-MXGTMY=0.3", "-MXGTCY=0.4"},
+        {"-MXLIKP"},
+        {"-MXNEK", "-MXUB2", "-MXUB3", "-MXGTC", "-MXWSTC", "-MXLBTC", "-MXTZ"},
+    };
+    const std::vector<std::string> legiks = {n(u8"左足ＩＫ"), n(u8"右足ＩＫ")};
+    for (const char* file : {"vmdgadgets_gunner.vmd", "physics_toggle_test_yyb10th.vmd"}) {
+        SCOPED_TRACE(file);
+        const std::string path = testsupport::testdata_vmd(file);
+        SKIP_WITHOUT_TESTDATA(path, file);
+        testsupport::parsedvmd in;
+        ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(path), in));
+        const motionkeys before(worldtest::playerview(in.bones));
+        for (const std::vector<std::string>& o : optionsets) {
+            SCOPED_TRACE(o.front());
+            const converted r = convertkeys(in.bones, o);
+            EXPECT_EQ(r.run.code, 0) << r.run.out;
+            const motionkeys after(r.after);
+            const std::int64_t to = std::max(before.lastframe(), after.lastframe()) + 2;
+            for (const stray& x : worldtest::compare(model(), before, after, chainends(), 0, to))
+                EXPECT_LE(x.ang, kHalfAngle) << platform::sjis_to_utf8(x.name) << " at " << x.angframe;
+            for (const stray& x : worldtest::compare(model(), before, after, legiks, 0, to)) {
+                EXPECT_LE(x.ang, kHalfAngle) << platform::sjis_to_utf8(x.name) << " at " << x.angframe;
+                EXPECT_LE(x.pos, kPlace) << platform::sjis_to_utf8(x.name) << " at " << x.posframe;
+            }
+        }
+    }
+}
+
 }  // namespace
