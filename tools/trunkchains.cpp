@@ -1,4 +1,5 @@
-// How far a conversion moved the trunk and the feet: trunkchains [-rest BONE=x,y,z ...] <before.vmd> <after.vmd>
+// How far a conversion moved the trunk and the feet:
+//   trunkchains [-from FRAME] [-rest BONE=x,y,z ...] <before.vmd> <after.vmd>
 // Plays both motions at every frame on one skeleton, with an evaluator of its own (each curve's parameter
 // by bisection, slerp in double precision), and prints for each chain end and foot the worst world angle
 // (the whole angle, degrees) and the worst world distance (model units) between the two, with their
@@ -11,7 +12,8 @@
 // without model poses (the center 8.403 above the mother, the heel 1.624 above the leg IK parent, the
 // lower body 0.512 before the center, the waist 0.263 behind it, the IK bones at the mother's origin);
 // -rest moves a bone's rest point (model coordinates, a bone named by its Japanese name in UTF-8 or its
-// English name below). Bones are found under their Japanese names and their English aliases.
+// English name below). -from leaves out the frames before the one given. Bones are found under their
+// Japanese names and their English aliases.
 #include "armplayer.h"
 #include "foundation/sjlit.h"
 #include "vmdsections.h"
@@ -183,7 +185,13 @@ std::vector<pose> world(const std::vector<bone>& s, const std::vector<const trac
 
 int main(int argc, char** argv) {
     std::vector<bone> s = skeleton();
+    std::int32_t from = 0;
     for (; argc > 1 && argv[1][0] == '-'; --argc, ++argv) {
+        if (std::strcmp(argv[1], "-from") == 0 && argc >= 3) {
+            from = static_cast<std::int32_t>(std::strtol(argv[2], nullptr, 10));
+            --argc, ++argv;
+            continue;
+        }
         if (std::strcmp(argv[1], "-rest") != 0 || argc < 3) {
             argc = 1;
             break;
@@ -204,7 +212,7 @@ int main(int argc, char** argv) {
         --argc, ++argv;
     }
     if (argc < 3) {
-        std::fputs("usage: trunkchains [-rest BONE=x,y,z ...] <before.vmd> <after.vmd>\n", stderr);
+        std::fputs("usage: trunkchains [-from FRAME] [-rest BONE=x,y,z ...] <before.vmd> <after.vmd>\n", stderr);
         return 2;
     }
     std::map<std::string, track> before, after;
@@ -223,7 +231,7 @@ int main(int argc, char** argv) {
             if (!t.empty()) last = std::max(last, t.back().frame);
     std::vector<double> ang(s.size(), 0.0), dist(s.size(), 0.0);
     std::vector<std::int32_t> angat(s.size(), 0), distat(s.size(), 0);
-    for (std::int32_t f = 0; f <= last + 1; ++f) {
+    for (std::int32_t f = from; f <= last + 1; ++f) {
         const std::vector<pose> w0 = world(s, tb, f), w1 = world(s, ta, f);
         for (std::size_t i = 0; i < s.size(); ++i) {
             const double a = armplayer::angle(w0[i].r, w1[i].r);
