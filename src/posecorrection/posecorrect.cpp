@@ -260,8 +260,7 @@ int reportchains() {
         if (sw.thumb != 0) r = std::max(r, reportrow(kArmRows[side][4], {thumb0 + 1, thumb0 + 2}, false));
         for (int f = 0; f < 4; ++f) {
             const int first = thumb0 + 3 + 3 * f;
-            if (sw.finger[f] != 0)
-                r = std::max(r, reportrow(kArmRows[side][6 + f], {first, first + 1, first + 2}, false));
+            if (sw.finger[f] != 0) r = std::max(r, reportrow(kArmRows[side][6 + f], {first, first + 1, first + 2}, false));
         }
     }
     for (int side = 0; side < 2; ++side) {
@@ -292,8 +291,7 @@ int correctposes() {
             auto bone = [&](int i) { return c < 2 ? armchainbone(side, i) : legchainbone(side, i); };
             bool keybykey = true;
             for (int i = 0; i < n; ++i)
-                if (motion::channel(bonechannel(bone(i))).maxblock == 0 && !keyedbelow(bone(i), keyed))
-                    keybykey = false;
+                if (motion::channel(bonechannel(bone(i))).maxblock == 0 && !keyedbelow(bone(i), keyed)) keybykey = false;
             for (int i = 0; i < n; ++i) givecarrykey(bone(i), keybykey, keyed);
         }
         int r = vmdinsertvacantkeysAllSyetem();

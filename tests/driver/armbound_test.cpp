@@ -104,8 +104,7 @@ const armmode kModes[] = {
     {"elbow branch, sleeve", {"-ATE", "-SLV1"}, kPlain | armplay::kDirectionArmTwist},
     {"elbow branch, unlimited", {"-ATE", "-UL"}, kPlain | armplay::kDirectionArmTwist},
     {"wrist to elbow", {"-WTE1", "-LW3", "-RW3"}, kPlain | armplay::kDirectionHandTwist},
-    {"both corrections",
-     {"-ATE", "-WTE1", "-LW3", "-RW3"},
+    {"both corrections", {"-ATE", "-WTE1", "-LW3", "-RW3"},
      kPlain | armplay::kDirectionArmTwist | armplay::kDirectionHandTwist},
     {"half the twist", {"-LA2", "-LH2", "-RA2", "-RH2", "-kLA0.5", "-kLH0.5", "-kRA0.5", "-kRH0.7"}, kPlain},
     {"pose correction", {"-PC"}, kPlain, true},
@@ -214,15 +213,14 @@ TEST_P(ArmBoundModes, RandomArmsHoldAtEveryFrame) {
     for (unsigned seed = 1; seed <= n; ++seed) {
         testsupport::parsedvmd out;
         ASSERT_TRUE(output("r" + std::to_string(seed) + ".vmd", out));
-        expectheld(
-            std::string(mode.what) + (insert ? " -AI" : "") + " " + ea + " seed " + std::to_string(first + seed - 1),
-            reference[seed - 1], out, mode.directions, admittance);
+        expectheld(std::string(mode.what) + (insert ? " -AI" : "") + " " + ea + " seed " + std::to_string(first + seed - 1),
+                   reference[seed - 1], out, mode.directions, admittance);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, ArmBoundModes,
-                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kModes))), ::testing::Bool(),
-                                            ::testing::Values(1.5, 0.3)));
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kModes))),
+                                            ::testing::Bool(), ::testing::Values(1.5, 0.3)));
 
 namespace {
 

@@ -224,7 +224,7 @@ TEST_F(MixProperty, FoldedBonesKeepTheMotionOfEveryBone) {
         {"upper body 3 into 2", {"-MXUB3"}, 1, {}, {n(u8"上半身3")}, {n(u8"上半身2")}},
         {"upper body 2 into 1", {"-MXUB2"}, 1, {}, {n(u8"上半身2")}, {n(u8"上半身")}},
         // The dance's mother turns, and without model poses nothing says where the IK bones stand from it:
-        // the mother keeps its keys (FeetUnderTheMother has the fold with poses).
+        // the mother keeps its keys (trunkbound_test.cpp has the fold with poses).
         {"mother", {"-MXMTC"}, 1, {}, {}, {}},
         {"leg-IK parent", {"-MXLIKP"}, 1, {}, {n(u8"左足IK親")}, {}},
         {"groove into center", {"-MXGTC=1"}, 1, {}, {groove}, {center}},
