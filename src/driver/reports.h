@@ -99,7 +99,7 @@ void reportline(msgbox& box, const char* en, const char* ja);
 inline constexpr std::int32_t kArmBudget = -10;
 inline constexpr std::int32_t kArmUnheld = -11;
 // A fold refused before it began: the model poses do not tell where a bone it must carry stands.
-inline constexpr std::int32_t kRestUnknown = -12;
+inline constexpr std::int32_t kRestUnknown = -13;
 // Why a mix was refused or an arm step could not do its work, as its line says it: a bone would pass
 // 32767 keys (kMixKeyLimit), too many frames to measure (kArmBudget), beyond the admittance (kArmUnheld),
 // where the IK bones stand unknown (kRestUnknown), else key frames that cannot be paired (kMixUnpaired).
