@@ -180,26 +180,16 @@ struct player {
     }
 };
 
-// One chain played: each bone's own pose at a frame, and the chain's world poses from it.
-struct chainplayer {
-    std::vector<player> tracks;
-    std::vector<const chainlink*> links;
-
-    // The bone's pose under its parent: its rest point plus its key position, its key rotation (a cancel
-    // bone: the turn of the bone it cancels taken back).
-    dpose local(std::size_t b, std::int64_t f) {
-        const chainlink& l = *links[b];
-        dpose d;
-        if (l.cancels >= 0) {
-            const dpose c = tracks[static_cast<std::size_t>(l.cancels)].at(f);
-            conj(c.q, d.q);
-        } else {
-            d = tracks[b].at(f);
-        }
-        d.p[0] += l.rest.x, d.p[1] += l.rest.y, d.p[2] += l.rest.z;
-        return d;
+bool sametrack(const keyrange& a, const keyrange& b) {
+    if (a.count != b.count) return false;
+    for (std::int32_t i = 0; i < b.count; ++i) {
+        const vmdbonekey &x = a.keys[i], &y = b.keys[i];
+        if (x.frame != y.frame || std::memcmp(x.pos, y.pos, sizeof x.pos) != 0 || x.rot.x != y.rot.x ||
+            x.rot.y != y.rot.y || x.rot.z != y.rot.z || x.rot.w != y.rot.w || std::memcmp(x.bz, y.bz, sizeof x.bz) != 0)
+            return false;
     }
-};
+    return true;
+}
 
 struct framectx {
     std::int32_t frame = 0;
@@ -225,16 +215,20 @@ public:
           last_(last),
           res_(res),
           track_(links[free].out),
-          rebuilt_(track_) {
-        for (int b = 0; b < count; ++b) {
-            out_.links.push_back(&links[b]);
-            ref_.links.push_back(&links[b]);
-            out_.tracks.emplace_back(links[b].out.keys, *links[b].out.count);
-            ref_.tracks.emplace_back(links[b].ref.keys, links[b].ref.count);
+          rebuilt_(track_),
+          links_(links),
+          out_(count_),
+          ref_(count_),
+          same_(count_),
+          outkey_(count_),
+          refkey_(count_) {
+        for (std::size_t b = 0; b < count_; ++b) {
+            out_[b] = player(links[b].out.keys, *links[b].out.count);
+            ref_[b] = player(links[b].ref.keys, links[b].ref.count);
+            // A bone that plays as it came is played once for both.
+            same_[b] = b != free_ && sametrack(keyrange{links[b].out.keys, *links[b].out.count}, links[b].ref);
         }
         rest_[0] = links[free].rest.x, rest_[1] = links[free].rest.y, rest_[2] = links[free].rest.z;
-        // The free bone is not played from its track: the pass changes it.
-        out_.tracks[free_] = player{};
         anglebound_ = std::max<double>(su.bound, kAngleFloor);
         placebound_ = su.posbound > 0.0f ? std::max<double>(su.posbound, kPlaceFloor) : 0.0;
     }
@@ -246,11 +240,16 @@ private:
     const trunkboundsetup& su_;
     const std::int64_t from_, last_;
     trunkboundresult& res_;
-    chainplayer out_, ref_;
-    double rest_[3] = {};
-    double anglebound_ = 1.0, placebound_ = 0.0;
     motion::trackref track_;
     rebuilt rebuilt_;
+    const chainlink* links_;
+    // Each bone's track as it is now (the free bone's is not played: the pass changes it) and as it came,
+    // whether the two play alike, and each one's key pose at the frame played last.
+    std::vector<player> out_, ref_;
+    std::vector<bool> same_;
+    std::vector<dpose> outkey_, refkey_;
+    double rest_[3] = {};
+    double anglebound_ = 1.0, placebound_ = 0.0;
     std::vector<framectx> seg_;
     std::int64_t measured_ = 0;
     bool stopped_ = false;
@@ -270,11 +269,28 @@ private:
 };
 
 framectx chainpass::play(std::int64_t f) {
+    for (std::size_t b = 0; b < count_; ++b) {
+        if (links_[b].cancels >= 0) continue;
+        refkey_[b] = ref_[b].at(f);
+        if (b != free_) outkey_[b] = same_[b] ? refkey_[b] : out_[b].at(f);
+    }
+    // The bone's pose under its parent: its rest point plus its key position, its key rotation (a cancel
+    // bone: the turn of the bone it cancels taken back).
+    const auto local = [&](const std::vector<dpose>& key, std::size_t b) {
+        const chainlink& l = links_[b];
+        dpose d;
+        if (l.cancels >= 0)
+            conj(key[static_cast<std::size_t>(l.cancels)].q, d.q);
+        else
+            d = key[b];
+        d.p[0] += l.rest.x, d.p[1] += l.rest.y, d.p[2] += l.rest.z;
+        return d;
+    };
     framectx c;
     c.frame = static_cast<std::int32_t>(f);
-    for (std::size_t b = 0; b < free_; ++b) c.P = compose(c.P, out_.local(b, f));
-    for (std::size_t b = free_ + 1; b < count_; ++b) c.S = compose(c.S, out_.local(b, f));
-    for (std::size_t b = 0; b < count_; ++b) c.ref = compose(c.ref, ref_.local(b, f));
+    for (std::size_t b = 0; b < free_; ++b) c.P = compose(c.P, local(outkey_, b));
+    for (std::size_t b = free_ + 1; b < count_; ++b) c.S = compose(c.S, local(outkey_, b));
+    for (std::size_t b = 0; b < count_; ++b) c.ref = compose(c.ref, local(refkey_, b));
     return c;
 }
 
@@ -617,17 +633,6 @@ void chainpass::run() {
     }
 
     if (changed_) rebuilt_.finish();
-}
-
-bool sametrack(const keyrange& a, const keyrange& b) {
-    if (a.count != b.count) return false;
-    for (std::int32_t i = 0; i < b.count; ++i) {
-        const vmdbonekey &x = a.keys[i], &y = b.keys[i];
-        if (x.frame != y.frame || std::memcmp(x.pos, y.pos, sizeof x.pos) != 0 || x.rot.x != y.rot.x ||
-            x.rot.y != y.rot.y || x.rot.z != y.rot.z || x.rot.w != y.rot.w || std::memcmp(x.bz, y.bz, sizeof x.bz) != 0)
-            return false;
-    }
-    return true;
 }
 
 }  // namespace
