@@ -7,6 +7,7 @@
 #include "foundation/channels.h"
 #include "foundation/sjlit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -193,6 +194,148 @@ inline std::int64_t writereferencepose(const char* path, double armdown) {
     const bool failed = foundation::wfisclosed() != 0;
     if (foundation::wfclose() != 0 || failed) return -1;
     return 4;
+}
+
+// ---- Made dances for the trunk and the feet ----
+
+// The kinds of trunk dance writetrunk makes.
+enum class trunkkind {
+    groove,  // a keyed groove travelling up and down, leg-IK parents keyed, a mother that stays
+    turn39,  // the same, the mother turning 39 degrees about the vertical and travelling 6 units
+    turn90,  // the mother turning 90 degrees in 30 frames, the leg IK bones keyed from after the turn on,
+             // no leg-IK parents
+    walk,    // a walk: the center walks on and bobs, each foot planted, then swung; no groove, no leg-IK
+             // parents
+};
+
+// A trunk dance of `frames` frames shaped like a real one: the trunk, the legs with their IK bones, the
+// arms with twist bones keyed on frames of their own, each bone at irregular gaps, and 200 hair and skirt
+// bones outside the channels with sparse keys. Returns the bone keys written, or -1 on a write error.
+inline std::int64_t writetrunk(const char* path, trunkkind kind, std::int32_t frames) {
+    using namespace detail;
+    struct key {
+        std::string name;
+        std::int32_t frame;
+        float pos[3], rot[4];
+        int ease;
+    };
+    std::vector<key> keys;
+    std::uint32_t seed = 12345;
+    const auto gap = [&](int from, int to) {
+        seed = seed * 1103515245u + 12345u;
+        return from + static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(to - from + 1));
+    };
+    const auto put = [&](const char* name, std::int32_t f, double x, double y, double z, float ax, float ay, float az,
+                         double degrees, int ease) {
+        key k{name, f, {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}, {}, ease};
+        const float l = std::sqrt(ax * ax + ay * ay + az * az);
+        axisangle(k.rot, ax / l, ay / l, az / l, degrees * 3.141592653589793 / 180.0);
+        keys.push_back(k);
+    };
+    // One bone at irregular gaps, turning about a wandering axis by up to amp degrees, travelling by up to
+    // travel units.
+    const auto dance = [&](const char* name, int index, int from, int to, double amp, double travel, int first) {
+        for (int f = first, i = 0; f < frames; f += gap(from, to), ++i) {
+            const double t = 0.043 * f + 0.9 * index;
+            put(name, f, travel * std::sin(0.7 * t), 0.6 * travel * std::cos(1.1 * t), 0.5 * travel * std::sin(0.4 * t),
+                static_cast<float>(std::sin(1.3 * index + 0.01 * f)), 1.0f,
+                static_cast<float>(0.5 * std::cos(0.8 * index + t)), amp * std::sin(t + i), (i % 3) * 15);
+        }
+    };
+    const bool walk = kind == trunkkind::walk;
+    if (kind == trunkkind::turn39) {
+        for (int f = 0, i = 0; f < frames; f += gap(15, 45), ++i) {
+            const double s = std::min(1.0, f / (0.6 * frames)), e = s * s * (3 - 2 * s);
+            put(SJ("全ての親"), f, 1.8 * std::sin(3 * s), 0, -6 * e, 0.05f * static_cast<float>(std::sin(f * 0.1)), 1,
+                0.04f, 39 * e, (i % 2) * 30);
+        }
+    } else if (kind == trunkkind::turn90) {
+        put(SJ("全ての親"), 0, 0, 0, 0, 0, 1, 0, 0, 0);
+        put(SJ("全ての親"), 100, 0, 0, 0, 0, 1, 0, 0, 0);
+        put(SJ("全ての親"), 130, 3, 0, -4, 0, 1, 0, 90, 30);
+    }
+    if (walk) {
+        for (int f = 0; f < frames; f += 4)
+            put(SJ("センター"), f, 0.2 * std::sin(f * 0.2), 0.3 * std::fabs(std::sin(f * 0.1)), -0.06 * f, 0, 1, 0,
+                6 * std::sin(f * 0.1), 0);
+        for (int side = 0; side < 2; ++side)
+            for (int f = 15 * side; f < frames; f += 30) {
+                const char* ik = side == 0 ? SJ("左足ＩＫ") : SJ("右足ＩＫ");
+                const double z = -0.06 * (f + 15);
+                put(ik, f, 0, 0, z + 1.8, 1, 0, 0, 0, 0);
+                put(ik, f + 6, 0, 0.8, z, 1, 0, 0, -20, 30);
+                put(ik, f + 12, 0, 0, z - 1.8, 1, 0, 0, 0, 30);
+            }
+    } else {
+        dance(SJ("センター"), 1, 3, 12, 10, 1.5, 0);
+        const int first = kind == trunkkind::turn90 ? 150 : 0;
+        dance(SJ("左足ＩＫ"), 11, 5, 14, 20, 0.6, first);
+        dance(SJ("右足ＩＫ"), 12, 4, 16, 20, 0.6, first + 3);
+        dance(SJ("グルーブ"), 2, 5, 15, 8, 1.5, 0);
+    }
+    if (kind == trunkkind::groove || kind == trunkkind::turn39) {
+        dance(SJ("左足IK親"), 14, 10, 30, 10, 0.3, 0);
+        dance(SJ("右足IK親"), 15, 12, 28, 10, 0.3, 0);
+    }
+    const struct {
+        const char* name;
+        int from, to;
+        double amp;
+    } trunk[] = {
+        {SJ("腰"), 6, 15, 12},
+        {SJ("下半身"), 4, 12, 20},
+        {SJ("上半身"), 4, 10, 20},
+        {SJ("上半身2"), 5, 12, 15},
+        {SJ("上半身3"), 6, 14, 10},
+        {SJ("首"), 3, 9, 25},
+        {SJ("頭"), 3, 8, 25},
+        {SJ("左足"), 4, 10, 25},
+        {SJ("右足"), 4, 11, 25},
+        {SJ("左ひざ"), 4, 10, 40},
+        {SJ("右ひざ"), 4, 10, 40},
+        {SJ("左足首"), 5, 12, 20},
+        {SJ("右足首"), 5, 12, 20},
+        {SJ("左肩P"), 8, 16, 10},
+        {SJ("右肩P"), 8, 16, 10},
+        {SJ("左肩"), 6, 14, 10},
+        {SJ("右肩"), 6, 14, 10},
+        {SJ("左腕"), 3, 11, 40},
+        {SJ("右腕"), 3, 11, 40},
+        {SJ("左腕捩"), 5, 17, 30},
+        {SJ("右腕捩"), 6, 15, 30},
+        {SJ("左ひじ"), 3, 12, 50},
+        {SJ("右ひじ"), 3, 12, 50},
+        {SJ("左手捩"), 7, 16, 30},
+        {SJ("右手捩"), 6, 18, 30},
+        {SJ("左手首"), 4, 12, 30},
+        {SJ("右手首"), 4, 12, 30},
+        {SJ("左親指０"), 10, 30, 15},
+        {SJ("右親指０"), 10, 30, 15},
+        {SJ("左つま先ＩＫ"), 20, 40, 5},
+        {SJ("右つま先ＩＫ"), 20, 40, 5},
+    };
+    int index = 20;
+    for (const auto& b : trunk) {
+        dance(b.name, index, b.from, b.to, b.amp, 0.0, index % 5);
+        ++index;
+    }
+    std::vector<std::string> extra;
+    for (int i = 0; i < 200; ++i)
+        extra.push_back((i % 2 ? std::string(SJ("スカート")) : std::string(SJ("髪"))) + std::to_string(i));
+    for (std::size_t i = 0; i < extra.size(); ++i)
+        for (int f = static_cast<int>(i % 9); f < frames; f += gap(20, 90))
+            put(extra[i].c_str(), f, 0, 0, 0, 1, 0, 0, 5.0 * std::sin(f + static_cast<double>(i)), 0);
+
+    if (foundation::wfopenA(path) != 0) return -1;
+    const char header[30] = "Vocaloid Motion Data 0002";
+    for (char c : header) foundation::wfputc(static_cast<unsigned char>(c));
+    putname(SJ("サンプル"), 20);
+    foundation::wfputlong(static_cast<std::int32_t>(keys.size()));
+    for (const key& k : keys) putbone(k.name.c_str(), k.frame, k.pos, k.rot, k.ease);
+    for (int i = 0; i < 5; ++i) foundation::wfputlong(0);  // morphs, camera, light, self-shadow, IK switches
+    const bool failed = foundation::wfisclosed() != 0;
+    if (foundation::wfclose() != 0 || failed) return -1;
+    return static_cast<std::int64_t>(keys.size());
 }
 
 }  // namespace samplegen

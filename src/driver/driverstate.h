@@ -15,12 +15,13 @@
 //
 // The driver's files, each using only those before it in this list: driverstate, step, pathbuf, reports,
 // cmdline, startup, outnames, summary, mixtracks, the step groups (inputsteps, posesteps, learnstep,
-// reportsteps, plansteps, planreports, mixsteps, trunksteps, armsteps, twiststeps), pipeline;
+// reportsteps, plansteps, planreports, mixsteps, trunksteps, trunkbounds, armsteps, twiststeps), pipeline;
 // resetprogram stands apart (it resets every subsystem).
 #pragma once
 
 #include "editing/armbound.h"
 #include "foundation/paths.h"
+#include "motion/motionstate.h"
 #include "motion/vmdtypes.h"
 
 #include <cstddef>
@@ -154,6 +155,13 @@ struct keptarm {
     std::vector<motion::vmdbonekey> bone[editing::kArmBones];
 };
 
+// A channel kept aside as it stood: its keys, their flag bytes and its moving flag.
+struct keptchannel {
+    std::vector<motion::vmdbonekey> keys;
+    std::vector<std::uint8_t> flags;
+    std::uint8_t moving = 0;
+};
+
 // Scratch tracks of a channel's shape, never written out, their key arrays allocated when first used.
 // Each step fills what it reads, so they are not reset from file to file (that keeps them allocated).
 struct scratchstate {
@@ -173,6 +181,10 @@ struct scratchstate {
     // for the parts it folded (drv.file.premixedbits): the arm the user gave, which the reference is made
     // from, corrected, in place of the folded arm.
     keptarm premixed[2];
+    // trunkreference: by channel, the trunk's and the feet's channels as they came to the folds (the upper
+    // legs as the pose correction made them); the trunk bound is measured against them, and a trunk that
+    // cannot be held gets them back.
+    keptchannel trunkreference[motion::kChannelCount];
     std::uint8_t backuptwistkeybits = 0;
     std::uint8_t backuptwistmixbits = 0;
     // remixtracks: the left and the right wrist's twist on its way into the hand twist.

@@ -3,9 +3,12 @@
 #include "config/modelpose.h"
 #include "driver/driverstate.h"
 #include "driver/mixtracks.h"
+#include "driver/reports.h"
 #include "foundation/runstate.h"
 #include "foundation/vmdoptions.h"
+#include "mathematics/quaternion.h"
 #include "motion/motionstate.h"
+#include "motion/trackeval.h"
 #include "motion/trackops.h"
 #include "platform/console.h"
 
@@ -24,6 +27,14 @@ float ea() { return opt.ErrorAdmittance; }
 float halfea() { return opt.ErrorAdmittance / 2.0f; }
 
 const editing::mixfactors kUnit{};
+
+// True when some key of the channel turns the bone.
+bool turns(int ch) {
+    const trackref t = chtrack(ch);
+    for (std::int32_t i = 0; i < *t.count; ++i)
+        if (!motion::samekeyrotation(mathematics::quatwpos(t.keys[i].rot), mathematics::quat{})) return true;
+    return false;
+}
 
 // The moving flag of a folded bone goes to the bone that took its motion.
 void movemoving(int to, int from) {
@@ -73,7 +84,7 @@ int parentintochild(const trackref& parent, int child, const offset3& o, float a
 // The mother's motion into one IK bone, which turns about its rest point relative to the mother's.
 int mothertoik(int ik, pk::key ikpoint) {
     foundation::progressline();
-    const offset3 o = restoffset(ikpoint, pk::MTH, 0.0f, true, nullptr);
+    const offset3 o = ikrestoffset(ikpoint);
     const trackref work = worktrack(1);
     copytrack(work, chtrack(motion::MotherCenter));
     return parentintochild(work, ik, o, halfea());
@@ -198,6 +209,27 @@ step mothermix() {
     using namespace motion;
     if (opt.MixMotherToCenter == 0.0f || !holdskeys(MotherCenter)) return step::next;
     const std::array<char, 17> mothername = savedname(MotherCenter);
+    // Per leg one track takes the mother's motion: its leg-IK parent when that is keyed, else the leg IK,
+    // made when empty so that the legs follow the mother.
+    const struct {
+        int parent, ik;
+        pk::key parentpoint, ikpoint;
+    } legs[2] = {{LeftLegIKp, LeftLegIK, pk::LLKP, pk::LLK}, {RightLegIKp, RightLegIK, pk::RLKP, pk::RLK}};
+    // A turning mother turns the IK bones about its own origin, so it goes into them only where the model
+    // poses tell where each stands from it; else the feet would turn about another point.
+    if (turns(MotherCenter)) {
+        const auto known = [](pk::key point) {
+            bool k = false;
+            ikrestoffset(point, &k);
+            return k;
+        };
+        bool all = (!holdskeys(LeftArmIK) || known(pk::LAK)) && (!holdskeys(RightArmIK) || known(pk::RAK));
+        for (const auto& l : legs) all = all && known(holdskeys(l.parent) ? l.parentpoint : l.ikpoint);
+        if (!all) {
+            foldrefused(0x1, kRestUnknown);
+            return step::next;
+        }
+    }
     // The mother goes into every IK bone and the center, or into none: the first refused mix gives every
     // track back as it came.
     channelsnapshot before;
@@ -205,12 +237,6 @@ step mothermix() {
     int r = 0;
     if (holdskeys(LeftArmIK)) r = mothertoik(LeftArmIK, pk::LAK);
     if (r >= 0 && holdskeys(RightArmIK)) r = mothertoik(RightArmIK, pk::RAK);
-    // Per leg one track takes the mother's motion: its leg-IK parent when that is keyed, else the leg IK,
-    // made when empty so that the legs follow the mother.
-    const struct {
-        int parent, ik;
-        pk::key parentpoint, ikpoint;
-    } legs[2] = {{LeftLegIKp, LeftLegIK, pk::LLKP, pk::LLK}, {RightLegIKp, RightLegIK, pk::RLKP, pk::RLK}};
     for (const auto& l : legs) {
         if (r < 0) break;
         if (holdskeys(l.parent)) {

@@ -167,6 +167,24 @@ offset3 restoffset(config::pose::key child, config::pose::key parent, float defa
     return o;
 }
 
+offset3 ikrestoffset(config::pose::key ik, bool* known) {
+    const posecorrection::PoseState& pc = posecorrection::pose;
+    const config::modelpose* m = nullptr;
+    float k = 1.0f;
+    if (config::poses.trgmodelpose.given(ik)) {
+        m = &config::poses.trgmodelpose;
+        k = pc.trgvrm != 0 ? 13.5f : 1.0f;
+    } else if (config::poses.srcmodelpose.given(ik)) {
+        m = &config::poses.srcmodelpose;
+        k = pc.srcvrm != 0 ? 13.5f : 1.0f;
+    }
+    if (known != nullptr) *known = m != nullptr;
+    if (m == nullptr) return offset3{};
+    if (m->given(config::pose::MTH)) return restoffset(ik, config::pose::MTH, 0.0f, true, nullptr);
+    const mathematics::vec3& c = m->point[ik];
+    return offset3{c.x * k, c.y * k, c.z * k};
+}
+
 void addoffset(const trackref& t, const offset3& o, float sign) {
     motion::vmdaddposition(t.keys, *t.count, sign * o.x, sign * o.y, sign * o.z);
 }

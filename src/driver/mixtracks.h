@@ -79,6 +79,10 @@ struct offset3 {
 };
 offset3 restoffset(config::pose::key child, config::pose::key parent, float defaulty, bool singlepoint,
                    const std::uint8_t* given);
+// Where an IK bone stands from the mother, which stands at the model's origin: as restoffset takes it from
+// both points of a pose file, else from the IK bone's point alone (all of it, not its height only); (0, 0,
+// 0) when no pose gives the point, and then known (when given) is set false.
+offset3 ikrestoffset(config::pose::key ik, bool* known = nullptr);
 // Adds the offset to every position (sign -1 takes it away).
 void addoffset(const trackref& t, const offset3& o, float sign = 1.0f);
 // Takes the offset turned by each key's rotation from its position: a child's turn folded into its

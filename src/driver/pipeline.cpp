@@ -13,6 +13,7 @@
 #include "driver/reportsteps.h"
 #include "driver/startup.h"
 #include "driver/summary.h"
+#include "driver/trunkbounds.h"
 #include "driver/trunksteps.h"
 #include "driver/twiststeps.h"
 #include "foundation/arglist.h"
@@ -34,6 +35,8 @@ using foundation::run;
 namespace {
 
 // The steps of a file argument in order; each returns step::next to go on, or says how the loop goes on.
+// One step a line, laid out by hand.
+// clang-format off
 constexpr stepfn kSteps[] = {
     outputnames,        // the candidate output names (the standard edition learns from every file)
     sortcopy,           // -SORT: the sorted copy, and the file is done
@@ -56,6 +59,7 @@ constexpr stepfn kSteps[] = {
     checkbonenames,
     reportplan,         // twist keys and the plan; a file with nothing to convert ends the run (16)
     startconversion,    // position keys of rotation bones, the data check
+    keeptrunk,          // the trunk and the feet as they come to the folds
     neckintohead,       // the mixes before the pose correction
     upperbody3mix,
     upperbody2mix,
@@ -63,11 +67,13 @@ constexpr stepfn kSteps[] = {
     armtwistpremix,     // -PC: twist keys folded into the arms first
     correctposes,       // -PC: pose correction, per bone or, with -FCAP, chain by chain
     keeparmreference,   // the arms as they must play once converted
+    keeplegs,           // the upper legs as the pose correction made them
     mothermix,          // the mixes after it: mother into the IK bones and the center
     legikparentmix,
     trunkmix,           // groove, waist and lower body into the center; the groove's vertical share
     shoulderpmix,
     thumb0mix,
+    holdtrunkbounds,    // the trunk and the feet held to what they were before the folds
     backuparmtracks,    // the ten arm channels as the retry starts again from them
     remixarms,          // the twist bones' and (-WTE) the wrists' twist back into the arm bones
     separatetwist,      // the arm twist into the twist bones, with the 360-degree retry
@@ -76,6 +82,7 @@ constexpr stepfn kSteps[] = {
     writeoutput,        // the converted file
     finishfile,         // the 360-degree notice; the file is done
 };
+// clang-format on
 
 }  // namespace
 

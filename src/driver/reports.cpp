@@ -112,11 +112,14 @@ const bilingual& refusalreason(std::int32_t code) {
     static const bilingual unheld = {u8"許容誤差に収まりません", "it strays beyond the admittance"};
     static const bilingual pastlimit = {u8"キー数が上限 32767 を超えるボーンがあります",
                                         "a bone holds more than 32767 keys"};
+    static const bilingual restunknown = {u8"IKボーンの位置がモデルポーズにありません",
+                                          "the model poses do not give where the IK bones stand"};
     switch (code) {
         case editing::kMixKeyLimit: return keylimit;
         case kArmBudget: return budget;
         case kArmUnheld: return unheld;
         case kArmPastLimit: return pastlimit;
+        case kRestUnknown: return restunknown;
         default: return unpaired;
     }
 }

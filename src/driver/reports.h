@@ -100,9 +100,12 @@ void reportline(msgbox& box, const char* en, const char* ja);
 inline constexpr std::int32_t kArmBudget = -10;
 inline constexpr std::int32_t kArmUnheld = -11;
 inline constexpr std::int32_t kArmPastLimit = -12;
+// A fold refused before it began: the model poses do not tell where a bone it must carry stands.
+inline constexpr std::int32_t kRestUnknown = -13;
 // Why a mix was refused or an arm step could not do its work, as its line says it: a bone would pass
 // 32767 keys (kMixKeyLimit), too many frames to measure (kArmBudget), beyond the admittance (kArmUnheld),
-// a bone holds more than 32767 keys (kArmPastLimit), else key frames that cannot be paired (kMixUnpaired).
+// a bone holds more than 32767 keys (kArmPastLimit), where the IK bones stand unknown (kRestUnknown), else
+// key frames that cannot be paired (kMixUnpaired).
 const bilingual& refusalreason(std::int32_t code);
 
 // The bones of a set of folds (the layout of planstate::refusedbits) as the summary names them, in its

@@ -3,6 +3,7 @@
 // names the bones and the reason, the summary does not count them as mixed, and the run ends with 3. And
 // what the summary and the totals say the run did.
 #include "support/driverrun.h"
+#include "support/posefiles.h"
 #include "worldplay.h"
 
 #include "platform/textconv.h"
@@ -113,18 +114,24 @@ TEST_F(FoldRefusal, TheMotherFoldGoesThroughWholeOrNotAtAll) {
         {"a center at the key limit", fullcenter,
          "Not mixed: [Mother] (a bone would pass 32767 keys); the bones keep their own keys. \n", true},
     };
+    // The mother turns: the model poses say where the IK bones stand from it (at its origin, the left leg
+    // IK 1.624 above its parent), the same model both ways.
+    const std::string poses = testsupport::completeposefile() +
+                              "MTH= 0 0 0\r\nLLKP= 0 0 0\r\nLLK= 0 1.624 0\r\nRLKP= 0 0 0\r\nRLK= 0 0 0\r\n";
+    dir.write("srcpose.ini", poses);
+    dir.write("trgpose.ini", poses);
     const skeleton s = feet();
     for (const foldcase& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<vmdbone> keys = walk;
         keys.insert(keys.end(), c.extra.begin(), c.extra.end());
-        const converted r = convertkeys(keys, {"-MXMTC"});
+        const converted r = convertkeys(keys, {"-PC", "-MXMTC"});
         if (!c.refused) {
             EXPECT_EQ(r.run.code, 0);
             EXPECT_NE(r.run.out.find(c.line), std::string::npos) << r.run.out.substr(0, 4000);
             EXPECT_EQ(r.run.out.find("Not mixed"), std::string::npos) << r.run.out.substr(0, 4000);
             // Within the mix's admittance (0.06 units, 1.5 degrees of half the relative angle), the IK
-            // bones turning about the mother's origin as the program takes them without model poses.
+            // bones turning about the mother's origin as the poses put them.
             skeleton origin;
             origin.add(mother, "", 0, 0, 0);
             origin.add(leftp, mother, 0, 0, 0);

@@ -223,7 +223,9 @@ TEST_F(MixProperty, FoldedBonesKeepTheMotionOfEveryBone) {
         {"neck into head", {"-MXNEK"}, 1, {}, {n(u8"首")}, {}},
         {"upper body 3 into 2", {"-MXUB3"}, 1, {}, {n(u8"上半身3")}, {n(u8"上半身2")}},
         {"upper body 2 into 1", {"-MXUB2"}, 1, {}, {n(u8"上半身2")}, {n(u8"上半身")}},
-        {"mother", {"-MXMTC"}, 1, {}, {n(u8"全ての親")}, {}},
+        // The dance's mother turns, and without model poses nothing says where the IK bones stand from it:
+        // the mother keeps its keys (trunkbound_test.cpp has the fold with poses).
+        {"mother", {"-MXMTC"}, 1, {}, {}, {}},
         {"leg-IK parent", {"-MXLIKP"}, 1, {}, {n(u8"左足IK親")}, {}},
         {"groove into center", {"-MXGTC=1"}, 1, {}, {groove}, {center}},
         {"shoulder P", {"-MXSP"}, 1, {}, {n(u8"左肩P"), n(u8"右肩P")}, {}},
@@ -232,20 +234,16 @@ TEST_F(MixProperty, FoldedBonesKeepTheMotionOfEveryBone) {
         {"lower body", {"-MXLBTC=1"}, 2, {waist}, {n(u8"下半身"), groove}, {center, groove, waist}},
         {"partial lower body", {"-MXPLBTC=1", "-AK"}, 2, {waist}, {groove}, {center, groove, waist}},
         {"half shoulder P and thumb 0", {"-MXSP=0.5", "-MXTZ=0.5"}, 1, {}, {}, {}},
-        // The mother takes 0.3 of the center's vertical motion and the IK bones with it; the center keeps
-        // 0.4, the groove the rest.
-        {"groove's vertical share",
-         {"-MXGTMY=0.3", "-MXGTCY=0.4"},
-         2,
-         {},
-         {},
-         {center, n(u8"左足ＩＫ"), n(u8"右足ＩＫ"), n(u8"左腕ＩＫ")}},
+        // The mother takes 0.3 of the center's vertical motion, the center keeps 0.4, the groove the rest;
+        // the IK bones on the mother keep their place.
+        {"groove's vertical share", {"-MXGTMY=0.3", "-MXGTCY=0.4"}, 2, {}, {}, {center}},
+        // Every fold but the mother's, which turns without model poses.
         {"every fold",
          {"-MXNEK", "-MXUB3", "-MXUB2", "-MXMTC", "-MXLIKP", "-MXGTC=1", "-MXWSTC=1", "-MXLBTC=1", "-MXSP", "-MXTZ"},
          3,
          {},
-         {n(u8"首"), n(u8"上半身2"), n(u8"上半身3"), groove, waist, n(u8"下半身"), n(u8"全ての親"), n(u8"左足IK親"),
-          n(u8"左肩P"), n(u8"右肩P"), n(u8"左親指０"), n(u8"右親指０")},
+         {n(u8"首"), n(u8"上半身2"), n(u8"上半身3"), groove, waist, n(u8"下半身"), n(u8"左足IK親"), n(u8"左肩P"),
+          n(u8"右肩P"), n(u8"左親指０"), n(u8"右親指０")},
          {center, groove, waist, n(u8"上半身"), n(u8"上半身2")}},
     };
     const skeleton s = makeskeleton(restpoints{});
@@ -405,13 +403,13 @@ TEST_F(MixProperty, RealMotionsKeepTheirMotion) {
     // Neither motion keys an arm IK bone: their models have none for the mother to carry.
     const std::string armik = n(u8"左腕ＩＫ");
     const std::vector<realcase> cases = {
+        // Gunner's mother turns: without model poses it keeps its keys.
         {"vmdgadgets_gunner.vmd",
          {"gunner",
           {"-MXMTC", "-MXGTC=1", "-MXWSTC=1", "-MXLBTC=1", "-MXLIKP", "-MXUB2", "-MXNEK", "-MXTZ"},
           3,
           {},
-          {n(u8"全ての親"), groove, waist, n(u8"下半身"), n(u8"上半身2"), n(u8"首"), n(u8"左親指０"), n(u8"右親指０"),
-           n(u8"左足IK親")},
+          {groove, waist, n(u8"下半身"), n(u8"上半身2"), n(u8"首"), n(u8"左親指０"), n(u8"右親指０"), n(u8"左足IK親")},
           {center, groove, waist, n(u8"上半身"), armik}}},
         {"mcmmd_Drink.vmd",
          {"Drink",
