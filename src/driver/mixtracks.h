@@ -53,11 +53,14 @@ int mixarm(const trackref& d, const trackref& p, const trackref& c, bool fwd = f
 // The arm twist split's settings as the run has them now: NeuralNet, Info.displayLevel, Sleeve mode, kSLV
 // and the reset lists; the run's unsure list unless unsureoff is set, in the run's language.
 mathematics::armtwistsettings twistsettings();
-// A key insertion's setup at the run's settings: ErrorAdmittance, the step and ratio admittances and the
-// split's settings; the caller adds the axes, offset and table.
+// The key-frame mixing's setup at the run's settings, with the admittance given: ErrorAdmittancePosition
+// and Fitting_level, order 0.
+editing::mixkeysetup mixsettings(float admittance);
+// A key insertion's setup at the run's settings: ErrorAdmittance, the step and ratio admittances, the
+// split's settings and Fitting_level; the caller adds the axes, offset and table.
 editing::insertsetup insertsettings();
-// A twist separation's setup at the run's settings: ErrorAdmittance, conv from Frame and the split's
-// settings; the caller adds the axes, name, ratio, offset and table.
+// A twist separation's setup at the run's settings: ErrorAdmittance, conv from Frame, the split's
+// settings and Fitting_level; the caller adds the axes, name, ratio, offset and table.
 editing::tunesetup tunesettings();
 // Raises the run's maxima (maxTA, maxSR, maxSA) to what an insertion found.
 void keepmaxima(const editing::insertresult& r);

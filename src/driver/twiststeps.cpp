@@ -292,6 +292,7 @@ editing::armboundresult holdside(int side) {
     const keptarm& kept = drv.scratch.armreference[side];
     editing::armboundsetup su;
     su.bound = 2.0f * ea();
+    su.fittinglevel = opt.Fitting_level;
     su.upperdirection = drv.file.elbowhanded[side] != 0;
     su.upperaxis = config::twist.*s.upper.axis;
     su.foredirection = drv.file.wristhanded[side] != 0;

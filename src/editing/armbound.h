@@ -48,6 +48,7 @@ struct armkeys {
 
 struct armboundsetup {
     float bound = 3.0f;  // the largest whole angle a joint may stray by, degrees
+    int fittinglevel = 3;  // how the curves of the spans on both sides of a new key are fitted
     // The joints that keep only the direction of their twist axis (x, y, z of the quat).
     bool upperdirection = false;
     quat upperaxis{1.0f, 0.0f, 0.0f, 0.0f};

@@ -13,6 +13,7 @@
 // motion::keyranges. Angles are degrees. The composition order is 0 (the first source is the parent:
 // rotation first * second, position first's + second's turned by first's rotation) or 3 (the second is
 // the parent; any value other than 0 behaves as 3). Every message here is English, on the console.
+// The admittances, the order and the fitting level come in a mixkeysetup.
 #pragma once
 
 #include "motion/trackref.h"
@@ -33,11 +34,19 @@ inline constexpr int kMixKeyLimit = -2;
 
 // ---- key-frame mixing ----------------------------------------------------------------------------------
 
+// How a mix is held to the exact composition and how its curves are fitted.
+struct mixkeysetup {
+    float admittance = 1.5f;      // half the relative angle a span may stray by, degrees
+    float posadmittance = 0.06f;  // how far a position may stray (ErrorAdmittancePosition)
+    int order = 0;                // the composition order
+    int fittinglevel = 3;         // the curve fits' (Fitting_level)
+};
+
 // Composes arm and twist key by key into the mix track (a track of its own; it takes the arm track's count,
 // and its flag bytes are left to the caller: the keys it gains get 0), refits every span and inserts keys
-// into all three tracks until every span is within the admittance (half the relative angle, in degrees,
-// and ErrorAdmittancePosition) or one frame long. The exact composition is always sampled from the arm and
-// twist tracks as they came in, so the refit of each split source does not feed the next split. Returns
+// into all three tracks until every span is within the setup's admittances or one frame long. The exact
+// composition is always sampled from the arm and twist tracks as they came in, so the refit of each split
+// source does not feed the next split. Returns
 // the number of keys the mix track gained (its final count minus its count on entry), or refuses:
 //  - kMixUnpaired when the arm and twist tracks do not hold keys on the same frames, index by index: it
 //    prints why, nothing changed;
@@ -48,24 +57,24 @@ inline constexpr int kMixKeyLimit = -2;
 // left as they came (no key inserted, no curve refitted), and the mix track comes out the same, byte for
 // byte.
 // (Its messages name it vmdmixkeyframes and vmdmixkeyframesFWD: order 0 and 3.)
-int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref& tw, float admittance, int order,
+int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref& tw, const mixkeysetup& s,
                         bool keepsources = true);
 
 // Refits the four curves of mix key d + 1 (span d) from samples of the exact composition. 0 done; -1 done,
 // but a position channel overshot its keys and was made linear; -2 refused (unequal counts or a span
 // index outside the track), with its message. (Its messages name it vmdmixbeziertune and vmdmixbeziertuneFWD: order 0 and 3.)
 int vmdmixbeziertunecore(vmdbonekey* mixkeys, std::int32_t mixcount, keyrange arm, keyrange tw, std::int32_t d,
-                         int order);
+                         const mixkeysetup& s);
 
 // Measures how far mix span d strays from the exact composition: at the frame offset given (0 .. L), or
 // at every frame 1 .. L - 1 for offset -1. errang is half the relative angle in degrees; 90 plus the
-// distance when a position strays by more than ErrorAdmittancePosition; 100 or more when the exact
+// distance when a position strays by more than the setup's position admittance; 100 or more when the exact
 // position turns back inside the span (charged to the frame before the turn). errframe is the worst frame
 // offset, or the frame midway to the second worst when those lie two or more frames apart. 0 done; -1
 // refused with its message (outputs untouched). (Its messages name it vmdmixerrinblk and
 // vmdmixerrinblkFWD: order 0 and 3.)
 int vmdmixerrinblkcore(std::int32_t* errframe, float* errang, keyrange mix, keyrange arm, keyrange tw, std::int32_t d,
-                       std::int32_t offset, int order);
+                       std::int32_t offset, const mixkeysetup& s);
 
 // Inserts a key at frame t into the three tracks: the arm and twist tracks are split so that their motion
 // stays, the mix key is composed from the two new keys and both new mix spans are refitted. *span names
@@ -74,7 +83,7 @@ int vmdmixerrinblkcore(std::int32_t* errframe, float* errang, keyrange mix, keyr
 // keys added to the arm track (1), or with its message: -2 a key already at t; -3 t outside the span;
 // -4 a span of one frame; -5 a track full (nothing changes); -6 unequal counts.
 int vmdforcemixinsertkeyframe(std::int32_t* span, const trackref& mix, const trackref& arm, const trackref& tw,
-                              float admittance, std::int32_t t, int order);
+                              const mixkeysetup& s, std::int32_t t);
 
 // ---- bone-track mixing ---------------------------------------------------------------------------------
 
@@ -86,11 +95,9 @@ struct mixfactors {
     float angle = 1.0f;
 };
 
-// What the whole bone-track mix takes besides its tracks.
-struct mixsetup {
+// What the whole bone-track mix takes besides its tracks: the key-frame mixing's setup and
+struct mixsetup : mixkeysetup {
     mixfactors f1, f2;  // the sources' scale factors
-    float admittance = 1.5f;
-    int order = 0;
     bool keep = false;  // the sources are kept (else emptied)
 };
 
@@ -120,9 +127,9 @@ enum class mixbones : std::uint8_t {
     vmdmixbonesNoRESET,  // order 0 with the caller's factors; both sources kept (aligned to each other and,
                          // when neither is scaled, holding the keys the mixing inserted)
 };
-// The destination receives src1 composed with src2 by the entry; the factors are read by
-// vmdmixbonesNoRESET only.
-int vmdmixbones(mixbones entry, const trackref& dst, const trackref& src1, const trackref& src2, float admittance,
+// The destination receives src1 composed with src2 by the entry, held and fitted as the setup says (the
+// entry sets its order); the factors are read by vmdmixbonesNoRESET only.
+int vmdmixbones(mixbones entry, const trackref& dst, const trackref& src1, const trackref& src2, const mixkeysetup& k,
                 const mixfactors& f1 = {}, const mixfactors& f2 = {});
 
 }  // namespace editing

@@ -39,6 +39,7 @@ struct trunkboundsetup {
     float bound = 3.0f;          // the largest whole angle the chain end may stray by, degrees
     float posbound = 0.0f;       // how far its origin may stray (model units); 0: the place is not held
     const char* name = nullptr;  // the name of the keys a free bone without keys gets
+    int fittinglevel = 3;        // how the curves of the spans on both sides of a new key are fitted
 };
 
 struct trunkboundresult {

@@ -191,7 +191,7 @@ std::int32_t vmdgivebonename(vmdbonekey* keys, std::int32_t* count, std::uint8_t
 }
 
 int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const vmdbonekey* refkeys,
-                           std::int32_t refcount) {
+                           std::int32_t refcount, int fittinglevel) {
     const std::int32_t n0 = *count;
     if (n0 <= 0 || refcount <= 0) return 0;  // a track without keys gains none
 
@@ -245,7 +245,7 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
                 wf[0] = flags ? flags[0] : 0;
                 std::int32_t wc = 1;
                 int h = 0;
-                vmdforceinsertkeyframe(&h, w, &wc, wf, t);
+                vmdforceinsertkeyframe(&h, w, &wc, wf, t, fittinglevel);
                 emit(w[1], wf[1]);
                 continue;
             }
@@ -272,7 +272,7 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
             wf[0] = waitflags[p];
             std::int32_t wc = 1;
             int h = 0;
-            vmdforceinsertkeyframe(&h, w, &wc, wf, t);
+            vmdforceinsertkeyframe(&h, w, &wc, wf, t, fittinglevel);
             emit(w[0], wf[0]);
             start = o - 1;
             for (std::int32_t k = 1; k + 1 < wc; ++k) emit(w[k], wf[k]);
@@ -291,9 +291,9 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
         const std::int64_t b = static_cast<std::int64_t>(t) - k0.frame;
         vmdbonekey nk = keys[o - 1];  // a key made takes the key before it as its pattern
         nk.frame = t;
-        vmdcutspan(&k0, &wait[p], &nk, a, b, L);
+        vmdcutspan(&k0, &wait[p], &nk, a, b, L, fittinglevel);
         if (!cut) next = wait[p];
-        vmdcutspan(&k0, &wait[p], &next, b, L, L);
+        vmdcutspan(&k0, &wait[p], &next, b, L, L, fittinglevel);
         cut = true;
         emit(nk, 0);
     }

@@ -2,6 +2,7 @@
 
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
+#include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
 #include "motion/trackops.h"
 #include "motion/trackref.h"
@@ -40,7 +41,7 @@ int synclimb(const alignment (&rows)[N], int side, int (*chainbone)(int, int)) {
             const motion::trackref t = motion::refof(motion::channel(bonechannel(chainbone(side, a.target))));
             const motion::trackref r = motion::refof(motion::channel(bonechannel(chainbone(side, a.reference))));
             const std::int32_t before = *t.count;
-            motion::vmdforcealignkeyframes(t.keys, t.count, t.flags, r.keys, *r.count);
+            motion::vmdforcealignkeyframes(t.keys, t.count, t.flags, r.keys, *r.count, foundation::opt.Fitting_level);
             inserted += *t.count - before;
         }
         if (inserted == 0) return 0;

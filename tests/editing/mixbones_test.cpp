@@ -34,14 +34,14 @@ ref of(motion::vmdbonetrack& c) {
     return ref{c.block.get(), &c.maxblock, c.blockflag.get()};
 }
 
-int mix(const ref& dst, const ref& a, const ref& b) {
-    return editing::vmdmixbones(editing::mixbones::vmdmixbones, dst, a, b, foundation::opt.ErrorAdmittance);
+// At the run's default admittances and fitting level unless a setup is given.
+int mix(const ref& dst, const ref& a, const ref& b, const editing::mixkeysetup& k = {}) {
+    return editing::vmdmixbones(editing::mixbones::vmdmixbones, dst, a, b, k);
 }
 
 int keepmix(const ref& dst, const ref& a, const ref& b, const editing::mixfactors& f1 = {},
             const editing::mixfactors& f2 = {}) {
-    return editing::vmdmixbones(editing::mixbones::vmdmixbonesNoRESET, dst, a, b, foundation::opt.ErrorAdmittance, f1,
-                                f2);
+    return editing::vmdmixbones(editing::mixbones::vmdmixbonesNoRESET, dst, a, b, {}, f1, f2);
 }
 
 void fill(const ref& t, std::initializer_list<std::int32_t> frames, const char* name, float turn = 0.3f) {
@@ -316,9 +316,10 @@ TEST_F(MixBones, AnUnfittableLongMixStopsRefiningAndSaysSo) {
     fill(of(a), {0, 1000000000, 2000000000}, "A", 1.0f);
     fill(of(b), {0, 1000000000, 2000000000}, "B", 0.5f);
     for (int i = 0; i < 3; ++i) of(b).keys[i].pos[1] = 10.0f;  // the child stands off the parent's axis
-    foundation::opt.ErrorAdmittancePosition = 0.0f;
+    editing::mixkeysetup exact;
+    exact.posadmittance = 0.0f;
     testsupport::ConsoleCapture cap;
-    ASSERT_GE(mix(of(dst), of(a), of(b)), 0);
+    ASSERT_GE(mix(of(dst), of(a), of(b), exact), 0);
     EXPECT_NE(cap.text().find("Mixing: refinement stopped at frame "), std::string::npos);
     EXPECT_EQ(of(dst).keys[*of(dst).count - 1].frame, 2000000000);
     expectquat(of(dst).keys[*of(dst).count - 1].rot, axisangle(0, 1, 0, 2.0f + 1.0f), 1e-5f);
