@@ -5,6 +5,7 @@
 #include "driver/driverstate.h"
 #include "driver/mixtracks.h"
 #include "driver/plansteps.h"
+#include "driver/posesteps.h"
 #include "driver/reports.h"
 #include "editing/armbound.h"
 #include "editing/autoinsert.h"
@@ -387,7 +388,7 @@ void keepgivenpart(int side, int slot, int posebone) {
     vmdbonetrack b, t;
     fill(b, bone);
     fill(t, twist);
-    if (!posecorrection::correctfolded(posebone, b, t)) return;
+    if (!posecorrection::correctfolded(posebone, b, t, posesettings())) return;
     keptarm& kept = drv.scratch.armreference[side];
     kept.bone[slot] = keysof(b);
     kept.bone[slot + 1] = keysof(t);

@@ -2,7 +2,6 @@
 
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
-#include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
 #include "motion/trackops.h"
 #include "motion/trackref.h"
@@ -33,7 +32,7 @@ const alignment kArmAlignments[] = {
 const alignment kLegAlignments[] = {{1, 0, false}, {2, 1, false}, {0, 2, false}};
 
 template <std::size_t N>
-int synclimb(const alignment (&rows)[N], int side, int (*chainbone)(int, int)) {
+int synclimb(const alignment (&rows)[N], int side, int (*chainbone)(int, int), int fittinglevel) {
     for (int pass = 1;; ++pass) {
         std::int64_t inserted = 0;
         for (const alignment& a : rows) {
@@ -41,7 +40,7 @@ int synclimb(const alignment (&rows)[N], int side, int (*chainbone)(int, int)) {
             const motion::trackref t = motion::refof(motion::channel(bonechannel(chainbone(side, a.target))));
             const motion::trackref r = motion::refof(motion::channel(bonechannel(chainbone(side, a.reference))));
             const std::int32_t before = *t.count;
-            motion::vmdforcealignkeyframes(t.keys, t.count, t.flags, r.keys, *r.count, foundation::opt.Fitting_level);
+            motion::vmdforcealignkeyframes(t.keys, t.count, t.flags, r.keys, *r.count, fittinglevel);
             inserted += *t.count - before;
         }
         if (inserted == 0) return 0;
@@ -50,16 +49,24 @@ int synclimb(const alignment (&rows)[N], int side, int (*chainbone)(int, int)) {
 
 }  // namespace
 
-int vmdinsertvacantkeysLeftArm() { return synclimb(kArmAlignments, 0, armchainbone); }
-int vmdinsertvacantkeysRightArm() { return synclimb(kArmAlignments, 1, armchainbone); }
-int vmdinsertvacantkeysLeftLeg() { return synclimb(kLegAlignments, 0, legchainbone); }
-int vmdinsertvacantkeysRightLeg() { return synclimb(kLegAlignments, 1, legchainbone); }
+int vmdinsertvacantkeysLeftArm(const correctionsetup& su) {
+    return synclimb(kArmAlignments, 0, armchainbone, su.fittinglevel);
+}
+int vmdinsertvacantkeysRightArm(const correctionsetup& su) {
+    return synclimb(kArmAlignments, 1, armchainbone, su.fittinglevel);
+}
+int vmdinsertvacantkeysLeftLeg(const correctionsetup& su) {
+    return synclimb(kLegAlignments, 0, legchainbone, su.fittinglevel);
+}
+int vmdinsertvacantkeysRightLeg(const correctionsetup& su) {
+    return synclimb(kLegAlignments, 1, legchainbone, su.fittinglevel);
+}
 
-int vmdinsertvacantkeysAllSyetem() {
-    int r = vmdinsertvacantkeysLeftArm();
-    if (r == 0) r = vmdinsertvacantkeysLeftLeg();
-    if (r == 0) r = vmdinsertvacantkeysRightArm();
-    if (r == 0) r = vmdinsertvacantkeysRightLeg();
+int vmdinsertvacantkeysAllSyetem(const correctionsetup& su) {
+    int r = vmdinsertvacantkeysLeftArm(su);
+    if (r == 0) r = vmdinsertvacantkeysLeftLeg(su);
+    if (r == 0) r = vmdinsertvacantkeysRightArm(su);
+    if (r == 0) r = vmdinsertvacantkeysRightLeg(su);
     return r;
 }
 

@@ -2,15 +2,18 @@
 // of the chain has one, inserted so that the motion between the existing keys stays as it was.
 #pragma once
 
+#include "posecorrection/switches.h"
+
 namespace posecorrection {
 
 // The four limbs in the order left arm, left leg, right arm, right leg; the first non-zero result.
-int vmdinsertvacantkeysAllSyetem();
-// One limb: passes of its alignments until a pass inserts nothing. The arms print their seven progress
-// lines on the first pass; the legs print none. Always 0.
-int vmdinsertvacantkeysLeftArm();
-int vmdinsertvacantkeysRightArm();
-int vmdinsertvacantkeysLeftLeg();
-int vmdinsertvacantkeysRightLeg();
+int vmdinsertvacantkeysAllSyetem(const correctionsetup& su);
+// One limb: passes of its alignments until a pass inserts nothing (the keys' curves fitted at the setup's
+// fitting level). The arms print their seven progress lines on the first pass; the legs print none.
+// Always 0.
+int vmdinsertvacantkeysLeftArm(const correctionsetup& su);
+int vmdinsertvacantkeysRightArm(const correctionsetup& su);
+int vmdinsertvacantkeysLeftLeg(const correctionsetup& su);
+int vmdinsertvacantkeysRightLeg(const correctionsetup& su);
 
 }  // namespace posecorrection
