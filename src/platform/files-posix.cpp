@@ -136,9 +136,12 @@ int openregular(const std::string& path, filekind& kind, std::int64_t* size) {
     return fd;
 }
 
-// The arguments' paths without their extensions, in host form, when the host holds them in Shift-JIS
-// bytes (files-posix.h).
-std::vector<std::string> g_bytenames;
+// The arguments the host holds in Shift-JIS bytes (files-posix.h), in host form: each one's path, and the
+// path without its extension, with which the names made from it begin.
+struct bytename {
+    std::string path, stem;
+};
+std::vector<bytename> g_bytenames;
 
 bool hashighbyte(std::string_view s) {
     for (const char c : s)
@@ -172,16 +175,18 @@ bool folderpresent(const std::string& h) {
 }
 
 // Which host form of a path names its file: the host names files in UTF-8, but a file unpacked from a
-// Japanese archive keeps the Shift-JIS bytes of its name. The bytes, when the path is one of the
-// arguments' files or a name made from one (an output beside it); else the UTF-8 form when something of
-// that name exists, the bytes when something of theirs does, or, for a new file, the bytes when only
+// Japanese archive keeps the Shift-JIS bytes of its name. The bytes for an argument given in them; else
+// the UTF-8 form when something of that name exists, the bytes when something of theirs does; and for a
+// new file the bytes when it is a name made from such an argument (an output beside it) or when only
 // their folder exists. nullptr (no form given) names no file.
 const std::string* hostform(const std::string* utf8, const std::string* sjis) {
     if (sjis == nullptr || (utf8 != nullptr && *utf8 == *sjis)) return utf8;
-    for (const std::string& b : g_bytenames)
-        if (sjis->compare(0, b.size(), b) == 0) return sjis;
+    for (const bytename& b : g_bytenames)
+        if (*sjis == b.path) return sjis;
     if (utf8 != nullptr && present(*utf8)) return utf8;
     if (present(*sjis)) return sjis;
+    for (const bytename& b : g_bytenames)
+        if (sjis->compare(0, b.stem.size(), b.stem) == 0) return sjis;
     if (utf8 != nullptr && !folderpresent(*utf8) && folderpresent(*sjis)) return sjis;
     return utf8;
 }
@@ -200,11 +205,12 @@ bool puthost(const std::string* p, char* out, std::size_t outsize) {
 void sys::notebytenames(const std::vector<std::string>& paths) {
     g_bytenames.clear();
     for (const std::string& p : paths) {
-        std::string h = host_sjispath(p);
-        const std::size_t dot = h.rfind('.');
-        const std::size_t sep = h.rfind('/');
-        if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) h.resize(dot);
-        if (hashighbyte(h)) g_bytenames.push_back(std::move(h));
+        bytename b{host_sjispath(p), {}};
+        const std::size_t dot = b.path.rfind('.');
+        const std::size_t sep = b.path.rfind('/');
+        b.stem =
+            b.path.substr(0, dot != std::string::npos && (sep == std::string::npos || dot > sep) ? dot : b.path.size());
+        if (hashighbyte(b.stem)) g_bytenames.push_back(std::move(b));
     }
 }
 

@@ -10,9 +10,10 @@ namespace platform::sys {
 
 // The program's wide and narrow (Shift-JIS) paths as the host's paths, with '/' for '\\' (a trail byte
 // 0x5C stays). The host names files in UTF-8; a name unpacked from a Japanese archive keeps its Shift-JIS
-// bytes, and a path is taken by those bytes when it begins with one of the names notebytenames noted (an
-// argument's file, its outputs and their temporaries), or when nothing of its UTF-8 name exists and
-// something of the bytes' does (or, for a new file, only the bytes' folder). False (and an empty result)
+// bytes, and a path is taken by those bytes when it is an argument given in them (notebytenames), when
+// nothing of its UTF-8 name exists and something of the bytes' does, or, for a new file, when it begins
+// with such an argument without its extension (its outputs and their temporaries) or only the bytes'
+// folder exists. False (and an empty result)
 // for a path that names no file: a lone surrogate, a '?', a byte without a mapping (unless the bytes name
 // a file), or a path longer than the buffer.
 bool widepath_to_host(const char16_t* wpath, char* out, std::size_t outsize);

@@ -197,8 +197,8 @@ std::multiset<std::tuple<std::string, int, std::vector<float>>> keys(const std::
 
 // A motion whose name (or folder name) is Shift-JIS bytes, as unpacking a Japanese archive on Linux leaves
 // it: it is read by those bytes, and its converted file and sorted copy are written beside it under names
-// made from the same bytes, holding what they hold under a plain name. The console shows the names as
-// Japanese text.
+// made from the same bytes, holding what they hold under a plain name (another motion under the same
+// name in UTF-8 is neither read nor written over). The console shows the names as Japanese text.
 TEST_F(HostFiles, ShiftJisNamesAreReadAndWrittenByTheirBytes) {
     if (!install("Tandelio")) GTEST_SKIP() << "Tandelio is not built";
     const std::string bytes = testsupport::readfile(std::string(VMDCONV_SOURCE_DIR) + "/samples/sample.vmd");
@@ -218,9 +218,11 @@ TEST_F(HostFiles, ShiftJisNamesAreReadAndWrittenByTheirBytes) {
         {"\x95\x91\x93\xA5/dance", "\xE8\x88\x9E\xE8\xB8\x8F/dance"},  // 舞踏/dance: the folder's name
     };
     fs::create_directory(dir.path() / "\x95\x91\x93\xA5");
+    fs::create_directory(dir.path() / "\xE8\x88\x9E\xE8\xB8\x8F");
     for (const auto& c : table) {
         SCOPED_TRACE(c.shown);
         const std::string in = dir.write(c.name + ".vmd", bytes);
+        dir.write(c.shown + ".vmd", dancebytes());  // another motion under the name in UTF-8
         args = convert;
         args.push_back(in);
         Result r = run("Tandelio", args);
@@ -235,6 +237,7 @@ TEST_F(HostFiles, ShiftJisNamesAreReadAndWrittenByTheirBytes) {
         EXPECT_EQ(keys(testsupport::readfile(dir.file(c.name + "-sort.vmd"))), keys(bytes));
         EXPECT_FALSE(fs::exists(dir.file(c.shown + "-sort.vmd")));
         EXPECT_EQ(testsupport::readfile(in), bytes);
+        EXPECT_EQ(testsupport::readfile(dir.file(c.shown + ".vmd")), dancebytes());
     }
 }
 
