@@ -4,8 +4,8 @@
 #include "support/support.h"
 #include "support/vmdbuilder.h"
 
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -88,7 +88,7 @@ void makespecial(kind k, const fs::path& p) {
         case kind::pipe: ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); break;
         case kind::device: fs::create_symlink("/dev/zero", p); break;
         case kind::oversize:  // 65 MB of zeros, sparse
-            std::fclose(std::fopen(p.c_str(), "wb"));
+            std::ofstream(p).close();
             fs::resize_file(p, 65u * 1024 * 1024);
             break;
     }
