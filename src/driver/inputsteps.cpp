@@ -16,6 +16,7 @@
 #include "motion/vmdreader.h"
 #include "motion/vmdsort.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/textconv.h"
 
 #include <cstring>
@@ -62,6 +63,21 @@ void cannotopenadvice() {
     shownarrowbox(box, kBoxWarning);  // always the narrow box, whatever the dialog level
 }
 
+// A file argument that is no regular file (a folder, a pipe, a device) is refused with -1: a pipe would
+// keep the run waiting for a writer, and names made beside a device would go into the system's folder of
+// devices.
+step regularinput() {
+    if (drv.start.inputbytes != nullptr) return step::next;  // the bytes are read from memory
+    if (readableof(drv.arg.inpath, drv.arg.inpathW).kind != platform::filekind::special) return step::next;
+    const std::string shown =
+        drv.arg.inpath[0] != '\0' ? std::string(drv.arg.inpath) : platform::utf16_to_sjis(widestring(drv.arg.inpathW));
+    conprintf(jp() ? SJ("通常のファイルではありません (フォルダ、パイプ、デバイス): %s \n")
+                   : "Not a regular file (a folder, a pipe or a device): %s \n",
+              shown.c_str());
+    drv.totals.runresult |= -1;
+    return step::endloop;
+}
+
 }  // namespace
 
 step takeinput(int i) {
@@ -82,7 +98,7 @@ step takeinput(int i) {
             return step::endloop;
         }
     }
-    return step::next;
+    return regularinput();
 }
 
 step outputnames() {
@@ -143,7 +159,8 @@ step runmacroini() {
     drv.last.macrofound = 0;
     if (!run.professional()) return step::next;
     const programfile macro("macro.ini");
-    if (narrowthenwide(macro, foundation::tfexistsA, foundation::tfexistsW) != 0) return step::next;
+    if (!readablesetupfile(macro) || narrowthenwide(macro, foundation::tfexistsA, foundation::tfexistsW) != 0)
+        return step::next;
     drv.last.macrofound = 0xFF;
     conputs(jp() ? SJ("マクロスクリプトがあります. \n") : "Macro script found. \n");
     conputs(jp() ? SJ("マクロスクリプトを実行しています: \n") : "Executing macro script: \n");

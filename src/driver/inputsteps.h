@@ -7,7 +7,8 @@
 namespace driver {
 
 // The narrow and wide input paths of argument i (every file argument starts with it). A path too long
-// for its buffer is said; when neither path can be held the loop ends with -1.
+// for its buffer is said; when neither path can be held the loop ends with -1, and so it does, after a
+// line, for a file that is no regular file (a folder, a pipe, a device).
 step takeinput(int i);
 
 step outputnames();

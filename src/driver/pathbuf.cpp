@@ -97,6 +97,33 @@ void foundnameW(char16_t* out, std::size_t cap, const char16_t* wpath) {
     if (canopenW(wpath)) foundation::getfnameW(out, wpath, cap);
 }
 
+platform::readablefile readableof(const char* path, const char16_t* wpath) {
+    platform::readablefile r;
+    if (path != nullptr && path[0] != '\0') r = platform::readablefileA(path);
+    if (r.kind == platform::filekind::none && wpath != nullptr && wpath[0] != 0) r = platform::readablefileW(wpath);
+    return r;
+}
+
+bool readablesetupfile(const programfile& f) {
+    const platform::readablefile r = readableof(f.narrow.c_str(), f.wide.c_str());
+    const std::string name = f.narrow.empty() ? platform::utf16_to_sjis(f.wide) : f.narrow;
+    const bool jp = foundation::run.japanese();
+    if (r.kind == platform::filekind::special) {
+        platform::conprintf(
+            jp ? SJ("%s は通常のファイルではありません (フォルダ、パイプ、デバイス): 読み込みません. \n")
+               : "%s is not a regular file (a folder, a pipe or a device): not read. \n",
+            name.c_str());
+        return false;
+    }
+    if (r.kind == platform::filekind::regular && r.size > kMaxSetupBytes) {
+        platform::conprintf(jp ? SJ("%s は 64 MB を超えています (%lld バイト): 読み込みません. \n")
+                               : "%s is larger than 64 MB (%lld bytes): not read. \n",
+                            name.c_str(), static_cast<long long>(r.size));
+        return false;
+    }
+    return true;
+}
+
 programfile::programfile(const char* name)
     : narrow(std::string(drv.start.programdir) + name),
       wide(widestring(drv.start.programdirW, kMaxPath) + platform::sjis_to_utf16(name)) {}

@@ -2,7 +2,10 @@
 // files of the program's folder, tried by their narrow path first and by their wide path after.
 #pragma once
 
+#include "platform/files.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace driver {
@@ -32,6 +35,17 @@ struct programfile {
     std::u16string wide;
     explicit programfile(const char* name);  // an ASCII or Shift-JIS name
 };
+
+// What a file is for reading, by its narrow path or, when that names nothing, by its wide one (looked at
+// without reading it and without waiting on it).
+platform::readablefile readableof(const char* path, const char16_t* wpath);
+
+// The largest file of the program's folder that is read.
+inline constexpr std::int64_t kMaxSetupBytes = 64 * 1024 * 1024;
+// Whether a file of the program's folder is to be read. One that is no regular file (a folder, a pipe, a
+// device) or is larger than kMaxSetupBytes would keep the run waiting or reading for good: it is named on
+// the console and counts as missing (false). A missing one is left to its reader, which passes it over.
+bool readablesetupfile(const programfile& f);
 
 // Runs the narrow call on the narrow path and, when it does not return 0, the wide call on the wide path;
 // returns the last result.

@@ -75,12 +75,15 @@ step readposefiles() {
     static const char* const names[2] = {"srcpose.ini", "trgpose.ini"};
     for (int k = 0; k < 2; ++k) {
         const int which = k == 0 ? 0 : -1;
-        const int r = narrowthenwide(
-            programfile(names[k]), [which](const char* p) { return config::modelposereadA(p, which); },
-            [which, k](const char16_t* p) {
-                conprintf("Re-opening in UTF-16: %s \n", names[k]);
-                return config::modelposereadW(p, which);
-            });
+        const programfile file(names[k]);
+        const int r = !readablesetupfile(file)
+                          ? -1
+                          : narrowthenwide(
+                                file, [which](const char* p) { return config::modelposereadA(p, which); },
+                                [which, k](const char16_t* p) {
+                                    conprintf("Re-opening in UTF-16: %s \n", names[k]);
+                                    return config::modelposereadW(p, which);
+                                });
         if (r != 0) {
             conprintf(jp() ? SJ("%s を読めません: 姿勢変換は行いません. \n") : "%s cannot be read: the pose is not corrected. \n",
                       names[k]);

@@ -205,10 +205,13 @@ void setdefaults() {
 }
 
 void loadsetupfiles() {
-    for (const char* f : {"angsetup.ini", "modsetup.ini", "timsetup.ini"})
-        if (narrowthenwide(programfile(f), config::readsetupfileA, config::readsetupfileW) == 0)
+    for (const char* f : {"angsetup.ini", "modsetup.ini", "timsetup.ini"}) {
+        const programfile file(f);
+        if (readablesetupfile(file) && narrowthenwide(file, config::readsetupfileA, config::readsetupfileW) == 0)
             conprintf(" -- %s read-in. \n", f);
-    if (narrowthenwide(programfile("vmdsetup.ini"), config::vmdsetupreadA, config::vmdsetupreadW) == 0) {
+    }
+    const programfile learned("vmdsetup.ini");
+    if (readablesetupfile(learned) && narrowthenwide(learned, config::vmdsetupreadA, config::vmdsetupreadW) == 0) {
         drv.start.setupread = 0xFF;
         config::presetunlearnedaxes();
         if (run.professional()) {

@@ -15,6 +15,7 @@ namespace {
 struct ConsoleState {
     bool capturing = false;
     std::string captured;
+    std::function<void(std::string_view)> watch;  // of the capture
 };
 ConsoleState g_console;
 
@@ -64,6 +65,7 @@ void conwrite(const char* data, std::size_t len) {
     if (len == 0) return;
     if (g_console.capturing) {
         g_console.captured.append(data, len);
+        if (g_console.watch) g_console.watch(std::string_view(data, len));
         return;
     }
     sys::consolewrite(data, len);
@@ -95,13 +97,15 @@ void conprintf(const char* fmt, ...) {
 
 void conflush() { std::fflush(stdout); }
 
-void capture_begin() {
+void capture_begin(std::function<void(std::string_view)> watch) {
     g_console.capturing = true;
     g_console.captured.clear();
+    g_console.watch = std::move(watch);
 }
 
 std::string capture_end() {
     g_console.capturing = false;
+    g_console.watch = nullptr;
     return std::move(g_console.captured);
 }
 

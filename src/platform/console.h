@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -41,8 +43,9 @@ void conflush();
 // looks again (testsupport::setenv and unsetenv call it).
 void resetconsole();
 
-// Capture of everything the console sink receives, as raw bytes (for tests).
-void capture_begin();
+// Capture of everything the console sink receives, as raw bytes (for tests). watch, when given, is handed
+// the bytes of every write as they are captured, so that a test can act at a given moment of a run.
+void capture_begin(std::function<void(std::string_view)> watch = {});
 std::string capture_end();
 
 }  // namespace platform

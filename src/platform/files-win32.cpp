@@ -45,8 +45,15 @@ bool sys::widefromnarrow(const char* narrow, std::u16string& wide) {
 }
 
 // Readers share with readers: two conversions of one motion side by side both read it, while nobody can
-// write it under them.
-handle createfile_read(const char16_t* wpath) { return openwide(wpath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING); }
+// write it under them. Only a file on a disk is read: a pipe, the console or another device (NUL, CON,
+// COM1) is closed again at once and refused.
+handle createfile_read(const char16_t* wpath) {
+    const handle h = openwide(wpath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    if (h == kInvalidHandle || GetFileType(towin(h)) == FILE_TYPE_DISK) return h;
+    CloseHandle(towin(h));
+    g_lasterror = ERROR_ACCESS_DENIED;
+    return kInvalidHandle;
+}
 
 // Writers share with nobody but a deletion: a run ended from outside deletes the temporary file it is
 // writing while it is still open (interrupt-win32.cpp).
@@ -125,7 +132,42 @@ std::FILE* fopen_narrow(const char* path, const char* mode) {
     if (std::strcmp(mode, "wb") == 0) return openwritestream(wpath);
     std::wstring wmode;
     for (const char* m = mode; *m != '\0'; ++m) wmode.push_back(static_cast<wchar_t>(*m));
-    return _wfopen(w(wpath.c_str()), wmode.c_str());
+    std::FILE* f = _wfopen(w(wpath.c_str()), wmode.c_str());
+    if (f == nullptr || mode[0] == 'w') return f;
+    // For reading a file on a disk only, as createfile_read.
+    const intptr_t os = _get_osfhandle(_fileno(f));
+    if (os != -1 && GetFileType(reinterpret_cast<HANDLE>(os)) == FILE_TYPE_DISK) return f;
+    std::fclose(f);
+    return nullptr;
+}
+
+readablefile readablefileW(const char16_t* wpath) {
+    readablefile r;
+    if (wpath == nullptr || *wpath == 0) return r;
+    const DWORD a = GetFileAttributesW(w(wpath));
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        r.kind = filekind::special;
+        return r;
+    }
+    const HANDLE h =
+        CreateFileW(w(wpath), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return r;
+    LARGE_INTEGER size;
+    if (GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &size)) {
+        r.kind = filekind::regular;
+        r.size = size.QuadPart;
+    } else {
+        r.kind = filekind::special;
+    }
+    CloseHandle(h);
+    return r;
+}
+
+readablefile readablefileA(const char* path) {
+    std::u16string wpath;
+    if (path == nullptr || *path == '\0' || std::strchr(path, '?') != nullptr || !sys::widefromnarrow(path, wpath))
+        return {};
+    return readablefileW(wpath.c_str());
 }
 
 void failwritespastlimits() {}

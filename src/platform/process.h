@@ -5,7 +5,9 @@
 // empty) in double quotes, so that splitting it at unquoted blanks gives the arguments back. The narrow
 // vector is the same arguments converted from UTF-8 to Shift-JIS, '?' for what the code page cannot hold,
 // index-aligned with the wide list (a yen sign or an overline, which would read as a backslash or a tilde,
-// and a character whose code reads back as another, as U+301C's does as U+FF5E, are a '?' as well). Entry 0 is the program path; when the vector's own entry 0 names no
+// and a character whose code reads back as another, as U+301C's does as U+FF5E, are a '?' as well). An
+// argument that is not UTF-8 but Shift-JIS bytes (a name unpacked from a Japanese archive) is read as
+// Shift-JIS: its narrow form is those bytes, and the files it names are found by them. Entry 0 is the program path; when the vector's own entry 0 names no
 // folder (the shell found the program on its search path) it is the program's real path.
 #pragma once
 

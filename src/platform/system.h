@@ -48,7 +48,8 @@ bool opendialog(const openfilerequest& req, std::string& chosenutf8, unsigned& e
 std::string dialogchoice(const openfilerequest& req, const std::string& typedutf8);
 
 // Process: the arguments of the process's own argument vector as the system holds them in UTF-16
-// (false for any other vector, which is UTF-8 text); the program's own path (UTF-16), for a vector
+// (false for any other vector, which is UTF-8 text; on the emulated system every vector is the
+// process's: UTF-8, or Shift-JIS bytes where they are not UTF-8); the program's own path (UTF-16), for a vector
 // whose entry 0 names no folder; and a wide argument in the narrow form the system hands out ('?' for
 // what the narrow code page cannot hold).
 bool processarguments(int argc, const char* const* argv, std::vector<std::u16string>& wide);

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -149,6 +150,40 @@ TEST_F(OutputNames, ANameTakenWhileWritingMovesOnToTheNextFreeOne) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"a-ret(1).vmd"});
+}
+
+// The names of a sorted copy all taken while it is written, with no other free: the write fails with 4
+// and says so once; the wide road does not write the whole file again only to find no name either.
+// Every name is taken once the temporary file stands, at the copy's first line.
+TEST_F(OutputNames, NoNameLeftAfterTheWriteFailsTheFileOnce) {
+    testsupport::TempDir dir;
+    testsupport::vmddesc d;
+    d.bones.resize(1);
+    d.bones[0].name = "bone";
+    setinput(dir.write("a.vmd", testsupport::buildvmd(d)));
+    bool took = false;
+    const auto takeallnames = [&](std::string_view) {
+        if (took || !std::filesystem::exists(testsupport::u8path(dir.file("a-sort.t00")))) return;
+        took = true;
+        dir.write("a-sort.vmd", "theirs");
+        for (int i = 1; i <= 99; ++i) dir.write("a-sort(" + std::to_string(i) + ").vmd", "theirs");
+    };
+    std::string text;
+    {
+        testsupport::ConsoleCapture cap(takeallnames);
+        EXPECT_EQ(driver::sortonly(), driver::step::endloop);
+        text = cap.text();
+    }
+    ASSERT_TRUE(took) << text;
+    EXPECT_EQ(drv.totals.runresult, 4);
+    const std::string line = "No free output name: " + dir.file("a-sort.vmd");
+    const std::size_t said = text.find(line);
+    EXPECT_NE(said, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, said + 1), std::string::npos) << text;
+    EXPECT_EQ(text.find("Re-opening in UTF-16"), std::string::npos) << text;
+    EXPECT_EQ(testsupport::readfile(dir.file("a-sort.vmd")), "theirs");
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().extension().string().rfind(".t", 0), std::string::npos) << e.path();
 }
 
 // An input changed between reading and writing fails the file with 2 and leaves nothing beside it.

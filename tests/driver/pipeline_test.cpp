@@ -132,6 +132,26 @@ TEST_F(Pipeline, UnreadableInputShowsItsAdviceBoxAtEveryDialogLevel) {
     EXPECT_NE(out.find("Error code -1. \n: cannot open file. \n"), std::string::npos);
 }
 
+// What is no regular file is never read, on either system: a folder under a setup file's name is named
+// and taken as missing, and a device given as the motion (NUL, /dev/null) ends the run with -1 and a
+// line, with nothing made beside it.
+TEST_F(Pipeline, WhatIsNoRegularFileIsNamedAndNotRead) {
+    fs::create_directory(testsupport::u8path(dir.file("vmdsetup.ini")));
+    const std::string device = testsupport::kOnWindows ? "NUL" : "/dev/null";
+    std::string out;
+    EXPECT_EQ(runmain({motion("a.vmd"), device, "-ND"}, &out), -1);
+    EXPECT_NE(out.find(dir.file("vmdsetup.ini") + " is not a regular file (a folder, a pipe or a device): not read. \n"
+                                                  "Converting setup: Model [Belrow-type Miku V.2] \n"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(fs::exists(testsupport::u8path(dir.file("a-ret.vmd")))) << out;
+    EXPECT_NE(out.find("Not a regular file (a folder, a pipe or a device): " + device + " \n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Error code -1. \n: cannot open file. \n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Could not open VMD file"), std::string::npos) << out;
+    EXPECT_TRUE(platform::takeshownboxes().empty());
+}
+
 TEST_F(Pipeline, StandardEditionLearnsAndWritesNoMotion) {
     run.edition = foundation::Edition::Standard;
     const std::string in = twistmotion("a.vmd");

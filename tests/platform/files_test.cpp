@@ -36,6 +36,41 @@ TEST(Files, FailedOpensGiveTheWindowsCodes) {
     EXPECT_EQ(platform::fopen_narrow(dir.path().string().c_str(), "rb"), nullptr);
 }
 
+// Only a regular file is read, and looking at a path never waits: a folder or a device (NUL, /dev/null)
+// is told apart from a file and from nothing at all, and neither road opens it for reading.
+TEST(Files, OnlyRegularFilesAreRead) {
+    testsupport::TempDir dir;
+    const std::string device = testsupport::kOnWindows ? "NUL" : "/dev/null";
+    const struct {
+        std::string path;
+        platform::filekind kind;
+        std::int64_t size;
+    } cases[] = {
+        {dir.write("motion.vmd", std::string(300, 'x')), platform::filekind::regular, 300},
+        {dir.path().string(), platform::filekind::special, -1},
+        {device, platform::filekind::special, -1},
+        {dir.file("none.vmd"), platform::filekind::none, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const platform::readablefile a = platform::readablefileA(c.path.c_str());
+        const platform::readablefile w = platform::readablefileW(wide(c.path).c_str());
+        EXPECT_EQ(a.kind, c.kind);
+        EXPECT_EQ(w.kind, c.kind);
+        EXPECT_EQ(a.size, c.size);
+        EXPECT_EQ(w.size, c.size);
+        const platform::handle h = platform::createfile_read(wide(c.path).c_str());
+        EXPECT_EQ(h != platform::kInvalidHandle, c.kind == platform::filekind::regular);
+        if (c.kind == platform::filekind::special) {
+            EXPECT_EQ(platform::getlasterror(), platform::kErrorAccessDenied);
+        }
+        std::FILE* f = platform::fopen_narrow(c.path.c_str(), "rb");
+        EXPECT_EQ(f != nullptr, c.kind == platform::filekind::regular);
+        if (h != platform::kInvalidHandle) platform::closehandle(h);
+        if (f != nullptr) std::fclose(f);
+    }
+}
+
 TEST(Files, SizeOfAnOpenFileByHandleAndByStream) {
     testsupport::TempDir dir;
     const std::string path = dir.write("sized.bin", std::string(5000, 'x'));

@@ -3,12 +3,14 @@
 
 #include "platform/console.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace testsupport {
@@ -59,6 +61,7 @@ namespace {
 // A program started and not yet waited for, with the files its output goes to.
 struct startedprogram {
     pid_t pid = -1;
+    int seconds = 0;  // the time it may run, 0 without a limit
     std::unique_ptr<TempDir> io = std::make_unique<TempDir>();
     std::string outp = io->file("stdout.txt"), errp = io->file("stderr.txt");
 };
@@ -66,6 +69,7 @@ struct startedprogram {
 startedprogram start(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
                      const std::map<std::string, std::string>& env, const childlimits& limits) {
     startedprogram s;
+    s.seconds = limits.seconds;
     std::fflush(nullptr);
     s.pid = ::fork();
     if (s.pid == 0) {
@@ -104,8 +108,21 @@ startedprogram start(const std::string& exe, const std::vector<std::string>& arg
 
 processresult finish(startedprogram& s) {
     int status = 0;
-    ::waitpid(s.pid, &status, 0);
     processresult r;
+    if (s.seconds > 0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(s.seconds);
+        while (::waitpid(s.pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= end) {
+                r.timedout = true;
+                ::kill(s.pid, SIGKILL);
+                ::waitpid(s.pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    } else {
+        ::waitpid(s.pid, &status, 0);
+    }
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     r.out = readfile(s.outp);

@@ -116,10 +116,15 @@ startedprogram start(const std::string& exe, const std::vector<std::string>& arg
     return s;
 }
 
-processresult finish(startedprogram& s, const std::map<std::string, std::string>& env) {
+processresult finish(startedprogram& s, const std::map<std::string, std::string>& env, int seconds = 0) {
     processresult r;
     if (s.process != nullptr) {
-        WaitForSingleObject(s.process, INFINITE);
+        if (WaitForSingleObject(s.process, seconds > 0 ? static_cast<DWORD>(seconds) * 1000 : INFINITE) ==
+            WAIT_TIMEOUT) {
+            r.timedout = true;
+            TerminateProcess(s.process, 1);
+            WaitForSingleObject(s.process, INFINITE);
+        }
         DWORD code = 0;
         GetExitCodeProcess(s.process, &code);
         r.code = static_cast<int>(code);
@@ -152,10 +157,11 @@ std::vector<processresult> runprograms(const std::string& exe, const std::vector
     return results;
 }
 
-// No limits here (kChildLimits is false): the program runs as it would without them.
+// No limits here but the time (kChildLimits is false): the program runs as it would without them.
 processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
-                         const std::map<std::string, std::string>& env, const childlimits&) {
-    return runprogram(exe, args, folder, env);
+                         const std::map<std::string, std::string>& env, const childlimits& limits) {
+    startedprogram s = start(exe, args, folder, env);
+    return finish(s, env, limits.seconds);
 }
 
 }  // namespace testsupport

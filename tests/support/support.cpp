@@ -41,11 +41,15 @@ void resetallstate() {
 
 ConsoleCapture::ConsoleCapture() { platform::capture_begin(); }
 
+ConsoleCapture::ConsoleCapture(std::function<void(std::string_view)> watch) : watch_(std::move(watch)) {
+    platform::capture_begin(watch_);
+}
+
 ConsoleCapture::~ConsoleCapture() { platform::capture_end(); }
 
 const std::string& ConsoleCapture::text() {
     text_ += platform::capture_end();
-    platform::capture_begin();
+    platform::capture_begin(watch_);
     return text_;
 }
 

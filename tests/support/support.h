@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testsupport {
@@ -29,6 +31,8 @@ void resetplatformstate();
 class ConsoleCapture {
 public:
     ConsoleCapture();
+    // watch is handed the bytes of every write as it is captured (a test acts at a moment of the run).
+    explicit ConsoleCapture(std::function<void(std::string_view)> watch);
     ~ConsoleCapture();
     ConsoleCapture(const ConsoleCapture&) = delete;
     ConsoleCapture& operator=(const ConsoleCapture&) = delete;
@@ -39,6 +43,7 @@ public:
 
 private:
     std::string text_;
+    std::function<void(std::string_view)> watch_;
 };
 
 // A fresh folder under the system's temporary folder, removed with everything in it when it goes.
@@ -72,7 +77,8 @@ void unsetenv(const char* name);
 // Windows the bytes the program wrote are read in the console's code page); stderr as written.
 struct processresult {
     int code = -1;
-    int signal = 0;  // the signal that ended the program (POSIX), 0 when it exited
+    int signal = 0;         // the signal that ended the program (POSIX), 0 when it exited
+    bool timedout = false;  // ended by the time limit of childlimits
     std::string out;
     std::string err;
 };
@@ -81,10 +87,12 @@ processresult runprogram(const std::string& exe, const std::vector<std::string>&
 // Limits for the program (POSIX only; kChildLimits tells): on the size of each file it writes (a write
 // past it raises SIGXFSZ, which ends the program unless it ignores it, as under a shell's "ulimit -f",
 // or, without kills, only fails, as on a full disk), and on its address space ("ulimit -v"). 0: none.
+// On both systems: the time it may run, after which it is ended (processresult::timedout). 0: none.
 struct childlimits {
     std::uint64_t filebytes = 0;
     bool fileskills = true;
     std::uint64_t addressbytes = 0;
+    int seconds = 0;
 };
 inline constexpr bool kChildLimits = !kOnWindows;
 processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
