@@ -97,7 +97,7 @@ void BM_MixBones(benchmark::State& state) {
         const int r =
             editing::vmdmixbones(editing::mixbones::vmdmixbones, {dst.block.get(), &dst.maxblock, dst.blockflag.get()},
                                  {a.block.get(), &a.maxblock, a.blockflag.get()},
-                                 {b.block.get(), &b.maxblock, b.blockflag.get()}, editing::mixkeysetup{});
+                                 {b.block.get(), &b.maxblock, b.blockflag.get()}, editing::mixsetup{});
         benchmark::DoNotOptimize(r);
         result = dst.maxblock;
     }

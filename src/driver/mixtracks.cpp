@@ -75,7 +75,10 @@ int mixarm(const trackref& d, const trackref& p, const trackref& c, bool fwd) {
 int keepmixinto(const trackref& d, const trackref& p, const editing::mixfactors& fp, const trackref& c,
                 const editing::mixfactors& fc, float admittance, failline fl) {
     const switchbytes sw(d);
-    const int r = editing::vmdmixbones(editing::mixbones::vmdmixbonesNoRESET, d, p, c, mixsettings(admittance), fp, fc);
+    editing::mixsetup s = mixsettings(admittance);
+    s.f1 = fp;
+    s.f2 = fc;
+    const int r = editing::vmdmixbones(editing::mixbones::vmdmixbonesNoRESET, d, p, c, s);
     sw.giveback(d);
     printfailure(fl, r);
     return r;
@@ -107,11 +110,12 @@ void runsplits(editing::twistsetup& s) {
 
 }  // namespace
 
-editing::mixkeysetup mixsettings(float admittance) {
-    editing::mixkeysetup s;
+editing::mixsetup mixsettings(float admittance) {
+    editing::mixsetup s;
     s.admittance = admittance;
     s.posadmittance = foundation::opt.ErrorAdmittancePosition;
     s.fittinglevel = foundation::opt.Fitting_level;
+    s.progress = &foundation::run.proccnt;
     return s;
 }
 

@@ -53,9 +53,9 @@ int mixarm(const trackref& d, const trackref& p, const trackref& c, bool fwd = f
 // The arm twist split's settings as the run has them now: NeuralNet, Info.displayLevel, Sleeve mode, kSLV
 // and the reset lists; the run's unsure list unless unsureoff is set, in the run's language.
 mathematics::armtwistsettings twistsettings();
-// The key-frame mixing's setup at the run's settings, with the admittance given: ErrorAdmittancePosition
-// and Fitting_level, order 0.
-editing::mixkeysetup mixsettings(float admittance);
+// A mix's setup at the run's settings, with the admittance given: ErrorAdmittancePosition, Fitting_level
+// and the run's progress counter; order 0, unit factors, the sources emptied.
+editing::mixsetup mixsettings(float admittance);
 // A key insertion's setup at the run's settings: ErrorAdmittance, the step and ratio admittances, the
 // split's settings and Fitting_level; the caller adds the axes, offset and table.
 editing::insertsetup insertsettings();

@@ -63,6 +63,7 @@ posecorrection::correctionsetup posesettings() {
     }
     su.admittance = opt.ErrorAdmittance;
     su.fittinglevel = opt.Fitting_level;
+    su.progress = &run.proccnt;
     return su;
 }
 

@@ -10,7 +10,7 @@ namespace driver {
 
 // The pose correction's setup at the run's settings: -PC, full capture (professional edition), the
 // per-bone switches and added thumb-0 rotations, -FPCTZ with the thumb-0 angles, the VRM arm angles,
-// ErrorAdmittance and Fitting_level.
+// ErrorAdmittance, Fitting_level and the run's progress counter.
 posecorrection::correctionsetup posesettings();
 
 step readposefiles();

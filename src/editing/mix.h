@@ -99,6 +99,7 @@ struct mixfactors {
 struct mixsetup : mixkeysetup {
     mixfactors f1, f2;  // the sources' scale factors
     bool keep = false;  // the sources are kept (else emptied)
+    std::int32_t* progress = nullptr;  // the step counter of the progress lines (none: no lines)
 };
 
 // The whole bone-track mix:
@@ -106,8 +107,8 @@ struct mixsetup : mixkeysetup {
 //    position, identity rotation) named as its channel is named, else with the other source's bone name,
 //    so that the mix is the other source composed with no motion (with keep, the key goes on its work
 //    copy and the source stays empty);
-//  - "Processing ... (%d) \n" three times (proccnt advanced each time) around the alignment of the two
-//    sources to each other, repeated while their frames differ;
+//  - "Processing ... (%d) \n" three times (the setup's counter advanced each time) around the alignment
+//    of the two sources to each other, repeated while their frames differ;
 //  - a scaled source (or, with keep, an empty one) goes into the mix as a scaled copy; the sources
 //    themselves are never scaled;
 //  - the mix (order 0 or 3) is copied into the destination, keys, count and flag bytes (all 0: every key
@@ -127,9 +128,9 @@ enum class mixbones : std::uint8_t {
     vmdmixbonesNoRESET,  // order 0 with the caller's factors; both sources kept (aligned to each other and,
                          // when neither is scaled, holding the keys the mixing inserted)
 };
-// The destination receives src1 composed with src2 by the entry, held and fitted as the setup says (the
-// entry sets its order); the factors are read by vmdmixbonesNoRESET only.
-int vmdmixbones(mixbones entry, const trackref& dst, const trackref& src1, const trackref& src2, const mixkeysetup& k,
-                const mixfactors& f1 = {}, const mixfactors& f2 = {});
+// The destination receives src1 composed with src2 by the entry, held, fitted and counted as the setup
+// says: the entry fixes the order and whether the sources are kept, and only vmdmixbonesNoRESET takes the
+// setup's factors.
+int vmdmixbones(mixbones entry, const trackref& dst, const trackref& src1, const trackref& src2, const mixsetup& s);
 
 }  // namespace editing

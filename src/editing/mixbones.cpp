@@ -132,11 +132,14 @@ int vmdmixbonescore(const trackref& dst, const trackref& src1, const trackref& s
         if (!keep) motion::vmdinitbone(e.keys, e.count, e.flags, neutralname);
     }
 
-    foundation::progressline();
+    const auto progress = [&] {
+        if (s.progress != nullptr) foundation::progressline(*s.progress);
+    };
+    progress();
     motion::vmdforcealignkeyframes(src1.keys, src1.count, src1.flags, src2.keys, *src2.count, s.fittinglevel);
-    foundation::progressline();
+    progress();
     motion::vmdforcealignkeyframes(src2.keys, src2.count, src2.flags, src1.keys, *src1.count, s.fittinglevel);
-    foundation::progressline();
+    progress();
     alignagain(src1, src2, s.fittinglevel);
 
     // Scaled sources, and with keep an empty one, go into the mix as work copies.
@@ -197,16 +200,12 @@ int vmdmixbonescore(const trackref& dst, const trackref& src1, const trackref& s
     return result;
 }
 
-int vmdmixbones(mixbones entry, const trackref& dst, const trackref& src1, const trackref& src2, const mixkeysetup& k,
-                const mixfactors& f1, const mixfactors& f2) {
-    mixsetup s;
-    static_cast<mixkeysetup&>(s) = k;
+int vmdmixbones(mixbones entry, const trackref& dst, const trackref& src1, const trackref& src2,
+                const mixsetup& given) {
+    mixsetup s = given;
     s.order = entry == mixbones::vmdmixbonesFWD ? 3 : 0;
-    if (entry == mixbones::vmdmixbonesNoRESET) {
-        s.f1 = f1;
-        s.f2 = f2;
-        s.keep = true;
-    }
+    s.keep = entry == mixbones::vmdmixbonesNoRESET;
+    if (!s.keep) s.f1 = s.f2 = mixfactors{};
     return vmdmixbonescore(dst, src1, src2, s);
 }
 

@@ -43,8 +43,10 @@ struct RunState {
 
 extern RunState run;
 
-// Advances the run's step counter and prints the progress line of a conversion step with it
-// ("Processing ... (%d) \n", in Japanese when the run's texts are).
+// Advances a step counter and prints the progress line of a conversion step with it ("Processing ... (%d)
+// \n", in Japanese when the run's texts are). The lower subsystems take the counter from their setups.
+void progressline(std::int32_t& step);
+// The same with the run's counter (proccnt): the driver's own steps.
 void progressline();
 
 }  // namespace foundation

@@ -32,15 +32,15 @@ const alignment kArmAlignments[] = {
 const alignment kLegAlignments[] = {{1, 0, false}, {2, 1, false}, {0, 2, false}};
 
 template <std::size_t N>
-int synclimb(const alignment (&rows)[N], int side, int (*chainbone)(int, int), int fittinglevel) {
+int synclimb(const alignment (&rows)[N], int side, int (*chainbone)(int, int), const correctionsetup& su) {
     for (int pass = 1;; ++pass) {
         std::int64_t inserted = 0;
         for (const alignment& a : rows) {
-            if (pass == 1 && a.progress) foundation::progressline();
+            if (pass == 1 && a.progress && su.progress != nullptr) foundation::progressline(*su.progress);
             const motion::trackref t = motion::refof(motion::channel(bonechannel(chainbone(side, a.target))));
             const motion::trackref r = motion::refof(motion::channel(bonechannel(chainbone(side, a.reference))));
             const std::int32_t before = *t.count;
-            motion::vmdforcealignkeyframes(t.keys, t.count, t.flags, r.keys, *r.count, fittinglevel);
+            motion::vmdforcealignkeyframes(t.keys, t.count, t.flags, r.keys, *r.count, su.fittinglevel);
             inserted += *t.count - before;
         }
         if (inserted == 0) return 0;
@@ -49,18 +49,10 @@ int synclimb(const alignment (&rows)[N], int side, int (*chainbone)(int, int), i
 
 }  // namespace
 
-int vmdinsertvacantkeysLeftArm(const correctionsetup& su) {
-    return synclimb(kArmAlignments, 0, armchainbone, su.fittinglevel);
-}
-int vmdinsertvacantkeysRightArm(const correctionsetup& su) {
-    return synclimb(kArmAlignments, 1, armchainbone, su.fittinglevel);
-}
-int vmdinsertvacantkeysLeftLeg(const correctionsetup& su) {
-    return synclimb(kLegAlignments, 0, legchainbone, su.fittinglevel);
-}
-int vmdinsertvacantkeysRightLeg(const correctionsetup& su) {
-    return synclimb(kLegAlignments, 1, legchainbone, su.fittinglevel);
-}
+int vmdinsertvacantkeysLeftArm(const correctionsetup& su) { return synclimb(kArmAlignments, 0, armchainbone, su); }
+int vmdinsertvacantkeysRightArm(const correctionsetup& su) { return synclimb(kArmAlignments, 1, armchainbone, su); }
+int vmdinsertvacantkeysLeftLeg(const correctionsetup& su) { return synclimb(kLegAlignments, 0, legchainbone, su); }
+int vmdinsertvacantkeysRightLeg(const correctionsetup& su) { return synclimb(kLegAlignments, 1, legchainbone, su); }
 
 int vmdinsertvacantkeysAllSyetem(const correctionsetup& su) {
     int r = vmdinsertvacantkeysLeftArm(su);

@@ -36,6 +36,7 @@ struct correctionsetup {
     // level of their curves.
     float admittance = 1.5f;
     int fittinglevel = 3;
+    std::int32_t* progress = nullptr;  // the step counter of the progress lines (none: no lines)
 
     // Thumb 0 of a side takes part in the correction: its switch is on or an added rotation is set. An
     // inactive thumb 0 keeps its own key rotations and turns with the corrected wrist; thumb 1 then takes

@@ -33,7 +33,7 @@ using motion::vmdbonekey;
 using tracktest::axisangle;
 using tracktest::worktrack;
 
-const editing::mixkeysetup kMix{};  // the run's default admittances and fitting level
+const editing::mixsetup kMix{};  // the run's default admittances and fitting level
 
 class MixMotion : public testsupport::CleanState {};
 
@@ -228,9 +228,10 @@ TEST_F(MixMotion, KeepMixScalesOnlyWhatGoesIntoTheMix) {
             const editing::mixfactors f1 = scaled ? editing::mixfactors{0.5f, 2.0f, 1.0f, 0.5f} : editing::mixfactors{};
             const editing::mixfactors f2 = scaled ? editing::mixfactors{1.0f, 1.0f, 1.0f, 1.5f} : editing::mixfactors{};
             {
-                testsupport::ConsoleCapture quiet;
-                ASSERT_EQ(editing::vmdmixbones(editing::mixbones::vmdmixbonesNoRESET, dst.ref(), p.ref(), ch.ref(),
-                                               kMix, f1, f2),
+                editing::mixsetup s = kMix;
+                s.f1 = f1;
+                s.f2 = f2;
+                ASSERT_EQ(editing::vmdmixbones(editing::mixbones::vmdmixbonesNoRESET, dst.ref(), p.ref(), ch.ref(), s),
                           0);
             }
             worktrack ap, ac;
