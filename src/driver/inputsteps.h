@@ -3,6 +3,7 @@
 #pragma once
 
 #include "driver/step.h"
+#include "motion/distribute.h"
 
 namespace driver {
 
@@ -19,6 +20,8 @@ int loadvmd();
 step loadmotion();
 step showmodelname();
 step runmacroini();
+// The distribution's setup at the run's settings: conv from/to Frame and the learning mode.
+motion::distributesetup distributesettings();
 step distributekeys();
 step sortkeys();
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "driver/step.h"
+#include "motion/vmdwriter.h"
 
 #include <functional>
 
@@ -35,7 +36,10 @@ int writesafelyW(const char16_t* out, bool replace, const std::function<int(cons
                  const std::function<const char16_t*()>& nextname = {});
 // The sorted copy of the current input (Sort on).
 step sortonly();
-// The converted file of the current input.
+// The converted-file writer's setup at the run's settings: the position scales (-ALLK, and -KA's), the
+// center offsets, conv from/to Frame and the model-name replacement.
+motion::writesetup writesettings();
+// The converted file of the current input; a file written counts as converted.
 step writeoutput();
 
 }  // namespace driver
