@@ -241,16 +241,25 @@ std::array<char, 17> savedname(int ch) {
 void setname(const trackref& t, const char* name) { motion::vmdsetbonename(t.keys, *t.count, name); }
 
 void sayrenamed(std::int64_t renamed, std::int64_t leftout) {
-    static const bitext line = {{u8"  別の名前で記録されていた %lld 個のキーをボーンの名前に揃えました. \n"},
-                                {"  %lld keys renamed to their bone's name, keyed under another of its names. \n"}};
+    static const bitext line[2] = {
+        {{u8"  別の名前で記録されていた %lld 個のキーをボーンの名前に揃えました. \n"},
+         {"  %lld key renamed to its bone's name, keyed under another of its names. \n"}},
+        {{u8"  別の名前で記録されていた %lld 個のキーをボーンの名前に揃えました. \n"},
+         {"  %lld keys renamed to their bone's name, keyed under another of its names. \n"}}};
     static const bitext withleftout = {
         {u8"  別の名前で記録されていた %lld 個のキーをボーンの名前に揃えました. うち %lld 個は同じボーン・同じフレームに元からその名前のキーがあるため除きました (元のキーを使います). \n"},
         {"  %lld keys renamed to their bone's name, keyed under another of its names; %lld of them left out: each "
          "met a key of that name on the same frame, which is kept. \n"}};
-    if (leftout > 0)
+    static const bitext oneleftout = {
+        {u8"  別の名前で記録されていた %lld 個のキーは、同じボーン・同じフレームに元からその名前のキーがあるため除きました (元のキーを使います). \n"},
+        {"  %lld key renamed to its bone's name, keyed under another of its names, and left out: it met a key of "
+         "that name on the same frame, which is kept. \n"}};
+    if (leftout > 0 && renamed == 1)
+        sayf(oneleftout, static_cast<long long>(renamed));
+    else if (leftout > 0)
         sayf(withleftout, static_cast<long long>(renamed), static_cast<long long>(leftout));
     else if (renamed > 0)
-        sayf(line, static_cast<long long>(renamed));
+        sayf(line[renamed == 1 ? 0 : 1], static_cast<long long>(renamed));
 }
 
 void makeifempty(int ch) {

@@ -228,16 +228,25 @@ step holdtrunkbounds() {
         foldrefused(folded, r.full ? editing::kMixKeyLimit : r.budget ? kArmBudget : kArmUnheld);
         return step::next;
     }
-    static const bitext added[3] = {
-        {{u8"  %s: 許容誤差に収めるため %d 個のキーを追加しました. \n"},
-         {"  %s: %d keys added to hold the trunk within the admittance. \n"}},
-        {{u8"  %s: 許容誤差に収めるため %d 個のキーを追加しました. \n"},
-         {"  %s: %d keys added to hold the feet within the admittance. \n"}},
-        {{u8"  %s: 許容誤差に収めるため %d 個のキーを追加しました. \n"},
-         {"  %s: %d keys added to hold the hands within the admittance. \n"}},
+    // By what the chain holds, then one key or more.
+    static const bitext added[3][2] = {
+        {{{u8"  %s: 許容誤差に収めるため %d 個のキーを追加しました. \n"},
+          {"  %s: %d key added to hold the trunk within the admittance. \n"}},
+         {{u8"  %s: 許容誤差に収めるため %d 個のキーを追加しました. \n"},
+          {"  %s: %d keys added to hold the trunk within the admittance. \n"}}},
+        {{{u8"  %s: 許容誤差に収めるため %d 個のキーを追加しました. \n"},
+          {"  %s: %d key added to hold the feet within the admittance. \n"}},
+         {{u8"  %s: 許容誤差に収めるため %d 個のキーを追加しました. \n"},
+          {"  %s: %d keys added to hold the feet within the admittance. \n"}}},
+        {{{u8"  %s: 許容誤差に収めるため %d 個のキーを追加しました. \n"},
+          {"  %s: %d key added to hold the hands within the admittance. \n"}},
+         {{u8"  %s: 許容誤差に収めるため %d 個のキーを追加しました. \n"},
+          {"  %s: %d keys added to hold the hands within the admittance. \n"}}},
     };
     for (const chainresult& c : results)
-        if (c.r.added > 0) sayf(added[static_cast<int>(c.what)], boneword(c.ch).text(), static_cast<int>(c.r.added));
+        if (c.r.added > 0)
+            sayf(added[static_cast<int>(c.what)][c.r.added == 1 ? 0 : 1], boneword(c.ch).text(),
+                 static_cast<int>(c.r.added));
     return step::next;
 }
 

@@ -321,10 +321,13 @@ editing::armboundresult holdside(int side) {
 }
 
 void sayadded(int side, const editing::armboundresult& r) {
-    static const bitext added = {{u8"  %s: 許容誤差に収めるため %d 個のキーを追加しました. \n"},
-                                 {"  %s: %d keys added to hold the arm within the admittance. \n"}};
+    static const bitext added[2] = {{{u8"  %s: 許容誤差に収めるため %d 個のキーを追加しました. \n"},
+                                     {"  %s: %d key added to hold the arm within the admittance. \n"}},
+                                    {{u8"  %s: 許容誤差に収めるため %d 個のキーを追加しました. \n"},
+                                     {"  %s: %d keys added to hold the arm within the admittance. \n"}}};
     for (int b = 0; b < editing::kArmBones; ++b)
-        if (r.added[b] > 0) sayf(added, kBoundWords[side][b].text(), static_cast<int>(r.added[b]));
+        if (r.added[b] > 0)
+            sayf(added[r.added[b] == 1 ? 0 : 1], kBoundWords[side][b].text(), static_cast<int>(r.added[b]));
 }
 
 // Some bone of the side's arm holds keys its channel could not hold.

@@ -237,13 +237,17 @@ std::int32_t vmdreadfromMEM(const distributesetup& su) {
     for (int ch = 0; ch < kChannelCount; ++ch) mot.unheldkeys[ch] = static_cast<std::int32_t>(lost[ch]);
     for (int ch = 0; ch < kChannelCount; ++ch)
         if (lost[ch] > 0)
-            conprintf("  warning: %ld keys of %s beyond %ld written unconverted. \n", lost[ch], channeltable(ch).id,
-                      static_cast<long>(kTrackMaxKeys));
+            conprintf(lost[ch] == 1 ? "  warning: %ld key of %s beyond %ld written unconverted. \n"
+                                    : "  warning: %ld keys of %s beyond %ld written unconverted. \n",
+                      lost[ch], channeltable(ch).id, static_cast<long>(kTrackMaxKeys));
     if (leftout > 0)
-        conprintf(foundation::run.japanese()
-                      ? SJ("  同じボーン・同じフレームに後のキーがある %ld 個のキーを除きました (後のキーを使います). \n")
-                      : "  %ld keys left out: a later key of the same bone on the same frame takes the place of each. \n",
-                  leftout);
+        conprintf(
+            foundation::run.japanese()
+                ? SJ("  同じボーン・同じフレームに後のキーがある %ld 個のキーを除きました (後のキーを使います). \n")
+            : leftout == 1
+                ? "  %ld key left out: a later key of the same bone on the same frame takes its place. \n"
+                : "  %ld keys left out: a later key of the same bone on the same frame takes the place of each. \n",
+            leftout);
     conputs("reloading done. \n");
     return 0;
 }

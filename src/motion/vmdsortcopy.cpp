@@ -282,7 +282,9 @@ std::int32_t vmdsortcopy(const char* outpath, const char16_t* woutpath, const ch
     const std::int32_t closed = closeboth();
     // The copy keeps every record as it was, numbers that are not finite too; it says how many there are.
     if (cp.nonfinite > 0)
-        conprintf("  warning: %ld numbers that are not finite copied as they are. \n", static_cast<long>(cp.nonfinite));
+        conprintf(cp.nonfinite == 1 ? "  warning: %ld number that is not finite copied as it is. \n"
+                                    : "  warning: %ld numbers that are not finite copied as they are. \n",
+                  static_cast<long>(cp.nonfinite));
     if (s == step::failed) {
         if (cp.result == 1) conputs("\n");
         return cp.result;

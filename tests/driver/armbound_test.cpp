@@ -416,7 +416,7 @@ TEST_F(ArmBound, TheArmsThatCameOutThrownOffHold) {
         testsupport::parsedvmd out;
         ASSERT_TRUE(output("s.vmd", out));
         expectheld(c.what, v, out, c.directions, c.admittance);
-        EXPECT_NE(r.out.find(" keys added to hold the arm within the admittance. \n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(" added to hold the arm within the admittance. \n"), std::string::npos) << r.out;
     }
 }
 

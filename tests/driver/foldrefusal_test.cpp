@@ -101,7 +101,7 @@ TEST_F(FoldRefusal, TheMotherFoldGoesThroughWholeOrNotAtAll) {
     };
     std::vector<vmdbone> fullcenter;
     fullbone(fullcenter, center.c_str());
-    const char* leftout = "  1 keys left out: a later key of the same bone on the same frame takes the place of each. \n";
+    const char* leftout = "  1 key left out: a later key of the same bone on the same frame takes its place. \n";
     const std::vector<foldcase> cases = {
         {"a leg-IK parent with two keys on one frame",
          {key(leftp.c_str(), 0), key(leftp.c_str(), 10, 0, 0, 1), key(leftp.c_str(), 10, 0, 0, 2),
@@ -289,8 +289,8 @@ TEST_F(FoldRefusal, ARefusedGrooveFoldChangesNothingAndNoTrunkFoldRunsPastIt) {
         for (const std::string& b : {center, groove, waist, lower}) expectascame(*c.keys, r.after, b);
         EXPECT_TRUE(keysof(r.after, "groove").empty());
         if (c.keys == &trunk) {
-            EXPECT_NE(r.run.out.find("  1 keys renamed to their bone's name, keyed under another of its names; 1 of "
-                                     "them left out: each met a key of that name on the same frame, which is kept. \n"),
+            EXPECT_NE(r.run.out.find("  1 key renamed to its bone's name, keyed under another of its names, and left "
+                                     "out: it met a key of that name on the same frame, which is kept. \n"),
                       std::string::npos)
                 << r.run.out;
         }

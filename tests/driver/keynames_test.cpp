@@ -45,10 +45,10 @@ TEST_F(KeyNames, ARenamedKeyLeavesTheKeyOfTheBonesOwnName) {
         std::string line;
     } cases[] = {
         {lang::english,
-         "  1 keys renamed to their bone's name, keyed under another of its names; 1 of them left out: each met a "
-         "key of that name on the same frame, which is kept. \n"},
+         "  1 key renamed to its bone's name, keyed under another of its names, and left out: it met a key of that "
+         "name on the same frame, which is kept. \n"},
         {lang::japanese,
-         u8s(u8"  別の名前で記録されていた 1 個のキーをボーンの名前に揃えました. うち 1 個は同じボーン・同じフレームに元からその名前のキーがあるため除きました (元のキーを使います). \n")},
+         u8s(u8"  別の名前で記録されていた 1 個のキーは、同じボーン・同じフレームに元からその名前のキーがあるため除きました (元のキーを使います). \n")},
     };
     int runs = 0;
     for (const auto& c : cases) {

@@ -105,8 +105,8 @@ TEST_F(MixSteps, RefusedMixesLeaveTheMotionAsItWas) {
                                  " (key frames that cannot be paired); the bones keep their own keys. \n";
         EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
     }
-    EXPECT_NE(r.out.find("  1 keys renamed to their bone's name, keyed under another of its names; 1 of them left "
-                         "out: each met a key of that name on the same frame, which is kept. \n"),
+    EXPECT_NE(r.out.find("  1 key renamed to its bone's name, keyed under another of its names, and left out: it met "
+                         "a key of that name on the same frame, which is kept. \n"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.code, 3);

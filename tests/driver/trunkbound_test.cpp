@@ -338,7 +338,8 @@ TEST_F(TrunkAndFeet, TheBonesThatTookKeysAreNamed) {
             ASSERT_GT(added, 0u);
             const std::string line = l == lang::english
                                          ? "  " + std::string(en) + ": " + std::to_string(added) +
-                                               " keys added to hold the feet within the admittance. \n"
+                                               (added == 1 ? " key" : " keys") +
+                                               " added to hold the feet within the admittance. \n"
                                          : "  " + drivertest::u8s(bone) + u8s(u8": 許容誤差に収めるため ") +
                                                std::to_string(added) + u8s(u8" 個のキーを追加しました. \n");
             EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
