@@ -190,10 +190,10 @@ std::int32_t vmdgivebonename(vmdbonekey* keys, std::int32_t* count, std::uint8_t
     return dropped;
 }
 
-int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const vmdbonekey* refkeys,
-                           std::int32_t refcount, int fittinglevel) {
+void vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const vmdbonekey* refkeys,
+                            std::int32_t refcount, int fittinglevel) {
     const std::int32_t n0 = *count;
-    if (n0 <= 0 || refcount <= 0) return 0;  // a track without keys gains none
+    if (n0 <= 0 || refcount <= 0) return;  // a track without keys gains none
 
     // One merge of the two frame lists. The result is built in place from the front while the track's
     // keys wait in a copy. The frames that fall inside one span of the track cut it part by part, each
@@ -205,10 +205,8 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
 
     rawarray<vmdbonekey> wait = makerawarraynothrow<vmdbonekey>(static_cast<std::size_t>(n0));
     std::unique_ptr<std::uint8_t[]> waitflags(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(n0)]);
-    if (!wait || !waitflags) {
-        conprintf("Err: no memory to align %ld keys. \n", static_cast<long>(n0));
-        return 0;
-    }
+    if (!wait || !waitflags)
+        throw allocfailure(static_cast<std::int64_t>(n0) * static_cast<std::int64_t>(sizeof(vmdbonekey) + 1));
     std::memcpy(wait.get(), keys, static_cast<std::size_t>(n0) * sizeof(vmdbonekey));
     if (flags) std::memcpy(waitflags.get(), flags, static_cast<std::size_t>(n0));
     else std::memset(waitflags.get(), 0, static_cast<std::size_t>(n0));
@@ -301,9 +299,8 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
     *count = o;
     // One line for all the frames a full track refused.
     if (refused > 0)
-        conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(o),
-                  static_cast<long>(refused), static_cast<long>(kTrackMaxKeys));
-    return 0;
+        conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(o), static_cast<long>(refused),
+                  static_cast<long>(kTrackMaxKeys));
 }
 
 int vmdaddposition(vmdbonekey* keys, std::int32_t count, float dx, float dy, float dz) {

@@ -262,7 +262,7 @@ TEST_F(TrackOps, AlignmentGivesTheTrackEveryReferenceFrame) {
     tr.add(0, axisangle(0, 1, 0, 0.1), 0, 1, 0);
     tr.add(30, axisangle(0, 1, 0, 0.9), 2, 1, 0, beziercurve{64, 0, 64, 127}, beziercurve{10, 60, 90, 120}, "arm");
     worktrack ref = framesat({0, 10, 30, 40});
-    EXPECT_EQ(motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), 4, kLevel), 0);
+    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), 4, kLevel);
     ASSERT_EQ(tr.frames(), (std::vector<std::int32_t>{0, 10, 30, 40}));
     EXPECT_EQ(tr.flagbytes(), (std::vector<int>{255, 0, 255, 0}));
     // The appended key copies the last one with a linear rotation curve; its position curves stay.
@@ -278,7 +278,7 @@ TEST_F(TrackOps, AlignmentGivesTheTrackEveryReferenceFrame) {
     motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), 0, kLevel);
     EXPECT_EQ(tr.frames(), before);
     worktrack empty;
-    EXPECT_EQ(motion::vmdforcealignkeyframes(empty.keys(), empty.count(), empty.flags(), ref.keys(), 4, kLevel), 0);
+    motion::vmdforcealignkeyframes(empty.keys(), empty.count(), empty.flags(), ref.keys(), 4, kLevel);
     EXPECT_EQ(*empty.count(), 0);
 }
 
@@ -311,7 +311,7 @@ TEST_F(TrackOps, AlignmentOfAFullTrackReportsAndGoesOn) {
     for (int i = 0; i < motion::kTrackMaxKeys; ++i) tr.add(2 * i, axisangle(0, 0, 1, 0.001 * i));
     worktrack ref = framesat({3, 2 * motion::kTrackMaxKeys, 2 * motion::kTrackMaxKeys + 5});
     testsupport::ConsoleCapture cap;
-    EXPECT_EQ(motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), 3, kLevel), 0);
+    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), 3, kLevel);
     // One line for the three frames refused.
     EXPECT_EQ(cap.text(), "  block memory over capacity. (32767+3 > 32767) \n");
     EXPECT_EQ(*tr.count(), motion::kTrackMaxKeys);
