@@ -55,8 +55,10 @@ void fill(std::int32_t keys, std::int32_t step, std::int32_t offset) {
 
 void BM_perbone(benchmark::State& state) {
     fill(static_cast<std::int32_t>(state.range(0)), 2, 0);
-    for (auto _ : state)
-        for (int b = 0; b < kBoneCount; ++b) benchmark::DoNotOptimize(posecnvbone(b));
+    for (auto _ : state) {
+        for (int b = 0; b < kBoneCount; ++b) posecnvbone(b);
+        benchmark::ClobberMemory();
+    }
     state.SetItemsProcessed(state.iterations() * kBoneCount * state.range(0));
 }
 BENCHMARK(BM_perbone)->Arg(1000)->Arg(32767);
@@ -80,7 +82,8 @@ void BM_armsync(benchmark::State& state) {
         state.PauseTiming();
         fill(keys, 19, 1);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(vmdinsertvacantkeysLeftArm(su));
+        vmdinsertvacantkeysLeftArm(su);
+        benchmark::ClobberMemory();
     }
     platform::capture_end();
     state.SetItemsProcessed(state.iterations() * 19 * keys);

@@ -61,8 +61,8 @@ int tfisspace(int c);  // TAB LF CR 0x1A SPACE
 int tfisdelim(int c);  // whitespace, '"' and ';'
 int tfissep(int c);    // whitespace, ',' ':' ';' '='
 bool tfislineend(int c);  // LF CR 0x1A: what ends a line for tfgetline
-int tfskipspace();
-int tfskipsep();
+void tfskipspace();
+void tfskipsep();
 
 // Numbers: 0 with the value stored; -1 when nothing was read; -2 for a number too large.
 int tfgetint(std::int32_t* value);   // at most 5 digits

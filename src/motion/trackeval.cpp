@@ -221,8 +221,8 @@ int calqatframe(quat* out, int hint, const vmdbonekey* keys, std::int32_t count,
     return span;
 }
 
-int vmdsplitspan(const vmdbonekey* k0, vmdbonekey* kn, vmdbonekey* k1, std::int64_t s, std::int64_t L,
-                 int fittinglevel) {
+void vmdsplitspan(const vmdbonekey* k0, vmdbonekey* kn, vmdbonekey* k1, std::int64_t s, std::int64_t L,
+                  int fittinglevel) {
     const vmdbonekey end = *k1;
     const float fL = static_cast<float>(L);
     const float fs = static_cast<float>(s);
@@ -239,11 +239,10 @@ int vmdsplitspan(const vmdbonekey* k0, vmdbonekey* kn, vmdbonekey* k1, std::int6
         setcurve(k1, 0, ch, right.curve.x1, right.curve.y1, right.curve.x2, right.curve.y2);
         setvalue(*kn, *k0, end, ch, left.yb / 127.0f);
     }
-    return 0;
 }
 
-int vmdcutspan(const vmdbonekey* k0, const vmdbonekey* k1, vmdbonekey* kb, std::int64_t a, std::int64_t b,
-               std::int64_t L, int fittinglevel) {
+void vmdcutspan(const vmdbonekey* k0, const vmdbonekey* k1, vmdbonekey* kb, std::int64_t a, std::int64_t b,
+                std::int64_t L, int fittinglevel) {
     const vmdbonekey end = *k1;  // kb may be k1 itself
     const float fL = static_cast<float>(L);
     for (const int ch : kChannelOrder) {
@@ -256,7 +255,6 @@ int vmdcutspan(const vmdbonekey* k0, const vmdbonekey* k1, vmdbonekey* kb, std::
         setcurve(kb, 0, ch, part.curve.x1, part.curve.y1, part.curve.x2, part.curve.y2);
         if (b < L) setvalue(*kb, *k0, end, ch, part.yb / 127.0f);
     }
-    return 0;
 }
 
 int vmdforceinsertkeyframe(int* hint, vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, std::int32_t t,

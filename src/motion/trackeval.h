@@ -45,8 +45,8 @@ int calqatframe(mathematics::quat* out, int hint, const vmdbonekey* keys, std::i
 // part whose control points leave its box is refitted from samples of the old curve instead, as many as
 // the fitting level takes (its middle below level 2, two samples at level 2, three above). A channel that
 // does not change over the span gets the linear curve in both keys and keeps k0's value.
-int vmdsplitspan(const vmdbonekey* k0, vmdbonekey* kn, vmdbonekey* k1, std::int64_t s, std::int64_t L,
-                 int fittinglevel);
+void vmdsplitspan(const vmdbonekey* k0, vmdbonekey* kn, vmdbonekey* k1, std::int64_t s, std::int64_t L,
+                  int fittinglevel);
 
 // The part from a to b frames (0 <= a < b <= L) of the span from key k0 to key k1 (L frames long) as a
 // span of its own, cut as vmdsplitspan cuts: kb, the key that ends the part, gets each curve's part and,
@@ -54,8 +54,8 @@ int vmdsplitspan(const vmdbonekey* k0, vmdbonekey* kn, vmdbonekey* k1, std::int6
 // k1 itself, which keeps its value). Cutting one span at several frames part by part from the span as it
 // was, rather than cutting each second half again, rounds every part's curves once. A channel that does
 // not change over the span gets the linear curve and keeps kb's value.
-int vmdcutspan(const vmdbonekey* k0, const vmdbonekey* k1, vmdbonekey* kb, std::int64_t a, std::int64_t b,
-               std::int64_t L, int fittinglevel);
+void vmdcutspan(const vmdbonekey* k0, const vmdbonekey* k1, vmdbonekey* kb, std::int64_t a, std::int64_t b,
+                std::int64_t L, int fittinglevel);
 
 // Inserts a key at frame t so that the track plays as before: the new key takes the track's value at t
 // and the span it splits is cut in two as vmdsplitspan cuts it. Before the first key a rest key is put

@@ -21,8 +21,8 @@ int vmdreadtoMEMW(const char16_t* wpath);
 // must stay while the motion is converted: the writer reads the input again from them.
 int vmdreadtoMEMmem(const void* data, std::size_t len);
 
-// Frees AllVmdBones (maxalloc, bonecapacity and actualnumdat become 0). Returns 0.
-int vmdfreeallbones();
+// Frees AllVmdBones (maxalloc, bonecapacity and actualnumdat become 0).
+void vmdfreeallbones();
 
 // Checks the 30 header bytes as they are read (copied to WR when copy is set); on a mismatch prints
 // "Illegal file format at %06X=(%02X) \n" and returns false, and so it does (after its line) for an

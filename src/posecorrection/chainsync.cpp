@@ -32,7 +32,7 @@ const alignment kArmAlignments[] = {
 const alignment kLegAlignments[] = {{1, 0, false}, {2, 1, false}, {0, 2, false}};
 
 template <std::size_t N>
-int synclimb(const alignment (&rows)[N], int side, int (*chainbone)(int, int), const correctionsetup& su) {
+void synclimb(const alignment (&rows)[N], int side, int (*chainbone)(int, int), const correctionsetup& su) {
     for (int pass = 1;; ++pass) {
         std::int64_t inserted = 0;
         for (const alignment& a : rows) {
@@ -43,23 +43,22 @@ int synclimb(const alignment (&rows)[N], int side, int (*chainbone)(int, int), c
             motion::vmdforcealignkeyframes(t.keys, t.count, t.flags, r.keys, *r.count, su.fittinglevel);
             inserted += *t.count - before;
         }
-        if (inserted == 0) return 0;
+        if (inserted == 0) return;
     }
 }
 
 }  // namespace
 
-int vmdinsertvacantkeysLeftArm(const correctionsetup& su) { return synclimb(kArmAlignments, 0, armchainbone, su); }
-int vmdinsertvacantkeysRightArm(const correctionsetup& su) { return synclimb(kArmAlignments, 1, armchainbone, su); }
-int vmdinsertvacantkeysLeftLeg(const correctionsetup& su) { return synclimb(kLegAlignments, 0, legchainbone, su); }
-int vmdinsertvacantkeysRightLeg(const correctionsetup& su) { return synclimb(kLegAlignments, 1, legchainbone, su); }
+void vmdinsertvacantkeysLeftArm(const correctionsetup& su) { synclimb(kArmAlignments, 0, armchainbone, su); }
+void vmdinsertvacantkeysRightArm(const correctionsetup& su) { synclimb(kArmAlignments, 1, armchainbone, su); }
+void vmdinsertvacantkeysLeftLeg(const correctionsetup& su) { synclimb(kLegAlignments, 0, legchainbone, su); }
+void vmdinsertvacantkeysRightLeg(const correctionsetup& su) { synclimb(kLegAlignments, 1, legchainbone, su); }
 
-int vmdinsertvacantkeysAllSyetem(const correctionsetup& su) {
-    int r = vmdinsertvacantkeysLeftArm(su);
-    if (r == 0) r = vmdinsertvacantkeysLeftLeg(su);
-    if (r == 0) r = vmdinsertvacantkeysRightArm(su);
-    if (r == 0) r = vmdinsertvacantkeysRightLeg(su);
-    return r;
+void vmdinsertvacantkeysAllSyetem(const correctionsetup& su) {
+    vmdinsertvacantkeysLeftArm(su);
+    vmdinsertvacantkeysLeftLeg(su);
+    vmdinsertvacantkeysRightArm(su);
+    vmdinsertvacantkeysRightLeg(su);
 }
 
 }  // namespace posecorrection

@@ -6,14 +6,14 @@
 
 namespace posecorrection {
 
-// The four limbs in the order left arm, left leg, right arm, right leg; the first non-zero result.
-int vmdinsertvacantkeysAllSyetem(const correctionsetup& su);
+// The four limbs in the order left arm, left leg, right arm, right leg.
+void vmdinsertvacantkeysAllSyetem(const correctionsetup& su);
 // One limb: passes of its alignments until a pass inserts nothing (the keys' curves fitted at the setup's
 // fitting level). The arms print their seven progress lines on the first pass (with the setup's counter,
-// when it hands one); the legs print none. Always 0.
-int vmdinsertvacantkeysLeftArm(const correctionsetup& su);
-int vmdinsertvacantkeysRightArm(const correctionsetup& su);
-int vmdinsertvacantkeysLeftLeg(const correctionsetup& su);
-int vmdinsertvacantkeysRightLeg(const correctionsetup& su);
+// when it hands one); the legs print none.
+void vmdinsertvacantkeysLeftArm(const correctionsetup& su);
+void vmdinsertvacantkeysRightArm(const correctionsetup& su);
+void vmdinsertvacantkeysLeftLeg(const correctionsetup& su);
+void vmdinsertvacantkeysRightLeg(const correctionsetup& su);
 
 }  // namespace posecorrection

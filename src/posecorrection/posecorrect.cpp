@@ -101,11 +101,10 @@ void turnkeys(motion::vmdbonekey* keys, std::int32_t n, const quat& left, const 
 }
 
 // Every key of bone b becomes parent x R x conj(own).
-int correctbone(int b, const quat& parent) {
+void correctbone(int b, const quat& parent) {
     motion::vmdbonetrack& tr = motion::channel(bonechannel(b));
     turnkeys(tr.block.get(), tr.maxblock, parent, mathematics::quatconj(pose.bonecorrtable[b].own));
     pose.turned[b] = kTurnedPerBone;
-    return 0;
 }
 
 // Gives the empty channel of bone b one rest key at frame 0 (identity rotation, zero position, linear
@@ -333,7 +332,7 @@ int reportchains(const correctionsetup& su) {
 
 }  // namespace
 
-int posecnvbone(int b) { return correctbone(b, pose.bonecorrtable[b].parent); }
+void posecnvbone(int b) { correctbone(b, pose.bonecorrtable[b].parent); }
 
 const posename& posrowname(int row) {
     if (row < 20) return kArmRows[row / 10][row % 10];
@@ -373,9 +372,8 @@ int correctposes(const correctionsetup& su) {
             for (int i = 0; i < n; ++i) givecarrykey(bone(i), keybykey, keyed, su);
         }
         for (int b = 0; b < kBoneCount; ++b) pose.turned[b] = kTurnedByChain;
-        int r = vmdinsertvacantkeysAllSyetem(su);
-        if (r != 0) platform::conprintf("Err %d in vmdinsertvacantkeysAllSyetem(). \n", r);
-        r = posecnvAllSyetem(su);
+        vmdinsertvacantkeysAllSyetem(su);
+        const int r = posecnvAllSyetem(su);
         if (r != 0) platform::conprintf("Err %d in posecnvAllSyetem(). \n", r);
         return std::max({reportchains(su), shoulderp(0, su), shoulderp(1, su)});
     }

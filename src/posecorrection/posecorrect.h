@@ -8,8 +8,8 @@
 namespace posecorrection {
 
 // Rewrites every key rotation R of bone b's channel as parent * R * conj(own) (R first, and each product,
-// brought to w >= 0). Frames, positions, curves, counts and flags stay. Always 0.
-int posecnvbone(int b);
+// brought to w >= 0). Frames, positions, curves, counts and flags stay.
+void posecnvbone(int b);
 
 // A bone whose twist bone a step folded into it before the correction (the arm or the elbow), as the
 // correction turns the two composed: bone and twist hold their keys as they came to the fold, and leave

@@ -492,7 +492,7 @@ void printdump() {
 
 }  // namespace
 
-int posecnvsetup(int dump, const correctionsetup& su) {
+void posecnvsetup(int dump, const correctionsetup& su) {
     config::modelpose& src = config::poses.srcmodelpose;
     config::modelpose& trg = config::poses.trgmodelpose;
 
@@ -536,7 +536,6 @@ int posecnvsetup(int dump, const correctionsetup& su) {
             if (why == kNoPoseData) why = kNotForTypes;
 
     if ((dump & 0xFF) != 0) printdump();
-    return 0;
 }
 
 }  // namespace posecorrection

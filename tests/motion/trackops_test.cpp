@@ -103,7 +103,7 @@ TEST_F(TrackOps, KeyNamesAreSixteenBytesPaddedWithZeros) {
     char out[17];
     std::memset(out, 0x77, sizeof out);
     tr[0].name[0] = '\0';
-    EXPECT_EQ(motion::vmdgetbonename(tr.keys(), 3, out), 0);
+    motion::vmdgetbonename(tr.keys(), 3, out);
     EXPECT_STREQ(out, arm);
     motion::vmdsetkeyname(tr.keys(), 2, "ABCDEFGHIJKLMNOPQ");  // a full 16-byte name gains a terminator
     tr[1].name[0] = '\0';
@@ -135,7 +135,7 @@ TEST_F(TrackOps, ResettingATrackLeavesOneRestKey) {
     tr.add(30, axisangle(1, 0, 0, 1.0), 4, 5, 6, beziercurve{1, 2, 3, 4}, beziercurve{1, 2, 3, 4}, "old");
     tr.add(40);
     tr.flags()[0] = 255;
-    EXPECT_EQ(motion::vmdinitbone(tr.keys(), tr.count(), tr.flags(), "new"), 0);
+    motion::vmdinitbone(tr.keys(), tr.count(), tr.flags(), "new");
     ASSERT_EQ(*tr.count(), 1);
     EXPECT_EQ(std::string(tr[0].name, 16), std::string("new") + std::string(13, '\0'));
     EXPECT_EQ(tr[0].frame, 0);
@@ -155,7 +155,7 @@ TEST_F(TrackOps, WholeTrackCopiesTakeCountFlagsAndKeys) {
     src.flags()[1] = 0;
 
     worktrack all = framesat({99, 98, 97});
-    EXPECT_EQ(motion::vmdcopyall(all.keys(), all.count(), all.flags(), src.keys(), 2, src.flags()), 0);
+    motion::vmdcopyall(all.keys(), all.count(), all.flags(), src.keys(), 2, src.flags());
     ASSERT_EQ(*all.count(), 2);
     EXPECT_EQ(std::memcmp(all.keys(), src.keys(), 2 * sizeof(vmdbonekey)), 0);
     EXPECT_EQ(all.flagbytes(), (std::vector<int>{255, 0}));

@@ -31,7 +31,7 @@ bool isidentity(const quat& q) { return q.x == 0.0f && q.y == 0.0f && q.z == 0.0
 
 std::string setup(int dump = 0) {
     ConsoleCapture cap;
-    EXPECT_EQ(posecnvsetup(dump, settings()), 0);
+    posecnvsetup(dump, settings());
     return cap.utf8();
 }
 
