@@ -53,8 +53,8 @@ optionsets=(
     "-ND -AS -AI -RMX1 -LA3 -LH3 -RA3 -RH3"
     "-ND -SORT"
     "-ND -FL1 -EAP0.02 -MXGTM1 -MXLBTC1 -MXSP1 -MXTZ1 -MXLIKP1"
-    # With the model pose files of a folder below (pose:<folder>): both programs run as copies in a
-    # folder of their own beside those files.
+    # With the model pose files below (pose:<kind>): each program runs as a copy beside them, one after
+    # the other in the same folder, so that the paths they print are the same.
     "pose:pmx -ND -PC -AI -LA3 -LH3 -RA3 -RH3"
     "pose:pmx -ND -PC -FCAP -FPCTZ -PCLTZ -FRTZRY20 -EA0.5 -FL2 -MXMTC1 -LA3 -RA3"
     "pose:vrm -ND -PC -PCVAAS20 -PCRTZ -PCVATZY25 -PCFLR0 -PCRLL0 -MXSP1 -LA3 -LH3 -RA3 -RH3"
@@ -91,17 +91,11 @@ posefile() {  # type, arm angle, scale, what to leave out (a pattern of keys)
         for (i = 1; i <= m; ++i) { split(tr[i], p, " "); printf "%s= %.6f %.6f %.6f\r\n", p[1], p[2] * k, p[3] * k, p[4] * k }
     }'
 }
-for side in ref new; do
-    prog=$ref
-    [ "$side" = new ] && prog=$new
-    mkdir -p "$work/prog-$side-pmx" "$work/prog-$side-vrm"
-    cp "$prog" "$work/prog-$side-pmx/Tandelio"
-    cp "$prog" "$work/prog-$side-vrm/Tandelio"
-    posefile PMX 0 1 >"$work/prog-$side-pmx/srcpose.ini"
-    posefile PMX 30 1 "^LTP$" >"$work/prog-$side-pmx/trgpose.ini"
-    posefile VRM 0 0.0740741 "TP$" >"$work/prog-$side-vrm/srcpose.ini"
-    posefile PMX 25 1 >"$work/prog-$side-vrm/trgpose.ini"
-done
+mkdir -p "$work/poses-pmx" "$work/poses-vrm"
+posefile PMX 0 1 >"$work/poses-pmx/srcpose.ini"
+posefile PMX 30 1 "^LTP$" >"$work/poses-pmx/trgpose.ini"
+posefile VRM 0 0.0740741 "TP$" >"$work/poses-vrm/srcpose.ini"
+posefile PMX 25 1 >"$work/poses-vrm/trgpose.ini"
 export work
 
 # One case: both programs on one input with one option set, each in a folder of its own; prints a line per
@@ -114,7 +108,13 @@ onecase() {
     for side in ref new; do
         local prog=$ref
         [ "$side" = new ] && prog=$new
-        [ -n "$poses" ] && prog=$work/prog-$side-$poses/Tandelio
+        if [ -n "$poses" ]; then
+            rm -rf "$dir/prog"
+            mkdir -p "$dir/prog"
+            cp "$prog" "$dir/prog/Tandelio"
+            cp "$work/poses-$poses"/*.ini "$dir/prog/"
+            prog=$dir/prog/Tandelio
+        fi
         mkdir -p "$dir/$side"
         cp "$input" "$dir/$side/"
         # shellcheck disable=SC2086

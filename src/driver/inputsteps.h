@@ -16,7 +16,7 @@ step outputnames();
 step sortcopy();
 // Reads the current input file into memory with the wide fall-back and the advice on unopenable names;
 // the reader's result.
-int loadvmd();
+[[nodiscard]] int loadvmd();
 step loadmotion();
 step showmodelname();
 step runmacroini();

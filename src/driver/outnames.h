@@ -30,10 +30,10 @@ void cleanfixedname(char* name);
 // meanwhile, nextname (when given) names the next free one, in the same buffers, or gives nullptr, and
 // without a free name the write fails with 4. With replace an old file is replaced, unless it is
 // read-only or a folder (-1). write's result otherwise (0 done; -1, 2, 3, 4 its failures).
-int writesafelyA(const char* out, bool replace, const std::function<int(const char*)>& write,
-                 const std::function<const char*()>& nextname = {});
-int writesafelyW(const char16_t* out, bool replace, const std::function<int(const char16_t*)>& write,
-                 const std::function<const char16_t*()>& nextname = {});
+[[nodiscard]] int writesafelyA(const char* out, bool replace, const std::function<int(const char*)>& write,
+                               const std::function<const char*()>& nextname = {});
+[[nodiscard]] int writesafelyW(const char16_t* out, bool replace, const std::function<int(const char16_t*)>& write,
+                               const std::function<const char16_t*()>& nextname = {});
 // The sorted copy of the current input (Sort on).
 step sortonly();
 // The converted-file writer's setup at the run's settings: the position scales (-ALLK, and -KA's), the

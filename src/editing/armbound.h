@@ -70,6 +70,6 @@ struct armboundresult {
 // Holds the arm `out` (its five tracks, edited in place; new keys get flag 0) to the arm `ref` as
 // described above. A bone that cannot take a key it needs (32767 keys) leaves its joint straying there;
 // the result says so.
-armboundresult holdarmbound(const armtracks& out, const armkeys& ref, const armboundsetup& su);
+[[nodiscard]] armboundresult holdarmbound(const armtracks& out, const armkeys& ref, const armboundsetup& su);
 
 }  // namespace editing

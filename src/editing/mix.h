@@ -57,14 +57,14 @@ struct mixkeysetup {
 // left as they came (no key inserted, no curve refitted), and the mix track comes out the same, byte for
 // byte.
 // (Its messages name it vmdmixkeyframes and vmdmixkeyframesFWD: order 0 and 3.)
-int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref& tw, const mixkeysetup& s,
-                        bool keepsources = true);
+[[nodiscard]] int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref& tw,
+                                      const mixkeysetup& s, bool keepsources = true);
 
 // Refits the four curves of mix key d + 1 (span d) from samples of the exact composition. 0 done; -1 done,
 // but a position channel overshot its keys and was made linear; -2 refused (unequal counts or a span
 // index outside the track), with its message. (Its messages name it vmdmixbeziertune and vmdmixbeziertuneFWD: order 0 and 3.)
-int vmdmixbeziertunecore(vmdbonekey* mixkeys, std::int32_t mixcount, keyrange arm, keyrange tw, std::int32_t d,
-                         const mixkeysetup& s);
+[[nodiscard]] int vmdmixbeziertunecore(vmdbonekey* mixkeys, std::int32_t mixcount, keyrange arm, keyrange tw,
+                                       std::int32_t d, const mixkeysetup& s);
 
 // Measures how far mix span d strays from the exact composition: at the frame offset given (0 .. L), or
 // at every frame 1 .. L - 1 for offset -1. errang is half the relative angle in degrees; 90 plus the
@@ -73,8 +73,8 @@ int vmdmixbeziertunecore(vmdbonekey* mixkeys, std::int32_t mixcount, keyrange ar
 // offset, or the frame midway to the second worst when those lie two or more frames apart. 0 done; -1
 // refused with its message (outputs untouched). (Its messages name it vmdmixerrinblk and
 // vmdmixerrinblkFWD: order 0 and 3.)
-int vmdmixerrinblkcore(std::int32_t* errframe, float* errang, keyrange mix, keyrange arm, keyrange tw, std::int32_t d,
-                       std::int32_t offset, const mixkeysetup& s);
+[[nodiscard]] int vmdmixerrinblkcore(std::int32_t* errframe, float* errang, keyrange mix, keyrange arm, keyrange tw,
+                                     std::int32_t d, std::int32_t offset, const mixkeysetup& s);
 
 // Inserts a key at frame t into the three tracks: the arm and twist tracks are split so that their motion
 // stays, the mix key is composed from the two new keys and both new mix spans are refitted. *span names
@@ -82,8 +82,8 @@ int vmdmixerrinblkcore(std::int32_t* errframe, float* errang, keyrange mix, keyr
 // span used. After the last key the three tracks get a copy of it at t with linear curves. Returns the
 // keys added to the arm track (1), or with its message: -2 a key already at t; -3 t outside the span;
 // -4 a span of one frame; -5 a track full (nothing changes); -6 unequal counts.
-int vmdforcemixinsertkeyframe(std::int32_t* span, const trackref& mix, const trackref& arm, const trackref& tw,
-                              const mixkeysetup& s, std::int32_t t);
+[[nodiscard]] int vmdforcemixinsertkeyframe(std::int32_t* span, const trackref& mix, const trackref& arm,
+                                            const trackref& tw, const mixkeysetup& s, std::int32_t t);
 
 // ---- bone-track mixing ---------------------------------------------------------------------------------
 
@@ -119,7 +119,7 @@ struct mixsetup : mixkeysetup {
 // track reached the key limit, or duplicate frames that do not pair up), or the mixing needs a key that a
 // full track cannot take, the mix is refused: the reason is printed, the result is kMixKeyLimit or
 // kMixUnpaired, the destination is left as it was and the sources are given back as they came.
-int vmdmixbonescore(const trackref& dst, const trackref& src1, const trackref& src2, const mixsetup& s);
+[[nodiscard]] int vmdmixbonescore(const trackref& dst, const trackref& src1, const trackref& src2, const mixsetup& s);
 
 // The entries the driver calls.
 enum class mixbones : std::uint8_t {
@@ -131,6 +131,7 @@ enum class mixbones : std::uint8_t {
 // The destination receives src1 composed with src2 by the entry, held, fitted and counted as the setup
 // says: the entry fixes the order and whether the sources are kept, and only vmdmixbonesNoRESET takes the
 // setup's factors.
-int vmdmixbones(mixbones entry, const trackref& dst, const trackref& src1, const trackref& src2, const mixsetup& s);
+[[nodiscard]] int vmdmixbones(mixbones entry, const trackref& dst, const trackref& src1, const trackref& src2,
+                              const mixsetup& s);
 
 }  // namespace editing

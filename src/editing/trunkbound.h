@@ -54,6 +54,6 @@ struct trunkboundresult {
 
 // Holds the end of the chain links[0 .. count-1] by keys on links[free] as described above. A chain whose
 // bones all play as they came holds as it did: nothing is measured.
-trunkboundresult holdtrunkbound(const chainlink* links, int count, int free, const trunkboundsetup& su);
+[[nodiscard]] trunkboundresult holdtrunkbound(const chainlink* links, int count, int free, const trunkboundsetup& su);
 
 }  // namespace editing

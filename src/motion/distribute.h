@@ -31,7 +31,7 @@ struct distributesetup {
 // and names each channel that took keys (upper body 3 keeps no name) with the name most of them carry:
 // among names as many carry, its standard Japanese name, else the latest key's. Returns 0, or -1 when the
 // in-memory copy is unusable. The channels must have been reset for the file.
-std::int32_t vmdreadfromMEM(const distributesetup& su = {});
+[[nodiscard]] std::int32_t vmdreadfromMEM(const distributesetup& su = {});
 
 // The channels each bone name selects, in test order: every fixed name and every alias as they stand
 // when the map is built. A channel is listed once for a name, even when it answers to it twice.

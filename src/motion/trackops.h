@@ -45,8 +45,8 @@ void vmdinitbone(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, con
 // source count. The two tracks must hold the same number of keys (the destination's rotations are kept
 // key by key): with different counts it prints
 // "vmdcopyposition: key counts differ (%ld != %ld). \n" and returns -1 without changing anything.
-int vmdcopyposition(vmdbonekey* dst, std::int32_t* dstcount, std::uint8_t* dstflags, const vmdbonekey* src,
-                    std::int32_t srccount, const std::uint8_t* srcflags);
+[[nodiscard]] int vmdcopyposition(vmdbonekey* dst, std::int32_t* dstcount, std::uint8_t* dstflags,
+                                  const vmdbonekey* src, std::int32_t srccount, const std::uint8_t* srcflags);
 // Copies the source keys and their flags whole; destination count := source count.
 void vmdcopyall(vmdbonekey* dst, std::int32_t* dstcount, std::uint8_t* dstflags, const vmdbonekey* src,
                 std::int32_t srccount, const std::uint8_t* srcflags);

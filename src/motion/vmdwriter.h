@@ -25,9 +25,9 @@ struct writesetup {
 // camera, light and self-shadow records as they are copied, when the output is left unfinished); 4 write
 // error (also a failed final flush or close). A motion the reader took from memory is read again from
 // those bytes, whatever the input paths.
-int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* inpath, const char16_t* winpath,
-                   std::uint8_t wide, const writesetup& su);
-int vmdmixcopyA(const char* outpath, const char* inpath, const writesetup& su = {});
-int vmdmixcopyW(const char16_t* woutpath, const char16_t* winpath, const writesetup& su = {});
+[[nodiscard]] int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* inpath,
+                                 const char16_t* winpath, std::uint8_t wide, const writesetup& su);
+[[nodiscard]] int vmdmixcopyA(const char* outpath, const char* inpath, const writesetup& su = {});
+[[nodiscard]] int vmdmixcopyW(const char16_t* woutpath, const char16_t* winpath, const writesetup& su = {});
 
 }  // namespace motion

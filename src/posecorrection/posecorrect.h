@@ -19,7 +19,8 @@ void posecnvbone(int b);
 // (own x T x conj(own)). Left as they came where the step did not turn the bone. False where it turned
 // the bone otherwise (the chain correction of full capture), or the arm given cannot follow its
 // shoulder P as the channel did: the tracks cannot stand for the corrected arm then.
-bool correctfolded(int b, motion::vmdbonetrack& bone, motion::vmdbonetrack& twist, const correctionsetup& su);
+[[nodiscard]] bool correctfolded(int b, motion::vmdbonetrack& bone, motion::vmdbonetrack& twist,
+                                 const correctionsetup& su);
 
 // The pose-correction step of a file, as the setup asks. With pose correction on: an active thumb 0 without keys gets a rest
 // key to carry its correction, and so does a bone without keys below which bones hold keys of the motion
@@ -32,7 +33,7 @@ bool correctfolded(int b, motion::vmdbonetrack& bone, motion::vmdbonetrack& twis
 // corrected arm follows its shoulder P. 0; 3 when a bone the switches ask for could not be corrected for
 // want of usable pose data, or an arm could not follow its shoulder P (said, the arm not claimed, and the
 // row's reason kept in pose.rowwhy).
-int correctposes(const correctionsetup& su);
+[[nodiscard]] int correctposes(const correctionsetup& su);
 
 // A bone or finger as the step's lines name it: English, and Japanese (UTF-8, printed as Shift-JIS).
 struct posename {

@@ -20,8 +20,8 @@ namespace posecorrection {
 // track holds, kTooLong when the shoulder P turns over more than kFollowFramesMax frames in all.
 enum followresult : int { kFollowed, kTooManyKeysToFollow, kTooLong };
 inline constexpr std::int64_t kFollowFramesMax = 1 << 20;
-int followshoulderp(int side, const correctionsetup& su);
+[[nodiscard]] int followshoulderp(int side, const correctionsetup& su);
 // The same for another track of the side's arm (its keys as corrected), under the side's shoulder P.
-int followshoulderp(int side, motion::vmdbonetrack& arm, const correctionsetup& su);
+[[nodiscard]] int followshoulderp(int side, motion::vmdbonetrack& arm, const correctionsetup& su);
 
 }  // namespace posecorrection

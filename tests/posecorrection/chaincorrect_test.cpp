@@ -102,7 +102,7 @@ TEST_F(ChainCorrect, DuplicateFramesInTheMotionFallBackThroughTheStep) {
     opt.FULLCAPTURE_mode = 0xFF;
     setkeys(motion::RightUpperLeg, {key{0, dq{}}, key{10, dq{}}, key{10, axisangle(dv{1, 0, 0}, 0.3)}});
     ConsoleCapture cap;
-    correctposes(settings());
+    EXPECT_EQ(correctposes(settings()), 0);
     const std::string out = cap.text();
     EXPECT_NE(out.find("maxrightupperlegblock 3 != maxrightlowerlegblock 2 doesnot match.\n"
                        "Right leg chain: key frames could not be synchronised; corrected bone by bone. \n"
@@ -192,7 +192,7 @@ TEST_F(ChainCorrect, HostilePoseFilesLeaveNoBrokenKey) {
     opt.Info_displayLevel = 1;
     ConsoleCapture cap;
     posecnvsetup(1, settings());
-    correctposes(settings());
+    EXPECT_EQ(correctposes(settings()), 3);  // the bones the points cannot serve are named
     for (int b = 0; b < kBoneCount; ++b) {
         const motion::vmdbonetrack& t = motion::channel(bonechannel(b));
         for (std::int32_t k = 0; k < t.maxblock; ++k) {

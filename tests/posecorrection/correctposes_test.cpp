@@ -35,7 +35,7 @@ protected:
         quat before[kBoneCount];
         for (int b = 0; b < kBoneCount; ++b) before[b] = motion::channel(bonechannel(b)).block[0].rot;
         ConsoleCapture cap;
-        correctposes(settings());
+        EXPECT_EQ(correctposes(settings()), 0);
         out = cap.utf8();
         std::set<int> changed;
         for (int b = 0; b < kBoneCount; ++b)
@@ -248,7 +248,7 @@ TEST_F(CorrectPoses, BonesWithoutKeysBetweenOrBelowKeyedBonesCarryTheirCorrectio
             if (r.identity) pose.bonecorrtable[b].own = quat{};
         }
         ConsoleCapture cap;
-        correctposes(settings());
+        EXPECT_EQ(correctposes(settings()), 0);
         const std::string out = cap.text();
         for (const int b : r.keyless) {
             const motion::vmdbonetrack& t = motion::channel(bonechannel(b));
@@ -327,7 +327,7 @@ TEST_F(CorrectPoses, InactiveThumbZeroPassesTheWristCorrectionOnce) {
         setkeys(bonechannel(bLeftThumb0), keyed ? std::vector<key>{key{0, r}} : std::vector<key>{});
         setkeys(bonechannel(bLeftThumb1), {key{0, r}});
         ConsoleCapture quiet;
-        correctposes(settings());
+        EXPECT_EQ(correctposes(settings()), 0);
         EXPECT_EQ(motion::channel(bonechannel(bLeftThumb0)).maxblock, keyed ? 1 : 0);
         if (keyed) {
             EXPECT_TRUE(samerot(rot(bLeftThumb0), r, 1e-7));

@@ -152,7 +152,7 @@ protected:
     void correct() {
         ConsoleCapture cap;
         posecnvsetup(1, settings());
-        correctposes(settings());
+        EXPECT_EQ(correctposes(settings()), 0);
         console = cap.text();
     }
     std::string console;  // what the last correction printed
@@ -513,7 +513,7 @@ TEST_F(PoseProperties, FullCaptureCarriesTheCrossAxisCorrectionAsHandComputed) {
     for (int b = 0; b < kBoneCount; ++b) before[b] = keysof(b);
     ConsoleCapture cap;
     posecnvsetup(0, settings());
-    correctposes(settings());
+    EXPECT_EQ(correctposes(settings()), 0);
     const std::string out = cap.text();
 
     // The corrections from the points, as the bone rules derive them.
