@@ -4,9 +4,11 @@
 #include "mathematics/memo.h"
 #include "mathematics/quaternion.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 namespace mathematics {
@@ -117,12 +119,6 @@ int cubicroots(xfloat roots[3], const cubicprep& k, xfloat c) {
 
 int solvecubicx(xfloat roots[3], xfloat a, xfloat b, xfloat c) { return cubicroots(roots, cubicprepare(a, b), c); }
 
-// Whether cubicroots takes its three-real-roots road (the angle's cosine and sine) for this c.
-bool threerealroots(const cubicprep& k, xfloat c) {
-    const xfloat q = k.qpre + c;
-    return k.dpre + q * q * 0.25 <= -1e-24;
-}
-
 // The curve's x at t from the power-form coefficients: ((A t + B) t + C) t.
 xfloat cubicx(xfloat a, xfloat b, xfloat c, xfloat t) { return ((a * t + b) * t + c) * t; }
 
@@ -164,10 +160,9 @@ struct xcurve {
     bool linear;     // |A| < 1e-6 and |B| < 1e-7: t = x / C
     bool quadratic;  // |A| < 1e-6 otherwise
     bool inbox;      // both control x values inside the box: x(t) rises from 0 to 127
-    cubicprep prep;  // of the monic cubic, when neither of the above
 };
 
-xcurve xcurveprepare(float x1, float x2) {
+inline xcurve xcurveprepare(float x1, float x2) {
     xcurve k;
     k.x1 = x1;
     k.x2 = x2;
@@ -177,12 +172,11 @@ xcurve xcurveprepare(float x1, float x2) {
     k.linear = std::fabs(k.a) < 1e-6 && std::fabs(k.b) < 1e-7;
     k.quadratic = !k.linear && std::fabs(k.a) < 1e-6;
     k.inbox = x1 >= 0.0f && x1 <= 127.0f && x2 >= 0.0f && x2 <= 127.0f;
-    if (!k.linear && !k.quadratic) k.prep = cubicprepare(k.b / k.a, k.c / k.a);
     return k;
 }
 
-// hint: a parameter near the one sought (a negative one: none).
-int xcurvesolve(float ts[3], const xcurve& k, float x, float hint = -1.0f) {
+// The parameters the roots' formulas give for x, in the order found; returns their count, 0 to 3.
+int xcurveroots(float ts[3], const xcurve& k, float x) {
     const xfloat a = k.a, b = k.b, c = k.c;
     xfloat cand[3];
     int count;
@@ -203,27 +197,7 @@ int xcurvesolve(float ts[3], const xcurve& k, float x, float hint = -1.0f) {
             count = 2;
         }
     } else {
-        const xfloat monicc = -x / a;
-        if (k.inbox && x > 0.0f && x < 127.0f && threerealroots(k.prep, monicc)) {
-            // The one parameter of a rising x(t) by Newton steps on the bracket [0, 1], where that settles
-            // the float the roots' formulas would give: they are kept only when one gives back x to within
-            // kSolveTolerance, else that root is polished on the bracket as well. A root that does is that
-            // close to the true parameter (x rising at least as fast as dx there), so every parameter
-            // within that distance, and within the polish's own reach, rounding to one float means it is
-            // the float given. Otherwise (a parameter near the middle of two floats, or where x hardly
-            // rises) the formulas decide.
-            const xfloat t = polishroot(a, b, c, x, hint > 0.0f ? hint : x * kInv127, 1e-9);
-            const xfloat dx = (3.0 * a * t + 2.0 * b) * t + c;
-            if (dx >= 1.0) {
-                const xfloat reach = 2.0 * kSolveTolerance / dx + 1e-14;
-                const float f = tofloat(t);
-                if (tofloat(t - reach) == f && tofloat(t + reach) == f) {
-                    ts[0] = f;
-                    return 1;
-                }
-            }
-        }
-        count = cubicroots(cand, k.prep, monicc);
+        count = cubicroots(cand, cubicprepare(b / a, c / a), -x / a);
     }
     // A curve whose control x values lie inside the box has an x(t) that rises monotonously from 0 to 127,
     // so an x strictly inside has exactly one parameter. Near A = 0 (x2 - x1 close to 127/3, where the
@@ -246,12 +220,42 @@ int xcurvesolve(float ts[3], const xcurve& k, float x, float hint = -1.0f) {
     return found;
 }
 
-float xcurvet(const xcurve& k, float x, float hint = -1.0f) {
-    float ts[3];
-    if (xcurvesolve(ts, k, x, hint) > 0) return ts[0];
+// The same parameters, found faster where that cannot change them. hint: a parameter near the one sought
+// (a negative one: none).
+int xcurvesolve(float ts[3], const xcurve& k, float x, float hint = -1.0f) {
+    if (!k.linear && !k.quadratic && k.inbox && x > 0.0f && x < 127.0f) {
+        // The one parameter of a rising x(t) by Newton steps on the bracket [0, 1], where that settles the
+        // float the roots' formulas would give: they are kept only when one gives back x to within
+        // kSolveTolerance, else that root is polished on the bracket as well. A root that does is that
+        // close to the true parameter (x rising at least as fast as dx there), so every parameter within
+        // that distance, and within the polish's own reach, rounding to one float means it is the float
+        // given, whichever road the formulas take. Otherwise (a parameter near the middle of two floats, or
+        // where x hardly rises) the formulas decide.
+        const xfloat a = k.a, b = k.b, c = k.c;
+        const xfloat t = polishroot(a, b, c, x, hint > 0.0f ? hint : x * kInv127, 1e-9);
+        const xfloat dx = (3.0 * a * t + 2.0 * b) * t + c;
+        if (dx >= 1.0) {
+            const xfloat reach = 2.0 * kSolveTolerance / dx + 1e-14;
+            const float f = tofloat(t);
+            if (tofloat(t - reach) == f && tofloat(t + reach) == f) {
+                ts[0] = f;
+                return 1;
+            }
+        }
+    }
+    return xcurveroots(ts, k, x);
+}
+
+// The parameter bezierx2t takes for an x without one.
+float noparameter(float x) {
     if (x < 0.001f) return 0.0f;
     if (x > 126.999f) return 1.0f;
     return tofloat(x * kInv127);
+}
+
+float xcurvet(const xcurve& k, float x, float hint = -1.0f) {
+    float ts[3];
+    return xcurvesolve(ts, k, x, hint) > 0 ? ts[0] : noparameter(x);
 }
 
 // The memo's slot for the curve (x1, x2) at x: its bits mixed, the top bits of the mix.
@@ -279,25 +283,103 @@ float memot(xcurve& k, bool& prepared, float x1, float x2, float x, float hint =
     return t;
 }
 
+// bezierval, for the search's inner loop.
+inline float curvevalue(float t, float p1, float p2) {
+    const float s = 1.0f - t;
+    const float e = tofloat(3.0 * t * s);
+    const xfloat xt = t;
+    return tofloat(xt * e * p2 + static_cast<xfloat>(s) * e * p1 + xt * xt * xt * 127.0);
+}
+
+// The parameter of x (0 < x < 127) on a prepared cubic curve whose control x values lie inside the box, by
+// plain Newton steps from the hint: into t when they settle where the float the roots' formulas would give
+// is certain (as in xcurvesolve), else false and t untouched. A step of s from t0, where x rises at
+// d0 >= 1, leaves the parameter within M s^2 / (2 d0 (1 - 2 M s / d0)) of the root, M bounding |x''| on
+// [0, 1] (at most 4572 for such a curve); with s at most 1e-6 that is within 0.51 M s^2 / d0, and x rises
+// there at least at dx = d0 - 3 M s, with 1 / dx at most (1 + 4 M s / d0) / d0. The rounding of x(t) - x
+// (below 1e-12 on the box's scale) and of the step's reciprocal add 1e-12 / d0. The reciprocal is formed
+// while x(t) is: the steps wait on one division less.
+bool quicksolve(const xcurve& k, float x, float hint, float& t) {
+    const xfloat a = k.a, b = k.b, c = k.c;
+    xfloat u = hint > 0.0f && hint < 1.0f ? hint : x * kInv127;
+    for (int i = 0; i < 8; ++i) {
+        const xfloat d = (3.0 * a * u + 2.0 * b) * u + c;
+        if (!(d >= 1.0)) return false;
+        const xfloat r = 1.0 / d;
+        const xfloat s = (((a * u + b) * u + c) * u - x) * r;
+        u -= s;
+        const xfloat as = std::fabs(s);
+        if (as <= 1e-6) {
+            const xfloat m = std::max(std::fabs(2.0 * b), std::fabs(6.0 * a + 2.0 * b));
+            if (!(u > 0.0 && u < 1.0 && d - 3.0 * m * as >= 1.0)) return false;
+            // Every parameter within reach of u rounds to f.
+            const xfloat reach =
+                (2.0 * kSolveTolerance + 0.51 * m * as * as + 1e-12) * r * (1.0 + 4.0 * m * as * r) + 1e-14;
+            const float f = static_cast<float>(u);
+            if (static_cast<float>(u - reach) != f || static_cast<float>(u + reach) != f) return false;
+            t = f;
+            return true;
+        }
+    }
+    return false;
+}
+
 // The squared error sum of a search point, kept in xfloat: slopes far outside the curve's range put the
 // control points far out, and their errors beyond float's range. The sum only grows, so once it passes
-// bound the point cannot win and the rest of the samples are left out (the result is then above bound).
-// hints holds, for the first kHints samples, the parameter found for each at the search point before (or
-// a negative value): a start for the solver's steps, which does not change what it gives; it is updated.
-constexpr int kHints = 3;
-xfloat fiterror(float u, float v, float ka, float kb, int n, const float* xs, const float* ys, xfloat bound,
-                float* hints) {
+// bound the point cannot win and the rest of the samples are left out (the result is then above bound):
+// with a bound, the sample whose error last passed it alone (lead) is tried first, and when it does so
+// again the others are not solved at all (a sum holding that term passes the bound too, whatever its
+// order). Otherwise the terms are summed in the samples' order. hints holds the parameter found for each
+// sample at the search point before (or a negative value): a start for the solver's steps, which does
+// not change what it gives; it is updated.
+constexpr int kHints = 16;
+struct fitsample {
+    const float* xs;
+    const float* ys;
+    float* hints;  // kHints of them
+};
+
+xfloat fiterror(float u, float v, float ka, float kb, int n, const fitsample& sm, xfloat bound, int& lead) {
     const fitcontrol c = controlpoints(u, v, ka, kb);
-    xcurve k;
-    bool prepared = false;
-    xfloat e = 0.0;
+    const xcurve k = xcurveprepare(c.x1, c.x2);
+    const bool quick = k.inbox && !k.linear && !k.quadratic;
+    // The error of sample i; a sample at or beyond the ends of the box may have no parameter: bezierx2t's
+    // fallback then.
+    const auto error = [&](int i) {
+        const float x = sm.xs[i];
+        const float hint = i < kHints ? sm.hints[i] : -1.0f;
+        float t;
+        if (quick && x > 0.0f && x < 127.0f) {
+            // Where the steps do not settle it, the formulas decide, as in xcurvesolve; they find the one
+            // parameter such an x has.
+            float ts[3];
+            if (!quicksolve(k, x, hint, t)) t = xcurveroots(ts, k, x) > 0 ? ts[0] : noparameter(x);
+        } else {
+            t = xcurvet(k, x, hint);
+        }
+        if (i < kHints) sm.hints[i] = t;
+        return static_cast<xfloat>(curvevalue(t, c.y1, c.y2)) - sm.ys[i];
+    };
+    xfloat first = 0.0;
+    const bool ahead = lead > 0 && lead < n && bound < std::numeric_limits<xfloat>::infinity();
+    if (ahead) {
+        first = error(lead);
+        if (first * first > bound) return first * first;
+    }
+    xfloat e = 0.0, worst = -1.0;
+    int worsti = 0;
     for (int i = 0; i < n; ++i) {
-        // A sample at or beyond the ends of the box may have no parameter: bezierx2t's fallback then.
-        const float t = i < kHints ? (hints[i] = memot(k, prepared, c.x1, c.x2, xs[i], hints[i]))
-                                   : memot(k, prepared, c.x1, c.x2, xs[i]);
-        const xfloat d = static_cast<xfloat>(bezierval(t, c.y1, c.y2)) - ys[i];
-        e = e + d * d;
-        if (e > bound) break;
+        const xfloat d = ahead && i == lead ? first : error(i);
+        const xfloat dd = d * d;
+        e = e + dd;
+        if (dd > worst) {
+            worst = dd;
+            worsti = i;
+        }
+        if (e > bound) {
+            lead = worsti;
+            break;
+        }
     }
     return e;
 }
@@ -307,33 +389,36 @@ xfloat fiterror(float u, float v, float ka, float kb, int n, const float* xs, co
 // the same bits. A point takes the slot its bits pick, in place of the one there.
 class fiterrors {
 public:
-    fiterrors(float ka, float kb, int n, const float* xs, const float* ys)
-        : ka_(ka), kb_(kb), n_(n), xs_(xs), ys_(ys) {}
+    fiterrors(float ka, float kb, int n, const float* xs, const float* ys) : ka_(ka), kb_(kb), n_(n), xs_(xs), ys_(ys) {
+        std::fill(std::begin(hints_), std::end(hints_), -1.0f);
+    }
 
     // The error of (u, v); with a bound, a value above it only says that the point is worse than bound.
     xfloat at(float u, float v, xfloat bound = kNoBound) {
         const std::uint64_t key =
             (static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(u)) << 32) | std::bit_cast<std::uint32_t>(v);
         slot& s = slots_[((key * 0x9E3779B97F4A7C15u) >> (64 - kBits))];
-        if (s.key == key) return s.e;
-        const xfloat e = fiterror(u, v, ka_, kb_, n_, xs_, ys_, bound, hints_);
-        if (e < bound) s = slot{key, e};
+        if (s.key == key && (s.exact || s.e > bound)) return s.e;
+        const xfloat e = fiterror(u, v, ka_, kb_, n_, fitsample{xs_, ys_, hints_}, bound, lead_);
+        s = slot{key, e, !(e > bound)};
         return e;
     }
 
     static constexpr xfloat kNoBound = std::numeric_limits<xfloat>::infinity();
 
 private:
-    static constexpr int kBits = 6;
+    static constexpr int kBits = 8;
     struct slot {
         std::uint64_t key = ~std::uint64_t{0};  // the bits of u and v; NaNs' (no search point): empty
-        xfloat e = 0.0;
+        xfloat e = 0.0;                         // the error, or (not exact) a value it is not below
+        bool exact = false;
     };
     float ka_, kb_;
     int n_;
     const float* xs_;
     const float* ys_;
-    float hints_[kHints] = {-1.0f, -1.0f, -1.0f};
+    float hints_[kHints];
+    int lead_ = 0;
     slot slots_[std::size_t{1} << kBits];
 };
 
@@ -490,12 +575,7 @@ int solvecubic(float roots[3], float fa, float fb, float fc) {
 
 int beziersolvet(float ts[3], float x, float x1, float x2) { return xcurvesolve(ts, xcurveprepare(x1, x2), x); }
 
-float bezierval(float t, float p1, float p2) {
-    const float s = 1.0f - t;
-    const float e = tofloat(3.0 * t * s);
-    const xfloat xt = t;
-    return tofloat(xt * e * p2 + static_cast<xfloat>(s) * e * p1 + xt * xt * xt * 127.0);
-}
+float bezierval(float t, float p1, float p2) { return curvevalue(t, p1, p2); }
 
 float bezierslope(float t, float x1, float y1, float x2, float y2) {
     const xfloat xt = t;
