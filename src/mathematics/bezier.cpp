@@ -220,6 +220,38 @@ int xcurveroots(float ts[3], const xcurve& k, float x) {
     return found;
 }
 
+// The parameter of x (0 < x < 127) on a prepared cubic curve whose control x values lie inside the box, by
+// plain Newton steps from the hint: into t when they settle where the float the roots' formulas would give
+// is certain (as in xcurvesolve), else false and t untouched. For such a curve x(t) never falls on [0, 1]
+// and |x''| is at most M = 1524 there. A step of s <= 1e-6 from t0, where x rises at d0 >= 1.01, leaves
+// the parameter within M s^2 / (2 d0 (1 - 2 M s / d0)) < 7.8e-10 / d0 of the root, and the rounding of
+// x(t) - x (below 1e-12 on the box's scale) and of the step's reciprocal add 1e-12 / d0; x rises at least
+// at 0.998 d0 within 1.1e-7 / d0 of the root. The formulas give a root whose x is within kSolveTolerance
+// of x as computed (within 1e-13 of the exact), so within 1.0021e-7 / d0 of the root as x rises there, or
+// else the root polished on the bracket (within 1e-12). Every parameter within 1.02e-7 / d0 + 1e-11 of
+// the last one holds them all. The reciprocal is formed while x(t) is: the steps wait on one division
+// less.
+bool quicksolve(const xcurve& k, float x, float hint, float& t) {
+    const xfloat a = k.a, b = k.b, c = k.c;
+    xfloat u = hint > 0.0f && hint < 1.0f ? hint : x * kInv127;
+    for (int i = 0; i < 8; ++i) {
+        const xfloat d = (3.0 * a * u + 2.0 * b) * u + c;
+        if (!(d >= 1.01)) return false;
+        const xfloat r = 1.0 / d;
+        const xfloat s = (((a * u + b) * u + c) * u - x) * r;
+        u -= s;
+        if (std::fabs(s) <= 1e-6) {
+            if (!(u > 0.0 && u < 1.0)) return false;
+            const xfloat reach = 1.02e-7 * r + 1e-11;
+            const float f = static_cast<float>(u);
+            if (static_cast<float>(u - reach) != f || static_cast<float>(u + reach) != f) return false;
+            t = f;
+            return true;
+        }
+    }
+    return false;
+}
+
 // The same parameters, found faster where that cannot change them. hint: a parameter near the one sought
 // (a negative one: none).
 int xcurvesolve(float ts[3], const xcurve& k, float x, float hint = -1.0f) {
@@ -291,134 +323,150 @@ inline float curvevalue(float t, float p1, float p2) {
     return tofloat(xt * e * p2 + static_cast<xfloat>(s) * e * p1 + xt * xt * xt * 127.0);
 }
 
-// The parameter of x (0 < x < 127) on a prepared cubic curve whose control x values lie inside the box, by
-// plain Newton steps from the hint: into t when they settle where the float the roots' formulas would give
-// is certain (as in xcurvesolve), else false and t untouched. A step of s from t0, where x rises at
-// d0 >= 1, leaves the parameter within M s^2 / (2 d0 (1 - 2 M s / d0)) of the root, M bounding |x''| on
-// [0, 1] (at most 4572 for such a curve); with s at most 1e-6 that is within 0.51 M s^2 / d0, and x rises
-// there at least at dx = d0 - 3 M s, with 1 / dx at most (1 + 4 M s / d0) / d0. The rounding of x(t) - x
-// (below 1e-12 on the box's scale) and of the step's reciprocal add 1e-12 / d0. The reciprocal is formed
-// while x(t) is: the steps wait on one division less.
-bool quicksolve(const xcurve& k, float x, float hint, float& t) {
-    const xfloat a = k.a, b = k.b, c = k.c;
-    xfloat u = hint > 0.0f && hint < 1.0f ? hint : x * kInv127;
-    for (int i = 0; i < 8; ++i) {
-        const xfloat d = (3.0 * a * u + 2.0 * b) * u + c;
-        if (!(d >= 1.0)) return false;
-        const xfloat r = 1.0 / d;
-        const xfloat s = (((a * u + b) * u + c) * u - x) * r;
-        u -= s;
-        const xfloat as = std::fabs(s);
-        if (as <= 1e-6) {
-            const xfloat m = std::max(std::fabs(2.0 * b), std::fabs(6.0 * a + 2.0 * b));
-            if (!(u > 0.0 && u < 1.0 && d - 3.0 * m * as >= 1.0)) return false;
-            // Every parameter within reach of u rounds to f.
-            const xfloat reach =
-                (2.0 * kSolveTolerance + 0.51 * m * as * as + 1e-12) * r * (1.0 + 4.0 * m * as * r) + 1e-14;
-            const float f = static_cast<float>(u);
-            if (static_cast<float>(u - reach) != f || static_cast<float>(u + reach) != f) return false;
-            t = f;
-            return true;
-        }
-    }
-    return false;
-}
-
-// The squared error sum of a search point, kept in xfloat: slopes far outside the curve's range put the
-// control points far out, and their errors beyond float's range. The sum only grows, so once it passes
-// bound the point cannot win and the rest of the samples are left out (the result is then above bound):
-// with a bound, the sample whose error last passed it alone (lead) is tried first, and when it does so
-// again the others are not solved at all (a sum holding that term passes the bound too, whatever its
-// order). Otherwise the terms are summed in the samples' order. hints holds the parameter found for each
-// sample at the search point before (or a negative value): a start for the solver's steps, which does
-// not change what it gives; it is updated.
-constexpr int kHints = 16;
-struct fitsample {
-    const float* xs;
-    const float* ys;
-    float* hints;  // kHints of them
-};
-
-xfloat fiterror(float u, float v, float ka, float kb, int n, const fitsample& sm, xfloat bound, int& lead) {
-    const fitcontrol c = controlpoints(u, v, ka, kb);
-    const xcurve k = xcurveprepare(c.x1, c.x2);
-    const bool quick = k.inbox && !k.linear && !k.quadratic;
-    // The error of sample i; a sample at or beyond the ends of the box may have no parameter: bezierx2t's
-    // fallback then.
-    const auto error = [&](int i) {
-        const float x = sm.xs[i];
-        const float hint = i < kHints ? sm.hints[i] : -1.0f;
-        float t;
-        if (quick && x > 0.0f && x < 127.0f) {
-            // Where the steps do not settle it, the formulas decide, as in xcurvesolve; they find the one
-            // parameter such an x has.
-            float ts[3];
-            if (!quicksolve(k, x, hint, t)) t = xcurveroots(ts, k, x) > 0 ? ts[0] : noparameter(x);
-        } else {
-            t = xcurvet(k, x, hint);
-        }
-        if (i < kHints) sm.hints[i] = t;
-        return static_cast<xfloat>(curvevalue(t, c.y1, c.y2)) - sm.ys[i];
-    };
-    xfloat first = 0.0;
-    const bool ahead = lead > 0 && lead < n && bound < std::numeric_limits<xfloat>::infinity();
-    if (ahead) {
-        first = error(lead);
-        if (first * first > bound) return first * first;
-    }
-    xfloat e = 0.0, worst = -1.0;
-    int worsti = 0;
-    for (int i = 0; i < n; ++i) {
-        const xfloat d = ahead && i == lead ? first : error(i);
-        const xfloat dd = d * d;
-        e = e + dd;
-        if (dd > worst) {
-            worst = dd;
-            worsti = i;
-        }
-        if (e > bound) {
-            lead = worsti;
-            break;
-        }
-    }
-    return e;
-}
-
-// The errors of the search points met lately in one fit. The search moves on a grid, so most of an
-// iteration's points were already evaluated by the one before it; a point is the same point only with
-// the same bits. A point takes the slot its bits pick, in place of the one there.
+// The errors of the search points met lately in one fit, each the squared error sum of the samples, kept
+// in xfloat: slopes far outside the curve's range put the control points far out, and their errors beyond
+// float's range. The search moves on a grid, so most of an iteration's points were already evaluated by
+// the one before it; a point is the same point only with the same bits. A point takes the slot its bits
+// pick, in place of the one there.
 class fiterrors {
 public:
     fiterrors(float ka, float kb, int n, const float* xs, const float* ys) : ka_(ka), kb_(kb), n_(n), xs_(xs), ys_(ys) {
         std::fill(std::begin(hints_), std::end(hints_), -1.0f);
+        std::fill(std::begin(keys_), std::end(keys_), ~std::uint64_t{0});
     }
 
-    // The error of (u, v); with a bound, a value above it only says that the point is worse than bound.
+    // The error of (u, v); with a bound, a value above it only says that the point is worse than bound
+    // (a sum that passed a bound is kept as such: a later, lower bound it passes too).
     xfloat at(float u, float v, xfloat bound = kNoBound) {
-        const std::uint64_t key =
-            (static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(u)) << 32) | std::bit_cast<std::uint32_t>(v);
-        slot& s = slots_[((key * 0x9E3779B97F4A7C15u) >> (64 - kBits))];
-        if (s.key == key && (s.exact || s.e > bound)) return s.e;
-        const xfloat e = fiterror(u, v, ka_, kb_, n_, fitsample{xs_, ys_, hints_}, bound, lead_);
-        s = slot{key, e, !(e > bound)};
+        const std::uint64_t key = keyof(u, v);
+        const std::size_t i = slotof(key);
+        slot& s = slots_[i];
+        if (keys_[i] == key && (s.exact || s.e > bound)) return s.e;
+        bool whole = false;
+        const xfloat e = evaluate(u, v, bound, whole, s.t);
+        keys_[i] = key;
+        s.e = e;
+        s.exact = !(e > bound);
+        s.whole = whole;
         return e;
+    }
+
+    // The search's point is (u, v): the parameters found there start the solves of the points around it,
+    // moved along with the control x values (their first-order change), which brings them within the
+    // square of the distance.
+    void anchorat(float u, float v) {
+        anchored_ = false;
+        const std::uint64_t key = keyof(u, v);
+        const std::size_t i = slotof(key);
+        const slot& s = slots_[i];
+        if (keys_[i] != key || !s.whole) return;
+        const fitcontrol c = controlpoints(u, v, ka_, kb_);
+        const xfloat a = 3.0 * (static_cast<xfloat>(c.x1) - c.x2) + 127.0, b = 3.0 * (static_cast<xfloat>(c.x2) - 2.0 * c.x1),
+                     cc = 3.0 * c.x1;
+        for (int j = 0; j < n_; ++j) {
+            const xfloat t = s.t[j];
+            const xfloat d = (3.0 * a * t + 2.0 * b) * t + cc;
+            anchor_[j] = {s.t[j], 0.0f, 0.0f};
+            if (d >= 1.0) {
+                anchor_[j].dx1 = static_cast<float>(-3.0 * t * (1.0 - t) * (1.0 - t) / d);
+                anchor_[j].dx2 = static_cast<float>(-3.0 * t * t * (1.0 - t) / d);
+            }
+        }
+        anchorx1_ = c.x1;
+        anchorx2_ = c.x2;
+        anchored_ = true;
     }
 
     static constexpr xfloat kNoBound = std::numeric_limits<xfloat>::infinity();
 
 private:
     static constexpr int kBits = 8;
+    static constexpr int kAnchored = 3;  // samples whose parameters a slot keeps (fits of more go without)
+    static constexpr int kHints = 16;
+    // A point's error; its key (the bits of u and v; NaNs', no search point: empty) is kept apart, so that
+    // a fit starts with the keys alone made empty.
     struct slot {
-        std::uint64_t key = ~std::uint64_t{0};  // the bits of u and v; NaNs' (no search point): empty
-        xfloat e = 0.0;                         // the error, or (not exact) a value it is not below
-        bool exact = false;
+        xfloat e;    // the error, or (not exact) a value it is not below
+        bool exact;
+        bool whole;  // every sample's parameter is in t
+        float t[kAnchored];
     };
+    struct anchor {
+        float t, dx1, dx2;  // the parameter and its change with the control x values
+    };
+
+    static std::uint64_t keyof(float u, float v) {
+        return (static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(u)) << 32) | std::bit_cast<std::uint32_t>(v);
+    }
+    static std::size_t slotof(std::uint64_t key) { return (key * 0x9E3779B97F4A7C15u) >> (64 - kBits); }
+
+    // The error sum of (u, v). The sum only grows, so once it passes bound the point cannot win and the
+    // rest of the samples are left out (the result is then above bound): with a bound, the sample whose
+    // error last passed it (lead_) is tried first, and when it does so alone again the others are not
+    // solved at all (a sum holding that term passes the bound too, whatever its order). Otherwise the terms
+    // are summed in the samples' order. whole: every sample was solved, their parameters in ts (fits of at
+    // most kAnchored samples). Each solve starts from the anchor's parameter moved to this curve, else from
+    // the one found last for the sample: where it starts does not change what it gives.
+    xfloat evaluate(float u, float v, xfloat bound, bool& whole, float* ts) {
+        const fitcontrol c = controlpoints(u, v, ka_, kb_);
+        const xcurve k = xcurveprepare(c.x1, c.x2);
+        const bool quick = k.inbox && !k.linear && !k.quadratic;
+        const bool anchored = anchored_ && n_ <= kAnchored;
+        const float d1 = c.x1 - anchorx1_, d2 = c.x2 - anchorx2_;
+        // The error of sample i; a sample at or beyond the ends of the box may have no parameter:
+        // bezierx2t's fallback then.
+        const auto error = [&](int i) {
+            const float x = xs_[i];
+            float hint = i < kHints ? hints_[i] : -1.0f;
+            if (anchored) hint = anchor_[i].t + anchor_[i].dx1 * d1 + anchor_[i].dx2 * d2;
+            float t;
+            if (quick && x > 0.0f && x < 127.0f) {
+                // Where the steps do not settle it, the formulas decide, as in xcurvesolve; they find the
+                // one parameter such an x has.
+                float roots[3];
+                if (!quicksolve(k, x, hint, t)) t = xcurveroots(roots, k, x) > 0 ? roots[0] : noparameter(x);
+            } else {
+                t = xcurvet(k, x, hint);
+            }
+            if (i < kHints) hints_[i] = t;
+            if (i < kAnchored) ts[i] = t;
+            return static_cast<xfloat>(curvevalue(t, c.y1, c.y2)) - ys_[i];
+        };
+        xfloat first = 0.0;
+        const bool ahead = lead_ > 0 && lead_ < n_ && bound < kNoBound;
+        if (ahead) {
+            first = error(lead_);
+            if (first * first > bound) return first * first;
+        }
+        xfloat e = 0.0, worst = -1.0;
+        int worsti = 0;
+        for (int i = 0; i < n_; ++i) {
+            const xfloat d = ahead && i == lead_ ? first : error(i);
+            const xfloat dd = d * d;
+            e = e + dd;
+            if (dd > worst) {
+                worst = dd;
+                worsti = i;
+            }
+            if (e > bound) {
+                lead_ = worsti;
+                return e;
+            }
+        }
+        whole = n_ <= kAnchored;
+        return e;
+    }
+
     float ka_, kb_;
     int n_;
     const float* xs_;
     const float* ys_;
     float hints_[kHints];
     int lead_ = 0;
+    bool anchored_ = false;
+    float anchorx1_ = 0.0f, anchorx2_ = 0.0f;
+    anchor anchor_[kAnchored] = {};
+    std::uint64_t keys_[std::size_t{1} << kBits];
     slot slots_[std::size_t{1} << kBits];
 };
 
@@ -455,6 +503,7 @@ public:
     // Round i (from 1); false when the search is done.
     bool round(int i) {
         const xfloat e0 = errors_.at(u_, v_);
+        errors_.anchorat(u_, v_);
         xfloat ebest = 1e30;
         const int best = bestmove(e0, ebest);
         xfloat emom = 1e30;
@@ -655,10 +704,50 @@ int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, in
         y2 = 107.0f;
         return 0;
     }
+    // The same fit met lately gives what it gave, its key polls made as its search made them: a poll that
+    // takes an abort key ends the search in that round, as it would have (a fit that ended so is not kept).
+    MathMemo::fitslot* kept = nullptr;
+    std::uint32_t key[2 + 2 * MathMemo::kFitSamples] = {};
+    int stopat = 1000;  // the last round the search may run
+    if (n <= MathMemo::kFitSamples) {
+        if (memo.fits.empty()) memo.fits.resize(std::size_t{1} << MathMemo::kFitBits);
+        key[0] = std::bit_cast<std::uint32_t>(ka);
+        key[1] = std::bit_cast<std::uint32_t>(kb);
+        for (int i = 0; i < n; ++i) {
+            key[2 + 2 * i] = std::bit_cast<std::uint32_t>(xs[i]);
+            key[3 + 2 * i] = std::bit_cast<std::uint32_t>(ys[i]);
+        }
+        std::uint64_t h = static_cast<std::uint64_t>(n) + 1;
+        for (const std::uint32_t w : key) h = (h ^ w) * 0x9E3779B97F4A7C15u;
+        kept = &memo.fits[static_cast<std::size_t>(h >> (64 - MathMemo::kFitBits))];
+        if (kept->n == n && std::equal(std::begin(key), std::end(key), kept->key)) {
+            for (int i = 64; i <= kept->rounds && poll != nullptr; i += 64) {
+                if (isabortkey(poll())) {
+                    stopat = i - 1;
+                    break;
+                }
+            }
+            if (stopat == 1000) {
+                x1 = kept->curve.x1;
+                y1 = kept->curve.y1;
+                x2 = kept->curve.x2;
+                y2 = kept->curve.y2;
+                return 0;
+            }
+            kept = nullptr;
+            poll = nullptr;  // the polls are made
+        }
+    }
     fitsearch search(ka, kb, n, xs, ys);
+    bool aborted = stopat < 1000;
+    int rounds = 0;
     if (n > 0) {
-        for (int i = 1; i <= 1000; ++i) {
-            if (i % 64 == 0 && poll != nullptr && isabortkey(poll())) break;
+        for (int i = 1; i <= stopat; ++i) {
+            if (i % 64 == 0 && poll != nullptr && isabortkey(poll())) {
+                aborted = true;
+                break;
+            }
+            rounds = i;
             if (!search.round(i)) break;
         }
     }
@@ -667,6 +756,12 @@ int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, in
     y1 = clamp127(c.y1);
     x2 = clamp127(c.x2);
     y2 = clamp127(c.y2);
+    if (kept != nullptr && !aborted) {
+        std::copy(std::begin(key), std::end(key), kept->key);
+        kept->n = n;
+        kept->rounds = rounds;
+        kept->curve = beziercurve{x1, y1, x2, y2};
+    }
     return 0;
 }
 
