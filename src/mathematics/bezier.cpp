@@ -415,7 +415,7 @@ private:
         const float d1 = c.x1 - anchorx1_, d2 = c.x2 - anchorx2_;
         // The error of sample i; a sample at or beyond the ends of the box may have no parameter:
         // bezierx2t's fallback then.
-        const auto error = [&](int i) {
+        const auto error = [&](int i) __attribute__((always_inline)) {
             const float x = xs_[i];
             float hint = i < kHints ? hints_[i] : -1.0f;
             if (anchored) hint = anchor_[i].t + anchor_[i].dx1 * d1 + anchor_[i].dx2 * d2;
