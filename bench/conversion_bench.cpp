@@ -10,11 +10,11 @@
 // The wall time holds the specified 500 ms pause before the banner; the CPU time does not. Counters:
 // cpu_ms_per_1k_frames (CPU time per 1,000 frames), keys_in and keys_out (bone keys of the input and the
 // converted file), peak_rss_mb (the process's peak resident memory so far).
+#include "dancegen.h"
 #include "driver/pipeline.h"
 #include "driver/resetprogram.h"
 #include "platform/console.h"
 #include "platform/host.h"
-#include "dancegen.h"
 #include "samplegen.h"
 
 #include <benchmark/benchmark.h>
@@ -81,7 +81,8 @@ void convert(benchmark::State& state, const fs::path& dir, const std::string& in
 }
 
 fs::path workdir(const char* tag) {
-    const fs::path dir = fs::temp_directory_path() / ("vmdconv-bench-" + std::string(tag) + "-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("vmdconv-bench-" + std::string(tag) + "-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     return dir;
 }

@@ -361,8 +361,8 @@ public:
         const slot& s = slots_[i];
         if (keys_[i] != key || !s.whole) return;
         const fitcontrol c = controlpoints(u, v, ka_, kb_);
-        const xfloat a = 3.0 * (static_cast<xfloat>(c.x1) - c.x2) + 127.0, b = 3.0 * (static_cast<xfloat>(c.x2) - 2.0 * c.x1),
-                     cc = 3.0 * c.x1;
+        const xfloat a = 3.0 * (static_cast<xfloat>(c.x1) - c.x2) + 127.0,
+                     b = 3.0 * (static_cast<xfloat>(c.x2) - 2.0 * c.x1), cc = 3.0 * c.x1;
         for (int j = 0; j < n_; ++j) {
             const xfloat t = s.t[j];
             const xfloat d = (3.0 * a * t + 2.0 * b) * t + cc;
@@ -386,7 +386,7 @@ private:
     // A point's error; its key (the bits of u and v; NaNs', no search point: empty) is kept apart, so that
     // a fit starts with the keys alone made empty.
     struct slot {
-        xfloat e;    // the error, or (not exact) a value it is not below
+        xfloat e;  // the error, or (not exact) a value it is not below
         bool exact;
         bool whole;  // every sample's parameter is in t
         float t[kAnchored];
