@@ -655,6 +655,13 @@ float bezierx2t(float x, float x1, float x2) {
     return memot(k, prepared, x1, x2, x);
 }
 
+float bezierx2t(float x, float x1, float x2, float hint) {
+    const xcurve k = xcurveprepare(x1, x2);
+    float t;
+    if (!k.linear && !k.quadratic && k.inbox && x > 0.0f && x < 127.0f && quicksolve(k, x, hint, t)) return t;
+    return bezierx2t(x, x1, x2);
+}
+
 float bezierx2y(float x, float x1, float y1, float x2, float y2) {
     return bezierval(bezierx2t(x, x1, x2), y1, y2);
 }

@@ -9,15 +9,21 @@ namespace mathematics {
 
 namespace {
 
-// Curve parameter and eased progress of channel c at s.
-void ease(float& t, float& e, float s, const chainbone& b, int c) {
+// Curve parameter and eased progress of channel c at s; the search for the parameter starts at hints[c]
+// (when given), which takes the parameter found.
+void ease(float& t, float& e, float s, const chainbone& b, int c, float* hints) {
     const float x = 127.0f * s;
-    t = bezierx2t(x, b.x1[c], b.x2[c]);
+    if (hints != nullptr) {
+        t = bezierx2t(x, b.x1[c], b.x2[c], hints[c]);
+        hints[c] = t;
+    } else {
+        t = bezierx2t(x, b.x1[c], b.x2[c]);
+    }
     e = tofloat(bezierval(t, b.y1[c], b.y2[c]) * kInv127);
 }
 
 // One bone at s: its rotation and position, and per channel the eased progress and the curve parameter.
-void interpbone(chainbonepoint& out, float s, const chainbone& b) {
+void interpbone(chainbonepoint& out, float s, const chainbone& b, float* hints) {
     quat& rot = out.rot;
     float* prog = out.prog;
     float* tt = out.t;
@@ -36,7 +42,7 @@ void interpbone(chainbonepoint& out, float s, const chainbone& b) {
         rot = b.rot1;
         prog[kChanR] = tt[kChanR] = s;
     } else {
-        ease(tt[kChanR], prog[kChanR], s, b, kChanR);
+        ease(tt[kChanR], prog[kChanR], s, b, kChanR, hints);
         quatslerp(rot, prog[kChanR], b.rot0, b.rot1);
     }
 
@@ -53,7 +59,7 @@ void interpbone(chainbonepoint& out, float s, const chainbone& b) {
             prog[c] = tt[c] = s;
         } else {
             float e;
-            ease(tt[c], e, s, b, c);
+            ease(tt[c], e, s, b, c, hints);
             prog[c] = e;
             p[a] = tofloat(static_cast<xfloat>(p1[a]) * e + (1.0 - e) * p0[a]);
         }
@@ -69,10 +75,10 @@ vec3 addvec(const vec3& a, const vec3& b) { return vec3{a.x + b.x, a.y + b.y, a.
 
 }  // namespace
 
-chainpoint vmdinterpchain(float s, const chainbone& arm, const chainbone& tw, int order) {
+chainpoint vmdinterpchain(float s, const chainbone& arm, const chainbone& tw, int order, chainhints* hints) {
     chainpoint out;
-    interpbone(out.arm, s, arm);
-    interpbone(out.twist, s, tw);
+    interpbone(out.arm, s, arm, hints ? hints->arm : nullptr);
+    interpbone(out.twist, s, tw, hints ? hints->twist : nullptr);
     const quat& ar = out.arm.rot;
     const quat& tr = out.twist.rot;
     const vec3& ap = out.arm.pos;

@@ -41,8 +41,17 @@ struct chainpoint {
     chainbonepoint arm, twist;
 };
 
+// The curve parameters found last per bone and channel (negative: none), where the next solves start:
+// handed along while a span is played frame by frame, they change no result, only what finding them costs.
+struct chainhints {
+    float arm[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    float twist[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+};
+
 // order 0 makes the arm bone the parent (arm * twist, arm position + twist position turned by the arm
-// rotation); any other value makes the twist bone the parent.
-chainpoint vmdinterpchain(float s, const chainbone& arm, const chainbone& twist, int order);
+// rotation); any other value makes the twist bone the parent. hints (when given) start the solves and
+// are updated.
+chainpoint vmdinterpchain(float s, const chainbone& arm, const chainbone& twist, int order,
+                          chainhints* hints = nullptr);
 
 }  // namespace mathematics
