@@ -291,7 +291,7 @@ float xcurvet(const xcurve& k, float x, float hint = -1.0f) {
 }
 
 // The memo's slot for the curve (x1, x2) at x: its bits mixed, the top bits of the mix.
-MathMemo::curveslot& memoslot(std::uint32_t bx1, std::uint32_t bx2, std::uint32_t bx) {
+inline MathMemo::curveslot& memoslot(std::uint32_t bx1, std::uint32_t bx2, std::uint32_t bx) {
     if (memo.curves.empty()) memo.curves.resize(std::size_t{1} << MathMemo::kCurveBits);
     std::uint64_t h = ((static_cast<std::uint64_t>(bx1) << 32) | bx2) * 0x9E3779B97F4A7C15u;
     h ^= (h >> 29) ^ (static_cast<std::uint64_t>(bx) * 0xC2B2AE3D27D4EB4Fu);
@@ -377,6 +377,15 @@ public:
         anchored_ = true;
     }
 
+    // Whether the points' solves go through the memo of solved parameters: in the search's first round,
+    // whose points every fit under slopes alike meets again, and then round by round while at least half
+    // of a round's solves were found there (a dance keyed alike at every span: most); elsewhere the steps
+    // from the parameters nearby are the quicker.
+    void coarse(bool on) {
+        memo_ = on || (memo_ && 2 * found_ >= looked_);
+        looked_ = found_ = 0;
+    }
+
     static constexpr xfloat kNoBound = std::numeric_limits<xfloat>::infinity();
 
 private:
@@ -408,25 +417,52 @@ private:
     // most kAnchored samples). Each solve starts from the anchor's parameter moved to this curve, else from
     // the one found last for the sample: where it starts does not change what it gives.
     xfloat evaluate(float u, float v, xfloat bound, bool& whole, float* ts) {
+        return memo_ ? evaluateas<true>(u, v, bound, whole, ts) : evaluateas<false>(u, v, bound, whole, ts);
+    }
+
+    // evaluate, the solves through the memo or not.
+    template <bool kMemo>
+    xfloat evaluateas(float u, float v, xfloat bound, bool& whole, float* ts) {
         const fitcontrol c = controlpoints(u, v, ka_, kb_);
-        const xcurve k = xcurveprepare(c.x1, c.x2);
-        const bool quick = k.inbox && !k.linear && !k.quadratic;
+        // Through the memo, the curve is made ready at the first sample the memo does not hold.
+        xcurve k;
+        bool prepared = false, quick = false;
+        const auto prepare = [&] {
+            k = xcurveprepare(c.x1, c.x2);
+            quick = k.inbox && !k.linear && !k.quadratic;
+            prepared = true;
+        };
+        if (!kMemo) prepare();
         const bool anchored = anchored_ && n_ <= kAnchored;
         const float d1 = c.x1 - anchorx1_, d2 = c.x2 - anchorx2_;
+        const std::uint32_t bx1 = std::bit_cast<std::uint32_t>(c.x1), bx2 = std::bit_cast<std::uint32_t>(c.x2);
         // The error of sample i; a sample at or beyond the ends of the box may have no parameter:
         // bezierx2t's fallback then.
         const auto error = [&](int i) __attribute__((always_inline)) {
             const float x = xs_[i];
-            float hint = i < kHints ? hints_[i] : -1.0f;
-            if (anchored) hint = anchor_[i].t + anchor_[i].dx1 * d1 + anchor_[i].dx2 * d2;
+            const std::uint32_t bx = std::bit_cast<std::uint32_t>(x);
+            MathMemo::curveslot* kept = nullptr;
             float t;
-            if (quick && x > 0.0f && x < 127.0f) {
-                // Where the steps do not settle it, the formulas decide, as in xcurvesolve; they find the
-                // one parameter such an x has.
-                float roots[3];
-                if (!quicksolve(k, x, hint, t)) t = xcurveroots(roots, k, x) > 0 ? roots[0] : noparameter(x);
+            if (kMemo) {
+                kept = &memoslot(bx1, bx2, bx);
+                ++looked_;
+            }
+            if (kMemo && kept->x1 == bx1 && kept->x2 == bx2 && kept->x == bx) {
+                t = kept->t;
+                ++found_;
             } else {
-                t = xcurvet(k, x, hint);
+                if (kMemo && !prepared) prepare();
+                float hint = i < kHints ? hints_[i] : -1.0f;
+                if (anchored) hint = anchor_[i].t + anchor_[i].dx1 * d1 + anchor_[i].dx2 * d2;
+                if (quick && x > 0.0f && x < 127.0f) {
+                    // Where the steps do not settle it, the formulas decide, as in xcurvesolve; they find the
+                    // one parameter such an x has.
+                    float roots[3];
+                    if (!quicksolve(k, x, hint, t)) t = xcurveroots(roots, k, x) > 0 ? roots[0] : noparameter(x);
+                } else {
+                    t = xcurvet(k, x, hint);
+                }
+                if (kMemo && c.x1 == c.x1) *kept = MathMemo::curveslot{bx1, bx2, bx, t};
             }
             if (i < kHints) hints_[i] = t;
             if (i < kAnchored) ts[i] = t;
@@ -463,6 +499,8 @@ private:
     const float* ys_;
     float hints_[kHints];
     int lead_ = 0;
+    bool memo_ = true;
+    std::int64_t looked_ = 0, found_ = 0;  // the round's solves looked for in the memo, and found there
     bool anchored_ = false;
     float anchorx1_ = 0.0f, anchorx2_ = 0.0f;
     anchor anchor_[kAnchored] = {};
@@ -502,6 +540,7 @@ public:
 
     // Round i (from 1); false when the search is done.
     bool round(int i) {
+        errors_.coarse(i == 1);
         const xfloat e0 = errors_.at(u_, v_);
         errors_.anchorat(u_, v_);
         xfloat ebest = 1e30;
@@ -656,10 +695,16 @@ float bezierx2t(float x, float x1, float x2) {
 }
 
 float bezierx2t(float x, float x1, float x2, float hint) {
+    const std::uint32_t bx1 = std::bit_cast<std::uint32_t>(x1), bx2 = std::bit_cast<std::uint32_t>(x2),
+                        bx = std::bit_cast<std::uint32_t>(x);
+    MathMemo::curveslot& s = memoslot(bx1, bx2, bx);
+    if (s.x1 == bx1 && s.x2 == bx2 && s.x == bx) return s.t;
     const xcurve k = xcurveprepare(x1, x2);
     float t;
-    if (!k.linear && !k.quadratic && k.inbox && x > 0.0f && x < 127.0f && quicksolve(k, x, hint, t)) return t;
-    return bezierx2t(x, x1, x2);
+    if (!(!k.linear && !k.quadratic && k.inbox && x > 0.0f && x < 127.0f && quicksolve(k, x, hint, t)))
+        t = xcurvet(k, x, hint);
+    if (x1 == x1) s = MathMemo::curveslot{bx1, bx2, bx, t};
+    return t;
 }
 
 float bezierx2y(float x, float x1, float y1, float x2, float y2) {
