@@ -414,8 +414,9 @@ private:
     // error last passed it (lead_) is tried first, and when it does so alone again the others are not
     // solved at all (a sum holding that term passes the bound too, whatever its order). Otherwise the terms
     // are summed in the samples' order. whole: every sample was solved, their parameters in ts (fits of at
-    // most kAnchored samples). Each solve starts from the anchor's parameter moved to this curve, else from
-    // the one found last for the sample: where it starts does not change what it gives.
+    // most kAnchored samples). A parameter comes from the memo (while the search looks there) or is solved
+    // from the anchor's parameter moved to this curve, else from the one found last for the sample: where
+    // it starts does not change what it gives.
     xfloat evaluate(float u, float v, xfloat bound, bool& whole, float* ts) {
         return memo_ ? evaluateas<true>(u, v, bound, whole, ts) : evaluateas<false>(u, v, bound, whole, ts);
     }

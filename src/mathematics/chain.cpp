@@ -85,16 +85,22 @@ chainpoint vmdinterpchain(float s, const chainbone& arm, const chainbone& tw, in
     const vec3& tp = out.twist.pos;
     float* progress = out.progress;
 
-    // Composed rotations at key d, at s and at key d + 1, in the chain order.
+    // Composed rotations at key d, at s and at key d + 1, in the chain order (those at the keys handed
+    // along when the span's frames are played in turn).
+    const bool keyed = hints != nullptr && hints->keyed;
     quat c0, c, c1;
     if (order == 0) {
-        quatmulw(c0, arm.rot0, tw.rot0);
+        if (!keyed) quatmulw(c0, arm.rot0, tw.rot0);
         quatmulw(c, ar, tr);
-        quatmulw(c1, arm.rot1, tw.rot1);
+        if (!keyed) quatmulw(c1, arm.rot1, tw.rot1);
     } else {
-        quatmulw(c0, tw.rot0, arm.rot0);
+        if (!keyed) quatmulw(c0, tw.rot0, arm.rot0);
         quatmulw(c, tr, ar);
-        quatmulw(c1, tw.rot1, arm.rot1);
+        if (!keyed) quatmulw(c1, tw.rot1, arm.rot1);
+    }
+    if (keyed) {
+        c0 = hints->c0;
+        c1 = hints->c1;
     }
     quatratio(progress[kChanR], c, c0, c1);
 
@@ -114,9 +120,19 @@ chainpoint vmdinterpchain(float s, const chainbone& arm, const chainbone& tw, in
         ps = addvec(pps, cps);
         pd1 = addvec(parent.pos1, child.pos1);
     } else {
-        pd = addvec(parent.pos0, quatrotate(parent.rot0, child.pos0));
+        if (!keyed) pd = addvec(parent.pos0, quatrotate(parent.rot0, child.pos0));
         ps = addvec(pps, quatrotate(prs, cps));
-        pd1 = addvec(parent.pos1, quatrotate(parent.rot1, child.pos1));
+        if (!keyed) pd1 = addvec(parent.pos1, quatrotate(parent.rot1, child.pos1));
+    }
+    if (keyed) {
+        pd = hints->pd;
+        pd1 = hints->pd1;
+    } else if (hints != nullptr) {
+        hints->keyed = true;
+        hints->c0 = c0;
+        hints->c1 = c1;
+        hints->pd = pd;
+        hints->pd1 = pd1;
     }
     const float a0[3] = {pd.x, pd.y, pd.z};
     const float as[3] = {ps.x, ps.y, ps.z};

@@ -41,11 +41,15 @@ struct chainpoint {
     chainbonepoint arm, twist;
 };
 
-// The curve parameters found last per bone and channel (negative: none), where the next solves start:
-// handed along while a span is played frame by frame, they change no result, only what finding them costs.
+// What playing one span frame by frame finds again at every frame, handed along from frame to frame: the
+// curve parameters found last per bone and channel (negative: none), where the next solves start, and the
+// composed transforms at the span's two keys once formed. They change no result, only what it costs.
 struct chainhints {
     float arm[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
     float twist[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    bool keyed = false;  // c0, c1, pd, pd1 hold the span's composed keys
+    quat c0, c1;
+    vec3 pd, pd1;
 };
 
 // order 0 makes the arm bone the parent (arm * twist, arm position + twist position turned by the arm
