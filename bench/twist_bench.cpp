@@ -2,13 +2,20 @@
 // on the upper arm, elbow and wrist, twist varying through more than half a turn), with the automatic key
 // insertion before each separation, as the driver runs them: upper arm into the arm twist, elbow into the
 // hand twist; and the elbow branch (-ATE), the elbow's estimated twist into the arm twist. Lengths 1x, 2x
-// and 4x of 10,000 frames; the cost per 1,000 frames should stay the same.
+// and 4x of 10,000 frames; the cost per 1,000 frames should stay the same. And the arms of the dance
+// shaped like a real one (tools/dancegen.h, as long and twice as long): each bone keyed on frames of its
+// own at irregular gaps with curves of its own, the arm-twist and hand-twist bones' keys folded into the
+// upper arm and the elbow first, as the driver's arm remix does, then separated the plain way and
+// through the elbow branch.
 //
 // Counters: ms_per_1k_frames (CPU time per 1,000 frames; shown with an 's'), fits (curve fits of one whole
 // separation), keys_added (by the insertion), peak_rss_mb (the process's peak resident memory so far).
+#include "dancegen.h"
 #include "driver/mixtracks.h"
 #include "editing/autoinsert.h"
+#include "editing/mix.h"
 #include "editing/twistsep.h"
+#include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/memo.h"
 #include "motion/bzblock.h"
@@ -18,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -83,11 +91,19 @@ void dance(track& t, std::int32_t frames, const quat& axis, double phase, double
     }
 }
 
+// The twist axes of the upper arm and the forearm of a side.
+quat upperaxis(bool left) {
+    return left ? quat{0.22654f, -0.158278f, -0.0f, 0.961055f} : quat{0.311656f, 0.217746f, -0.0f, 0.924908f};
+}
+quat foreaxis(bool left) {
+    return left ? quat{0.288649f, -0.247435f, -0.000899802f, 0.924909f}
+                : quat{0.154554f, 0.132486f, 0.000481796f, 0.97906f};
+}
+
 arm makearm(std::int32_t frames, bool left) {
     arm a;
-    a.at = left ? quat{0.22654f, -0.158278f, -0.0f, 0.961055f} : quat{0.311656f, 0.217746f, -0.0f, 0.924908f};
-    a.ht = left ? quat{0.288649f, -0.247435f, -0.000899802f, 0.924909f}
-                : quat{0.154554f, 0.132486f, 0.000481796f, 0.97906f};
+    a.at = upperaxis(left);
+    a.ht = foreaxis(left);
     dance(a.upper, frames, a.at, left ? 0.0 : 1.3, 110.0, 50.0);
     dance(a.elbow, frames, a.ht, left ? 0.7 : 2.1, 100.0, 80.0);
     dance(a.wrist, frames, quat{0, 0, 1, 0}, left ? 1.1 : 0.2, 30.0, 30.0);
@@ -230,5 +246,112 @@ void BM_ElbowBranchBothArms(benchmark::State& state) {
     setcounters(state, frames, added);
 }
 BENCHMARK(BM_ElbowBranchBothArms)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The arms of the dance shaped like a real one, as the dance's tracks hold them.
+struct realarm {
+    track upper, armtwist, elbow, handtwist;
+    quat at, ht;
+    bool left;
+};
+
+void fromdance(track& t, const dancegen::track& d) {
+    t.count = 0;
+    for (const dancegen::key& k : d.keys) {
+        vmdbonekey& b = t.keys[t.count++];
+        b = vmdbonekey{};
+        std::memcpy(b.name, d.name.data(), std::min<std::size_t>(d.name.size(), 15));
+        b.frame = k.frame;
+        b.rot = quat{k.rot[0], k.rot[1], k.rot[2], k.rot[3]};
+        const auto& c = k.curve;  // x1 y1 x2 y2 of X, Y, Z and R
+        motion::vmdsetbezierall(b.bz, c[0][0], c[1][0], c[2][0], c[3][0], c[0][1], c[1][1], c[2][1], c[3][1], c[0][2],
+                                c[1][2], c[2][2], c[3][2], c[0][3], c[1][3], c[2][3], c[3][3]);
+    }
+}
+
+realarm makerealarm(const std::vector<dancegen::track>& dance, bool left) {
+    realarm a;
+    a.left = left;
+    a.at = upperaxis(left);
+    a.ht = foreaxis(left);
+    const char8_t* names[4] = {u8"左腕", u8"左腕捩", u8"左ひじ", u8"左手捩"};
+    const char8_t* rightnames[4] = {u8"右腕", u8"右腕捩", u8"右ひじ", u8"右手捩"};
+    track* tracks[4] = {&a.upper, &a.armtwist, &a.elbow, &a.handtwist};
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = foundation::sjlit(left ? names[i] : rightnames[i]);
+        for (const dancegen::track& d : dance)
+            if (d.name == name) fromdance(*tracks[i], d);
+    }
+    return a;
+}
+
+// The twist bone's keys folded into its arm bone, as the driver's arm remix does.
+void foldback(track& bone, track& twist) {
+    const motion::trackref b{bone.keys.data(), &bone.count, bone.flags.data()};
+    editing::vmdmixbones(editing::mixbones::vmdmixbones, b, b, {twist.keys.data(), &twist.count, twist.flags.data()},
+                         foundation::opt.ErrorAdmittance);
+}
+
+// Both parts of one arm folded back and separated with key insertion, plainly; the keys the insertion
+// added.
+int separatereal(realarm& a) {
+    foldback(a.upper, a.armtwist);
+    foldback(a.elbow, a.handtwist);
+    int added = insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.upper, a.at);
+    a.armtwist.count = 0;
+    tune(editing::axistune::vmdaxistune00, a.upper, a.armtwist, a.at, "armtwist");
+    added += insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.elbow, a.ht);
+    a.handtwist.count = 0;
+    tune(editing::axistune::vmdaxistune00, a.elbow, a.handtwist, a.ht, "handtwist");
+    return added;
+}
+
+// The elbow branch of one arm: the upper arm folded back and separated, the elbow folded back, its twist
+// about the upper arm's axis estimated and separated into the arm twist.
+int separaterealelbow(realarm& a, std::vector<quat>& table) {
+    foldback(a.upper, a.armtwist);
+    foldback(a.elbow, a.handtwist);
+    int added = insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.upper, a.at);
+    a.armtwist.count = 0;
+    tune(editing::axistune::vmdaxistune00, a.upper, a.armtwist, a.at, "armtwist");
+    const std::int32_t last = motion::calqattable(table.data(), a.upper.keys.data(), a.upper.count) - 1;
+    a.armtwist.count = 0;  // handed to the elbow
+    using editing::autoinsert;
+    using editing::axistune;
+    added += insertkeys(a.left ? autoinsert::vmdautoinskeyframeECL : autoinsert::vmdautoinskeyframeECR, a.elbow, a.at,
+                        table.data(), last);
+    tune(a.left ? axistune::vmdaxistuneECL : axistune::vmdaxistuneECR, a.elbow, a.armtwist, a.at, "armtwist",
+         table.data(), last);
+    return added;
+}
+
+template <typename Separate>
+void realshaped(benchmark::State& state, Separate separate) {
+    dancegen::options o;
+    o.length = static_cast<std::int32_t>(state.range(0));
+    const std::vector<dancegen::track> dance = dancegen::tracks(o);
+    const realarm left = makerealarm(dance, true), right = makerealarm(dance, false);
+    int added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        realarm l = left, r = right;
+        mathematics::memo.reset();
+        state.ResumeTiming();
+        platform::capture_begin();  // the insertion's notes
+        added = separate(l) + separate(r);
+        platform::capture_end();
+        benchmark::DoNotOptimize(l.armtwist.keys.data());
+        benchmark::DoNotOptimize(r.armtwist.keys.data());
+    }
+    setcounters(state, dancegen::kFrames * o.length, added);
+}
+
+void BM_RealShapedArmsBothSides(benchmark::State& state) { realshaped(state, separatereal); }
+BENCHMARK(BM_RealShapedArmsBothSides)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_RealShapedElbowBranchBothSides(benchmark::State& state) {
+    std::vector<quat> table(motion::kQatTableSize);
+    realshaped(state, [&table](realarm& a) { return separaterealelbow(a, table); });
+}
+BENCHMARK(BM_RealShapedElbowBranchBothSides)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

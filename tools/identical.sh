@@ -7,8 +7,9 @@
 #
 # The program to check defaults to build/default/apps/Tandelio, the motions to the folder VMDCONV_TESTDATA
 # names (absolute, or from the project's root) as for the tests, else ../shared/testdata/vmd.
-# Beside them it converts a made dance of 36,000 bone keys with twist keys (tools/makesample of the build
-# checked). With DETAIL=1 it also runs the option sets at display level 1, whose console text is compared
+# Beside them it converts a made dance of 36,000 bone keys with twist keys and the made dance shaped like a
+# real one (36,764 bone keys, every bone keyed on frames of its own; tools/makesample of the build checked).
+# With DETAIL=1 it also runs the option sets at display level 1, whose console text is compared
 # without the curve fits' detail lines (their count is not part of a conversion's result); the files
 # must be the same there too. JOBS cases run at a time (3 when unset). Prints one line per difference and a total; exits with 1 on any difference.
 set -u
@@ -29,8 +30,9 @@ inputs=()
 for f in "$motions"/*.vmd; do [ -f "$f" ] && inputs+=("$(realpath "$f")"); done
 if [ -x "$makesample" ]; then
     "$makesample" -twist "$work/dance36k.vmd" 2000 >/dev/null && inputs+=("$work/dance36k.vmd")
+    "$makesample" -dance "$work/realshaped.vmd" >/dev/null && inputs+=("$work/realshaped.vmd")
 else
-    echo "no makesample beside $new: the made dance is left out"
+    echo "no makesample beside $new: the made dances are left out"
 fi
 
 optionsets=(

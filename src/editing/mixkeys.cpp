@@ -71,8 +71,9 @@ bool stillpositions(const spankeys& k) {
 // composition at the span's two ends, its rotation and position (and each bone's, not read here).
 using exactsample = mathematics::chainpoint;
 
-exactsample exactat(const spankeys& arm, const spankeys& tw, float s, int order) {
-    return mathematics::vmdinterpchain(s, arm, tw, order);
+exactsample exactat(const spankeys& arm, const spankeys& tw, float s, int order,
+                    mathematics::chainhints* hints = nullptr) {
+    return mathematics::vmdinterpchain(s, arm, tw, order, hints);
 }
 
 // Where the exact composition of one mix span is sampled: the span of the arm and twist tracks that holds
@@ -86,10 +87,11 @@ struct sourcespan {
     double off = 0, len = 1, full = 1;  // the mix span's start and length in the source span, its length
     exactsample c0{}, c1{};           // the composition at the mix span's two ends (when not own)
 
-    exactsample at(float s) const {
-        if (own) return exactat(arm, tw, s, order);
+    // hints: the curve parameters found at the frame before, when frames are played in turn.
+    exactsample at(float s, mathematics::chainhints* hints = nullptr) const {
+        if (own) return exactat(arm, tw, s, order, hints);
         const float u = static_cast<float>((off + s * len) / full);
-        exactsample e = exactat(arm, tw, u, order);
+        exactsample e = exactat(arm, tw, u, order, hints);
         mathematics::quatratio(e.progress[kChanR], e.rot, c0.rot, c1.rot);
         for (int a = 0; a < 3; ++a) {
             const float span = axis(c1.pos, a) - axis(c0.pos, a);
@@ -289,9 +291,16 @@ int measurespan(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys
     const std::int64_t stride = measurestride(first, last);
     worstframes w;
     vec3 ref{}, prev{};
+    // The curve parameters found at the frame before, where the next frame's solves start.
+    mathematics::chainhints hints;
+    float mixhint[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    const auto mixease = [&](float s, int c) {
+        mixhint[c] = mathematics::bezierx2t(127.0f * s, mix.x1[c], mix.x2[c], mixhint[c]);
+        return mathematics::bezierval(mixhint[c], mix.y1[c], mix.y2[c]);
+    };
     for (std::int64_t n = first; n <= last; n += stride) {
         const float s = static_cast<float>(n) / static_cast<float>(L);
-        const exactsample e = src.at(s);
+        const exactsample e = src.at(s, &hints);
 
         // The mix track at s.
         quat mr;
@@ -300,9 +309,7 @@ int measurespan(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys
         } else if (s >= 0.99999f) {
             mr = mix.rot1;
         } else {
-            const float y = mathematics::bezierx2y(127.0f * s, mix.x1[kChanR], mix.y1[kChanR], mix.x2[kChanR],
-                                                   mix.y2[kChanR]);
-            mathematics::quatslerp(mr, y / 127.0f, mix.rot0, mix.rot1);
+            mathematics::quatslerp(mr, mixease(s, kChanR) / 127.0f, mix.rot0, mix.rot1);
         }
         float mp[3];
         for (int a = 0; a < 3; ++a) {
@@ -313,7 +320,7 @@ int measurespan(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys
             } else if (s >= 0.99999f) {
                 mp[a] = v1;
             } else {
-                const float ev = mathematics::bezierx2y(127.0f * s, mix.x1[c], mix.y1[c], mix.x2[c], mix.y2[c]) / 127.0f;
+                const float ev = mixease(s, c) / 127.0f;
                 mp[a] = v1 * ev + (1.0f - ev) * v0;
             }
         }

@@ -394,9 +394,11 @@ float armangle(const seenaboutx& v, const armtwistinput& in, trackstate& st, std
     const vec3 ra = quatrotate(in.ref, v.n);
     float I = mode == kSplitHand ? sleeveangle(v.rot, v.rotp, v.q1, v.n2) : 0.0f;
     const fold f = foldof(r2);
-    // Only with a side; without one the vote is 0 and falls through.
+    // Only with a side; without one the vote is 0 and falls through. The votes are read only when the
+    // networks are asked for (they decide, and their diagnostics speak, only then): otherwise they are not
+    // run at all.
     float foutP = 0.0f, foutM = 0.0f;
-    if (sided) netvotes(f, ra, side, foutP, foutM);
+    if (sided && s.neuralnet) netvotes(f, ra, side, foutP, foutM);
     const float u = bendangle(f, r2, side, sided, st);
 
     const diagnostics diag{s.neuralnet && s.diagnostics && sided && frame >= 0, side, frame, f.tang};

@@ -4,9 +4,11 @@
 #include "mathematics/memo.h"
 #include "mathematics/quaternion.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 namespace mathematics {
@@ -117,12 +119,6 @@ int cubicroots(xfloat roots[3], const cubicprep& k, xfloat c) {
 
 int solvecubicx(xfloat roots[3], xfloat a, xfloat b, xfloat c) { return cubicroots(roots, cubicprepare(a, b), c); }
 
-// Whether cubicroots takes its three-real-roots road (the angle's cosine and sine) for this c.
-bool threerealroots(const cubicprep& k, xfloat c) {
-    const xfloat q = k.qpre + c;
-    return k.dpre + q * q * 0.25 <= -1e-24;
-}
-
 // The curve's x at t from the power-form coefficients: ((A t + B) t + C) t.
 xfloat cubicx(xfloat a, xfloat b, xfloat c, xfloat t) { return ((a * t + b) * t + c) * t; }
 
@@ -164,10 +160,9 @@ struct xcurve {
     bool linear;     // |A| < 1e-6 and |B| < 1e-7: t = x / C
     bool quadratic;  // |A| < 1e-6 otherwise
     bool inbox;      // both control x values inside the box: x(t) rises from 0 to 127
-    cubicprep prep;  // of the monic cubic, when neither of the above
 };
 
-xcurve xcurveprepare(float x1, float x2) {
+inline xcurve xcurveprepare(float x1, float x2) {
     xcurve k;
     k.x1 = x1;
     k.x2 = x2;
@@ -177,12 +172,11 @@ xcurve xcurveprepare(float x1, float x2) {
     k.linear = std::fabs(k.a) < 1e-6 && std::fabs(k.b) < 1e-7;
     k.quadratic = !k.linear && std::fabs(k.a) < 1e-6;
     k.inbox = x1 >= 0.0f && x1 <= 127.0f && x2 >= 0.0f && x2 <= 127.0f;
-    if (!k.linear && !k.quadratic) k.prep = cubicprepare(k.b / k.a, k.c / k.a);
     return k;
 }
 
-// hint: a parameter near the one sought (a negative one: none).
-int xcurvesolve(float ts[3], const xcurve& k, float x, float hint = -1.0f) {
+// The parameters the roots' formulas give for x, in the order found; returns their count, 0 to 3.
+int xcurveroots(float ts[3], const xcurve& k, float x) {
     const xfloat a = k.a, b = k.b, c = k.c;
     xfloat cand[3];
     int count;
@@ -203,27 +197,7 @@ int xcurvesolve(float ts[3], const xcurve& k, float x, float hint = -1.0f) {
             count = 2;
         }
     } else {
-        const xfloat monicc = -x / a;
-        if (k.inbox && x > 0.0f && x < 127.0f && threerealroots(k.prep, monicc)) {
-            // The one parameter of a rising x(t) by Newton steps on the bracket [0, 1], where that settles
-            // the float the roots' formulas would give: they are kept only when one gives back x to within
-            // kSolveTolerance, else that root is polished on the bracket as well. A root that does is that
-            // close to the true parameter (x rising at least as fast as dx there), so every parameter
-            // within that distance, and within the polish's own reach, rounding to one float means it is
-            // the float given. Otherwise (a parameter near the middle of two floats, or where x hardly
-            // rises) the formulas decide.
-            const xfloat t = polishroot(a, b, c, x, hint > 0.0f ? hint : x * kInv127, 1e-9);
-            const xfloat dx = (3.0 * a * t + 2.0 * b) * t + c;
-            if (dx >= 1.0) {
-                const xfloat reach = 2.0 * kSolveTolerance / dx + 1e-14;
-                const float f = tofloat(t);
-                if (tofloat(t - reach) == f && tofloat(t + reach) == f) {
-                    ts[0] = f;
-                    return 1;
-                }
-            }
-        }
-        count = cubicroots(cand, k.prep, monicc);
+        count = cubicroots(cand, cubicprepare(b / a, c / a), -x / a);
     }
     // A curve whose control x values lie inside the box has an x(t) that rises monotonously from 0 to 127,
     // so an x strictly inside has exactly one parameter. Near A = 0 (x2 - x1 close to 127/3, where the
@@ -246,16 +220,78 @@ int xcurvesolve(float ts[3], const xcurve& k, float x, float hint = -1.0f) {
     return found;
 }
 
-float xcurvet(const xcurve& k, float x, float hint = -1.0f) {
-    float ts[3];
-    if (xcurvesolve(ts, k, x, hint) > 0) return ts[0];
+// The parameter of x (0 < x < 127) on a prepared cubic curve whose control x values lie inside the box, by
+// plain Newton steps from the hint: into t when they settle where the float the roots' formulas would give
+// is certain (as in xcurvesolve), else false and t untouched. For such a curve x(t) never falls on [0, 1]
+// and |x''| is at most M = 1524 there. A step of s <= 1e-6 from t0, where x rises at d0 >= 1.01, leaves
+// the parameter within M s^2 / (2 d0 (1 - 2 M s / d0)) < 7.8e-10 / d0 of the root, and the rounding of
+// x(t) - x (below 1e-12 on the box's scale) and of the step's reciprocal add 1e-12 / d0; x rises at least
+// at 0.998 d0 within 1.1e-7 / d0 of the root. The formulas give a root whose x is within kSolveTolerance
+// of x as computed (within 1e-13 of the exact), so within 1.0021e-7 / d0 of the root as x rises there, or
+// else the root polished on the bracket (within 1e-12). Every parameter within 1.02e-7 / d0 + 1e-11 of
+// the last one holds them all. The reciprocal is formed while x(t) is: the steps wait on one division
+// less.
+bool quicksolve(const xcurve& k, float x, float hint, float& t) {
+    const xfloat a = k.a, b = k.b, c = k.c;
+    xfloat u = hint > 0.0f && hint < 1.0f ? hint : x * kInv127;
+    for (int i = 0; i < 8; ++i) {
+        const xfloat d = (3.0 * a * u + 2.0 * b) * u + c;
+        if (!(d >= 1.01)) return false;
+        const xfloat r = 1.0 / d;
+        const xfloat s = (((a * u + b) * u + c) * u - x) * r;
+        u -= s;
+        if (std::fabs(s) <= 1e-6) {
+            if (!(u > 0.0 && u < 1.0)) return false;
+            const xfloat reach = 1.02e-7 * r + 1e-11;
+            const float f = static_cast<float>(u);
+            if (static_cast<float>(u - reach) != f || static_cast<float>(u + reach) != f) return false;
+            t = f;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The same parameters, found faster where that cannot change them. hint: a parameter near the one sought
+// (a negative one: none).
+int xcurvesolve(float ts[3], const xcurve& k, float x, float hint = -1.0f) {
+    if (!k.linear && !k.quadratic && k.inbox && x > 0.0f && x < 127.0f) {
+        // The one parameter of a rising x(t) by Newton steps on the bracket [0, 1], where that settles the
+        // float the roots' formulas would give: they are kept only when one gives back x to within
+        // kSolveTolerance, else that root is polished on the bracket as well. A root that does is that
+        // close to the true parameter (x rising at least as fast as dx there), so every parameter within
+        // that distance, and within the polish's own reach, rounding to one float means it is the float
+        // given, whichever road the formulas take. Otherwise (a parameter near the middle of two floats, or
+        // where x hardly rises) the formulas decide.
+        const xfloat a = k.a, b = k.b, c = k.c;
+        const xfloat t = polishroot(a, b, c, x, hint > 0.0f ? hint : x * kInv127, 1e-9);
+        const xfloat dx = (3.0 * a * t + 2.0 * b) * t + c;
+        if (dx >= 1.0) {
+            const xfloat reach = 2.0 * kSolveTolerance / dx + 1e-14;
+            const float f = tofloat(t);
+            if (tofloat(t - reach) == f && tofloat(t + reach) == f) {
+                ts[0] = f;
+                return 1;
+            }
+        }
+    }
+    return xcurveroots(ts, k, x);
+}
+
+// The parameter bezierx2t takes for an x without one.
+float noparameter(float x) {
     if (x < 0.001f) return 0.0f;
     if (x > 126.999f) return 1.0f;
     return tofloat(x * kInv127);
 }
 
+float xcurvet(const xcurve& k, float x, float hint = -1.0f) {
+    float ts[3];
+    return xcurvesolve(ts, k, x, hint) > 0 ? ts[0] : noparameter(x);
+}
+
 // The memo's slot for the curve (x1, x2) at x: its bits mixed, the top bits of the mix.
-MathMemo::curveslot& memoslot(std::uint32_t bx1, std::uint32_t bx2, std::uint32_t bx) {
+inline MathMemo::curveslot& memoslot(std::uint32_t bx1, std::uint32_t bx2, std::uint32_t bx) {
     if (memo.curves.empty()) memo.curves.resize(std::size_t{1} << MathMemo::kCurveBits);
     std::uint64_t h = ((static_cast<std::uint64_t>(bx1) << 32) | bx2) * 0x9E3779B97F4A7C15u;
     h ^= (h >> 29) ^ (static_cast<std::uint64_t>(bx) * 0xC2B2AE3D27D4EB4Fu);
@@ -279,61 +315,197 @@ float memot(xcurve& k, bool& prepared, float x1, float x2, float x, float hint =
     return t;
 }
 
-// The squared error sum of a search point, kept in xfloat: slopes far outside the curve's range put the
-// control points far out, and their errors beyond float's range. The sum only grows, so once it passes
-// bound the point cannot win and the rest of the samples are left out (the result is then above bound).
-// hints holds, for the first kHints samples, the parameter found for each at the search point before (or
-// a negative value): a start for the solver's steps, which does not change what it gives; it is updated.
-constexpr int kHints = 3;
-xfloat fiterror(float u, float v, float ka, float kb, int n, const float* xs, const float* ys, xfloat bound,
-                float* hints) {
-    const fitcontrol c = controlpoints(u, v, ka, kb);
-    xcurve k;
-    bool prepared = false;
-    xfloat e = 0.0;
-    for (int i = 0; i < n; ++i) {
-        // A sample at or beyond the ends of the box may have no parameter: bezierx2t's fallback then.
-        const float t = i < kHints ? (hints[i] = memot(k, prepared, c.x1, c.x2, xs[i], hints[i]))
-                                   : memot(k, prepared, c.x1, c.x2, xs[i]);
-        const xfloat d = static_cast<xfloat>(bezierval(t, c.y1, c.y2)) - ys[i];
-        e = e + d * d;
-        if (e > bound) break;
-    }
-    return e;
+// bezierval, for the search's inner loop.
+inline float curvevalue(float t, float p1, float p2) {
+    const float s = 1.0f - t;
+    const float e = tofloat(3.0 * t * s);
+    const xfloat xt = t;
+    return tofloat(xt * e * p2 + static_cast<xfloat>(s) * e * p1 + xt * xt * xt * 127.0);
 }
 
-// The errors of the search points met lately in one fit. The search moves on a grid, so most of an
-// iteration's points were already evaluated by the one before it; a point is the same point only with
-// the same bits. A point takes the slot its bits pick, in place of the one there.
+// The errors of the search points met lately in one fit, each the squared error sum of the samples, kept
+// in xfloat: slopes far outside the curve's range put the control points far out, and their errors beyond
+// float's range. The search moves on a grid, so most of an iteration's points were already evaluated by
+// the one before it; a point is the same point only with the same bits. A point takes the slot its bits
+// pick, in place of the one there.
 class fiterrors {
 public:
-    fiterrors(float ka, float kb, int n, const float* xs, const float* ys)
-        : ka_(ka), kb_(kb), n_(n), xs_(xs), ys_(ys) {}
+    fiterrors(float ka, float kb, int n, const float* xs, const float* ys) : ka_(ka), kb_(kb), n_(n), xs_(xs), ys_(ys) {
+        std::fill(std::begin(hints_), std::end(hints_), -1.0f);
+        std::fill(std::begin(keys_), std::end(keys_), ~std::uint64_t{0});
+    }
 
-    // The error of (u, v); with a bound, a value above it only says that the point is worse than bound.
+    // The error of (u, v); with a bound, a value above it only says that the point is worse than bound
+    // (a sum that passed a bound is kept as such: a later, lower bound it passes too).
     xfloat at(float u, float v, xfloat bound = kNoBound) {
-        const std::uint64_t key =
-            (static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(u)) << 32) | std::bit_cast<std::uint32_t>(v);
-        slot& s = slots_[((key * 0x9E3779B97F4A7C15u) >> (64 - kBits))];
-        if (s.key == key) return s.e;
-        const xfloat e = fiterror(u, v, ka_, kb_, n_, xs_, ys_, bound, hints_);
-        if (e < bound) s = slot{key, e};
+        const std::uint64_t key = keyof(u, v);
+        const std::size_t i = slotof(key);
+        slot& s = slots_[i];
+        if (keys_[i] == key && (s.exact || s.e > bound)) return s.e;
+        bool whole = false;
+        const xfloat e = evaluate(u, v, bound, whole, s.t);
+        keys_[i] = key;
+        s.e = e;
+        s.exact = !(e > bound);
+        s.whole = whole;
         return e;
+    }
+
+    // The search's point is (u, v): the parameters found there start the solves of the points around it,
+    // moved along with the control x values (their first-order change), which brings them within the
+    // square of the distance.
+    void anchorat(float u, float v) {
+        anchored_ = false;
+        const std::uint64_t key = keyof(u, v);
+        const std::size_t i = slotof(key);
+        const slot& s = slots_[i];
+        if (keys_[i] != key || !s.whole) return;
+        const fitcontrol c = controlpoints(u, v, ka_, kb_);
+        const xfloat a = 3.0 * (static_cast<xfloat>(c.x1) - c.x2) + 127.0,
+                     b = 3.0 * (static_cast<xfloat>(c.x2) - 2.0 * c.x1), cc = 3.0 * c.x1;
+        for (int j = 0; j < n_; ++j) {
+            const xfloat t = s.t[j];
+            const xfloat d = (3.0 * a * t + 2.0 * b) * t + cc;
+            anchor_[j] = {s.t[j], 0.0f, 0.0f};
+            if (d >= 1.0) {
+                anchor_[j].dx1 = static_cast<float>(-3.0 * t * (1.0 - t) * (1.0 - t) / d);
+                anchor_[j].dx2 = static_cast<float>(-3.0 * t * t * (1.0 - t) / d);
+            }
+        }
+        anchorx1_ = c.x1;
+        anchorx2_ = c.x2;
+        anchored_ = true;
+    }
+
+    // Whether the points' solves go through the memo of solved parameters: in the search's first round,
+    // whose points every fit under slopes alike meets again, and then round by round while at least half
+    // of a round's solves were found there (a dance keyed alike at every span: most); elsewhere the steps
+    // from the parameters nearby are the quicker.
+    void coarse(bool on) {
+        memo_ = on || (memo_ && 2 * found_ >= looked_);
+        looked_ = found_ = 0;
     }
 
     static constexpr xfloat kNoBound = std::numeric_limits<xfloat>::infinity();
 
 private:
-    static constexpr int kBits = 6;
+    static constexpr int kBits = 8;
+    static constexpr int kAnchored = 3;  // samples whose parameters a slot keeps (fits of more go without)
+    static constexpr int kHints = 16;
+    // A point's error; its key (the bits of u and v; NaNs', no search point: empty) is kept apart, so that
+    // a fit starts with the keys alone made empty.
     struct slot {
-        std::uint64_t key = ~std::uint64_t{0};  // the bits of u and v; NaNs' (no search point): empty
-        xfloat e = 0.0;
+        xfloat e;  // the error, or (not exact) a value it is not below
+        bool exact;
+        bool whole;  // every sample's parameter is in t
+        float t[kAnchored];
     };
+    struct anchor {
+        float t, dx1, dx2;  // the parameter and its change with the control x values
+    };
+
+    static std::uint64_t keyof(float u, float v) {
+        return (static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(u)) << 32) | std::bit_cast<std::uint32_t>(v);
+    }
+    static std::size_t slotof(std::uint64_t key) { return (key * 0x9E3779B97F4A7C15u) >> (64 - kBits); }
+
+    // The error sum of (u, v). The sum only grows, so once it passes bound the point cannot win and the
+    // rest of the samples are left out (the result is then above bound): with a bound, the sample whose
+    // error last passed it (lead_) is tried first, and when it does so alone again the others are not
+    // solved at all (a sum holding that term passes the bound too, whatever its order). Otherwise the terms
+    // are summed in the samples' order. whole: every sample was solved, their parameters in ts (fits of at
+    // most kAnchored samples). A parameter comes from the memo (while the search looks there) or is solved
+    // from the anchor's parameter moved to this curve, else from the one found last for the sample: where
+    // it starts does not change what it gives.
+    xfloat evaluate(float u, float v, xfloat bound, bool& whole, float* ts) {
+        return memo_ ? evaluateas<true>(u, v, bound, whole, ts) : evaluateas<false>(u, v, bound, whole, ts);
+    }
+
+    // evaluate, the solves through the memo or not.
+    template <bool kMemo>
+    xfloat evaluateas(float u, float v, xfloat bound, bool& whole, float* ts) {
+        const fitcontrol c = controlpoints(u, v, ka_, kb_);
+        // Through the memo, the curve is made ready at the first sample the memo does not hold.
+        xcurve k;
+        bool prepared = false, quick = false;
+        const auto prepare = [&] {
+            k = xcurveprepare(c.x1, c.x2);
+            quick = k.inbox && !k.linear && !k.quadratic;
+            prepared = true;
+        };
+        if (!kMemo) prepare();
+        const bool anchored = anchored_ && n_ <= kAnchored;
+        const float d1 = c.x1 - anchorx1_, d2 = c.x2 - anchorx2_;
+        const std::uint32_t bx1 = std::bit_cast<std::uint32_t>(c.x1), bx2 = std::bit_cast<std::uint32_t>(c.x2);
+        // The error of sample i; a sample at or beyond the ends of the box may have no parameter:
+        // bezierx2t's fallback then.
+        const auto error = [&](int i) __attribute__((always_inline)) {
+            const float x = xs_[i];
+            const std::uint32_t bx = std::bit_cast<std::uint32_t>(x);
+            MathMemo::curveslot* kept = nullptr;
+            float t;
+            if (kMemo) {
+                kept = &memoslot(bx1, bx2, bx);
+                ++looked_;
+            }
+            if (kMemo && kept->x1 == bx1 && kept->x2 == bx2 && kept->x == bx) {
+                t = kept->t;
+                ++found_;
+            } else {
+                if (kMemo && !prepared) prepare();
+                float hint = i < kHints ? hints_[i] : -1.0f;
+                if (anchored) hint = anchor_[i].t + anchor_[i].dx1 * d1 + anchor_[i].dx2 * d2;
+                if (quick && x > 0.0f && x < 127.0f) {
+                    // Where the steps do not settle it, the formulas decide, as in xcurvesolve; they find the
+                    // one parameter such an x has.
+                    float roots[3];
+                    if (!quicksolve(k, x, hint, t)) t = xcurveroots(roots, k, x) > 0 ? roots[0] : noparameter(x);
+                } else {
+                    t = xcurvet(k, x, hint);
+                }
+                if (kMemo && c.x1 == c.x1) *kept = MathMemo::curveslot{bx1, bx2, bx, t};
+            }
+            if (i < kHints) hints_[i] = t;
+            if (i < kAnchored) ts[i] = t;
+            return static_cast<xfloat>(curvevalue(t, c.y1, c.y2)) - ys_[i];
+        };
+        xfloat first = 0.0;
+        const bool ahead = lead_ > 0 && lead_ < n_ && bound < kNoBound;
+        if (ahead) {
+            first = error(lead_);
+            if (first * first > bound) return first * first;
+        }
+        xfloat e = 0.0, worst = -1.0;
+        int worsti = 0;
+        for (int i = 0; i < n_; ++i) {
+            const xfloat d = ahead && i == lead_ ? first : error(i);
+            const xfloat dd = d * d;
+            e = e + dd;
+            if (dd > worst) {
+                worst = dd;
+                worsti = i;
+            }
+            if (e > bound) {
+                lead_ = worsti;
+                return e;
+            }
+        }
+        whole = n_ <= kAnchored;
+        return e;
+    }
+
     float ka_, kb_;
     int n_;
     const float* xs_;
     const float* ys_;
-    float hints_[kHints] = {-1.0f, -1.0f, -1.0f};
+    float hints_[kHints];
+    int lead_ = 0;
+    bool memo_ = true;
+    std::int64_t looked_ = 0, found_ = 0;  // the round's solves looked for in the memo, and found there
+    bool anchored_ = false;
+    float anchorx1_ = 0.0f, anchorx2_ = 0.0f;
+    anchor anchor_[kAnchored] = {};
+    std::uint64_t keys_[std::size_t{1} << kBits];
     slot slots_[std::size_t{1} << kBits];
 };
 
@@ -369,7 +541,9 @@ public:
 
     // Round i (from 1); false when the search is done.
     bool round(int i) {
+        errors_.coarse(i == 1);
         const xfloat e0 = errors_.at(u_, v_);
+        errors_.anchorat(u_, v_);
         xfloat ebest = 1e30;
         const int best = bestmove(e0, ebest);
         xfloat emom = 1e30;
@@ -490,12 +664,7 @@ int solvecubic(float roots[3], float fa, float fb, float fc) {
 
 int beziersolvet(float ts[3], float x, float x1, float x2) { return xcurvesolve(ts, xcurveprepare(x1, x2), x); }
 
-float bezierval(float t, float p1, float p2) {
-    const float s = 1.0f - t;
-    const float e = tofloat(3.0 * t * s);
-    const xfloat xt = t;
-    return tofloat(xt * e * p2 + static_cast<xfloat>(s) * e * p1 + xt * xt * xt * 127.0);
-}
+float bezierval(float t, float p1, float p2) { return curvevalue(t, p1, p2); }
 
 float bezierslope(float t, float x1, float y1, float x2, float y2) {
     const xfloat xt = t;
@@ -524,6 +693,19 @@ float bezierx2t(float x, float x1, float x2) {
     xcurve k;
     bool prepared = false;
     return memot(k, prepared, x1, x2, x);
+}
+
+float bezierx2t(float x, float x1, float x2, float hint) {
+    const std::uint32_t bx1 = std::bit_cast<std::uint32_t>(x1), bx2 = std::bit_cast<std::uint32_t>(x2),
+                        bx = std::bit_cast<std::uint32_t>(x);
+    MathMemo::curveslot& s = memoslot(bx1, bx2, bx);
+    if (s.x1 == bx1 && s.x2 == bx2 && s.x == bx) return s.t;
+    const xcurve k = xcurveprepare(x1, x2);
+    float t;
+    if (!(!k.linear && !k.quadratic && k.inbox && x > 0.0f && x < 127.0f && quicksolve(k, x, hint, t)))
+        t = xcurvet(k, x, hint);
+    if (x1 == x1) s = MathMemo::curveslot{bx1, bx2, bx, t};
+    return t;
 }
 
 float bezierx2y(float x, float x1, float y1, float x2, float y2) {
@@ -575,10 +757,50 @@ int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, in
         y2 = 107.0f;
         return 0;
     }
+    // The same fit met lately gives what it gave, its key polls made as its search made them: a poll that
+    // takes an abort key ends the search in that round, as it would have (a fit that ended so is not kept).
+    MathMemo::fitslot* kept = nullptr;
+    std::uint32_t key[2 + 2 * MathMemo::kFitSamples] = {};
+    int stopat = 1000;  // the last round the search may run
+    if (n <= MathMemo::kFitSamples) {
+        if (memo.fits.empty()) memo.fits.resize(std::size_t{1} << MathMemo::kFitBits);
+        key[0] = std::bit_cast<std::uint32_t>(ka);
+        key[1] = std::bit_cast<std::uint32_t>(kb);
+        for (int i = 0; i < n; ++i) {
+            key[2 + 2 * i] = std::bit_cast<std::uint32_t>(xs[i]);
+            key[3 + 2 * i] = std::bit_cast<std::uint32_t>(ys[i]);
+        }
+        std::uint64_t h = static_cast<std::uint64_t>(n) + 1;
+        for (const std::uint32_t w : key) h = (h ^ w) * 0x9E3779B97F4A7C15u;
+        kept = &memo.fits[static_cast<std::size_t>(h >> (64 - MathMemo::kFitBits))];
+        if (kept->n == n && std::equal(std::begin(key), std::end(key), kept->key)) {
+            for (int i = 64; i <= kept->rounds && poll != nullptr; i += 64) {
+                if (isabortkey(poll())) {
+                    stopat = i - 1;
+                    break;
+                }
+            }
+            if (stopat == 1000) {
+                x1 = kept->curve.x1;
+                y1 = kept->curve.y1;
+                x2 = kept->curve.x2;
+                y2 = kept->curve.y2;
+                return 0;
+            }
+            kept = nullptr;
+            poll = nullptr;  // the polls are made
+        }
+    }
     fitsearch search(ka, kb, n, xs, ys);
+    bool aborted = stopat < 1000;
+    int rounds = 0;
     if (n > 0) {
-        for (int i = 1; i <= 1000; ++i) {
-            if (i % 64 == 0 && poll != nullptr && isabortkey(poll())) break;
+        for (int i = 1; i <= stopat; ++i) {
+            if (i % 64 == 0 && poll != nullptr && isabortkey(poll())) {
+                aborted = true;
+                break;
+            }
+            rounds = i;
             if (!search.round(i)) break;
         }
     }
@@ -587,6 +809,12 @@ int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, in
     y1 = clamp127(c.y1);
     x2 = clamp127(c.x2);
     y2 = clamp127(c.y2);
+    if (kept != nullptr && !aborted) {
+        std::copy(std::begin(key), std::end(key), kept->key);
+        kept->n = n;
+        kept->rounds = rounds;
+        kept->curve = beziercurve{x1, y1, x2, y2};
+    }
     return 0;
 }
 

@@ -26,6 +26,9 @@ float bezierslope(float t, float x1, float y1, float x2, float y2);
 // The parameter t for x: the first from beziersolvet; without one, 0 below x = 0.001, 1 above 126.999,
 // else x / 127.
 float bezierx2t(float x, float x1, float x2);
+// The same parameter, its search started at hint (a parameter near the one sought, as that of the frame
+// before when a span is played frame by frame; a negative one: none): where it starts changes nothing.
+float bezierx2t(float x, float x1, float x2, float hint);
 // The eased value y (0..127) for x (0..127).
 float bezierx2y(float x, float x1, float y1, float x2, float y2);
 

@@ -9,15 +9,21 @@ namespace mathematics {
 
 namespace {
 
-// Curve parameter and eased progress of channel c at s.
-void ease(float& t, float& e, float s, const chainbone& b, int c) {
+// Curve parameter and eased progress of channel c at s; the search for the parameter starts at hints[c]
+// (when given), which takes the parameter found.
+void ease(float& t, float& e, float s, const chainbone& b, int c, float* hints) {
     const float x = 127.0f * s;
-    t = bezierx2t(x, b.x1[c], b.x2[c]);
+    if (hints != nullptr) {
+        t = bezierx2t(x, b.x1[c], b.x2[c], hints[c]);
+        hints[c] = t;
+    } else {
+        t = bezierx2t(x, b.x1[c], b.x2[c]);
+    }
     e = tofloat(bezierval(t, b.y1[c], b.y2[c]) * kInv127);
 }
 
 // One bone at s: its rotation and position, and per channel the eased progress and the curve parameter.
-void interpbone(chainbonepoint& out, float s, const chainbone& b) {
+void interpbone(chainbonepoint& out, float s, const chainbone& b, float* hints) {
     quat& rot = out.rot;
     float* prog = out.prog;
     float* tt = out.t;
@@ -36,7 +42,7 @@ void interpbone(chainbonepoint& out, float s, const chainbone& b) {
         rot = b.rot1;
         prog[kChanR] = tt[kChanR] = s;
     } else {
-        ease(tt[kChanR], prog[kChanR], s, b, kChanR);
+        ease(tt[kChanR], prog[kChanR], s, b, kChanR, hints);
         quatslerp(rot, prog[kChanR], b.rot0, b.rot1);
     }
 
@@ -53,7 +59,7 @@ void interpbone(chainbonepoint& out, float s, const chainbone& b) {
             prog[c] = tt[c] = s;
         } else {
             float e;
-            ease(tt[c], e, s, b, c);
+            ease(tt[c], e, s, b, c, hints);
             prog[c] = e;
             p[a] = tofloat(static_cast<xfloat>(p1[a]) * e + (1.0 - e) * p0[a]);
         }
@@ -69,26 +75,32 @@ vec3 addvec(const vec3& a, const vec3& b) { return vec3{a.x + b.x, a.y + b.y, a.
 
 }  // namespace
 
-chainpoint vmdinterpchain(float s, const chainbone& arm, const chainbone& tw, int order) {
+chainpoint vmdinterpchain(float s, const chainbone& arm, const chainbone& tw, int order, chainhints* hints) {
     chainpoint out;
-    interpbone(out.arm, s, arm);
-    interpbone(out.twist, s, tw);
+    interpbone(out.arm, s, arm, hints ? hints->arm : nullptr);
+    interpbone(out.twist, s, tw, hints ? hints->twist : nullptr);
     const quat& ar = out.arm.rot;
     const quat& tr = out.twist.rot;
     const vec3& ap = out.arm.pos;
     const vec3& tp = out.twist.pos;
     float* progress = out.progress;
 
-    // Composed rotations at key d, at s and at key d + 1, in the chain order.
+    // Composed rotations at key d, at s and at key d + 1, in the chain order (those at the keys handed
+    // along when the span's frames are played in turn).
+    const bool keyed = hints != nullptr && hints->keyed;
     quat c0, c, c1;
     if (order == 0) {
-        quatmulw(c0, arm.rot0, tw.rot0);
+        if (!keyed) quatmulw(c0, arm.rot0, tw.rot0);
         quatmulw(c, ar, tr);
-        quatmulw(c1, arm.rot1, tw.rot1);
+        if (!keyed) quatmulw(c1, arm.rot1, tw.rot1);
     } else {
-        quatmulw(c0, tw.rot0, arm.rot0);
+        if (!keyed) quatmulw(c0, tw.rot0, arm.rot0);
         quatmulw(c, tr, ar);
-        quatmulw(c1, tw.rot1, arm.rot1);
+        if (!keyed) quatmulw(c1, tw.rot1, arm.rot1);
+    }
+    if (keyed) {
+        c0 = hints->c0;
+        c1 = hints->c1;
     }
     quatratio(progress[kChanR], c, c0, c1);
 
@@ -108,9 +120,19 @@ chainpoint vmdinterpchain(float s, const chainbone& arm, const chainbone& tw, in
         ps = addvec(pps, cps);
         pd1 = addvec(parent.pos1, child.pos1);
     } else {
-        pd = addvec(parent.pos0, quatrotate(parent.rot0, child.pos0));
+        if (!keyed) pd = addvec(parent.pos0, quatrotate(parent.rot0, child.pos0));
         ps = addvec(pps, quatrotate(prs, cps));
-        pd1 = addvec(parent.pos1, quatrotate(parent.rot1, child.pos1));
+        if (!keyed) pd1 = addvec(parent.pos1, quatrotate(parent.rot1, child.pos1));
+    }
+    if (keyed) {
+        pd = hints->pd;
+        pd1 = hints->pd1;
+    } else if (hints != nullptr) {
+        hints->keyed = true;
+        hints->c0 = c0;
+        hints->c1 = c1;
+        hints->pd = pd;
+        hints->pd1 = pd1;
     }
     const float a0[3] = {pd.x, pd.y, pd.z};
     const float as[3] = {ps.x, ps.y, ps.z};

@@ -41,8 +41,21 @@ struct chainpoint {
     chainbonepoint arm, twist;
 };
 
+// What playing one span frame by frame finds again at every frame, handed along from frame to frame: the
+// curve parameters found last per bone and channel (negative: none), where the next solves start, and the
+// composed transforms at the span's two keys once formed. They change no result, only what it costs.
+struct chainhints {
+    float arm[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    float twist[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    bool keyed = false;  // c0, c1, pd, pd1 hold the span's composed keys
+    quat c0, c1;
+    vec3 pd, pd1;
+};
+
 // order 0 makes the arm bone the parent (arm * twist, arm position + twist position turned by the arm
-// rotation); any other value makes the twist bone the parent.
-chainpoint vmdinterpchain(float s, const chainbone& arm, const chainbone& twist, int order);
+// rotation); any other value makes the twist bone the parent. hints (when given) start the solves and
+// are updated.
+chainpoint vmdinterpchain(float s, const chainbone& arm, const chainbone& twist, int order,
+                          chainhints* hints = nullptr);
 
 }  // namespace mathematics

@@ -1,7 +1,8 @@
 // What the curve and rotation mathematics solved lately, kept so that the same question met again is
-// answered from here: the parameter of an x on a curve (the same curve bytes at the same frame of a span,
-// the search points every fit starts with) and the arc between two rotations that a slerp turns along
-// (every frame of a span slerps between the same two keys). Each answer depends only on the bits of its
+// answered from here: the parameter of an x on a curve (the same curve bytes at the same frame of a span),
+// the arc between two rotations that a slerp turns along (every frame of a span slerps between the same
+// two keys), and the curve fitted to the same samples under the same slopes (the key insertion of the
+// elbow branch tries each span as the separation will refit it, and the separation refits it so again). Each answer depends only on the bits of its
 // question, so the memo changes no result, only what a conversion costs. Its tables are picked by a mix
 // of the question's bits, one entry a slot (a newer question takes the slot of an older one), and made on
 // first use.
@@ -35,10 +36,23 @@ struct MathMemo {
     static constexpr int kArcBits = 6;
     std::vector<arcslot> arcs;
 
+    // A fit of up to kFitSamples samples, by the bits of its slopes and samples: the fitted control values
+    // and the rounds its search ran (which tell the key polls it made).
+    static constexpr int kFitSamples = 3;
+    struct fitslot {
+        std::uint32_t key[2 + 2 * kFitSamples] = {};
+        int n = -1;  // empty
+        int rounds = 0;
+        beziercurve curve;
+    };
+    static constexpr int kFitBits = 13;
+    std::vector<fitslot> fits;
+
     // Empties the tables (keeping their memory).
     void reset() {
         std::fill(curves.begin(), curves.end(), curveslot{});
         std::fill(arcs.begin(), arcs.end(), arcslot{});
+        std::fill(fits.begin(), fits.end(), fitslot{});
     }
 };
 

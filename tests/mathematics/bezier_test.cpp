@@ -202,6 +202,45 @@ TEST(BezierCurve, ParametersNearTheMiddleOfTwoFloatsKeepTheRootFormulasFloat) {
     }
 }
 
+// A parameter searched from a hint is the one found without: from good and bad hints, from the parameter of
+// the frame before as a span is played, on curves of bytes and of any values in the box, and where the
+// parameter lies near the middle of two floats (there the root formulas' float is the one kept).
+TEST(BezierCurve, AHintChangesNoParameter) {
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> box(0.0f, 127.0f);
+    std::uniform_int_distribution<int> byte(0, 127);
+    const auto same = [](float x, float x1, float x2, float hint) {
+        const float want = bezierx2t(x, x1, x2);
+        const float got = bezierx2t(x, x1, x2, hint);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(want))
+            << std::hexfloat << x1 << ", " << x2 << " at " << x << " from " << hint;
+    };
+    const struct {
+        float x1, x2, x, t;
+    } nearmiddle[] = {
+        {0x1.a551e8p+4f, 0x1.12aaacp+6f, 31.75f, 0x1.561af2p-2f},
+        {0x1.a54a8ep+4f, 0x1.12ae08p+6f, 31.75f, 0x1.561b1cp-2f},
+        {0x1.caaaaap+5f, 0x1.8ea7d4p+6f, 31.75f, 0x1.8e5152p-3f},
+        {0x1.d2a7b8p+5f, 0x1.92aaacp+6f, 31.75f, 0x1.882b7ep-3f},
+    };
+    for (const auto& c : nearmiddle)
+        for (const float hint : {c.t, std::nextafter(c.t, 1.0f), c.t + 1e-6f, c.t - 1e-3f, 0.5f, 0.99f, -1.0f, 2.0f})
+            same(c.x, c.x1, c.x2, hint);
+    for (int n = 0; n < 2000; ++n) {
+        const bool bytes = n % 2 == 0;
+        const float x1 = bytes ? static_cast<float>(byte(rng)) : box(rng);
+        const float x2 = bytes ? static_cast<float>(byte(rng)) : box(rng);
+        const int frames = 2 + n % 60;
+        float hint = -1.0f;
+        for (int f = 1; f < frames; ++f) {
+            const float x = 127.0f * static_cast<float>(f) / static_cast<float>(frames);
+            same(x, x1, x2, hint);
+            same(x, x1, x2, box(rng) / 127.0f);
+            hint = bezierx2t(x, x1, x2, hint);
+        }
+    }
+}
+
 // Solves met again come from the memo of solved parameters: what it hands back, and every fit's bits,
 // are the same whatever was solved before (a fresh memo, or one filled by other curves and fits in
 // another order, more of them than it has slots).
@@ -437,6 +476,156 @@ TEST(BezierFit, ResultStaysInTheBox) {
     }
     const beziercurve f = bezierfit(-2.0f, 0.5f, 3, xs, ys, nullptr);
     EXPECT_EQ(f.y1, 0.0f);  // the start tangent points down: its control point's y is clamped to 0
+}
+
+namespace {
+
+// The fit's search as its rounds are written down, nothing kept between points: every point's error summed
+// whole over its samples, each sample's parameter the first beziersolvet gives (else bezierx2t's
+// fallback).
+beziercurve plainfit(float ka, float kb, int n, const float* xs, const float* ys) {
+    const auto clamp = [](float v) { return !(v > 0.0f) ? 0.0f : (v > 127.0f ? 127.0f : v); };
+    const auto control = [&](float u, float v) {
+        beziercurve c;
+        c.x1 = ka > 1.0f ? u / ka : u;
+        c.y1 = ka > 1.0f ? u : u * ka;
+        c.x2 = kb > 1.0f ? 127.0f - v / kb : 127.0f - v;
+        c.y2 = kb > 1.0f ? 127.0f - v : 127.0f - v * kb;
+        return c;
+    };
+    const auto error = [&](float u, float v) {
+        const beziercurve c = control(u, v);
+        double e = 0.0;
+        for (int i = 0; i < n; ++i) {
+            float ts[3];
+            float t = xs[i] < 0.001f ? 0.0f : (xs[i] > 126.999f ? 1.0f : static_cast<float>(xs[i] * kInv127));
+            if (beziersolvet(ts, xs[i], c.x1, c.x2) > 0) t = ts[0];
+            const double d = static_cast<double>(bezierval(t, c.y1, c.y2)) - ys[i];
+            e = e + d * d;
+        }
+        return e;
+    };
+    static constexpr int moves[9][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    float u = 127.0f / 3.0f, v = 127.0f / 3.0f, step = 16.0f, mu = 0.0f, mv = 0.0f;
+    double emin = 1e30;
+    int k = 0, j = 0, m = 1;
+    for (int i = 1; i <= 1000 && n > 0; ++i) {
+        const double e0 = error(u, v);
+        double ebest = 1e30;
+        int best = 0;
+        for (int mi = 1; mi < 9; ++mi) {
+            const float cu = clamp(u + step * static_cast<float>(moves[mi][0]));
+            const float cv = clamp(v + step * static_cast<float>(moves[mi][1]));
+            if (cu == u && cv == v) continue;
+            const double e = error(cu, cv);
+            if (e < ebest) {
+                ebest = e;
+                best = mi;
+            }
+        }
+        const double emom =
+            k >= 8 ? error(clamp(u + mu / static_cast<float>(k)), clamp(v + mv / static_cast<float>(k))) : 1e30;
+        const bool momentum = k >= 8 && emom < e0 && emom < ebest;
+        if (momentum) {
+            ++j;
+            const float du = mu / static_cast<float>(k), dv = mv / static_cast<float>(k);
+            u += du;
+            v += dv;
+            if (u < 0.0f || u > 127.0f || v < 0.0f || v > 127.0f) {
+                u = clamp(u);
+                v = clamp(v);
+                k = 0;
+            }
+            if (k >= 1) {
+                mu += du;
+                mv += dv;
+                ++k;
+                if (j >= 3 && step < 10.0f) {
+                    step *= 1.5f;
+                    mu *= 1.5f;
+                    mv *= 1.5f;
+                }
+            }
+        } else {
+            j = 0;
+            if (e0 < ebest || emin < ebest || best == 0) {
+                step /= 4.0f;
+                m = i;
+                mu = mv = 0.0f;
+                k = 0;
+            } else {
+                float du = step * static_cast<float>(moves[best][0]), dv = step * static_cast<float>(moves[best][1]);
+                if (std::fabs(ebest - e0) < 0.0001) {
+                    du *= 0.5f;
+                    dv *= 0.5f;
+                }
+                u += du;
+                v += dv;
+                if (i - m >= 2) {
+                    mu += du;
+                    mv += dv;
+                    ++k;
+                }
+                u = clamp(u);
+                v = clamp(v);
+            }
+        }
+        if (k >= 8 && emom < e0 && emom < ebest && emom < emin) emin = emom;
+        if (e0 < emin) emin = e0;
+        if (ebest < emin) emin = ebest;
+        if (e0 / n < 0.015 || step < 0.125f) break;
+    }
+    const beziercurve c = control(u, v);
+    return beziercurve{clamp(c.x1), clamp(c.y1), clamp(c.x2), clamp(c.y2)};
+}
+
+}  // namespace
+
+// The search's shortcuts (each solve started from the parameters found nearby, a point's sum cut short once
+// it passes what it must beat, the sample that passed it tried first, the errors and fits met before kept)
+// change nothing: every fit gives the same bits as the plain search, on fits shaped like a conversion's:
+// slopes of curves met in motions, bent and steep ones too, samples of such curves and samples no curve
+// under those slopes meets (the long searches), at the standard and at other places, one to three of them.
+TEST(BezierFit, TheSearchGivesWhatThePlainSearchGives) {
+    std::mt19937 rng(29);
+    std::uniform_int_distribution<int> byte(0, 127);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    struct problem {
+        float ka, kb;
+        int n;
+        float xs[3], ys[3];
+    };
+    std::vector<problem> problems;
+    for (int p = 0; p < 600; ++p) {
+        const curve c{static_cast<float>(byte(rng)), static_cast<float>(byte(rng)), static_cast<float>(byte(rng)),
+                      static_cast<float>(byte(rng))};
+        problem q{bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2),
+                  bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2),
+                  1 + p % 3,
+                  {31.75f, 95.25f, 63.5f},
+                  {}};
+        if (p % 5 == 1) q.ka *= 0.2f + 3.0f * unit(rng);
+        if (p % 7 == 2) q.kb = -q.kb;
+        if (p % 11 == 3) q.ka = 40.0f + 200.0f * unit(rng);
+        if (p % 4 == 3)
+            for (float& x : q.xs) x = 127.0f * (0.05f + 0.9f * unit(rng));
+        for (int i = 0; i < 3; ++i) {
+            q.ys[i] = bezierx2y(q.xs[i], c.x1, c.y1, c.x2, c.y2);
+            if (p % 3 == 0) q.ys[i] += 30.0f * (unit(rng) - 0.5f);
+        }
+        problems.push_back(q);
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < problems.size(); ++i) {
+            const problem& q = problems[i];
+            if (round == 0) memo.reset();
+            const beziercurve want = plainfit(q.ka, q.kb, q.n, q.xs, q.ys);
+            const beziercurve got = bezierfit(q.ka, q.kb, q.n, q.xs, q.ys, nullptr);
+            using bits = std::array<std::uint32_t, 4>;
+            ASSERT_EQ(std::bit_cast<bits>(got), std::bit_cast<bits>(want))
+                << "problem " << i << " round " << round << ": " << q.ka << ", " << q.kb << ", " << q.n;
+        }
+    }
 }
 
 // The search polls the console (through the poll it is handed) every 64 rounds: ', Ctrl+C, S or s ends

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <utility>
+#include <vector>
 
 using namespace mathematics;
 using mathtest::samerot;
@@ -234,5 +237,43 @@ TEST(ChainInterp, PositionProgressStillAndOvershooting) {
         EXPECT_LT(r.progress[kChanX], -2.0f) << order;
         const double wz = (0.0 - 5.0 * std::sin(0.5)) / (-5.0 * std::sin(0.6) - 5.0 * std::sin(0.5));
         EXPECT_NEAR(r.progress[kChanZ], wz, 2e-3) << order;
+    }
+}
+
+// A span played frame by frame with what each frame hands the next (the curve parameters found, the
+// composed keys) gives at every frame, bit for bit, what each frame gives alone: bones that turn and
+// move, still ones, a child without positions and a parent without turns, in both orders.
+TEST(ChainInterp, FramesInTurnGiveWhatEachFrameGivesAlone) {
+    std::mt19937 rng(37);
+    const auto keys = [](const bone& b) {
+        chainbone c{b.r0, b.r1, b.p0, b.p1, {}, {}, {}, {}};
+        std::copy(b.x1, b.x1 + 4, c.x1);
+        std::copy(b.y1, b.y1 + 4, c.y1);
+        std::copy(b.x2, b.x2 + 4, c.x2);
+        std::copy(b.y2, b.y2 + 4, c.y2);
+        return c;
+    };
+    const auto bits = [](const chainpoint& p) {
+        std::vector<std::uint32_t> v;
+        for (const float f : {p.progress[0], p.progress[1], p.progress[2], p.progress[3], p.rot.x, p.rot.y, p.rot.z,
+                              p.rot.w, p.pos.x, p.pos.y, p.pos.z, p.arm.t[0], p.arm.t[1], p.twist.t[0], p.twist.t[3]})
+            v.push_back(std::bit_cast<std::uint32_t>(f));
+        return v;
+    };
+    for (int n = 0; n < 80; ++n) {
+        bone a = randombone(rng), t = randombone(rng);
+        if (n % 4 == 1) t.p0 = t.p1 = vec3{};
+        if (n % 4 == 2) a.r0 = a.r1 = quat{};
+        if (n % 4 == 3) t.r1 = t.r0;
+        const int frames = 2 + n % 40;
+        for (int order : {0, 1}) {
+            chainhints hints;
+            for (int f = 0; f <= frames; ++f) {
+                const float s = static_cast<float>(f) / static_cast<float>(frames);
+                EXPECT_EQ(bits(vmdinterpchain(s, keys(a), keys(t), order, &hints)),
+                          bits(vmdinterpchain(s, keys(a), keys(t), order)))
+                    << "span " << n << " order " << order << " frame " << f;
+            }
+        }
     }
 }
