@@ -39,15 +39,15 @@ struct mixkeysetup {
     float admittance = 1.5f;      // half the relative angle a span may stray by, degrees
     float posadmittance = 0.06f;  // how far a position may stray (ErrorAdmittancePosition)
     int order = 0;                // the composition order
-    int fittinglevel = 3;         // the curve fits' (Fitting_level)
+    int fittinglevel = 3;         // how the curves are fitted (Fitting_level)
 };
 
 // Composes arm and twist key by key into the mix track (a track of its own; it takes the arm track's count,
 // and its flag bytes are left to the caller: the keys it gains get 0), refits every span and inserts keys
 // into all three tracks until every span is within the setup's admittances or one frame long. The exact
 // composition is always sampled from the arm and twist tracks as they came in, so the refit of each split
-// source does not feed the next split. Returns
-// the number of keys the mix track gained (its final count minus its count on entry), or refuses:
+// source does not feed the next split. Returns the number of keys the mix track gained (its final count
+// minus its count on entry), or refuses:
 //  - kMixUnpaired when the arm and twist tracks do not hold keys on the same frames, index by index: it
 //    prints why, nothing changed;
 //  - kMixKeyLimit when a span strays and the tracks are full, so that the mix could not keep the motion:
@@ -95,7 +95,7 @@ struct mixfactors {
     float angle = 1.0f;
 };
 
-// What the whole bone-track mix takes besides its tracks: the key-frame mixing's setup and
+// What the whole bone-track mix takes besides its tracks: the key-frame mixing's setup, and these.
 struct mixsetup : mixkeysetup {
     mixfactors f1, f2;  // the sources' scale factors
     bool keep = false;  // the sources are kept (else emptied)

@@ -32,8 +32,9 @@ struct correctionsetup {
     // The VRM models' arm angles, left and right, in degrees.
     float vrmarmsrc[2] = {30.0f, 30.0f};
     float vrmarmtrg[2] = {30.0f, 30.0f};
-    // What holds the keys the correction adds: the admittance (half the angle, degrees) and the fitting
-    // level of their curves.
+    // The admittance (half the angle, degrees) that the arm under a turning shoulder P is held to, that
+    // the line of a straying thumb and the chain correction's cross axes measure by; and the fitting level
+    // of the curves of the keys the correction adds.
     float admittance = 1.5f;
     int fittinglevel = 3;
     std::int32_t* progress = nullptr;  // the step counter of the progress lines (none: no lines)
