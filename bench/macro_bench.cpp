@@ -15,11 +15,12 @@
 #include "motion/motionstate.h"
 #include "platform/console.h"
 
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,7 +37,7 @@ std::string morphname(int m) { return "morph" + std::to_string(m); }
 void makemotion(int frames) {
     motion::mot.reset();
     const std::int64_t keys = static_cast<std::int64_t>(kBones) * frames;
-    motion::newbonestore(2 * keys + 262144, keys);
+    if (!motion::newbonestore(2 * keys + 262144, keys)) throw std::bad_alloc();
     for (int f = 0; f < frames; ++f)
         for (int b = 0; b < kBones; ++b) {
             motion::vmdbonekey k{};
@@ -47,7 +48,7 @@ void makemotion(int frames) {
             motion::mot.AllVmdBones[motion::mot.actualnumdat++] = k;
         }
     const int morphframes = std::min(frames, 91);
-    motion::reservemorphs(static_cast<std::int64_t>(kMorphs) * morphframes);
+    if (!motion::reservemorphs(static_cast<std::int64_t>(kMorphs) * morphframes)) throw std::bad_alloc();
     for (int f = 0; f < morphframes; ++f)
         for (int m = 0; m < kMorphs; ++m) {
             motion::vmdmorphkey k{};
@@ -94,7 +95,7 @@ void runscript(benchmark::State& state, const std::string& script) {
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         platform::capture_begin();
-        editing::macrorunmem(script.data(), script.size(), editing::macroencoding::utf8);
+        benchmark::DoNotOptimize(editing::macrorunmem(script.data(), script.size(), editing::macroencoding::utf8));
         (void)platform::capture_end();
         best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }

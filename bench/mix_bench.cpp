@@ -29,6 +29,8 @@ namespace {
 using motion::vmdbonekey;
 using motion::vmdbonetrack;
 
+constexpr int kFittingLevel = 3;  // the run's default
+
 mathematics::quat turn(float ax, float ay, float az, double angle) {
     const double s = std::sin(angle / 2);
     return mathematics::quat{static_cast<float>(ax * s), static_cast<float>(ay * s), static_cast<float>(az * s),
@@ -82,7 +84,7 @@ void BM_MixBones(benchmark::State& state) {
     {
         quiet q;
         motion::vmdcopyall(a.block.get(), &a.maxblock, a.blockflag.get(), a0.block.get(), n, a0.blockflag.get());
-        motion::vmdforcealignkeyframes(a.block.get(), &a.maxblock, a.blockflag.get(), b0.block.get(), n);
+        motion::vmdforcealignkeyframes(a.block.get(), &a.maxblock, a.blockflag.get(), b0.block.get(), n, kFittingLevel);
         aligned = a.maxblock;
     }
     for (auto _ : state) {
@@ -92,9 +94,10 @@ void BM_MixBones(benchmark::State& state) {
         mathematics::memo.reset();  // the curves solved anew, as in a conversion, not from the last run
         state.ResumeTiming();
         quiet q;
-        const int r = editing::vmdmixbones(
-            editing::mixbones::vmdmixbones, {dst.block.get(), &dst.maxblock, dst.blockflag.get()},
-            {a.block.get(), &a.maxblock, a.blockflag.get()}, {b.block.get(), &b.maxblock, b.blockflag.get()}, 1.5f);
+        const int r =
+            editing::vmdmixbones(editing::mixbones::vmdmixbones, {dst.block.get(), &dst.maxblock, dst.blockflag.get()},
+                                 {a.block.get(), &a.maxblock, a.blockflag.get()},
+                                 {b.block.get(), &b.maxblock, b.blockflag.get()}, editing::mixsetup{});
         benchmark::DoNotOptimize(r);
         result = dst.maxblock;
     }
@@ -121,7 +124,8 @@ void BM_Align(benchmark::State& state) {
         motion::vmdcopyall(t.block.get(), &t.maxblock, t.blockflag.get(), t0.block.get(), n, t0.blockflag.get());
         state.ResumeTiming();
         quiet q;
-        motion::vmdforcealignkeyframes(t.block.get(), &t.maxblock, t.blockflag.get(), ref.block.get(), n);
+        motion::vmdforcealignkeyframes(t.block.get(), &t.maxblock, t.blockflag.get(), ref.block.get(), n,
+                                       kFittingLevel);
     }
     state.counters["merged"] = t.maxblock;
 }

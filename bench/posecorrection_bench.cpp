@@ -19,6 +19,16 @@ namespace {
 
 using namespace posecorrection;
 
+// The run's default settings with the correction on: every per-bone switch on, thumb 0 inactive.
+correctionsetup defaults() {
+    correctionsetup su;
+    su.on = true;
+    for (sideswitches& sw : su.side) {
+        sw = sideswitches{1, 1, 1, 1, 0, 1, {1, 1, 1, 1}, 1, 1, 1, {0.0f, 0.0f, 0.0f}};
+    }
+    return su;
+}
+
 // Every corrected bone keyed every `step` frames with a turning rotation; corrections that are no
 // identity, so that every product is formed.
 void fill(std::int32_t keys, std::int32_t step, std::int32_t offset) {
@@ -45,8 +55,10 @@ void fill(std::int32_t keys, std::int32_t step, std::int32_t offset) {
 
 void BM_perbone(benchmark::State& state) {
     fill(static_cast<std::int32_t>(state.range(0)), 2, 0);
-    for (auto _ : state)
-        for (int b = 0; b < kBoneCount; ++b) benchmark::DoNotOptimize(posecnvbone(b));
+    for (auto _ : state) {
+        for (int b = 0; b < kBoneCount; ++b) posecnvbone(b);
+        benchmark::ClobberMemory();
+    }
     state.SetItemsProcessed(state.iterations() * kBoneCount * state.range(0));
 }
 BENCHMARK(BM_perbone)->Arg(1000)->Arg(32767);
@@ -54,7 +66,8 @@ BENCHMARK(BM_perbone)->Arg(1000)->Arg(32767);
 void BM_chaincorrection(benchmark::State& state) {
     fill(static_cast<std::int32_t>(state.range(0)), 2, 0);
     platform::capture_begin();  // the cross-axis diagnostics are not what is measured
-    for (auto _ : state) benchmark::DoNotOptimize(posecnvAllSyetem());
+    const correctionsetup su = defaults();
+    for (auto _ : state) benchmark::DoNotOptimize(posecnvAllSyetem(su));
     platform::capture_end();
     state.SetItemsProcessed(state.iterations() * kBoneCount * state.range(0));
 }
@@ -63,12 +76,14 @@ BENCHMARK(BM_chaincorrection)->Arg(1000)->Arg(10000);
 // An arm of 19 channels, each keyed every 19 frames at a frame of its own: the union is every frame.
 void BM_armsync(benchmark::State& state) {
     const std::int32_t keys = static_cast<std::int32_t>(state.range(0));
+    const correctionsetup su = defaults();
     platform::capture_begin();
     for (auto _ : state) {
         state.PauseTiming();
         fill(keys, 19, 1);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(vmdinsertvacantkeysLeftArm());
+        vmdinsertvacantkeysLeftArm(su);
+        benchmark::ClobberMemory();
     }
     platform::capture_end();
     state.SetItemsProcessed(state.iterations() * 19 * keys);
@@ -80,6 +95,7 @@ BENCHMARK(BM_armsync)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 // frames.
 void BM_shoulderpfit(benchmark::State& state) {
     const std::int32_t frames = static_cast<std::int32_t>(state.range(0));
+    const correctionsetup su = defaults();
     platform::capture_begin();
     for (auto _ : state) {
         state.PauseTiming();
@@ -100,8 +116,8 @@ void BM_shoulderpfit(benchmark::State& state) {
         for (const int b : {bLeftArm, bRightArm})
             pose.bonecorrtable[b].parent = mathematics::quat{0.0f, 0.2588190f, 0.0f, 0.9659258f};
         state.ResumeTiming();
-        benchmark::DoNotOptimize(followshoulderp(0));
-        benchmark::DoNotOptimize(followshoulderp(1));
+        benchmark::DoNotOptimize(followshoulderp(0, su));
+        benchmark::DoNotOptimize(followshoulderp(1, su));
     }
     platform::capture_end();
     state.SetItemsProcessed(state.iterations() * 2 * state.range(0));

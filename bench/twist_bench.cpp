@@ -284,11 +284,13 @@ realarm makerealarm(const std::vector<dancegen::track>& dance, bool left) {
     return a;
 }
 
-// The twist bone's keys folded into its arm bone, as the driver's arm remix does.
+// The twist bone's keys folded into its arm bone, as the driver's arm remix does (a refused fold leaves
+// the two as they came, which the separation then takes all the same).
 void foldback(track& bone, track& twist) {
     const motion::trackref b{bone.keys.data(), &bone.count, bone.flags.data()};
-    editing::vmdmixbones(editing::mixbones::vmdmixbones, b, b, {twist.keys.data(), &twist.count, twist.flags.data()},
-                         foundation::opt.ErrorAdmittance);
+    (void)editing::vmdmixbones(editing::mixbones::vmdmixbones, b, b,
+                               {twist.keys.data(), &twist.count, twist.flags.data()},
+                               driver::mixsettings(foundation::opt.ErrorAdmittance));
 }
 
 // Both parts of one arm folded back and separated with key insertion, plainly; the keys the insertion

@@ -65,17 +65,17 @@ extern ModelPoses poses;
 // is a line longer than the reader takes (253 characters; blanks beyond them do not count), which is
 // named with the file and skipped whole; a line holding a zero byte (a UTF-16 or binary file) is named
 // and ends the reading. 0 read (the file opened); -1 the file cannot be opened.
-int modelposereadA(const char* path, int which);
-int modelposereadW(const char16_t* wpath, int which);
-int modelposereadfile(const char* path, const char16_t* wpath, int which, std::uint8_t wide);
+[[nodiscard]] int modelposereadA(const char* path, int which);
+[[nodiscard]] int modelposereadW(const char16_t* wpath, int which);
+[[nodiscard]] int modelposereadfile(const char* path, const char16_t* wpath, int which, std::uint8_t wide);
 // The line loop over the token stream that is open now (tests and fuzzing), name the file as its lines
 // name it; closes the stream.
 void modelposereadstream(int which, const char* name);
 
 // Standard edition, learning mode: writes srcpose.ini from the four twist channels' recorded rotations.
 // 0 written; 3 a recorded rotation unusable (no file made); -1 the file cannot be created; 4 a write error.
-int srcposewriteA(const char* path);
-int srcposewriteW(const char16_t* wpath);
-int srcposewrite(const char* path, const char16_t* wpath, std::uint8_t wide);
+[[nodiscard]] int srcposewriteA(const char* path);
+[[nodiscard]] int srcposewriteW(const char16_t* wpath);
+[[nodiscard]] int srcposewrite(const char* path, const char16_t* wpath, std::uint8_t wide);
 
 }  // namespace config

@@ -8,9 +8,9 @@ namespace config {
 
 // Reads one option file, sets and echoes its options. -1 when the file cannot be opened, else 0 (also
 // when reading stopped at an error).
-int readsetupfileA(const char* path);
-int readsetupfileW(const char16_t* wpath);
-int readsetupfile(const char* path, const char16_t* wpath, std::uint8_t wide);
+[[nodiscard]] int readsetupfileA(const char* path);
+[[nodiscard]] int readsetupfileW(const char16_t* wpath);
+[[nodiscard]] int readsetupfile(const char* path, const char16_t* wpath, std::uint8_t wide);
 
 // Reads the options from the token stream that is open now, to its end or to the first error that ends a
 // file (tests and fuzzing open it on memory). utf8: the file was taken as UTF-8. The stream stays open.

@@ -31,22 +31,22 @@ void printtwistaxes();
 
 // Reads vmdsetup.ini into the slots, their flags and the model name. 0 read and usable; -1 absent or not
 // openable (nothing printed); 3 a slot outside the norm window [0.98, 1.02] (or not finite).
-int vmdsetupreadA(const char* path);
-int vmdsetupreadW(const char16_t* wpath);
-int vmdsetupread(const char* path, const char16_t* wpath, std::uint8_t wide);
+[[nodiscard]] int vmdsetupreadA(const char* path);
+[[nodiscard]] int vmdsetupreadW(const char16_t* wpath);
+[[nodiscard]] int vmdsetupread(const char* path, const char16_t* wpath, std::uint8_t wide);
 // The reading loop over the token stream that is open now (tests and fuzzing); then the norm window.
-int vmdsetupreadstream();
+[[nodiscard]] int vmdsetupreadstream();
 
 // Writes vmdsetup.ini from the four twist channels' recorded rotations and the motion's model name.
 // 0 written; 3 a recorded rotation unusable (no file made); -1 the file cannot be created; 4 a write error
 // (a failed final write or close included).
-int vmdsetupwriteA(const char* path);
-int vmdsetupwriteW(const char16_t* wpath);
-int vmdsetupwrite(const char* path, const char16_t* wpath, std::uint8_t wide);
+[[nodiscard]] int vmdsetupwriteA(const char* path);
+[[nodiscard]] int vmdsetupwriteW(const char16_t* wpath);
+[[nodiscard]] int vmdsetupwrite(const char* path, const char16_t* wpath, std::uint8_t wide);
 
 // Shared with the model pose writer: checks the four recorded rotations ("Checking ... ", the message for
 // an unusable one); true when all are usable.
-bool checklearnrecs();
+[[nodiscard]] bool checklearnrecs();
 
 // The unit axis of a twist channel's recorded rotation (x, y, z of learnrec), turned round when x < 0.
 void learnedaxis(int channel, float axis[3]);
@@ -56,7 +56,7 @@ void writeaxisline(const char* key, const float axis[3]);
 
 // Ends a learned file on the output channel: when a write, the final flush or the close failed, prints
 // "Cannot write to file at ..." and gives 4; else prints "OK. " and gives 0.
-int finishlearnedfile();
+[[nodiscard]] int finishlearnedfile();
 
 // Turns an axis round (0 - v per component, so a zero stays +0: an axis recorded either way round is
 // written as the same line).

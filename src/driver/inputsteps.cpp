@@ -174,8 +174,15 @@ step runmacroini() {
     return step::next;
 }
 
+motion::distributesetup distributesettings() {
+    motion::distributesetup su;
+    su.range = motion::framerange{opt.conv_from_Frame, opt.conv_to_Frame};
+    su.learning = opt.VMDpose_learningmode != 0;
+    return su;
+}
+
 step distributekeys() {
-    const int d = motion::vmdreadfromMEM();
+    const int d = motion::vmdreadfromMEM(distributesettings());
     if (d == 0) return step::next;
     drv.totals.runresult |= d;
     return step::endloop;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "driver/step.h"
+#include "motion/distribute.h"
 
 namespace driver {
 
@@ -15,10 +16,12 @@ step outputnames();
 step sortcopy();
 // Reads the current input file into memory with the wide fall-back and the advice on unopenable names;
 // the reader's result.
-int loadvmd();
+[[nodiscard]] int loadvmd();
 step loadmotion();
 step showmodelname();
 step runmacroini();
+// The distribution's setup at the run's settings: conv from/to Frame and the learning mode.
+motion::distributesetup distributesettings();
 step distributekeys();
 step sortkeys();
 

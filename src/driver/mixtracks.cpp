@@ -59,7 +59,7 @@ bool holdskeys(int ch) { return motion::channel(ch).maxblock >= 1; }
 
 int mixinto(const trackref& d, const trackref& p, const trackref& c, float admittance, failline fl) {
     const switchbytes sw(d);
-    const int r = editing::vmdmixbones(editing::mixbones::vmdmixbones, d, p, c, admittance);
+    const int r = editing::vmdmixbones(editing::mixbones::vmdmixbones, d, p, c, mixsettings(admittance));
     sw.giveback(d);
     printfailure(fl, r);
     return r;
@@ -67,7 +67,7 @@ int mixinto(const trackref& d, const trackref& p, const trackref& c, float admit
 
 int mixarm(const trackref& d, const trackref& p, const trackref& c, bool fwd) {
     const int r = editing::vmdmixbones(fwd ? editing::mixbones::vmdmixbonesFWD : editing::mixbones::vmdmixbones, d, p,
-                                       c, foundation::opt.ErrorAdmittance);
+                                       c, mixsettings(foundation::opt.ErrorAdmittance));
     printfailure(fwd ? failline::mixbonesFWD : failline::mixbones, r);
     return r;
 }
@@ -75,7 +75,10 @@ int mixarm(const trackref& d, const trackref& p, const trackref& c, bool fwd) {
 int keepmixinto(const trackref& d, const trackref& p, const editing::mixfactors& fp, const trackref& c,
                 const editing::mixfactors& fc, float admittance, failline fl) {
     const switchbytes sw(d);
-    const int r = editing::vmdmixbones(editing::mixbones::vmdmixbonesNoRESET, d, p, c, admittance, fp, fc);
+    editing::mixsetup s = mixsettings(admittance);
+    s.f1 = fp;
+    s.f2 = fc;
+    const int r = editing::vmdmixbones(editing::mixbones::vmdmixbonesNoRESET, d, p, c, s);
     sw.giveback(d);
     printfailure(fl, r);
     return r;
@@ -102,9 +105,19 @@ namespace {
 void runsplits(editing::twistsetup& s) {
     s.admittance = foundation::opt.ErrorAdmittance;
     s.twist = twistsettings();
+    s.fittinglevel = foundation::opt.Fitting_level;
 }
 
 }  // namespace
+
+editing::mixsetup mixsettings(float admittance) {
+    editing::mixsetup s;
+    s.admittance = admittance;
+    s.posadmittance = foundation::opt.ErrorAdmittancePosition;
+    s.fittinglevel = foundation::opt.Fitting_level;
+    s.progress = &foundation::run.proccnt;
+    return s;
+}
 
 editing::insertsetup insertsettings() {
     const foundation::vmdoptions& o = foundation::opt;
@@ -199,7 +212,7 @@ int subtractturnedoffset(const trackref& t, const offset3& o, float admittance) 
     copytrack(still, t);
     motion::vmdsetrotation(still.keys, *still.count, 0.0f, 0.0f, 0.0f, 1.0f);
     motion::vmdsetposition(still.keys, *still.count, -o.x, -o.y, -o.z);
-    const int r = editing::vmdmixkeyframescore(mix, t, still, admittance, 0);
+    const int r = editing::vmdmixkeyframescore(mix, t, still, mixsettings(admittance));
     if (r >= 0)
         for (std::int32_t i = 0; i < *t.count; ++i) motion::vmdcopykeydata(t.keys, i, mix.keys, i);
     emptytrack(mix, SJ("不使用"));

@@ -40,24 +40,27 @@ enum class failline { mixbones, mixbonesFWD, noreset, none };
 // (bytes 2 and 3 of the interpolation block): a key on a frame the destination had keeps that key's, a new
 // key takes those of the destination's key before it. Negative when the mix was refused (the line printed;
 // editing::kMixKeyLimit or kMixUnpaired): nothing mixed, the sources as they came.
-int mixinto(const trackref& d, const trackref& p, const trackref& c, float admittance,
-            failline fl = failline::mixbones);
+[[nodiscard]] int mixinto(const trackref& d, const trackref& p, const trackref& c, float admittance,
+                          failline fl = failline::mixbones);
 // The same keeping both sources, each scaled by its factors first.
-int keepmixinto(const trackref& d, const trackref& p, const editing::mixfactors& fp, const trackref& c,
-                const editing::mixfactors& fc, float admittance, failline fl = failline::mixbones);
+[[nodiscard]] int keepmixinto(const trackref& d, const trackref& p, const editing::mixfactors& fp, const trackref& c,
+                              const editing::mixfactors& fc, float admittance, failline fl = failline::mixbones);
 // The arm steps' mix at the error admittance: d from p and c, p the parent (fwd: c the parent), the
 // sources that are not d emptied; the keys keep the switch bytes the mixing gives them. A refused mix
 // prints its failure line (vmdmixbonesFWD's with fwd) and returns its result.
-int mixarm(const trackref& d, const trackref& p, const trackref& c, bool fwd = false);
+[[nodiscard]] int mixarm(const trackref& d, const trackref& p, const trackref& c, bool fwd = false);
 
 // The arm twist split's settings as the run has them now: NeuralNet, Info.displayLevel, Sleeve mode, kSLV
 // and the reset lists; the run's unsure list unless unsureoff is set, in the run's language.
 mathematics::armtwistsettings twistsettings();
-// A key insertion's setup at the run's settings: ErrorAdmittance, the step and ratio admittances and the
-// split's settings; the caller adds the axes, offset and table.
+// A mix's setup at the run's settings, with the admittance given: ErrorAdmittancePosition, Fitting_level
+// and the run's progress counter; order 0, unit factors, the sources emptied.
+editing::mixsetup mixsettings(float admittance);
+// A key insertion's setup at the run's settings: ErrorAdmittance, the step and ratio admittances, the
+// split's settings and Fitting_level; the caller adds the axes, offset and table.
 editing::insertsetup insertsettings();
-// A twist separation's setup at the run's settings: ErrorAdmittance, conv from Frame and the split's
-// settings; the caller adds the axes, name, ratio, offset and table.
+// A twist separation's setup at the run's settings: ErrorAdmittance, conv from Frame, the split's
+// settings and Fitting_level; the caller adds the axes, name, ratio, offset and table.
 editing::tunesetup tunesettings();
 // Raises the run's maxima (maxTA, maxSR, maxSA) to what an insertion found.
 void keepmaxima(const editing::insertresult& r);
@@ -90,7 +93,7 @@ void addoffset(const trackref& t, const offset3& o, float sign = 1.0f);
 // admittance (keys inserted where needed). Uses work tracks 2 and 3. Negative (editing::kMixKeyLimit)
 // when the track is full and would need a key: the track is left as it came, and the caller refuses its
 // fold.
-int subtractturnedoffset(const trackref& t, const offset3& o, float admittance);
+[[nodiscard]] int subtractturnedoffset(const trackref& t, const offset3& o, float admittance);
 
 // The name keys the conversion makes in a channel get: the channel's name (in the file's own naming),
 // else its standard Japanese name.

@@ -317,18 +317,34 @@ outname convertedname() {
     return o;
 }
 
+motion::writesetup writesettings() {
+    motion::writesetup su;
+    su.scale[0] = opt.AllKX;
+    su.scale[1] = opt.AllKY;
+    su.scale[2] = opt.AllKZ;
+    su.centeroffset[0] = opt.AddCenterX;
+    su.centeroffset[1] = opt.AddCenterY;
+    su.centeroffset[2] = opt.AddCenterZ;
+    su.range = motion::framerange{opt.conv_from_Frame, opt.conv_to_Frame};
+    su.modelname = foundation::run.vmdmodelnamerep;
+    return su;
+}
+
 step writeoutput() {
     const outname o = convertedname();
     if (o != outname::free) return noname(o);
+    const motion::writesetup su = writesettings();
     const int r = narrowthenwidewrite(
-        drv.last.outname, drv.last.outnameW, true, [](const char* p) { return motion::vmdmixcopyA(p, drv.arg.inpath); },
-        [](const char16_t* p) { return motion::vmdmixcopyW(p, drv.arg.inpathW); },
+        drv.last.outname, drv.last.outnameW, true,
+        [&su](const char* p) { return motion::vmdmixcopyA(p, drv.arg.inpath, su); },
+        [&su](const char16_t* p) { return motion::vmdmixcopyW(p, drv.arg.inpathW, su); },
         [] { return convertedname() == outname::free; });
     if (r != 0) {
         if (r == 3) drv.file.nonfinitewrite = 0xFF;
         drv.totals.runresult |= r;
         return step::endloop;
     }
+    ++foundation::run.nconverted;
     motion::vmdfreeallbones();
     conprintf("=> %s \n", drv.last.outname);
     conputs("\n");

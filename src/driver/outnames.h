@@ -3,6 +3,7 @@
 #pragma once
 
 #include "driver/step.h"
+#include "motion/vmdwriter.h"
 
 #include <functional>
 
@@ -29,13 +30,16 @@ void cleanfixedname(char* name);
 // meanwhile, nextname (when given) names the next free one, in the same buffers, or gives nullptr, and
 // without a free name the write fails with 4. With replace an old file is replaced, unless it is
 // read-only or a folder (-1). write's result otherwise (0 done; -1, 2, 3, 4 its failures).
-int writesafelyA(const char* out, bool replace, const std::function<int(const char*)>& write,
-                 const std::function<const char*()>& nextname = {});
-int writesafelyW(const char16_t* out, bool replace, const std::function<int(const char16_t*)>& write,
-                 const std::function<const char16_t*()>& nextname = {});
+[[nodiscard]] int writesafelyA(const char* out, bool replace, const std::function<int(const char*)>& write,
+                               const std::function<const char*()>& nextname = {});
+[[nodiscard]] int writesafelyW(const char16_t* out, bool replace, const std::function<int(const char16_t*)>& write,
+                               const std::function<const char16_t*()>& nextname = {});
 // The sorted copy of the current input (Sort on).
 step sortonly();
-// The converted file of the current input.
+// The converted-file writer's setup at the run's settings: the position scales (-ALLK, and -KA's), the
+// center offsets, conv from/to Frame and the model-name replacement.
+motion::writesetup writesettings();
+// The converted file of the current input; a file written counts as converted.
 step writeoutput();
 
 }  // namespace driver

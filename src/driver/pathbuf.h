@@ -23,8 +23,8 @@ void saypathtoolong(const std::string& narrow, const std::u16string& wide);
 
 // Whether a file can be opened for reading by its narrow or its wide path (the quiet opens of the input
 // channel, which must hold no file then; nothing printed).
-bool canopenA(const char* path);
-bool canopenW(const char16_t* wpath);
+[[nodiscard]] bool canopenA(const char* path);
+[[nodiscard]] bool canopenW(const char16_t* wpath);
 // The name (without folder) of a file that can be opened; empty when it cannot.
 void foundnameA(char* out, std::size_t cap, const char* path);
 void foundnameW(char16_t* out, std::size_t cap, const char16_t* wpath);

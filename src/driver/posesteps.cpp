@@ -23,6 +23,50 @@ using foundation::run;
 using platform::conprintf;
 using platform::conputs;
 
+posecorrection::correctionsetup posesettings() {
+    posecorrection::correctionsetup su;
+    su.on = opt.PoseCorrection != 0;
+    // The standard edition has no full-capture mode: its option changes nothing there.
+    su.fullcapture = opt.FULLCAPTURE_mode != 0 && run.professional();
+    su.side[0] = {opt.PoseCorrectionLeftShoulder,
+                  opt.PoseCorrectionLeftUpperArm,
+                  opt.PoseCorrectionLeftLowerArm,
+                  opt.PoseCorrectionLeftWrist,
+                  opt.PoseCorrectionLeftThumbZero,
+                  opt.PoseCorrectionFingerLeftThumb,
+                  {opt.PoseCorrectionFingerLeftIndex, opt.PoseCorrectionFingerLeftMiddle,
+                   opt.PoseCorrectionFingerLeftRing, opt.PoseCorrectionFingerLeftLittle},
+                  opt.PoseCorrectionLeftUpperLeg,
+                  opt.PoseCorrectionLeftLowerLeg,
+                  opt.PoseCorrectionLeftFoot,
+                  {opt.ForceLeftThumbZeroAddRotX, opt.ForceLeftThumbZeroAddRotY, opt.ForceLeftThumbZeroAddRotZ}};
+    su.side[1] = {opt.PoseCorrectionRightShoulder,
+                  opt.PoseCorrectionRightUpperArm,
+                  opt.PoseCorrectionRightLowerArm,
+                  opt.PoseCorrectionRightWrist,
+                  opt.PoseCorrectionRightThumbZero,
+                  opt.PoseCorrectionFingerRightThumb,
+                  {opt.PoseCorrectionFingerRightIndex, opt.PoseCorrectionFingerRightMiddle,
+                   opt.PoseCorrectionFingerRightRing, opt.PoseCorrectionFingerRightLittle},
+                  opt.PoseCorrectionRightUpperLeg,
+                  opt.PoseCorrectionRightLowerLeg,
+                  opt.PoseCorrectionRightFoot,
+                  {opt.ForceRightThumbZeroAddRotX, opt.ForceRightThumbZeroAddRotY, opt.ForceRightThumbZeroAddRotZ}};
+    su.forcethumbzero = opt.ForceThumbZeroCnv != 0;
+    su.pmxthumbzero[0] = opt.PoseCorrectionPMXAngleThumbZeroY;
+    su.pmxthumbzero[1] = opt.PoseCorrectionPMXAngleThumbZeroZ;
+    su.vrmthumbzero[0] = opt.PoseCorrectionVRMAngleThumbZeroY;
+    su.vrmthumbzero[1] = opt.PoseCorrectionVRMAngleThumbZeroZ;
+    for (int s = 0; s < 2; ++s) {
+        su.vrmarmsrc[s] = opt.PoseCorrectionVRMArmAngleSrc[s];
+        su.vrmarmtrg[s] = opt.PoseCorrectionVRMArmAngleTrg[s];
+    }
+    su.admittance = opt.ErrorAdmittance;
+    su.fittinglevel = opt.Fitting_level;
+    su.progress = &run.proccnt;
+    return su;
+}
+
 // The source and target model poses (professional edition, -PC). A file that cannot be opened or holds
 // no pose data is named, and the file's pose is not corrected; a file with lines that could not be read
 // is not announced as read correctly (the reader named the lines).
@@ -67,7 +111,7 @@ step readposefiles() {
 // Every file: the correction rotations from the two poses (both editions; only the professional edition
 // reads pose files and prints the dump).
 step posesetup() {
-    posecorrection::posecnvsetup(run.professional() ? 1 : 0);
+    posecorrection::posecnvsetup(run.professional() ? 1 : 0, posesettings());
     return step::next;
 }
 
@@ -154,7 +198,7 @@ step correctposes() {
     if (opt.PoseCorrection == 0) return step::next;
     drv.file.poseresult = 3;
     if (drv.file.posefilesready != 0) {
-        drv.file.poseresult = posecorrection::correctposes();
+        drv.file.poseresult = posecorrection::correctposes(posesettings());
         ++drv.totals.nposecorrected;
         if (drv.file.posefilesbadlines != 0) drv.file.poseresult = 3;
     }

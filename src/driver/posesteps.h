@@ -4,8 +4,14 @@
 #pragma once
 
 #include "driver/step.h"
+#include "posecorrection/switches.h"
 
 namespace driver {
+
+// The pose correction's setup at the run's settings: -PC, full capture (professional edition), the
+// per-bone switches and added thumb-0 rotations, -FPCTZ with the thumb-0 angles, the VRM arm angles,
+// ErrorAdmittance, Fitting_level and the run's progress counter.
+posecorrection::correctionsetup posesettings();
 
 step readposefiles();
 step posesetup();

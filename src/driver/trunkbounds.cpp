@@ -91,6 +91,7 @@ chainresult holdchain(const std::vector<bone>& bones, int free, held how, part w
     editing::trunkboundsetup su;
     su.bound = 2.0f * opt.ErrorAdmittance;
     su.posbound = how == held::turnandplace ? opt.ErrorAdmittancePosition : 0.0f;
+    su.fittinglevel = opt.Fitting_level;
     const int ch = bones[static_cast<std::size_t>(free)].ch;
     su.name = keyname(ch);
     return chainresult{ch, what, editing::holdtrunkbound(links.data(), static_cast<int>(links.size()), free, su)};

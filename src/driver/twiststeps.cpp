@@ -5,6 +5,7 @@
 #include "driver/driverstate.h"
 #include "driver/mixtracks.h"
 #include "driver/plansteps.h"
+#include "driver/posesteps.h"
 #include "driver/reports.h"
 #include "editing/armbound.h"
 #include "editing/autoinsert.h"
@@ -292,6 +293,7 @@ editing::armboundresult holdside(int side) {
     const keptarm& kept = drv.scratch.armreference[side];
     editing::armboundsetup su;
     su.bound = 2.0f * ea();
+    su.fittinglevel = opt.Fitting_level;
     su.upperdirection = drv.file.elbowhanded[side] != 0;
     su.upperaxis = config::twist.*s.upper.axis;
     su.foredirection = drv.file.wristhanded[side] != 0;
@@ -389,7 +391,7 @@ void keepgivenpart(int side, int slot, int posebone) {
     vmdbonetrack b, t;
     fill(b, bone);
     fill(t, twist);
-    if (!posecorrection::correctfolded(posebone, b, t)) return;
+    if (!posecorrection::correctfolded(posebone, b, t, posesettings())) return;
     keptarm& kept = drv.scratch.armreference[side];
     kept.bone[slot] = keysof(b);
     kept.bone[slot + 1] = keysof(t);

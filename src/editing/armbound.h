@@ -48,6 +48,7 @@ struct armkeys {
 
 struct armboundsetup {
     float bound = 3.0f;  // the largest whole angle a joint may stray by, degrees
+    int fittinglevel = 3;  // how the curves of the spans on both sides of a new key are fitted
     // The joints that keep only the direction of their twist axis (x, y, z of the quat).
     bool upperdirection = false;
     quat upperaxis{1.0f, 0.0f, 0.0f, 0.0f};
@@ -69,6 +70,6 @@ struct armboundresult {
 // Holds the arm `out` (its five tracks, edited in place; new keys get flag 0) to the arm `ref` as
 // described above. A bone that cannot take a key it needs (32767 keys) leaves its joint straying there;
 // the result says so.
-armboundresult holdarmbound(const armtracks& out, const armkeys& ref, const armboundsetup& su);
+[[nodiscard]] armboundresult holdarmbound(const armtracks& out, const armkeys& ref, const armboundsetup& su);
 
 }  // namespace editing

@@ -25,13 +25,13 @@ enum class macroencoding : std::uint8_t { sjis, utf8 };
 
 // Runs the script at a narrow path (wide == 0) or at a wide path. -1 when the file cannot be opened,
 // else 0, whatever its lines found.
-int macrorun(const char* path, const char16_t* wpath, std::uint8_t wide);
-int macrorunA(const char* path);
-int macrorunW(const char16_t* wpath);
+[[nodiscard]] int macrorun(const char* path, const char16_t* wpath, std::uint8_t wide);
+[[nodiscard]] int macrorunA(const char* path);
+[[nodiscard]] int macrorunW(const char16_t* wpath);
 
 // Runs a script held in memory, taken in the given encoding (tests and fuzzing). 0 (-1 for no bytes
 // with a length).
-int macrorunmem(const void* data, std::size_t len, macroencoding enc);
+[[nodiscard]] int macrorunmem(const void* data, std::size_t len, macroencoding enc);
 
 // The number of slots of the morph store: morph keys after copy or inskey stay below it.
 std::int32_t macromorphcapacity();

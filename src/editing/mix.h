@@ -13,6 +13,7 @@
 // motion::keyranges. Angles are degrees. The composition order is 0 (the first source is the parent:
 // rotation first * second, position first's + second's turned by first's rotation) or 3 (the second is
 // the parent; any value other than 0 behaves as 3). Every message here is English, on the console.
+// The admittances, the order and the fitting level come in a mixkeysetup.
 #pragma once
 
 #include "motion/trackref.h"
@@ -33,12 +34,20 @@ inline constexpr int kMixKeyLimit = -2;
 
 // ---- key-frame mixing ----------------------------------------------------------------------------------
 
+// How a mix is held to the exact composition and how its curves are fitted.
+struct mixkeysetup {
+    float admittance = 1.5f;      // half the relative angle a span may stray by, degrees
+    float posadmittance = 0.06f;  // how far a position may stray (ErrorAdmittancePosition)
+    int order = 0;                // the composition order
+    int fittinglevel = 3;         // how the curves are fitted (Fitting_level)
+};
+
 // Composes arm and twist key by key into the mix track (a track of its own; it takes the arm track's count,
 // and its flag bytes are left to the caller: the keys it gains get 0), refits every span and inserts keys
-// into all three tracks until every span is within the admittance (half the relative angle, in degrees,
-// and ErrorAdmittancePosition) or one frame long. The exact composition is always sampled from the arm and
-// twist tracks as they came in, so the refit of each split source does not feed the next split. Returns
-// the number of keys the mix track gained (its final count minus its count on entry), or refuses:
+// into all three tracks until every span is within the setup's admittances or one frame long. The exact
+// composition is always sampled from the arm and twist tracks as they came in, so the refit of each split
+// source does not feed the next split. Returns the number of keys the mix track gained (its final count
+// minus its count on entry), or refuses:
 //  - kMixUnpaired when the arm and twist tracks do not hold keys on the same frames, index by index: it
 //    prints why, nothing changed;
 //  - kMixKeyLimit when a span strays and the tracks are full, so that the mix could not keep the motion:
@@ -48,24 +57,24 @@ inline constexpr int kMixKeyLimit = -2;
 // left as they came (no key inserted, no curve refitted), and the mix track comes out the same, byte for
 // byte.
 // (Its messages name it vmdmixkeyframes and vmdmixkeyframesFWD: order 0 and 3.)
-int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref& tw, float admittance, int order,
-                        bool keepsources = true);
+[[nodiscard]] int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref& tw,
+                                      const mixkeysetup& s, bool keepsources = true);
 
 // Refits the four curves of mix key d + 1 (span d) from samples of the exact composition. 0 done; -1 done,
 // but a position channel overshot its keys and was made linear; -2 refused (unequal counts or a span
 // index outside the track), with its message. (Its messages name it vmdmixbeziertune and vmdmixbeziertuneFWD: order 0 and 3.)
-int vmdmixbeziertunecore(vmdbonekey* mixkeys, std::int32_t mixcount, keyrange arm, keyrange tw, std::int32_t d,
-                         int order);
+[[nodiscard]] int vmdmixbeziertunecore(vmdbonekey* mixkeys, std::int32_t mixcount, keyrange arm, keyrange tw,
+                                       std::int32_t d, const mixkeysetup& s);
 
 // Measures how far mix span d strays from the exact composition: at the frame offset given (0 .. L), or
 // at every frame 1 .. L - 1 for offset -1. errang is half the relative angle in degrees; 90 plus the
-// distance when a position strays by more than ErrorAdmittancePosition; 100 or more when the exact
+// distance when a position strays by more than the setup's position admittance; 100 or more when the exact
 // position turns back inside the span (charged to the frame before the turn). errframe is the worst frame
 // offset, or the frame midway to the second worst when those lie two or more frames apart. 0 done; -1
 // refused with its message (outputs untouched). (Its messages name it vmdmixerrinblk and
 // vmdmixerrinblkFWD: order 0 and 3.)
-int vmdmixerrinblkcore(std::int32_t* errframe, float* errang, keyrange mix, keyrange arm, keyrange tw, std::int32_t d,
-                       std::int32_t offset, int order);
+[[nodiscard]] int vmdmixerrinblkcore(std::int32_t* errframe, float* errang, keyrange mix, keyrange arm, keyrange tw,
+                                     std::int32_t d, std::int32_t offset, const mixkeysetup& s);
 
 // Inserts a key at frame t into the three tracks: the arm and twist tracks are split so that their motion
 // stays, the mix key is composed from the two new keys and both new mix spans are refitted. *span names
@@ -73,8 +82,8 @@ int vmdmixerrinblkcore(std::int32_t* errframe, float* errang, keyrange mix, keyr
 // span used. After the last key the three tracks get a copy of it at t with linear curves. Returns the
 // keys added to the arm track (1), or with its message: -2 a key already at t; -3 t outside the span;
 // -4 a span of one frame; -5 a track full (nothing changes); -6 unequal counts.
-int vmdforcemixinsertkeyframe(std::int32_t* span, const trackref& mix, const trackref& arm, const trackref& tw,
-                              float admittance, std::int32_t t, int order);
+[[nodiscard]] int vmdforcemixinsertkeyframe(std::int32_t* span, const trackref& mix, const trackref& arm,
+                                            const trackref& tw, const mixkeysetup& s, std::int32_t t);
 
 // ---- bone-track mixing ---------------------------------------------------------------------------------
 
@@ -86,12 +95,11 @@ struct mixfactors {
     float angle = 1.0f;
 };
 
-// What the whole bone-track mix takes besides its tracks.
-struct mixsetup {
+// What the whole bone-track mix takes besides its tracks: the key-frame mixing's setup, and these.
+struct mixsetup : mixkeysetup {
     mixfactors f1, f2;  // the sources' scale factors
-    float admittance = 1.5f;
-    int order = 0;
     bool keep = false;  // the sources are kept (else emptied)
+    std::int32_t* progress = nullptr;  // the step counter of the progress lines (none: no lines)
 };
 
 // The whole bone-track mix:
@@ -99,8 +107,8 @@ struct mixsetup {
 //    position, identity rotation) named as its channel is named, else with the other source's bone name,
 //    so that the mix is the other source composed with no motion (with keep, the key goes on its work
 //    copy and the source stays empty);
-//  - "Processing ... (%d) \n" three times (proccnt advanced each time) around the alignment of the two
-//    sources to each other, repeated while their frames differ;
+//  - "Processing ... (%d) \n" three times (the setup's counter advanced each time) around the alignment
+//    of the two sources to each other, repeated while their frames differ;
 //  - a scaled source (or, with keep, an empty one) goes into the mix as a scaled copy; the sources
 //    themselves are never scaled;
 //  - the mix (order 0 or 3) is copied into the destination, keys, count and flag bytes (all 0: every key
@@ -111,7 +119,7 @@ struct mixsetup {
 // track reached the key limit, or duplicate frames that do not pair up), or the mixing needs a key that a
 // full track cannot take, the mix is refused: the reason is printed, the result is kMixKeyLimit or
 // kMixUnpaired, the destination is left as it was and the sources are given back as they came.
-int vmdmixbonescore(const trackref& dst, const trackref& src1, const trackref& src2, const mixsetup& s);
+[[nodiscard]] int vmdmixbonescore(const trackref& dst, const trackref& src1, const trackref& src2, const mixsetup& s);
 
 // The entries the driver calls.
 enum class mixbones : std::uint8_t {
@@ -120,9 +128,10 @@ enum class mixbones : std::uint8_t {
     vmdmixbonesNoRESET,  // order 0 with the caller's factors; both sources kept (aligned to each other and,
                          // when neither is scaled, holding the keys the mixing inserted)
 };
-// The destination receives src1 composed with src2 by the entry; the factors are read by
-// vmdmixbonesNoRESET only.
-int vmdmixbones(mixbones entry, const trackref& dst, const trackref& src1, const trackref& src2, float admittance,
-                const mixfactors& f1 = {}, const mixfactors& f2 = {});
+// The destination receives src1 composed with src2 by the entry, held, fitted and counted as the setup
+// says: the entry fixes the order and whether the sources are kept, and only vmdmixbonesNoRESET takes the
+// setup's factors.
+[[nodiscard]] int vmdmixbones(mixbones entry, const trackref& dst, const trackref& src1, const trackref& src2,
+                              const mixsetup& s);
 
 }  // namespace editing

@@ -49,9 +49,9 @@ bool sameframes(const trackref& a, const trackref& b) {
 }
 
 // Gives each track a key at every frame of the other.
-void alignboth(const trackref& a, const trackref& b) {
-    motion::vmdforcealignkeyframes(a.keys, a.count, a.flags, b.keys, *b.count);
-    motion::vmdforcealignkeyframes(b.keys, b.count, b.flags, a.keys, *a.count);
+void alignboth(const trackref& a, const trackref& b, int level) {
+    motion::vmdforcealignkeyframes(a.keys, a.count, a.flags, b.keys, *b.count, level);
+    motion::vmdforcealignkeyframes(b.keys, b.count, b.flags, a.keys, *a.count, level);
 }
 
 // True when track a lacks a frame of track b and has room for it (both sorted by frame).
@@ -68,10 +68,10 @@ bool cantake(const trackref& a, const trackref& b) {
 // Aligns the two tracks again while their frames differ and a round still adds keys: a rest key that the
 // alignment put at frame 0 before one track's first key reaches the other track only in a second round.
 // No round is tried that could add nothing (a track full), so a refusal is said once per track.
-void alignagain(const trackref& a, const trackref& b) {
+void alignagain(const trackref& a, const trackref& b, int level) {
     while (!sameframes(a, b) && (cantake(a, b) || cantake(b, a))) {
         const std::int64_t before = static_cast<std::int64_t>(*a.count) + *b.count;
-        alignboth(a, b);
+        alignboth(a, b, level);
         if (static_cast<std::int64_t>(*a.count) + *b.count == before) break;
     }
 }
@@ -132,12 +132,15 @@ int vmdmixbonescore(const trackref& dst, const trackref& src1, const trackref& s
         if (!keep) motion::vmdinitbone(e.keys, e.count, e.flags, neutralname);
     }
 
-    foundation::progressline();
-    motion::vmdforcealignkeyframes(src1.keys, src1.count, src1.flags, src2.keys, *src2.count);
-    foundation::progressline();
-    motion::vmdforcealignkeyframes(src2.keys, src2.count, src2.flags, src1.keys, *src1.count);
-    foundation::progressline();
-    alignagain(src1, src2);
+    const auto progress = [&] {
+        if (s.progress != nullptr) foundation::progressline(*s.progress);
+    };
+    progress();
+    motion::vmdforcealignkeyframes(src1.keys, src1.count, src1.flags, src2.keys, *src2.count, s.fittinglevel);
+    progress();
+    motion::vmdforcealignkeyframes(src2.keys, src2.count, src2.flags, src1.keys, *src1.count, s.fittinglevel);
+    progress();
+    alignagain(src1, src2, s.fittinglevel);
 
     // Scaled sources, and with keep an empty one, go into the mix as work copies.
     const bool copies = scaled1 || scaled2 || (keep && oneempty);
@@ -155,7 +158,7 @@ int vmdmixbonescore(const trackref& dst, const trackref& src1, const trackref& s
         }
         if (scaled1) scale(copy1, f1);
         if (scaled2) scale(copy2, f2);
-        alignagain(copy1, copy2);
+        alignagain(copy1, copy2, s.fittinglevel);
         arm = copy1;
         tw = copy2;
     }
@@ -163,7 +166,9 @@ int vmdmixbonescore(const trackref& dst, const trackref& src1, const trackref& s
     // The tracks mixed are thrown away afterwards unless they are the kept sources themselves: the mixing
     // then need not split them.
     const bool mixedkept = keep && !copies;
-    const int r = vmdmixkeyframescore(mix, arm, tw, s.admittance, s.order == 0 ? 0 : 3, mixedkept);
+    mixkeysetup k = s;
+    k.order = s.order == 0 ? 0 : 3;
+    const int r = vmdmixkeyframescore(mix, arm, tw, k, mixedkept);
     int result = 0;
     if (r < 0) {
         // The sources could not be paired key by key, or a full track could not take a key the mix needed:
@@ -195,16 +200,12 @@ int vmdmixbonescore(const trackref& dst, const trackref& src1, const trackref& s
     return result;
 }
 
-int vmdmixbones(mixbones entry, const trackref& dst, const trackref& src1, const trackref& src2, float admittance,
-                const mixfactors& f1, const mixfactors& f2) {
-    mixsetup s;
-    s.admittance = admittance;
-    if (entry == mixbones::vmdmixbonesFWD) s.order = 3;
-    if (entry == mixbones::vmdmixbonesNoRESET) {
-        s.f1 = f1;
-        s.f2 = f2;
-        s.keep = true;
-    }
+int vmdmixbones(mixbones entry, const trackref& dst, const trackref& src1, const trackref& src2,
+                const mixsetup& given) {
+    mixsetup s = given;
+    s.order = entry == mixbones::vmdmixbonesFWD ? 3 : 0;
+    s.keep = entry == mixbones::vmdmixbonesNoRESET;
+    if (!s.keep) s.f1 = s.f2 = mixfactors{};
     return vmdmixbonescore(dst, src1, src2, s);
 }
 

@@ -157,10 +157,9 @@ bool spanusable(std::int32_t mixcount, std::int32_t armcount, std::int32_t twcou
     return true;
 }
 
-// Refits the four curves of mix key d + 1 from the composition sampled in src.
-int tunespan(vmdbonekey* mixkeys, std::int32_t d, const sourcespan& src) {
+// Refits the four curves of mix key d + 1 from the composition sampled in src, at the fitting level given.
+int tunespan(vmdbonekey* mixkeys, std::int32_t d, const sourcespan& src, int level) {
     const float L = static_cast<float>(spanlength(mixkeys, d));
-    const int level = foundation::opt.Fitting_level;
 
     // Samples: a quarter frame after the first key and before the second, the quarters of the span (at
     // fitting level 2 or more) and its middle.
@@ -265,9 +264,10 @@ struct worstframes {
     }
 };
 
-// Measures mix span d against the composition sampled in src (offset -1: every frame 1 .. L - 1).
-int measurespan(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys, std::int32_t d,
-                std::int32_t offset, const sourcespan& src) {
+// Measures mix span d against the composition sampled in src (offset -1: every frame 1 .. L - 1); a
+// position strays beyond poslimit.
+int measurespan(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys, std::int32_t d, std::int32_t offset,
+                const sourcespan& src, float poslimit) {
     const std::int64_t L = spanlength(mixkeys, d);
     if (offset >= 0 && offset > L) {
         conprintf("Err: calframeN is not in ((%d) 0 <= %d <= %d (%d)). \n", static_cast<int>(d),
@@ -285,7 +285,6 @@ int measurespan(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys
         return 0;
     }
 
-    const float poslimit = foundation::opt.ErrorAdmittancePosition;
     const std::int64_t first = offset >= 0 ? offset : 1;
     const std::int64_t last = offset >= 0 ? offset : L - 1;
     // Every frame of the span is measured, or evenly spread frames of a long one.
@@ -420,12 +419,13 @@ void openmixkey(const trackref& mix, std::int32_t i, std::int32_t t) {
 // Splits span i of the three tracks at frame t (strictly inside it; room checked): the arm and twist
 // tracks through the insertion that keeps their motion, the mix track with a copy of the new arm key
 // (frame and curves; the caller sets its pose and retunes both new spans). New keys get flag 0.
-void splitspan(const trackref& mix, const trackref& arm, const trackref& tw, std::int32_t i, std::int32_t t) {
+void splitspan(const trackref& mix, const trackref& arm, const trackref& tw, std::int32_t i, std::int32_t t,
+               int level) {
     openmixkey(mix, i, t);
     int h = i;
-    motion::vmdforceinsertkeyframe(&h, arm.keys, arm.count, arm.flags, t);
+    motion::vmdforceinsertkeyframe(&h, arm.keys, arm.count, arm.flags, t, level);
     h = i;
-    motion::vmdforceinsertkeyframe(&h, tw.keys, tw.count, tw.flags, t);
+    motion::vmdforceinsertkeyframe(&h, tw.keys, tw.count, tw.flags, t, level);
     motion::vmdcopykeydata(mix.keys, i + 1, arm.keys, i + 1);
 }
 
@@ -488,7 +488,9 @@ struct passtrack {
 // depends on their split keys, whose curves the mix key's own refit replaces, and whose switch bytes are
 // those of the key before, as the mix key's are.
 bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw, const vmdbonekey* refarm,
-                   const vmdbonekey* reftw, float admittance, int order, bool keepsources) {
+                   const vmdbonekey* reftw, const mixkeysetup& s, bool keepsources) {
+    const float admittance = s.admittance;
+    const int order = s.order;
     const vmdbonekey* const mixkeys = mix.keys;
     const std::int32_t n = *arm.count;
     const std::int32_t kept = keepsources ? n : 0;
@@ -540,7 +542,7 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
         const sourcespan src = partspan(refarm, reftw, j, f0, f1, order);
         std::int32_t errframe = 0;
         float errang = 0.0f;
-        if (measurespan(&errframe, &errang, wm, 0, -1, src) != 0 || !(errang > admittance)) {
+        if (measurespan(&errframe, &errang, wm, 0, -1, src, s.posadmittance) != 0 || !(errang > admittance)) {
             finish();
             continue;
         }
@@ -556,17 +558,17 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
         const std::int32_t t = f0 + ins;
         std::int32_t cm = 2, ca = 2, ct = 2;
         if (keepsources)
-            splitspan({wm, &cm, fm}, {wa, &ca, fa}, {wt, &ct, ft}, 0, t);
+            splitspan({wm, &cm, fm}, {wa, &ca, fa}, {wt, &ct, ft}, 0, t, s.fittinglevel);
         else
             openmixkey({wm, &cm, fm}, 0, t);
         const exactsample at = src.at(static_cast<float>(ins) / static_cast<float>(L));
         setpose(wm[1], at.rot, at.pos);
         const sourcespan left = partspan(refarm, reftw, j, f0, t, order);
         const sourcespan right = partspan(refarm, reftw, j, t, f1, order);
-        int r = tunespan(wm, 0, left);
+        int r = tunespan(wm, 0, left, s.fittinglevel);
         if (r != 0 && r != -1)
             conprintf(order != 0 ? "err: vmdmixbeziertuneFWD( )-1 (%d). \n" : "err: vmdmixbeziertune( )-1 (%d). \n", r);
-        r = tunespan(wm, 1, right);
+        r = tunespan(wm, 1, right, s.fittinglevel);
         if (r != 0 && r != -1)
             conprintf(order != 0 ? "err: vmdmixbeziertuneFWD( )-2 (%d). \n" : "err: vmdmixbeziertune( )-2 (%d). \n", r);
         tm.takesplit(wm, fm);
@@ -587,19 +589,20 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
 }  // namespace
 
 int vmdmixbeziertunecore(vmdbonekey* mixkeys, std::int32_t mixcount, keyrange arm, keyrange tw, std::int32_t d,
-                         int order) {
+                         const mixkeysetup& s) {
     if (!spanusable(mixcount, arm.count, tw.count, d)) return -2;
-    return tunespan(mixkeys, d, ownspan(arm.keys, tw.keys, d, order));
+    return tunespan(mixkeys, d, ownspan(arm.keys, tw.keys, d, s.order), s.fittinglevel);
 }
 
 int vmdmixerrinblkcore(std::int32_t* errframe, float* errang, keyrange mix, keyrange arm, keyrange tw, std::int32_t d,
-                       std::int32_t offset, int order) {
+                       std::int32_t offset, const mixkeysetup& s) {
     if (!spanusable(mix.count, arm.count, tw.count, d)) return -1;
-    return measurespan(errframe, errang, mix.keys, d, offset, ownspan(arm.keys, tw.keys, d, order));
+    return measurespan(errframe, errang, mix.keys, d, offset, ownspan(arm.keys, tw.keys, d, s.order), s.posadmittance);
 }
 
 int vmdforcemixinsertkeyframe(std::int32_t* span, const trackref& mix, const trackref& arm, const trackref& tw,
-                              float /*admittance*/, std::int32_t t, int order) {
+                              const mixkeysetup& s, std::int32_t t) {
+    const int order = s.order;
     vmdbonekey* const mixkeys = mix.keys;
     std::int32_t* const mixcount = mix.count;
     vmdbonekey* const armkeys = arm.keys;
@@ -632,7 +635,7 @@ int vmdforcemixinsertkeyframe(std::int32_t* span, const trackref& mix, const tra
         if (!roomforone(*mixcount, *armcount, *twcount)) return -5;
         for (const trackref* k : {&mix, &arm, &tw}) {
             int h = i;
-            motion::vmdforceinsertkeyframe(&h, k->keys, k->count, k->flags, t);
+            motion::vmdforceinsertkeyframe(&h, k->keys, k->count, k->flags, t, s.fittinglevel);
         }
         *span = i + 1;
         return *armcount - n;
@@ -653,20 +656,21 @@ int vmdforcemixinsertkeyframe(std::int32_t* span, const trackref& mix, const tra
     }
     if (!roomforone(*mixcount, *armcount, *twcount)) return -5;
 
-    splitspan(mix, arm, tw, i, t);
+    splitspan(mix, arm, tw, i, t, s.fittinglevel);
     composekey(mixkeys, i + 1, armkeys, twkeys, order, false);
     const bool fwd = order != 0;
-    int r = vmdmixbeziertunecore(mixkeys, *mixcount, {armkeys, *armcount}, {twkeys, *twcount}, i, order);
+    int r = vmdmixbeziertunecore(mixkeys, *mixcount, {armkeys, *armcount}, {twkeys, *twcount}, i, s);
     if (r != 0 && r != -1)
         conprintf(fwd ? "err: vmdmixbeziertuneFWD( )-1 (%d). \n" : "err: vmdmixbeziertune( )-1 (%d). \n", r);
-    r = vmdmixbeziertunecore(mixkeys, *mixcount, {armkeys, *armcount}, {twkeys, *twcount}, i + 1, order);
+    r = vmdmixbeziertunecore(mixkeys, *mixcount, {armkeys, *armcount}, {twkeys, *twcount}, i + 1, s);
     if (r != 0 && r != -1)
         conprintf(fwd ? "err: vmdmixbeziertuneFWD( )-2 (%d). \n" : "err: vmdmixbeziertune( )-2 (%d). \n", r);
     return *armcount - n;
 }
 
-int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref& tw, float admittance, int order,
+int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref& tw, const mixkeysetup& s,
                         bool keepsources) {
+    const int order = s.order;
     vmdbonekey* const mixkeys = mix.keys;
     std::int32_t* const mixcount = mix.count;
     vmdbonekey* const armkeys = arm.keys;
@@ -696,7 +700,7 @@ int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref
     *mixcount = n;
     for (std::int32_t i = 0; i < n; ++i) composekey(mixkeys, i, armkeys, twkeys, order, true);
     for (std::int32_t i = 0; i + 1 < n; ++i) {
-        const int r = tunespan(mixkeys, i, ownspan(armkeys, twkeys, i, order));
+        const int r = tunespan(mixkeys, i, ownspan(armkeys, twkeys, i, order), s.fittinglevel);
         if (r < 0 && r != -1) conprintf("Err: in vmdmixbeziertune( ) (%d). \n", r);
     }
     if (n >= 2) {
@@ -704,7 +708,7 @@ int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref
         std::vector<std::uint8_t> armf, twf;
         if (keepsources && armflags) armf.assign(armflags, armflags + n);
         if (keepsources && twflags) twf.assign(twflags, twflags + n);
-        if (!insertionpass(mix, arm, tw, refarm.data(), reftw.data(), admittance, order, keepsources)) {
+        if (!insertionpass(mix, arm, tw, refarm.data(), reftw.data(), s, keepsources)) {
             // A full track: the sources go back as they came, and the mix holds nothing.
             if (keepsources) {
                 std::copy(refarm.begin(), refarm.end(), armkeys);

@@ -19,7 +19,9 @@ namespace editing {
 class rebuilt {
 public:
     // Nothing done yet: the first accept() takes the track's first key, or the key inserted before it.
-    explicit rebuilt(const motion::trackref& t) : track_(t), n0_(*t.count), total_(n0_) {
+    // A split refits at the fitting level given.
+    rebuilt(const motion::trackref& t, int fittinglevel)
+        : track_(t), n0_(*t.count), total_(n0_), fittinglevel_(fittinglevel) {
         const std::size_t n = n0_ > 0 ? static_cast<std::size_t>(n0_) : 0;
         done_.reserve(n + n / 4 + 8);
         doneflags_.reserve(done_.capacity());
@@ -52,7 +54,7 @@ public:
         const std::int64_t n = static_cast<std::int64_t>(k1->frame) - k0.frame;
         motion::vmdbonekey nk = k0;
         nk.frame = static_cast<std::int32_t>(k0.frame + R);
-        motion::vmdsplitspan(&k0, &nk, k1, R, n);
+        motion::vmdsplitspan(&k0, &nk, k1, R, n, fittinglevel_);
         insert(nk);
         return pending_.back();
     }
@@ -83,6 +85,7 @@ private:
     motion::trackref track_;
     std::int32_t n0_;
     std::int64_t total_;
+    int fittinglevel_;
     std::int32_t next_ = 0;
     std::vector<motion::vmdbonekey> done_;
     std::vector<std::uint8_t> doneflags_;

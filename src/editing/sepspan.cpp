@@ -74,9 +74,9 @@ struct partfit {
     float ka, kb;
     float q1x, q1y, q2x, q2y, mx, my;
 
-    void store(vmdbonekey& key, const char* label, bool quiet) const {
+    void store(vmdbonekey& key, const char* label, int level, bool quiet) const {
         float xs[3], ys[3];
-        const int n = bezierfitpoints(xs, ys, q1x, q1y, q2x, q2y, mx, my, foundation::opt.Fitting_level);
+        const int n = bezierfitpoints(xs, ys, q1x, q1y, q2x, q2y, mx, my, level);
         if (!quiet && foundation::opt.Info_displayLevel >= 1)
             platform::conprintf("  %s ka=%g  (cx,cy)=(%g,%g)  kb=%g \n", label, static_cast<double>(ka),
                                 static_cast<double>(xs[0]), static_cast<double>(ys[0]), static_cast<double>(kb));
@@ -136,7 +136,7 @@ void refitsepspan(const sepspan& sp, vmdbonekey& twkey, vmdbonekey& inkey, bool 
         kq2 = static_cast<std::int64_t>(0.5f * (fm + fL) + 0.67f);
         km = m;
     }
-    if (foundation::opt.Fitting_level >= 2) {
+    if (sp.su.fittinglevel >= 2) {
         sp.progress(aq1, kq1, rT, rS);
         ft.q1x = fs.q1x = 127.0f * aq1;
         ft.q1y = 127.0f * rT;
@@ -154,11 +154,11 @@ void refitsepspan(const sepspan& sp, vmdbonekey& twkey, vmdbonekey& inkey, bool 
     if (twconst)
         setlinearR(twkey);
     else
-        ft.store(twkey, "X ", quiet);
+        ft.store(twkey, "X ", sp.su.fittinglevel, quiet);
     if (swconst)
         setlinearR(inkey);
     else
-        fs.store(inkey, "YZ", quiet);
+        fs.store(inkey, "YZ", sp.su.fittinglevel, quiet);
 }
 
 quat sepreference::at(std::int32_t frame) {

@@ -28,6 +28,7 @@ struct splitsetup {
     std::int32_t last = 0;
     bool whole = false;  // the entries that take the whole twist (ratio 1.0)
     mathematics::armtwistsettings settings;
+    int fittinglevel = 3;  // how the separated spans' curves are refitted
 
     // Modes 0xEC and 0xEF estimate the twist from the pose and keep the state.
     bool armmode() const;
@@ -46,7 +47,8 @@ struct sepreference;
 // What the key insertion and the twist separation take of one track's splits besides the track (each adds
 // its own): the mode and side (the cores'; an entry sets them), the axes, the offset (the elbows: the hinge
 // angle), the reference table, the tracks a mixed track is measured against (`handed`, see sepspan.h),
-// the admittance in degrees (ErrorAdmittance) and the split's settings.
+// the admittance in degrees (ErrorAdmittance), the split's settings and the fitting level of the curves
+// refitted (Fitting_level).
 struct twistsetup {
     std::int32_t mode = 0;  // 0xFF (twist about the vertical axis), 0, 3, 0xEC or 0xEF
     std::uint8_t side = 0;  // 12 (left), 3 (right) or 0
@@ -57,6 +59,7 @@ struct twistsetup {
     const sepreference* handed = nullptr;
     float admittance = 1.5f;
     mathematics::armtwistsettings twist;
+    int fittinglevel = 3;
 };
 
 // The split's entry for a mode and side: 0 twistsep; 0xEC twistseparml, twistseparmr or (no side)

@@ -4,7 +4,6 @@
 #include "editing/framebudget.h"
 #include "editing/rebuilt.h"
 #include "foundation/keypoll.h"
-#include "foundation/vmdoptions.h"
 #include "mathematics/bezier.h"
 #include "mathematics/quaternion.h"
 #include "motion/bzblock.h"
@@ -215,7 +214,7 @@ public:
           last_(last),
           res_(res),
           track_(links[free].out),
-          rebuilt_(track_),
+          rebuilt_(track_, su.fittinglevel),
           links_(links),
           out_(count_),
           ref_(count_),
@@ -430,8 +429,7 @@ void chainpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
         const float kb = (127.0f - y(hi - 1)) / (127.0f - x(hi - 1));
         const std::size_t q1 = near(0.25), m = near(0.5), q3 = near(0.75);
         float xs[3], ys[3];
-        const int n =
-            mathematics::bezierfitpoints(xs, ys, x(q1), y(q1), x(q3), y(q3), x(m), y(m), foundation::opt.Fitting_level);
+        const int n = mathematics::bezierfitpoints(xs, ys, x(q1), y(q1), x(q3), y(q3), x(m), y(m), su_.fittinglevel);
         float x1, y1, x2, y2;
         mathematics::bezierfit(x1, y1, x2, y2, ka, kb, n, xs, ys, foundation::takekey);
         motion::bzsetcurve(k1.bz, c, mathematics::beziertobyte(x1), mathematics::beziertobyte(y1),

@@ -39,6 +39,7 @@ struct trunkboundsetup {
     float bound = 3.0f;          // the largest whole angle the chain end may stray by, degrees
     float posbound = 0.0f;       // how far its origin may stray (model units); 0: the place is not held
     const char* name = nullptr;  // the name of the keys a free bone without keys gets
+    int fittinglevel = 3;        // how the curves of the spans on both sides of a new key are fitted
 };
 
 struct trunkboundresult {
@@ -53,6 +54,6 @@ struct trunkboundresult {
 
 // Holds the end of the chain links[0 .. count-1] by keys on links[free] as described above. A chain whose
 // bones all play as they came holds as it did: nothing is measured.
-trunkboundresult holdtrunkbound(const chainlink* links, int count, int free, const trunkboundsetup& su);
+[[nodiscard]] trunkboundresult holdtrunkbound(const chainlink* links, int count, int free, const trunkboundsetup& su);
 
 }  // namespace editing

@@ -48,7 +48,7 @@ int addarg(List& list, const C* arg) {
 
 }  // namespace
 
-int getargsW(arglistWide& list) {
+void getargsW(arglistWide& list) {
     const std::u16string line = platform::commandlineW();
     list.fill = 0;
     list.argv[0] = list.pool;
@@ -72,7 +72,6 @@ int getargsW(arglistWide& list) {
     list.pool[list.fill++] = 0;
     if (list.count == 2 && list.argv[1][0] == 0) list.count = 1;
     list.argv[list.count] = list.pool + list.fill;
-    return 0;
 }
 
 int addargW(arglistWide& list, const char16_t* arg) { return addarg(list, arg); }

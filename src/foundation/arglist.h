@@ -45,7 +45,7 @@ inline arglistNarrow& arglistA = args.a;
 
 // Splits the process's wide command line into the list (replacing what it held): blanks outside double
 // quotes separate arguments, quotes group and are dropped. 0.
-int getargsW(arglistWide& list);
+void getargsW(arglistWide& list);
 // Appends one argument, without a pair of double quotes around it; the copy stops before the pool's
 // last unit, so the terminator always fits (the narrow copy never splits a double-byte character).
 // An empty string adds nothing (0). -1 when the list already holds 511 entries or its pool is full.

@@ -106,14 +106,14 @@ inline std::int32_t addcount(std::int32_t count, std::int64_t n) {
 inline int rfisclosed() { return static_cast<std::int8_t>(chan.rd.closed); }  // -1 closed, 0 open
 inline std::int32_t rfcount() { return chan.rd.count; }  // bytes delivered since the last open (kept after a close)
 void rfclose();
-int rfopenquietW(const char16_t* wpath);  // 0, or -1 when it cannot be opened; prints nothing
-int rfopenquietA(const char* path);
-int rfopenW(const char16_t* wpath);       // as the quiet forms, with a message on failure
-int rfopenA(const char* path);
+[[nodiscard]] int rfopenquietW(const char16_t* wpath);  // 0, or -1 when it cannot be opened; prints nothing
+[[nodiscard]] int rfopenquietA(const char* path);
+[[nodiscard]] int rfopenW(const char16_t* wpath);  // as the quiet forms, with a message on failure
+[[nodiscard]] int rfopenA(const char* path);
 // Opens the RD channel on len bytes in memory (tests and fuzzing), read as a file of those bytes would
 // be; the bytes must stay until the channel is closed or opened again. 0, or -1 (the channel closed)
 // for a null pointer with a length.
-int rfopenmem(const void* data, std::size_t len);
+[[nodiscard]] int rfopenmem(const void* data, std::size_t len);
 
 // The next byte 0..255, or -1 (and the channel closed) at the end.
 inline int rfgetc() {
@@ -169,8 +169,8 @@ inline std::int32_t wfcount() { return chan.wr.count; }  // bytes accepted since
 // failed, so a truncated file is never taken as written; 0 otherwise (also when already closed).
 int wfclose();
 // Both opens first close (with its final write) a file that is still open on the channel.
-int wfopenW(const char16_t* wpath);  // CREATE_ALWAYS: an existing file is truncated
-int wfopenA(const char* path);
+[[nodiscard]] int wfopenW(const char16_t* wpath);  // CREATE_ALWAYS: an existing file is truncated
+[[nodiscard]] int wfopenA(const char* path);
 
 // The low 8 bits; 0, or -1 on a write error or a closed channel. The byte that fills the block writes
 // it, so a write error is seen at that byte.
@@ -197,7 +197,7 @@ inline int wfputbytes(const void* src, int n) {
     return detail::wfputbytesblock(src, n);
 }
 
-int wfflush();                   // writes what waits in the block; 0, or -1 after a write error
+[[nodiscard]] int wfflush();  // writes what waits in the block; 0, or -1 after a write error
 
 // A file written under a temporary name is named in the writers' lines ("Writing to  :", "Cannot open WR
 // file :") by the name it will carry: wfshowname sets that name for the narrow paths the WR channel is

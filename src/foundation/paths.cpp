@@ -53,10 +53,9 @@ void copyn(C* dst, const C* src, std::size_t n, std::size_t cap) {
 }
 
 template <typename C>
-int getdir(C* dst, const C* src, std::size_t cap) {
+void getdir(C* dst, const C* src, std::size_t cap) {
     const Shape s = shape(src);
     copyn(dst, src, s.lastsep == std::string::npos ? 0 : s.lastsep + 1, cap);
-    return 0;
 }
 
 template <typename C>
@@ -71,16 +70,15 @@ int getext(C* dst, const C* src, std::size_t cap) {
 }
 
 template <typename C>
-int getfname(C* dst, const C* src, std::size_t cap) {
+void getfname(C* dst, const C* src, std::size_t cap) {
     const Shape s = shape(src);
     const std::size_t from = s.lastsep == std::string::npos ? 0 : s.lastsep + 1;
     copyn(dst, src + from, s.len - from, cap);
-    return 0;
 }
 
 template <typename C>
-int cutdirsep(C* path) {
-    if (path == nullptr) return 0;
+void cutdirsep(C* path) {
+    if (path == nullptr) return;
     // Cut to 259 units, never between the two bytes of a double-byte character.
     std::size_t i = 0;
     while (path[i] != 0 && i < kMaxPath - 1) {
@@ -91,13 +89,12 @@ int cutdirsep(C* path) {
     path[i] = 0;
     const Shape s = shape(path);
     const std::size_t n = s.len;
-    if (n == 0 || s.endsintrail) return 0;
+    if (n == 0 || s.endsintrail) return;
     const C last = path[n - 1];
-    if (last != C('\\') && last != C('/')) return 0;
-    if (n == 1) return 0;                       // the separator is the whole path
-    if (n == 3 && path[1] == C(':')) return 0;  // a drive root
+    if (last != C('\\') && last != C('/')) return;
+    if (n == 1) return;                       // the separator is the whole path
+    if (n == 3 && path[1] == C(':')) return;  // a drive root
     path[n - 1] = 0;
-    return 0;
 }
 
 template <typename C>
@@ -112,14 +109,14 @@ int prefixcmpi(const C* text, const C* prefix) {
 
 }  // namespace
 
-int getdirW(char16_t* dst, const char16_t* src, std::size_t cap) { return getdir(dst, src, cap); }
-int getdirA(char* dst, const char* src, std::size_t cap) { return getdir(dst, src, cap); }
+void getdirW(char16_t* dst, const char16_t* src, std::size_t cap) { getdir(dst, src, cap); }
+void getdirA(char* dst, const char* src, std::size_t cap) { getdir(dst, src, cap); }
 int getextW(char16_t* dst, const char16_t* src, std::size_t cap) { return getext(dst, src, cap); }
 int getextA(char* dst, const char* src, std::size_t cap) { return getext(dst, src, cap); }
-int getfnameW(char16_t* dst, const char16_t* src, std::size_t cap) { return getfname(dst, src, cap); }
-int getfnameA(char* dst, const char* src, std::size_t cap) { return getfname(dst, src, cap); }
-int cutdirsepW(char16_t* path) { return cutdirsep(path); }
-int cutdirsepA(char* path) { return cutdirsep(path); }
+void getfnameW(char16_t* dst, const char16_t* src, std::size_t cap) { getfname(dst, src, cap); }
+void getfnameA(char* dst, const char* src, std::size_t cap) { getfname(dst, src, cap); }
+void cutdirsepW(char16_t* path) { cutdirsep(path); }
+void cutdirsepA(char* path) { cutdirsep(path); }
 
 int prefixcmpiW(const char16_t* text, const char16_t* prefix) { return prefixcmpi(text, prefix); }
 int prefixcmpiA(const char* text, const char* prefix) { return prefixcmpi(text, prefix); }

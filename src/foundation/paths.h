@@ -14,18 +14,18 @@ namespace foundation {
 inline constexpr std::size_t kMaxPath = 260;
 
 // The path up to and including its last separator; empty when it has none. 0.
-int getdirW(char16_t* dst, const char16_t* src, std::size_t cap = kMaxPath);
-int getdirA(char* dst, const char* src, std::size_t cap = kMaxPath);
+void getdirW(char16_t* dst, const char16_t* src, std::size_t cap = kMaxPath);
+void getdirA(char* dst, const char* src, std::size_t cap = kMaxPath);
 // Everything from the name's last dot on, the dot included; -1 when a dot was found, else 0 (empty).
 int getextW(char16_t* dst, const char16_t* src, std::size_t cap = kMaxPath);
 int getextA(char* dst, const char* src, std::size_t cap = kMaxPath);
 // The part after the last separator; the whole path when it has none. 0.
-int getfnameW(char16_t* dst, const char16_t* src, std::size_t cap = kMaxPath);
-int getfnameA(char* dst, const char* src, std::size_t cap = kMaxPath);
+void getfnameW(char16_t* dst, const char16_t* src, std::size_t cap = kMaxPath);
+void getfnameA(char* dst, const char* src, std::size_t cap = kMaxPath);
 // In place: one trailing separator removed, except after a drive root ("C:\") and when the separator is
 // the whole path; the path is first cut to at most 259 units. 0.
-int cutdirsepW(char16_t* path);
-int cutdirsepA(char* path);
+void cutdirsepW(char16_t* path);
+void cutdirsepA(char* path);
 
 // 0 when prefix heads text (an empty prefix always does), -1 otherwise; 'a'-'z' equal 'A'-'Z', every
 // other unit compares unchanged.

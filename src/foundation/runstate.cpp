@@ -8,10 +8,11 @@ namespace foundation {
 RunState run;
 vmdoptions opt;
 
-void progressline() {
-    ++run.proccnt;
-    platform::conprintf(run.japanese() ? SJ("処理中 ... (%d) \n") : "Processing ... (%d) \n",
-                        static_cast<int>(run.proccnt));
+void progressline(std::int32_t& step) {
+    ++step;
+    platform::conprintf(run.japanese() ? SJ("処理中 ... (%d) \n") : "Processing ... (%d) \n", static_cast<int>(step));
 }
+
+void progressline() { progressline(run.proccnt); }
 
 }  // namespace foundation

@@ -1,13 +1,12 @@
-// Run-wide state that the driver sets and the lower subsystems read.
+// Run-wide state that the driver owns.
 //
 // Every subsystem keeps its run-wide state in one plain struct with a reset(); tests call
-// resetallstate() (tests/support) to start from a clean program. This one holds what the driver owns
-// and everything below it may read: the language flags, the edition, counters, the unsure list and the
-// run maxima. Below the driver nothing writes it, but for two counters through the one way named at each:
-// proccnt (progressline(), which any step's code calls for its progress line) and nconverted (the
-// converted-file writer). What a step finds for the run is handed back to the driver, which keeps it
-// here: the arm twist split and the twist separation add to the unsure list the driver hands them, and
-// the key insertion returns its maxima.
+// resetallstate() (tests/support) to start from a clean program. This one holds the language and console
+// flags, the edition, counters, the unsure list and the run maxima. Below the driver only the language
+// and console flags are read (and nothing is written): the rest reaches a step through the setup the
+// driver hands it, pointers to the progress counter and the unsure list included, and what a step finds
+// for the run comes back to the driver, which keeps it here: the arm twist split and the twist
+// separation add to the unsure list they are handed, and the key insertion returns its maxima.
 #pragma once
 
 #include "foundation/unsurelist.h"
@@ -25,7 +24,7 @@ struct RunState {
     std::int8_t utf8con = 0;   // -1 with a Japanese user interface on a 65001 console
     std::int32_t conoutcp = 932;
     std::int32_t proccnt = 0;     // step of the "Processing ... (%d)" lines; the driver zeroes it per file
-    std::int32_t nconverted = 0;  // files converted in the run, counted by the converted-file writer
+    std::int32_t nconverted = 0;  // files converted in the run, counted once each is written
     char vmdmodelnamerep[22] = {};  // replacement model name; empty unless model-name replacement is on
     // The unsure frames of the file; the driver hands the list to the twist splits (not while unsureoff
     // is set: around the elbows' key insertion).
@@ -43,8 +42,10 @@ struct RunState {
 
 extern RunState run;
 
-// Advances the run's step counter and prints the progress line of a conversion step with it
-// ("Processing ... (%d) \n", in Japanese when the run's texts are).
+// Advances a step counter and prints the progress line of a conversion step with it ("Processing ... (%d)
+// \n", in Japanese when the run's texts are). The lower subsystems take the counter from their setups.
+void progressline(std::int32_t& step);
+// The same with the run's counter (proccnt): the driver's own steps.
 void progressline();
 
 }  // namespace foundation

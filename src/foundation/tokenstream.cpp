@@ -213,14 +213,12 @@ int tfissep(int c) {
     return (tfisspace(c) != 0 || c == ',' || c == ':' || c == ';' || c == '=') ? -1 : 0;
 }
 
-int tfskipspace() {
+void tfskipspace() {
     while (tfisspace(tfpeekc()) != 0) tfgetc();
-    return 0;
 }
 
-int tfskipsep() {
+void tfskipsep() {
     while (tfissep(tfpeekc()) != 0) tfgetc();
-    return 0;
 }
 
 int tfgetint(std::int32_t* value) { return getinteger(value, 5, "Integer too Large.\n"); }

@@ -44,13 +44,13 @@ struct TokenStream {
 extern TokenStream tstream;
 
 // Opening and closing.
-int tfopenW(const char16_t* wpath);
-int tfopenA(const char* path);
+[[nodiscard]] int tfopenW(const char16_t* wpath);
+[[nodiscard]] int tfopenA(const char* path);
 // Reads bytes from memory (tests and fuzzing): the bytes must outlive the stream's use of them.
-int tfopenmem(const void* data, std::size_t len);
+[[nodiscard]] int tfopenmem(const void* data, std::size_t len);
 void tfclose();
-int tfexistsW(const char16_t* wpath);  // 0 when the file can be opened for reading, else -1
-int tfexistsA(const char* path);
+[[nodiscard]] int tfexistsW(const char16_t* wpath);  // 0 when the file can be opened for reading, else -1
+[[nodiscard]] int tfexistsA(const char* path);
 void tfsetnolead(bool on);
 
 // Characters.
@@ -61,8 +61,8 @@ int tfisspace(int c);  // TAB LF CR 0x1A SPACE
 int tfisdelim(int c);  // whitespace, '"' and ';'
 int tfissep(int c);    // whitespace, ',' ':' ';' '='
 bool tfislineend(int c);  // LF CR 0x1A: what ends a line for tfgetline
-int tfskipspace();
-int tfskipsep();
+void tfskipspace();
+void tfskipsep();
 
 // Numbers: 0 with the value stored; -1 when nothing was read; -2 for a number too large.
 int tfgetint(std::int32_t* value);   // at most 5 digits

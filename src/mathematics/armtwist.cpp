@@ -415,8 +415,8 @@ float armangle(const seenaboutx& v, const armtwistinput& in, trackstate& st, std
 
 }  // namespace
 
-int armtwistsplit(quat& swing, quat& twist, const quat& rot, std::int32_t mode, std::uint8_t side,
-                  const armtwistinput& in, armtwiststate& state, std::uint8_t update, const armtwistsettings& s) {
+void armtwistsplit(quat& swing, quat& twist, const quat& rot, std::int32_t mode, std::uint8_t side,
+                   const armtwistinput& in, armtwiststate& state, std::uint8_t update, const armtwistsettings& s) {
     const bool armmode = mode == kSplitArm || mode == kSplitHand;
 
     // Bad input: the twist is the identity and the state stays.
@@ -425,13 +425,13 @@ int armtwistsplit(quat& swing, quat& twist, const quat& rot, std::int32_t mode, 
         const quat r = rot;
         twist = kIdentity;
         swing = r;
-        return 0;
+        return;
     }
     if (!unitaxis(v.n, in.axis) || (mode == kSplitHand && !unitaxis(v.n2, in.axis2))) {
         const quat r = quatwpos(rot);
         twist = kIdentity;
         swing = r;
-        return 0;
+        return;
     }
 
     trackstate st{state.lastArm, state.valArm, state.lastHand, state.valHand, state.lastSleeve, state.valSleeve};
@@ -470,11 +470,10 @@ int armtwistsplit(quat& swing, quat& twist, const quat& rot, std::int32_t mode, 
         state.lastSleeve = st.sleeve;
         state.valSleeve = stepvalidity(st.sleeveval);
     }
-    return 0;
 }
 
-int twistsep(twistsepentry entry, quat& swing, quat& twist, const quat& rot, const armtwistinput& in, armtwiststate& st,
-             std::uint8_t update, const armtwistsettings& s) {
+void twistsep(twistsepentry entry, quat& swing, quat& twist, const quat& rot, const armtwistinput& in,
+              armtwiststate& st, std::uint8_t update, const armtwistsettings& s) {
     struct fixed {
         std::int32_t mode;
         std::uint8_t side;
@@ -484,7 +483,10 @@ int twistsep(twistsepentry entry, quat& swing, quat& twist, const quat& rot, con
         {kSplitArm, kSideRight},  {kSplitHand, kSideLeft},     {kSplitHand, kSideRight},
     };
     const fixed e = kEntries[static_cast<int>(entry)];
-    if (e.mode == kSplitHand) return armtwistsplit(swing, twist, rot, e.mode, e.side, in, st, update, s);
+    if (e.mode == kSplitHand) {
+        armtwistsplit(swing, twist, rot, e.mode, e.side, in, st, update, s);
+        return;
+    }
     // The same axis twice and a sleeve state of the entry's own; without a side no reference, offset or
     // frame.
     armtwistinput own = in;
@@ -502,7 +504,6 @@ int twistsep(twistsepentry entry, quat& swing, quat& twist, const quat& rot, con
     st.valArm = p.valArm;
     st.lastHand = p.lastHand;
     st.valHand = p.valHand;
-    return 0;
 }
 
 }  // namespace mathematics

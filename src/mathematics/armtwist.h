@@ -12,7 +12,7 @@
 // unsure list that the arm modes with a side add a line to when the forearm estimate jumps by more than
 // half a turn; nothing here reads or writes run-wide state.
 //
-// Every function returns 0. swing and twist may be the same records as the inputs.
+// swing and twist may be the same records as the inputs.
 #pragma once
 
 #include "foundation/unsurelist.h"
@@ -74,8 +74,8 @@ struct armtwistinput {
 // Bad input never reaches a key: an axis of zero or non-finite length gives the identity twist and rot
 // (w >= 0 form) as the swing; a non-finite rot gives the identity twist and rot itself as the swing.
 // Neither updates the state.
-int armtwistsplit(quat& swing, quat& twist, const quat& rot, std::int32_t mode, std::uint8_t side,
-                  const armtwistinput& in, armtwiststate& st, std::uint8_t update, const armtwistsettings& s);
+void armtwistsplit(quat& swing, quat& twist, const quat& rot, std::int32_t mode, std::uint8_t side,
+                   const armtwistinput& in, armtwiststate& st, std::uint8_t update, const armtwistsettings& s);
 
 // The frame lies in the side's PoseEstimationReset list (side 12 the left list, any other the right).
 bool inposeresetlist(const armtwistsettings& s, std::uint8_t side, std::int64_t frame);
@@ -98,7 +98,7 @@ enum class twistsepentry : std::uint8_t {
     twistsephandl,  // mode 0xEF, left
     twistsephandr,  // mode 0xEF, right
 };
-int twistsep(twistsepentry entry, quat& swing, quat& twist, const quat& rot, const armtwistinput& in, armtwiststate& st,
-             std::uint8_t update, const armtwistsettings& s);
+void twistsep(twistsepentry entry, quat& swing, quat& twist, const quat& rot, const armtwistinput& in,
+              armtwiststate& st, std::uint8_t update, const armtwistsettings& s);
 
 }  // namespace mathematics

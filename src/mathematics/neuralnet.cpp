@@ -42,15 +42,14 @@ int nnloadM(std::uint8_t flags[kNnMaxLayers], std::int32_t sizes[4], float weigh
     return loadnet(nnweightsM, flags, sizes, weights);
 }
 
-int nninit() {
+void nninit() {
     nn.nnetP.layers = nnloadP(nn.nnetP.flags, nn.nnetP.sizes, nn.nnetP.weights);
     nn.nnetM.layers = nnloadM(nn.nnetM.flags, nn.nnetM.sizes, nn.nnetM.weights);
-    return 0;
 }
 
-int nnlayer(int l, const std::int32_t sizes[4], const std::uint8_t flags[kNnMaxLayers],
-            const float weights[kNnMaxLayers][16][16], float activations[kNnMaxLayers + 1][16]) {
-    if (l < 0 || l >= kNnMaxLayers) return 0;
+void nnlayer(int l, const std::int32_t sizes[4], const std::uint8_t flags[kNnMaxLayers],
+             const float weights[kNnMaxLayers][16][16], float activations[kNnMaxLayers + 1][16]) {
+    if (l < 0 || l >= kNnMaxLayers) return;
     const int nin = clampsize(sizes[l]);
     const int nout = clampsize(sizes[l + 1]);
     for (int j = 1; j <= nout; ++j) {
@@ -68,17 +67,15 @@ int nnlayer(int l, const std::int32_t sizes[4], const std::uint8_t flags[kNnMaxL
         }
         activations[l + 1][j] = out;
     }
-    return 0;
 }
 
-int nnforward(int layers, const std::int32_t sizes[4], const std::uint8_t flags[kNnMaxLayers],
-              const float weights[kNnMaxLayers][16][16], float activations[kNnMaxLayers + 1][16]) {
+void nnforward(int layers, const std::int32_t sizes[4], const std::uint8_t flags[kNnMaxLayers],
+               const float weights[kNnMaxLayers][16][16], float activations[kNnMaxLayers + 1][16]) {
     if (layers > kNnMaxLayers) layers = kNnMaxLayers;
     for (int l = 0; l < layers; ++l) nnlayer(l, sizes, flags, weights, activations);
-    return 0;
 }
 
-int nnsetinputs(float angle, float a, float b, float c, float fold, float d, float e) {
+void nnsetinputs(float angle, float a, float b, float c, float fold, float d, float e) {
     const float r = tofloat(angle * (1.0 / 180.0) * 3.14159265359);
     nn.inputs[1] = tofloat(std::cos(static_cast<xfloat>(r)));
     nn.inputs[2] = tofloat(std::sin(static_cast<xfloat>(r)));
@@ -88,7 +85,6 @@ int nnsetinputs(float angle, float a, float b, float c, float fold, float d, flo
     nn.inputs[6] = tofloat(fold * (1.0 / 90.0) - 1.0);
     nn.inputs[7] = d;
     nn.inputs[8] = e;
-    return 0;
 }
 
 float nnrunP() { return runnet(nn.nnetP); }

@@ -35,21 +35,21 @@ extern nnstate nn;
 extern const float nnweightsP[kNnWeightCount];
 extern const float nnweightsM[kNnWeightCount];
 
-// Loads network P, then network M. Returns 0.
-int nninit();
+// Loads network P, then network M.
+void nninit();
 // Set the sizes {8, 8, 8, 1}, the three tanh flags and the weights of the network; return 3, its layer
 // count.
 int nnloadP(std::uint8_t flags[kNnMaxLayers], std::int32_t sizes[4], float weights[kNnMaxLayers][16][16]);
 int nnloadM(std::uint8_t flags[kNnMaxLayers], std::int32_t sizes[4], float weights[kNnMaxLayers][16][16]);
-// Computes activations[l + 1][1..sizes[l + 1]] from activations[l][1..sizes[l]]. Returns 0.
-int nnlayer(int l, const std::int32_t sizes[4], const std::uint8_t flags[kNnMaxLayers],
-            const float weights[kNnMaxLayers][16][16], float activations[kNnMaxLayers + 1][16]);
-// Runs nnlayer for l = 0 .. layers - 1. Returns 0.
-int nnforward(int layers, const std::int32_t sizes[4], const std::uint8_t flags[kNnMaxLayers],
-              const float weights[kNnMaxLayers][16][16], float activations[kNnMaxLayers + 1][16]);
+// Computes activations[l + 1][1..sizes[l + 1]] from activations[l][1..sizes[l]].
+void nnlayer(int l, const std::int32_t sizes[4], const std::uint8_t flags[kNnMaxLayers],
+             const float weights[kNnMaxLayers][16][16], float activations[kNnMaxLayers + 1][16]);
+// Runs nnlayer for l = 0 .. layers - 1.
+void nnforward(int layers, const std::int32_t sizes[4], const std::uint8_t flags[kNnMaxLayers],
+               const float weights[kNnMaxLayers][16][16], float activations[kNnMaxLayers + 1][16]);
 // Packs one forearm frame into the staging inputs: the twist angle (degrees) as its cosine and sine,
-// a, b, c, the elbow fold (degrees, 0..180 mapped to -1..1), d and e. Returns 0.
-int nnsetinputs(float angle, float a, float b, float c, float fold, float d, float e);
+// a, b, c, the elbow fold (degrees, 0..180 mapped to -1..1), d and e.
+void nnsetinputs(float angle, float a, float b, float c, float fold, float d, float e);
 // Run network P or M on the staging inputs and return its output in -1..1 (foutP, foutM); 0 before
 // nninit.
 float nnrunP();

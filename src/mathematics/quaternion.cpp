@@ -43,17 +43,11 @@ quat quatwpos(const quat& q) {
 
 quat quatconj(const quat& q) { return quat{-q.x, -q.y, -q.z, q.w}; }
 
-int quatmul(quat& out, const quat& p, const quat& q) {
-    out = product(p, q);
-    return 0;
-}
+void quatmul(quat& out, const quat& p, const quat& q) { out = product(p, q); }
 
-int quatmulw(quat& out, const quat& p, const quat& q) {
-    out = quatwpos(product(p, q));
-    return 0;
-}
+void quatmulw(quat& out, const quat& p, const quat& q) { out = quatwpos(product(p, q)); }
 
-int veccross(vec3& out, const vec3& u, const vec3& v) {
+void veccross(vec3& out, const vec3& u, const vec3& v) {
     const xfloat ux = u.x, uy = u.y, uz = u.z, vx = v.x, vy = v.y, vz = v.z;
     vec3 r;
     r.x = tofloat(uy * vz - uz * vy);
@@ -61,10 +55,9 @@ int veccross(vec3& out, const vec3& u, const vec3& v) {
     r.z = tofloat(ux * vy - uy * vx);
     r.w = 0.0f;
     out = r;
-    return 0;
 }
 
-int quatfromvecs(quat& out, const vec3& u, const vec3& v) {
+void quatfromvecs(quat& out, const vec3& u, const vec3& v) {
     const xfloat ux = u.x, uy = u.y, uz = u.z, vx = v.x, vy = v.y, vz = v.z;
     const xfloat cx = uy * vz - uz * vy;
     const xfloat cy = uz * vx - ux * vz;
@@ -74,23 +67,21 @@ int quatfromvecs(quat& out, const vec3& u, const vec3& v) {
     if (s < 1e-6) {
         // Parallel or opposite: no turn either way (the opposite case keeps its w = -1 marker).
         out = quat{0.0f, 0.0f, 0.0f, d < 0.0 ? -1.0f : 1.0f};
-        return 0;
+        return;
     }
     const xfloat sine = d >= 1.0 ? 0.0 : std::sqrt((1.0 - d) * 0.5);
     const xfloat cosine = d <= -1.0 ? 0.0 : std::sqrt((d + 1.0) * 0.5);
-    out = quat{tofloat(cx / s * sine), tofloat(cy / s * sine),
-               tofloat(cz / s * sine), tofloat(cosine)};
-    return 0;
+    out = quat{tofloat(cx / s * sine), tofloat(cy / s * sine), tofloat(cz / s * sine), tofloat(cosine)};
 }
 
-int quattwistsplit(quat& swing, quat& twist, const quat& rot, const vec3& axis, unsigned char order) {
+void quattwistsplit(quat& swing, quat& twist, const quat& rot, const vec3& axis, unsigned char order) {
     const xfloat len = veclength(axis.x, axis.y, axis.z);
     if (!(len > 0.0) || !std::isfinite(len)) {
         // No direction to twist about (a zero or broken axis): all of rot is swing.
         const quat sw = quatwpos(rot);
         twist = quat{};
         swing = sw;
-        return 0;
+        return;
     }
     const vec3 n{tofloat(axis.x / len), tofloat(axis.y / len),
                  tofloat(axis.z / len), 0.0f};
@@ -132,11 +123,10 @@ int quattwistsplit(quat& swing, quat& twist, const quat& rot, const vec3& axis, 
         quatmulw(sw, rot, quatconj(tw));  // rot = swing * twist
     twist = tw;
     swing = sw;
-    return 0;
 }
 
-int quattwistsplity(quat& swing, quat& twist, const quat& rot) {
-    return quattwistsplit(swing, twist, rot, vec3{0.0f, 1.0f, 0.0f, 0.0f}, 0xFF);
+void quattwistsplity(quat& swing, quat& twist, const quat& rot) {
+    quattwistsplit(swing, twist, rot, vec3{0.0f, 1.0f, 0.0f, 0.0f}, 0xFF);
 }
 
 namespace {
@@ -175,17 +165,16 @@ const MathMemo::arcslot& slerparc(const quat& q1, const quat& q2) {
 
 }  // namespace
 
-int quatslerp(quat& out, float f, const quat& q1, const quat& q2) {
+void quatslerp(quat& out, float f, const quat& q1, const quat& q2) {
     const MathMemo::arcslot& r = slerparc(q1, q2);
     if (r.still) {
         out = r.a;
-        return 0;
+        return;
     }
     const xfloat h = r.half * f;
     const xfloat sh = std::sin(h);
     const quat dp{tofloat(r.ux * sh), tofloat(r.uy * sh), tofloat(r.uz * sh), tofloat(std::cos(h))};
     quatmulw(out, dp, r.a);
-    return 0;
 }
 
 float atan2xy(float fx, float fy) {
@@ -223,12 +212,11 @@ float quatangdiff(const quat& a, const quat& b) {
     return tofloat(rotationangle(d));
 }
 
-int quatratio(float& out, const quat& q, const quat& a, const quat& b) {
+void quatratio(float& out, const quat& q, const quat& a, const quat& b) {
     const float d1 = quatangdiff(q, a);
     const float d2 = quatangdiff(q, b);
     const float sum = d1 + d2;
     out = sum < 1e-7f ? 0.0f : d1 / sum;
-    return 0;
 }
 
 vec3 quatrotate(const quat& q, const vec3& v) {
@@ -236,8 +224,8 @@ vec3 quatrotate(const quat& q, const vec3& v) {
     return vec3{r.x, r.y, r.z, 0.0f};
 }
 
-int posecompose(quat& outrot, vec3& outpos, const quat& q1, const vec3& p1, const quat& q2, const vec3& p2,
-                int order) {
+void posecompose(quat& outrot, vec3& outpos, const quat& q1, const vec3& p1, const quat& q2, const vec3& p2,
+                 int order) {
     quat r;
     if (isidentity(q2))
         r = q1;
@@ -265,30 +253,22 @@ int posecompose(quat& outrot, vec3& outpos, const quat& q1, const vec3& p1, cons
     outpos.x = p.x;
     outpos.y = p.y;
     outpos.z = p.z;
-    return 0;
 }
 
-int vecnormalize(vec3& v) {
+void vecnormalize(vec3& v) {
     // Each product is added in xfloat and every partial sum is rounded to float.
     float sum = tofloat(static_cast<xfloat>(v.x) * v.x);
     sum = tofloat(sum + static_cast<xfloat>(v.y) * v.y);
     sum = tofloat(sum + static_cast<xfloat>(v.z) * v.z);
-    if (sum < 1e-12f) return 0;
+    if (sum < 1e-12f) return;
     const float len = tofloat(std::sqrt(static_cast<xfloat>(sum)));
     v.x = v.x / len;
     v.y = v.y / len;
     v.z = v.z / len;
-    return 0;
 }
 
-int veccopy(vec3& dst, const vec3& src) {
-    dst = vec3{src.x, src.y, src.z, 0.0f};
-    return 0;
-}
+void veccopy(vec3& dst, const vec3& src) { dst = vec3{src.x, src.y, src.z, 0.0f}; }
 
-int vecsub(vec3& out, const vec3& a, const vec3& b) {
-    out = vec3{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f};
-    return 0;
-}
+void vecsub(vec3& out, const vec3& a, const vec3& b) { out = vec3{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
 
 }  // namespace mathematics

@@ -49,32 +49,27 @@ void bzsetlinear(std::uint8_t* bz) {
     for (int c = kCurveX; c <= kCurveR; ++c) bzsetcurve(bz, c, 20, 20, 107, 107);
 }
 
-int vmdsetbezierX(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2) {
+void vmdsetbezierX(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2) {
     bzsetcurve(keys[index].bz, kCurveX, x1, y1, x2, y2);
-    return 0;
 }
 
-int vmdsetbezierY(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2) {
+void vmdsetbezierY(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2) {
     bzsetcurve(keys[index].bz, kCurveY, x1, y1, x2, y2);
-    return 0;
 }
 
-int vmdsetbezierZ(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2) {
+void vmdsetbezierZ(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2) {
     bzsetcurve(keys[index].bz, kCurveZ, x1, y1, x2, y2);
-    return 0;
 }
 
-int vmdsetbezierR(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2) {
+void vmdsetbezierR(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2) {
     bzsetcurve(keys[index].bz, kCurveR, x1, y1, x2, y2);
-    return 0;
 }
 
-int vmdsetbezierall(std::uint8_t* bz, int Xax, int Yax, int Zax, int Rax, int Xay, int Yay, int Zay, int Ray,
-                    int Xbx, int Ybx, int Zbx, int Rbx, int Xby, int Yby, int Zby, int Rby) {
+void vmdsetbezierall(std::uint8_t* bz, int Xax, int Yax, int Zax, int Rax, int Xay, int Yay, int Zay, int Ray, int Xbx,
+                     int Ybx, int Zbx, int Rbx, int Xby, int Yby, int Zby, int Rby) {
     const int p[16] = {Xax, Yax, Zax, Rax, Xay, Yay, Zay, Ray, Xbx, Ybx, Zbx, Rbx, Xby, Yby, Zby, Rby};
     for (int r = 0; r < 4; ++r)
         for (int j = 0; j + r <= 15; ++j) bz[16 * r + j] = static_cast<std::uint8_t>(p[j + r] & 0xFF);
-    return 0;
 }
 
 void bzrebuild(std::uint8_t* bz) {

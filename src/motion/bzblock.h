@@ -30,10 +30,10 @@ mathematics::beziercurve vmdgetbezier(const vmdbonekey* keys, int index, int c);
 // keep what the key had, since editors keep per-key switches there (0x63 0x0F turns physics off for
 // the key) and the readers take Zax and Rax from bytes 32 and 33. A key the program makes as a copy of
 // another therefore carries that key's switches.
-int vmdsetbezierX(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2);
-int vmdsetbezierY(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2);
-int vmdsetbezierZ(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2);
-int vmdsetbezierR(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2);
+void vmdsetbezierX(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2);
+void vmdsetbezierY(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2);
+void vmdsetbezierZ(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2);
+void vmdsetbezierR(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2);
 // The same for curve c (kCurveX .. kCurveR) of a bare block.
 void bzsetcurve(std::uint8_t* bz, int c, int x1, int y1, int x2, int y2);
 // All four curves of a block linear (20, 20, 107, 107), the switches in bytes 2 and 3 kept.
@@ -41,8 +41,8 @@ void bzsetlinear(std::uint8_t* bz);
 
 // Fills a block from its sixteen parameters (row-0 order, low bytes): row r is row 0 shifted left by r
 // places without wrapping; bytes 31, 46, 47, 61, 62 and 63 keep what they held.
-int vmdsetbezierall(std::uint8_t* bz, int Xax, int Yax, int Zax, int Rax, int Xay, int Yay, int Zay, int Ray,
-                    int Xbx, int Ybx, int Zbx, int Rbx, int Xby, int Yby, int Zby, int Rby);
+void vmdsetbezierall(std::uint8_t* bz, int Xax, int Yax, int Zax, int Rax, int Xay, int Yay, int Zay, int Ray, int Xbx,
+                     int Ybx, int Zbx, int Rbx, int Xby, int Yby, int Zby, int Rby);
 
 // Rebuilds rows 0 to 3 of a block from the parameters its readers see (Zax and Rax from bytes 32 and
 // 33), as the converted-file writer writes copied keys; the six unused tail bytes stay.

@@ -42,7 +42,8 @@ void showinrange(const vmdbonekey& k, const vmdbonetrack& c) {
 // Hands a key to a channel; store false hands it without storing it (a later key of its bone on its
 // frame takes its place). False when the channel is full and could not hold a key to store (the rest is
 // done all the same).
-bool hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, long* lost, bool store) {
+bool hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, long* lost, bool store,
+          const distributesetup& su) {
     vmdbonetrack& c = mot.channels[ch];
     const channelinfo& info = channeltable(ch);
     const int lv = foundation::opt.Info_displayLevel;
@@ -68,11 +69,11 @@ bool hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, l
             if (candidate && (std::fabs(src.rot.x) > 0.01f || std::fabs(src.rot.y) > 0.01f ||
                               std::fabs(src.rot.z) > 0.01f)) {
                 c.learnrec = src.rot;
-                if (foundation::opt.VMDpose_learningmode && lv >= 1) conputs("  (=> ref.rec) \n");
+                if (su.learning && lv >= 1) conputs("  (=> ref.rec) \n");
             }
             if (c.lastmovingframe < src.frame) c.lastmovingframe = src.frame;
         }
-        if (foundation::opt.VMDpose_learningmode && lv >= 1) {
+        if (su.learning && lv >= 1) {
             conprintf("Block %ld \n", static_cast<long>(index));
             conprintf("  bone name = %s \n", name);
             conprintf("  frame time = %ld \n", static_cast<long>(src.frame));
@@ -80,14 +81,14 @@ bool hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, l
             conprintf("  rot (X,Y,Z,W) = %g %g %g %g \n", src.rot.x, src.rot.y, src.rot.z, src.rot.w);
         }
         if (src.frame >= 1 && src.frame < c.firstmovingframe) c.firstmovingframe = src.frame;
-        if (inconvrange(src.frame)) {
+        if (su.range.holds(src.frame)) {
             ++c.reccnt;
             showinrange(src, c);
         }
         return held;
     }
 
-    const bool counted = inconvrange(src.frame);
+    const bool counted = su.range.holds(src.frame);
     if (counted) ++c.reccnt;
     if (moving) c.moving = 255;
     if (info.extra == channelextra::movingshown && moving && (lv == 4 || lv == 5)) {
@@ -189,7 +190,7 @@ channelkeys findchannelkeys(std::int32_t count, const channelnamemap& names) {
 
 }  // namespace
 
-std::int32_t vmdreadfromMEM() {
+std::int32_t vmdreadfromMEM(const distributesetup& su) {
     if (!allbonesusable("vmdreadfromMEM")) return -1;
     const std::int32_t count = mot.actualnumdat < mot.bonecapacity ? mot.actualnumdat : mot.bonecapacity;
 
@@ -227,7 +228,7 @@ std::int32_t vmdreadfromMEM() {
         if (!store) ++leftout;
         bool unheld = false;
         for (int ch : *chs)
-            if (!hand(ch, k, name, i, lost, store)) unheld = true;
+            if (!hand(ch, k, name, i, lost, store, su)) unheld = true;
         if (unheld) mot.unheldbones.push_back(i);
     }
     for (int ch = 0; ch < kChannelCount; ++ch)
@@ -271,12 +272,6 @@ channelnamemap::channelnamemap() {
 const std::vector<int>* channelnamemap::find(const char* name) const {
     const entry* e = map.find(namekey::offield(name));
     return e ? &e->channels : nullptr;
-}
-
-bool inconvrange(std::int32_t frame) {
-    const auto f = static_cast<std::uint32_t>(frame);
-    return f >= static_cast<std::uint32_t>(foundation::opt.conv_from_Frame) &&
-           f <= static_cast<std::uint32_t>(foundation::opt.conv_to_Frame);
 }
 
 }  // namespace motion

@@ -8,11 +8,30 @@
 
 namespace motion {
 
+// The frames a conversion works on (conv from Frame .. conv to Frame), both ends included, compared as
+// unsigned 32 bits: a negative frame lies beyond every range.
+struct framerange {
+    std::int32_t from = 0;
+    std::int32_t to = 9999999;
+
+    bool holds(std::int32_t frame) const {
+        const auto f = static_cast<std::uint32_t>(frame);
+        return f >= static_cast<std::uint32_t>(from) && f <= static_cast<std::uint32_t>(to);
+    }
+};
+
+// What the distribution takes: the frame range, whose keys each channel counts (reccnt), and whether the
+// run learns the twist axes (the twist channels' keys are then listed at display level 1).
+struct distributesetup {
+    framerange range;
+    bool learning = false;
+};
+
 // Hands every key of AllVmdBones, in file order, to every channel whose fixed name or alias it carries,
 // and names each channel that took keys (upper body 3 keeps no name) with the name most of them carry:
 // among names as many carry, its standard Japanese name, else the latest key's. Returns 0, or -1 when the
 // in-memory copy is unusable. The channels must have been reset for the file.
-std::int32_t vmdreadfromMEM();
+[[nodiscard]] std::int32_t vmdreadfromMEM(const distributesetup& su = {});
 
 // The channels each bone name selects, in test order: every fixed name and every alias as they stand
 // when the map is built. A channel is listed once for a name, even when it answers to it twice.
@@ -26,8 +45,5 @@ struct channelnamemap {
     // The channels of a key's 16-byte name field (its bytes up to a NUL, at most 15); nullptr for none.
     const std::vector<int>* find(const char* name) const;
 };
-
-// Whether a frame lies within the conversion range (both ends included, compared as unsigned 32 bits).
-bool inconvrange(std::int32_t frame);
 
 }  // namespace motion

@@ -119,22 +119,22 @@ std::int32_t morphstorecapacity();
 // Makes room in AllVmdMorphs (AllVmdShowIKs, AllVmdBones) for one more key when it is full. False when
 // the memory cannot be had (the store is then as it was). AllVmdBones raises its limit (maxalloc) when it
 // is reached.
-bool growmorphstore();
+[[nodiscard]] bool growmorphstore();
 // Slots in AllVmdMorphs for `count` keys, the keys kept; false when the memory cannot be had.
-bool reservemorphs(std::int64_t count);
-bool growshowikstore();
+[[nodiscard]] bool reservemorphs(std::int64_t count);
+[[nodiscard]] bool growshowikstore();
 // Slots in AllVmdShowIKs for `count` keys, the keys kept; false when the memory cannot be had.
-bool reserveshowiks(std::int64_t count);
-bool growbonestore();
+[[nodiscard]] bool reserveshowiks(std::int64_t count);
+[[nodiscard]] bool growbonestore();
 
 // No AllVmdBones: its memory let go, its limit, slots and key count 0.
 void freebonestore(MotionState& m);
 // A new, empty AllVmdBones that may hold `room` keys (1 .. 0x7FFFFFFF), with slots for `keys` of them.
 // False when the memory cannot be had: there is then no AllVmdBones.
-bool newbonestore(std::int64_t room, std::int64_t keys);
+[[nodiscard]] bool newbonestore(std::int64_t room, std::int64_t keys);
 // Slots in AllVmdBones for `count` keys (at most maxalloc), the keys kept. False when the memory cannot
 // be had (the store is then as it was).
-bool reservebones(std::int64_t count);
+[[nodiscard]] bool reservebones(std::int64_t count);
 
 inline vmdbonetrack& channel(int ch) { return mot.channels[ch]; }
 

@@ -72,8 +72,7 @@ constexpr float kFlatHalf = 1e-3f;
 
 // Fits one part of a cut curve. xs, ys: the samples already rescaled to the part's box, n of them
 // (1 or 3); side 'L' or 'R' for the detail line.
-curvebytes fithalf(char side, float ka, float kb, int n, float* xs, float* ys) {
-    const int level = foundation::opt.Fitting_level;
+curvebytes fithalf(char side, float ka, float kb, int n, float* xs, float* ys, int level) {
     if (n == 3 && level <= 2) {
         // Keep one quarter sample and the midpoint: drop the quarter sample farther from the middle.
         const int drop = std::fabs(ys[0] - 63.5f) > std::fabs(ys[1] - 63.5f) ? 0 : 1;
@@ -101,9 +100,9 @@ struct cutresult {
 
 // The part from a to b frames (0 <= a < b <= L) of a span's curve c, as the curve of a span of its own:
 // the old curve's own part (de Casteljau), rescaled to the part's box and rounded to bytes; a part that
-// leaves its box is refitted from samples of the old curve instead. side ('L' or 'R') names it in the
-// detail line of a refit.
-cutresult cutcurve(const beziercurve& c, float a, float b, float L, char side) {
+// leaves its box is refitted from samples of the old curve instead, at the fitting level given. side ('L'
+// or 'R') names it in the detail line of a refit.
+cutresult cutcurve(const beziercurve& c, float a, float b, float L, char side, int level) {
     using mathematics::bezierslope;
     using mathematics::bezierval;
     using mathematics::bezierx2t;
@@ -132,7 +131,7 @@ cutresult cutcurve(const beziercurve& c, float a, float b, float L, char side) {
         ys[n] = (y - ya) * (127.0f / (yb - ya));
         ++n;
     };
-    if (foundation::opt.Fitting_level >= 2) {
+    if (level >= 2) {
         sample(b - (b - a) * 0.75f);
         sample(b - (b - a) * 0.25f);
     }
@@ -141,7 +140,7 @@ cutresult cutcurve(const beziercurve& c, float a, float b, float L, char side) {
     const float tb = toend ? 1.0f : bezierx2t(xb, c.x1, c.x2);
     const float ratio = (xb - xa) / (yb - ya);
     r.curve = fithalf(side, ratio * bezierslope(ta, c.x1, c.y1, c.x2, c.y2),
-                      ratio * bezierslope(tb, c.x1, c.y1, c.x2, c.y2), n, xs, ys);
+                      ratio * bezierslope(tb, c.x1, c.y1, c.x2, c.y2), n, xs, ys, level);
     return r;
 }
 
@@ -222,7 +221,8 @@ int calqatframe(quat* out, int hint, const vmdbonekey* keys, std::int32_t count,
     return span;
 }
 
-int vmdsplitspan(const vmdbonekey* k0, vmdbonekey* kn, vmdbonekey* k1, std::int64_t s, std::int64_t L) {
+void vmdsplitspan(const vmdbonekey* k0, vmdbonekey* kn, vmdbonekey* k1, std::int64_t s, std::int64_t L,
+                  int fittinglevel) {
     const vmdbonekey end = *k1;
     const float fL = static_cast<float>(L);
     const float fs = static_cast<float>(s);
@@ -233,17 +233,16 @@ int vmdsplitspan(const vmdbonekey* k0, vmdbonekey* kn, vmdbonekey* k1, std::int6
             continue;
         }
         const beziercurve c = bzcurve(end.bz, ch);
-        const cutresult left = cutcurve(c, 0.0f, fs, fL, 'L');
-        const cutresult right = cutcurve(c, fs, fL, fL, 'R');
+        const cutresult left = cutcurve(c, 0.0f, fs, fL, 'L', fittinglevel);
+        const cutresult right = cutcurve(c, fs, fL, fL, 'R', fittinglevel);
         setcurve(kn, 0, ch, left.curve.x1, left.curve.y1, left.curve.x2, left.curve.y2);
         setcurve(k1, 0, ch, right.curve.x1, right.curve.y1, right.curve.x2, right.curve.y2);
         setvalue(*kn, *k0, end, ch, left.yb / 127.0f);
     }
-    return 0;
 }
 
-int vmdcutspan(const vmdbonekey* k0, const vmdbonekey* k1, vmdbonekey* kb, std::int64_t a, std::int64_t b,
-               std::int64_t L) {
+void vmdcutspan(const vmdbonekey* k0, const vmdbonekey* k1, vmdbonekey* kb, std::int64_t a, std::int64_t b,
+                std::int64_t L, int fittinglevel) {
     const vmdbonekey end = *k1;  // kb may be k1 itself
     const float fL = static_cast<float>(L);
     for (const int ch : kChannelOrder) {
@@ -252,14 +251,14 @@ int vmdcutspan(const vmdbonekey* k0, const vmdbonekey* k1, vmdbonekey* kb, std::
             continue;
         }
         const cutresult part = cutcurve(bzcurve(end.bz, ch), static_cast<float>(a), static_cast<float>(b), fL,
-                                        b < L ? 'L' : 'R');
+                                        b < L ? 'L' : 'R', fittinglevel);
         setcurve(kb, 0, ch, part.curve.x1, part.curve.y1, part.curve.x2, part.curve.y2);
         if (b < L) setvalue(*kb, *k0, end, ch, part.yb / 127.0f);
     }
-    return 0;
 }
 
-int vmdforceinsertkeyframe(int* hint, vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, std::int32_t t) {
+int vmdforceinsertkeyframe(int* hint, vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, std::int32_t t,
+                           int fittinglevel) {
     std::int32_t c = *count;
     if (c <= 0) return 0;
     std::int32_t i = (*hint >= 0 && *hint < c) ? *hint : 0;
@@ -342,7 +341,7 @@ int vmdforceinsertkeyframe(int* hint, vmdbonekey* keys, std::int32_t* count, std
     keys[i + 1].frame = t;
     openflag(flags, i + 1, old);
     *hint = i + 1;
-    vmdsplitspan(&keys[i], &keys[i + 1], &keys[i + 2], s, L);
+    vmdsplitspan(&keys[i], &keys[i + 1], &keys[i + 2], s, L, fittinglevel);
     *count = c;
     return added + 1;
 }

@@ -68,29 +68,26 @@ int vmdinskeys(vmdbonekey* keys, std::int32_t index, std::int32_t n, std::int32_
     return 0;
 }
 
-int vmdcopykey(vmdbonekey* dst, std::int32_t di, const vmdbonekey* src, std::int32_t si) {
+void vmdcopykey(vmdbonekey* dst, std::int32_t di, const vmdbonekey* src, std::int32_t si) {
     if (&dst[di] != &src[si]) std::memcpy(&dst[di], &src[si], sizeof(vmdbonekey));
-    return 0;
 }
 
-int vmdcopykeydata(vmdbonekey* dst, std::int32_t di, const vmdbonekey* src, std::int32_t si) {
+void vmdcopykeydata(vmdbonekey* dst, std::int32_t di, const vmdbonekey* src, std::int32_t si) {
     vmdbonekey& d = dst[di];
     const vmdbonekey& s = src[si];
     d.frame = s.frame;
     std::memcpy(d.pos, s.pos, sizeof d.pos);
     d.rot = s.rot;
     std::memmove(d.bz, s.bz, sizeof d.bz);
-    return 0;
 }
 
-int vmdsetkeyname(vmdbonekey* keys, std::int32_t index, const char* name) {
+void vmdsetkeyname(vmdbonekey* keys, std::int32_t index, const char* name) {
     char tmp[16];
     putname(tmp, name);  // the name may be this key's own
     std::memcpy(keys[index].name, tmp, 16);
-    return 0;
 }
 
-int vmdinitbone(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const char* name) {
+void vmdinitbone(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const char* name) {
     vmdbonekey& k = keys[0];
     // The six tail bytes the setter leaves alone keep what slot 0 held when it held a key; a slot that
     // held none is cleared so that the block is never written out with stale bytes.
@@ -104,7 +101,6 @@ int vmdinitbone(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, cons
     vmdsetbezierall(k.bz, 20, 20, 20, 20, 20, 20, 20, 20, 107, 107, 107, 107, 107, 107, 107, 107);
     if (flags) flags[0] = 0;
     *count = 1;
-    return 0;
 }
 
 int vmdcopyposition(vmdbonekey* dst, std::int32_t* dstcount, std::uint8_t* dstflags, const vmdbonekey* src,
@@ -127,25 +123,23 @@ int vmdcopyposition(vmdbonekey* dst, std::int32_t* dstcount, std::uint8_t* dstfl
     return 0;
 }
 
-int vmdcopyall(vmdbonekey* dst, std::int32_t* dstcount, std::uint8_t* dstflags, const vmdbonekey* src,
-               std::int32_t srccount, const std::uint8_t* srcflags) {
+void vmdcopyall(vmdbonekey* dst, std::int32_t* dstcount, std::uint8_t* dstflags, const vmdbonekey* src,
+                std::int32_t srccount, const std::uint8_t* srcflags) {
     if (srccount > 0 && dst != src) std::memmove(dst, src, static_cast<std::size_t>(srccount) * sizeof(vmdbonekey));
     if (srccount > 0 && dstflags && srcflags && dstflags != srcflags)
         std::memmove(dstflags, srcflags, static_cast<std::size_t>(srccount));
     *dstcount = srccount;
-    return 0;
 }
 
-int vmdcopyrenamed(vmdbonekey* dst, std::int32_t* dstcount, std::uint8_t* dstflags, const vmdbonekey* src,
-                   std::int32_t srccount, const std::uint8_t* srcflags, const char* name) {
+void vmdcopyrenamed(vmdbonekey* dst, std::int32_t* dstcount, std::uint8_t* dstflags, const vmdbonekey* src,
+                    std::int32_t srccount, const std::uint8_t* srcflags, const char* name) {
     char tmp[16];
     putname(tmp, name);
     vmdcopyall(dst, dstcount, dstflags, src, srccount, srcflags);
     for (std::int32_t i = 0; i < srccount; ++i) std::memcpy(dst[i].name, tmp, 16);
-    return 0;
 }
 
-int vmdgetbonename(const vmdbonekey* keys, std::int32_t count, char* out) {
+void vmdgetbonename(const vmdbonekey* keys, std::int32_t count, char* out) {
     out[0] = '\0';
     for (std::int32_t i = 0; i < count; ++i) {
         if (keys[i].name[0] != '\0') {
@@ -154,14 +148,12 @@ int vmdgetbonename(const vmdbonekey* keys, std::int32_t count, char* out) {
             break;
         }
     }
-    return 0;
 }
 
-int vmdsetbonename(vmdbonekey* keys, std::int32_t count, const char* name) {
+void vmdsetbonename(vmdbonekey* keys, std::int32_t count, const char* name) {
     char tmp[16];
     putname(tmp, name);
     for (std::int32_t i = 0; i < count; ++i) std::memcpy(keys[i].name, tmp, 16);
-    return 0;
 }
 
 std::int32_t vmdgivebonename(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const char* name) {
@@ -190,10 +182,10 @@ std::int32_t vmdgivebonename(vmdbonekey* keys, std::int32_t* count, std::uint8_t
     return dropped;
 }
 
-int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const vmdbonekey* refkeys,
-                           std::int32_t refcount) {
+void vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const vmdbonekey* refkeys,
+                            std::int32_t refcount, int fittinglevel) {
     const std::int32_t n0 = *count;
-    if (n0 <= 0 || refcount <= 0) return 0;  // a track without keys gains none
+    if (n0 <= 0 || refcount <= 0) return;  // a track without keys gains none
 
     // One merge of the two frame lists. The result is built in place from the front while the track's
     // keys wait in a copy. The frames that fall inside one span of the track cut it part by part, each
@@ -205,10 +197,8 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
 
     rawarray<vmdbonekey> wait = makerawarraynothrow<vmdbonekey>(static_cast<std::size_t>(n0));
     std::unique_ptr<std::uint8_t[]> waitflags(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(n0)]);
-    if (!wait || !waitflags) {
-        conprintf("Err: no memory to align %ld keys. \n", static_cast<long>(n0));
-        return 0;
-    }
+    if (!wait || !waitflags)
+        throw allocfailure(static_cast<std::int64_t>(n0) * static_cast<std::int64_t>(sizeof(vmdbonekey) + 1));
     std::memcpy(wait.get(), keys, static_cast<std::size_t>(n0) * sizeof(vmdbonekey));
     if (flags) std::memcpy(waitflags.get(), flags, static_cast<std::size_t>(n0));
     else std::memset(waitflags.get(), 0, static_cast<std::size_t>(n0));
@@ -245,7 +235,7 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
                 wf[0] = flags ? flags[0] : 0;
                 std::int32_t wc = 1;
                 int h = 0;
-                vmdforceinsertkeyframe(&h, w, &wc, wf, t);
+                vmdforceinsertkeyframe(&h, w, &wc, wf, t, fittinglevel);
                 emit(w[1], wf[1]);
                 continue;
             }
@@ -272,7 +262,7 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
             wf[0] = waitflags[p];
             std::int32_t wc = 1;
             int h = 0;
-            vmdforceinsertkeyframe(&h, w, &wc, wf, t);
+            vmdforceinsertkeyframe(&h, w, &wc, wf, t, fittinglevel);
             emit(w[0], wf[0]);
             start = o - 1;
             for (std::int32_t k = 1; k + 1 < wc; ++k) emit(w[k], wf[k]);
@@ -291,9 +281,9 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
         const std::int64_t b = static_cast<std::int64_t>(t) - k0.frame;
         vmdbonekey nk = keys[o - 1];  // a key made takes the key before it as its pattern
         nk.frame = t;
-        vmdcutspan(&k0, &wait[p], &nk, a, b, L);
+        vmdcutspan(&k0, &wait[p], &nk, a, b, L, fittinglevel);
         if (!cut) next = wait[p];
-        vmdcutspan(&k0, &wait[p], &next, b, L, L);
+        vmdcutspan(&k0, &wait[p], &next, b, L, L, fittinglevel);
         cut = true;
         emit(nk, 0);
     }
@@ -301,44 +291,39 @@ int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* 
     *count = o;
     // One line for all the frames a full track refused.
     if (refused > 0)
-        conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(o),
-                  static_cast<long>(refused), static_cast<long>(kTrackMaxKeys));
-    return 0;
+        conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(o), static_cast<long>(refused),
+                  static_cast<long>(kTrackMaxKeys));
 }
 
-int vmdaddposition(vmdbonekey* keys, std::int32_t count, float dx, float dy, float dz) {
+void vmdaddposition(vmdbonekey* keys, std::int32_t count, float dx, float dy, float dz) {
     for (std::int32_t i = 0; i < count; ++i) {
         keys[i].pos[0] += dx;
         keys[i].pos[1] += dy;
         keys[i].pos[2] += dz;
     }
-    return 0;
 }
 
-int vmdsetposition(vmdbonekey* keys, std::int32_t count, float x, float y, float z) {
+void vmdsetposition(vmdbonekey* keys, std::int32_t count, float x, float y, float z) {
     for (std::int32_t i = 0; i < count; ++i) {
         keys[i].pos[0] = x;
         keys[i].pos[1] = y;
         keys[i].pos[2] = z;
     }
-    return 0;
 }
 
-int vmdscaleposition(vmdbonekey* keys, std::int32_t count, float sx, float sy, float sz) {
+void vmdscaleposition(vmdbonekey* keys, std::int32_t count, float sx, float sy, float sz) {
     for (std::int32_t i = 0; i < count; ++i) {
         keys[i].pos[0] *= sx;
         keys[i].pos[1] *= sy;
         keys[i].pos[2] *= sz;
     }
-    return 0;
 }
 
-int vmdsetrotation(vmdbonekey* keys, std::int32_t count, float x, float y, float z, float w) {
+void vmdsetrotation(vmdbonekey* keys, std::int32_t count, float x, float y, float z, float w) {
     for (std::int32_t i = 0; i < count; ++i) keys[i].rot = quat{x, y, z, w};
-    return 0;
 }
 
-int vmdscalerotangle(vmdbonekey* keys, std::int32_t count, float factor) {
+void vmdscalerotangle(vmdbonekey* keys, std::int32_t count, float factor) {
     for (std::int32_t i = 0; i < count; ++i) {
         const quat q = mathematics::quatwpos(keys[i].rot);
         const double x = q.x, y = q.y, z = q.z;
@@ -355,24 +340,21 @@ int vmdscalerotangle(vmdbonekey* keys, std::int32_t count, float factor) {
         keys[i].rot = quat{static_cast<float>(ax * sn), static_cast<float>(ay * sn), static_cast<float>(az * sn),
                            static_cast<float>(cs)};
     }
-    return 0;
 }
 
-int vmdinverserotation(vmdbonekey* keys, std::int32_t count) {
+void vmdinverserotation(vmdbonekey* keys, std::int32_t count) {
     for (std::int32_t i = 0; i < count; ++i) {
         const quat q = mathematics::quatwpos(keys[i].rot);
         keys[i].rot = quat{-q.x, -q.y, -q.z, q.w};
     }
-    return 0;
 }
 
-int vmdnegaterotationaxis(vmdbonekey* keys, std::int32_t count) {
+void vmdnegaterotationaxis(vmdbonekey* keys, std::int32_t count) {
     for (std::int32_t i = 0; i < count; ++i) {
         keys[i].rot.x = -keys[i].rot.x;
         keys[i].rot.y = -keys[i].rot.y;
         keys[i].rot.z = -keys[i].rot.z;
     }
-    return 0;
 }
 
 }  // namespace motion

@@ -5,7 +5,7 @@
 // the flags move with their keys). A track holds at most kTrackMaxKeys keys in kTrackSlots slots. Key
 // names are Shift-JIS bytes, 16 per key, NUL-padded (a 16-byte name has no terminator).
 //
-// Every operation returns 0 unless it says otherwise. The curve setters of the interpolation block live
+// An operation that can fail says what it returns. The curve setters of the interpolation block live
 // in motion/bzblock.h; the evaluation of a track and the motion-keeping key insertion in
 // motion/trackeval.h.
 #pragma once
@@ -30,35 +30,35 @@ int vmddelkeys(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, std::
 int vmdinskeys(vmdbonekey* keys, std::int32_t index, std::int32_t n, std::int32_t* count);
 
 // Copies a whole key (name, frame, position, rotation, interpolation block).
-int vmdcopykey(vmdbonekey* dst, std::int32_t di, const vmdbonekey* src, std::int32_t si);
+void vmdcopykey(vmdbonekey* dst, std::int32_t di, const vmdbonekey* src, std::int32_t si);
 // Copies frame, position, rotation and interpolation block; the destination keeps its name.
-int vmdcopykeydata(vmdbonekey* dst, std::int32_t di, const vmdbonekey* src, std::int32_t si);
+void vmdcopykeydata(vmdbonekey* dst, std::int32_t di, const vmdbonekey* src, std::int32_t si);
 // Sets the 16 name bytes of one key: cleared, then the name up to its terminator, at most 16 bytes.
-int vmdsetkeyname(vmdbonekey* keys, std::int32_t index, const char* name);
+void vmdsetkeyname(vmdbonekey* keys, std::int32_t index, const char* name);
 
 // Resets a track to one key: the name (up to its terminator, at most 16 bytes, NUL-padded), frame 0,
 // position (0, 0, 0), rotation (0, 0, 0, 1), all four curves linear (20, 20, 107, 107); flag 0; count 1.
-int vmdinitbone(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const char* name);
+void vmdinitbone(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const char* name);
 
 // For each source key: name, frame, position and the X, Y, Z curve bytes into the destination key of the
 // same slot, which keeps its rotation and its rotation-curve bytes; flags copied; destination count :=
 // source count. The two tracks must hold the same number of keys (the destination's rotations are kept
 // key by key): with different counts it prints
 // "vmdcopyposition: key counts differ (%ld != %ld). \n" and returns -1 without changing anything.
-int vmdcopyposition(vmdbonekey* dst, std::int32_t* dstcount, std::uint8_t* dstflags, const vmdbonekey* src,
-                    std::int32_t srccount, const std::uint8_t* srcflags);
+[[nodiscard]] int vmdcopyposition(vmdbonekey* dst, std::int32_t* dstcount, std::uint8_t* dstflags,
+                                  const vmdbonekey* src, std::int32_t srccount, const std::uint8_t* srcflags);
 // Copies the source keys and their flags whole; destination count := source count.
-int vmdcopyall(vmdbonekey* dst, std::int32_t* dstcount, std::uint8_t* dstflags, const vmdbonekey* src,
-               std::int32_t srccount, const std::uint8_t* srcflags);
+void vmdcopyall(vmdbonekey* dst, std::int32_t* dstcount, std::uint8_t* dstflags, const vmdbonekey* src,
+                std::int32_t srccount, const std::uint8_t* srcflags);
 // As vmdcopyall, every copied key taking the given name (as vmdsetkeyname stores it).
-int vmdcopyrenamed(vmdbonekey* dst, std::int32_t* dstcount, std::uint8_t* dstflags, const vmdbonekey* src,
-                   std::int32_t srccount, const std::uint8_t* srcflags, const char* name);
+void vmdcopyrenamed(vmdbonekey* dst, std::int32_t* dstcount, std::uint8_t* dstflags, const vmdbonekey* src,
+                    std::int32_t srccount, const std::uint8_t* srcflags, const char* name);
 
 // Writes into out (17 bytes) the 16 name bytes of the first key whose name is not empty and a terminator;
 // an empty string when the count is 0 or every name is empty.
-int vmdgetbonename(const vmdbonekey* keys, std::int32_t count, char* out);
+void vmdgetbonename(const vmdbonekey* keys, std::int32_t count, char* out);
 // Sets the name of every key as vmdsetkeyname does.
-int vmdsetbonename(vmdbonekey* keys, std::int32_t count, const char* name);
+void vmdsetbonename(vmdbonekey* keys, std::int32_t count, const char* name);
 // Gives every key the name as vmdsetbonename does; but where keys of one frame meet and one of them
 // already carried the name (its 16 bytes), that one stays and the others, which the renaming would put on
 // the same bone and frame, go with their flags (flags may be null). Returns the keys that went.
@@ -72,21 +72,22 @@ std::int32_t vmdgivebonename(vmdbonekey* keys, std::int32_t* count, std::uint8_t
 // cannot take are left out, and one line "  block memory over capacity. (count+refused > 32767)" says how
 // many. The track must be sorted by frame; the reference frames are taken in frame order. One merge of
 // the two frame lists: the cost grows with the keys of both tracks, not with their product. A track
-// without keys gains none. Always 0.
-int vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const vmdbonekey* refkeys,
-                           std::int32_t refcount);
+// without keys gains none. The cuts refit at the fitting level given. Memory for the merge that cannot be
+// had throws allocfailure, the track as it came.
+void vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const vmdbonekey* refkeys,
+                            std::int32_t refcount, int fittinglevel);
 
 // Whole-track transforms of positions and rotations (counts and flags unchanged).
-int vmdaddposition(vmdbonekey* keys, std::int32_t count, float dx, float dy, float dz);
-int vmdsetposition(vmdbonekey* keys, std::int32_t count, float x, float y, float z);
-int vmdscaleposition(vmdbonekey* keys, std::int32_t count, float sx, float sy, float sz);
-int vmdsetrotation(vmdbonekey* keys, std::int32_t count, float x, float y, float z, float w);
+void vmdaddposition(vmdbonekey* keys, std::int32_t count, float dx, float dy, float dz);
+void vmdsetposition(vmdbonekey* keys, std::int32_t count, float x, float y, float z);
+void vmdscaleposition(vmdbonekey* keys, std::int32_t count, float sx, float sy, float sz);
+void vmdsetrotation(vmdbonekey* keys, std::int32_t count, float x, float y, float z, float w);
 // Multiplies the rotation angle of every key by factor, keeping its axis. The rotation is first brought
 // to w >= 0; one whose x, y, z length is below 1e-7 keeps that form only.
-int vmdscalerotangle(vmdbonekey* keys, std::int32_t count, float factor);
+void vmdscalerotangle(vmdbonekey* keys, std::int32_t count, float factor);
 // Every rotation becomes its inverse: w >= 0 form, then x, y, z negated.
-int vmdinverserotation(vmdbonekey* keys, std::int32_t count);
+void vmdinverserotation(vmdbonekey* keys, std::int32_t count);
 // Negates x, y, z of every rotation; w stays as it is.
-int vmdnegaterotationaxis(vmdbonekey* keys, std::int32_t count);
+void vmdnegaterotationaxis(vmdbonekey* keys, std::int32_t count);
 
 }  // namespace motion

@@ -185,9 +185,8 @@ bool vmdheader(bool copy, bool* writefailed) {
     return true;
 }
 
-int vmdfreeallbones() {
+void vmdfreeallbones() {
     if (mot.AllVmdBones) freebonestore(mot);
-    return 0;
 }
 
 int vmdreadtoMEM(const char* path, const char16_t* wpath, std::uint8_t wide) {

@@ -14,20 +14,20 @@ namespace motion {
 // names its bone, morph or section and its frame). Every key the file holds is kept. The stamp of the
 // file read is noted for the converted-file writer.
 // wide: 0 the narrow path, 0xFF the wide path, foundation::kModeMemory the bytes vmdreadtoMEMmem gave.
-int vmdreadtoMEM(const char* path, const char16_t* wpath, std::uint8_t wide);
-int vmdreadtoMEMA(const char* path);
-int vmdreadtoMEMW(const char16_t* wpath);
+[[nodiscard]] int vmdreadtoMEM(const char* path, const char16_t* wpath, std::uint8_t wide);
+[[nodiscard]] int vmdreadtoMEMA(const char* path);
+[[nodiscard]] int vmdreadtoMEMW(const char16_t* wpath);
 // Reads the motion from len bytes in memory (tests and fuzzing), as from a file of those bytes. The bytes
 // must stay while the motion is converted: the writer reads the input again from them.
-int vmdreadtoMEMmem(const void* data, std::size_t len);
+[[nodiscard]] int vmdreadtoMEMmem(const void* data, std::size_t len);
 
-// Frees AllVmdBones (maxalloc, bonecapacity and actualnumdat become 0). Returns 0.
-int vmdfreeallbones();
+// Frees AllVmdBones (maxalloc, bonecapacity and actualnumdat become 0).
+void vmdfreeallbones();
 
 // Checks the 30 header bytes as they are read (copied to WR when copy is set); on a mismatch prints
 // "Illegal file format at %06X=(%02X) \n" and returns false, and so it does (after its line) for an
 // input that ends after the signature. With copy, a write error after byte 0 or
 // byte 24 sets *writefailed and returns false.
-bool vmdheader(bool copy, bool* writefailed = nullptr);
+[[nodiscard]] bool vmdheader(bool copy, bool* writefailed = nullptr);
 
 }  // namespace motion

@@ -24,30 +24,30 @@ inline constexpr int kMaxIKSwitches = 128;
 
 // Each reader returns false when the file ended inside the record (the record is then incomplete and
 // must not be kept). A name read from the file gets a NUL after its 15 (20 for IK names: see below) bytes.
-bool readbonerecord(vmdbonekey& k);
-bool readmorphrecord(vmdmorphkey& k);
-bool readcamerarecord(vmdcamerakey& k);
-bool readlightrecord(vmdlightkey& k);
+[[nodiscard]] bool readbonerecord(vmdbonekey& k);
+[[nodiscard]] bool readmorphrecord(vmdmorphkey& k);
+[[nodiscard]] bool readcamerarecord(vmdcamerakey& k);
+[[nodiscard]] bool readlightrecord(vmdlightkey& k);
 // Reads light record i (from 0) and prints the line the readers show for every light key.
-bool readlightrecordshown(vmdlightkey& k, std::int32_t i);
-bool readshadowrecord(vmdshadowkey& k);
+[[nodiscard]] bool readlightrecordshown(vmdlightkey& k, std::int32_t i);
+[[nodiscard]] bool readshadowrecord(vmdshadowkey& k);
 
 // A show/IK record. Results: 0 read; 1 the key switches kMaxIKSwitches or more IK bones (the error line
 // is printed); 2 the file ended inside the record or the switch count is negative. The switches beyond
 // the record's own are left as they were.
-int readshowikrecord(vmdshowikkey& k);
+[[nodiscard]] int readshowikrecord(vmdshowikkey& k);
 
 // The per-key lines of the readers (display levels 2 to 9, positions 3 to 9). recno is printed as is.
 void reportbonekey(const vmdbonekey& k, long recno);
 
 // Writers; each returns false once the WR channel is closed (a write error).
 // zeropad: name bytes after the terminator are written as zeros; else the 15 bytes as they stand.
-bool writebonerecord(const vmdbonekey& k, const float pos[3], bool zeropad);
-bool writemorphrecord(const vmdmorphkey& k, bool zeropad);
-bool writecamerarecord(const vmdcamerakey& k);
-bool writelightrecord(const vmdlightkey& k);
-bool writeshadowrecord(const vmdshadowkey& k);
-bool writeshowikrecord(const vmdshowikkey& k, bool zeropad);
+[[nodiscard]] bool writebonerecord(const vmdbonekey& k, const float pos[3], bool zeropad);
+[[nodiscard]] bool writemorphrecord(const vmdmorphkey& k, bool zeropad);
+[[nodiscard]] bool writecamerarecord(const vmdcamerakey& k);
+[[nodiscard]] bool writelightrecord(const vmdlightkey& k);
+[[nodiscard]] bool writeshadowrecord(const vmdshadowkey& k);
+[[nodiscard]] bool writeshowikrecord(const vmdshowikkey& k, bool zeropad);
 
 // The number of a record's float fields that are not finite (NaN or infinite). A bone key's position is
 // given apart, as it is written (scaled or moved); by default the key's own.
@@ -118,7 +118,7 @@ std::size_t plausiblerecords(std::int32_t n, int bytes);
 // fewer than n records). Room is taken for the records the input can hold and grows with the records
 // really read. False (after the allocation message) when the records cannot be held.
 template <typename T, typename Read>
-bool readrecords(std::vector<T>& v, std::int32_t n, Read read) {
+[[nodiscard]] bool readrecords(std::vector<T>& v, std::int32_t n, Read read) {
     try {
         v.reserve(plausiblerecords(n, recordbytes<T>()) + 16);
         for (std::int32_t i = 0; i < n && !inputended(); ++i) {
@@ -146,6 +146,6 @@ void sectionheading(const char* title, const char* what, std::int32_t n, const c
 
 // The start of every writer: the in-memory bone keys must be there. Prints "Fail: <who>(): ..." and
 // returns false when they are missing or unusable; an empty store is reported and accepted.
-bool allbonesusable(const char* who);
+[[nodiscard]] bool allbonesusable(const char* who);
 
 }  // namespace motion

@@ -113,35 +113,36 @@ bool sortbyrefs(T* keys, std::int32_t first, std::int32_t last, Extra* extra) {
 }
 
 template <typename T>
-int sortrecords(T* keys, std::int32_t first, std::int32_t last) {
-    if (!keys || last <= first) return 0;
-    if (sortbyrefs(keys, first, last, static_cast<std::uint8_t*>(nullptr))) return 0;
+void sortrecords(T* keys, std::int32_t first, std::int32_t last) {
+    if (!keys || last <= first) return;
+    if (sortbyrefs(keys, first, last, static_cast<std::uint8_t*>(nullptr))) return;
     quicksort(
         first, last, [keys](std::int32_t k) { return keys[k].frame; },
         [keys](std::int32_t a, std::int32_t b) { std::swap(keys[a], keys[b]); });
-    return 0;
 }
 
 }  // namespace
 
-int vmdsortbone(vmdbonekey* keys, std::int32_t first, std::int32_t last, std::uint8_t* flags) {
-    if (!keys || last <= first) return 0;
-    if (!flags) return sortrecords(keys, first, last);
-    if (sortbyrefs(keys, first, last, flags)) return 0;
+void vmdsortbone(vmdbonekey* keys, std::int32_t first, std::int32_t last, std::uint8_t* flags) {
+    if (!keys || last <= first) return;
+    if (!flags) {
+        sortrecords(keys, first, last);
+        return;
+    }
+    if (sortbyrefs(keys, first, last, flags)) return;
     quicksort(
         first, last, [keys](std::int32_t k) { return keys[k].frame; },
         [keys, flags](std::int32_t a, std::int32_t b) {
             std::swap(keys[a], keys[b]);
             std::swap(flags[a], flags[b]);
         });
-    return 0;
 }
 
-int vmdsortmorph(vmdmorphkey* keys, std::int32_t first, std::int32_t last) { return sortrecords(keys, first, last); }
-int vmdsortcamera(vmdcamerakey* keys, std::int32_t first, std::int32_t last) { return sortrecords(keys, first, last); }
-int vmdsortlight(vmdlightkey* keys, std::int32_t first, std::int32_t last) { return sortrecords(keys, first, last); }
-int vmdsortshadow(vmdshadowkey* keys, std::int32_t first, std::int32_t last) { return sortrecords(keys, first, last); }
-int vmdsortshowik(vmdshowikkey* keys, std::int32_t first, std::int32_t last) { return sortrecords(keys, first, last); }
+void vmdsortmorph(vmdmorphkey* keys, std::int32_t first, std::int32_t last) { sortrecords(keys, first, last); }
+void vmdsortcamera(vmdcamerakey* keys, std::int32_t first, std::int32_t last) { sortrecords(keys, first, last); }
+void vmdsortlight(vmdlightkey* keys, std::int32_t first, std::int32_t last) { sortrecords(keys, first, last); }
+void vmdsortshadow(vmdshadowkey* keys, std::int32_t first, std::int32_t last) { sortrecords(keys, first, last); }
+void vmdsortshowik(vmdshowikkey* keys, std::int32_t first, std::int32_t last) { sortrecords(keys, first, last); }
 
 void sortchannels() {
     for (int ch = 0; ch < kChannelCount; ++ch) {

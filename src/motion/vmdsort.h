@@ -10,12 +10,12 @@
 namespace motion {
 
 // flags: the channel's flag bytes, moved with their keys; nullptr for a bare key array.
-int vmdsortbone(vmdbonekey* keys, std::int32_t first, std::int32_t last, std::uint8_t* flags = nullptr);
-int vmdsortmorph(vmdmorphkey* keys, std::int32_t first, std::int32_t last);
-int vmdsortcamera(vmdcamerakey* keys, std::int32_t first, std::int32_t last);
-int vmdsortlight(vmdlightkey* keys, std::int32_t first, std::int32_t last);
-int vmdsortshadow(vmdshadowkey* keys, std::int32_t first, std::int32_t last);
-int vmdsortshowik(vmdshowikkey* keys, std::int32_t first, std::int32_t last);
+void vmdsortbone(vmdbonekey* keys, std::int32_t first, std::int32_t last, std::uint8_t* flags = nullptr);
+void vmdsortmorph(vmdmorphkey* keys, std::int32_t first, std::int32_t last);
+void vmdsortcamera(vmdcamerakey* keys, std::int32_t first, std::int32_t last);
+void vmdsortlight(vmdlightkey* keys, std::int32_t first, std::int32_t last);
+void vmdsortshadow(vmdshadowkey* keys, std::int32_t first, std::int32_t last);
+void vmdsortshowik(vmdshowikkey* keys, std::int32_t first, std::int32_t last);
 
 // Sorts the keys of every bone channel (with their flag bytes) and the morph keys of the motion in memory.
 void sortchannels();

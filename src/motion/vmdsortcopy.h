@@ -11,9 +11,9 @@ namespace motion {
 // count, or before the records a count promises: the reader's rule); 4 a write error (also a failed
 // final flush or close). On a failure the output holds what was written before it; the caller drops it.
 // Records are copied as they are, numbers that are not finite too: a line tells how many there were.
-std::int32_t vmdsortcopy(const char* outpath, const char16_t* woutpath, const char* inpath,
-                         const char16_t* winpath, std::uint8_t wide);
-std::int32_t vmdsortcopyA(const char* outpath, const char* inpath);
-std::int32_t vmdsortcopyW(const char16_t* woutpath, const char16_t* winpath);
+[[nodiscard]] std::int32_t vmdsortcopy(const char* outpath, const char16_t* woutpath, const char* inpath,
+                                       const char16_t* winpath, std::uint8_t wide);
+[[nodiscard]] std::int32_t vmdsortcopyA(const char* outpath, const char* inpath);
+[[nodiscard]] std::int32_t vmdsortcopyW(const char16_t* woutpath, const char16_t* winpath);
 
 }  // namespace motion

@@ -1,8 +1,6 @@
 #include "motion/vmdwriter.h"
 
 #include "foundation/channels.h"
-#include "foundation/runstate.h"
-#include "foundation/vmdoptions.h"
 #include "motion/bzblock.h"
 #include "motion/distribute.h"
 #include "motion/motionstate.h"
@@ -42,24 +40,24 @@ void skipshowik(std::int32_t n) {
 }
 
 // The position a key of AllVmdBones is written with, and a channel's key (the centre also moved).
-void scaledpos(const vmdbonekey& k, float out[3]) {
-    out[0] = foundation::opt.AllKX * k.pos[0];
-    out[1] = foundation::opt.AllKY * k.pos[1];
-    out[2] = foundation::opt.AllKZ * k.pos[2];
+void scaledpos(const vmdbonekey& k, float out[3], const writesetup& su) {
+    out[0] = su.scale[0] * k.pos[0];
+    out[1] = su.scale[1] * k.pos[1];
+    out[2] = su.scale[2] * k.pos[2];
 }
 
-void channelpos(int ch, const vmdbonekey& k, float out[3]) {
-    scaledpos(k, out);
+void channelpos(int ch, const vmdbonekey& k, float out[3], const writesetup& su) {
+    scaledpos(k, out, su);
     if (ch != CenterBone) return;
-    out[0] += foundation::opt.AddCenterX;
-    out[1] += foundation::opt.AddCenterY;
-    out[2] += foundation::opt.AddCenterZ;
+    out[0] += su.centeroffset[0];
+    out[1] += su.centeroffset[1];
+    out[2] += su.centeroffset[2];
 }
 
 // A file must not hold a number that is not finite (a key of a broken motion, or a position that its
 // scale or offset carried beyond the float range). False, after a line naming the bone and the frame,
 // when a key of AllVmdBones that goes out (skip false), a channel key or a morph key would.
-bool finiteoutput(const std::vector<bool>& skip) {
+bool finiteoutput(const std::vector<bool>& skip, const writesetup& su) {
     const auto refuse = [](const char* name, std::int32_t frame) {
         conprintf("Not a finite number to write for \"%s\" at frame %ld: the file is not written. \n", name,
                   static_cast<long>(frame));
@@ -69,13 +67,13 @@ bool finiteoutput(const std::vector<bool>& skip) {
     for (std::size_t i = 0; i < skip.size(); ++i) {
         const vmdbonekey& k = mot.AllVmdBones[static_cast<std::int32_t>(i)];
         if (skip[i]) continue;
-        scaledpos(k, pos);
+        scaledpos(k, pos, su);
         if (nonfinitefields(k, pos) > 0) return refuse(k.name, k.frame);
     }
     for (int ch = 0; ch < kChannelCount; ++ch) {
         const vmdbonetrack& c = mot.channels[ch];
         for (std::int32_t i = 0; i < c.maxblock; ++i) {
-            channelpos(ch, c.block[i], pos);
+            channelpos(ch, c.block[i], pos, su);
             if (nonfinitefields(c.block[i], pos) > 0) return refuse(c.block[i].name, c.block[i].frame);
         }
     }
@@ -214,7 +212,7 @@ struct bonekeyplan {
     long droppedfor[kChannelCount] = {};  // the keys each channel writes in place of AllVmdBones
 };
 
-bonekeyplan planbonekeys(const channelnamemap& names, std::int32_t all) {
+bonekeyplan planbonekeys(const channelnamemap& names, std::int32_t all, const framerange& range) {
     bonekeyplan plan;
     plan.skip.assign(static_cast<std::size_t>(all > 0 ? all : 0), false);
     std::size_t nextunheld = 0;
@@ -223,7 +221,7 @@ bonekeyplan planbonekeys(const channelnamemap& names, std::int32_t all) {
         const std::vector<int>* chs = names.find(k.name);
         while (nextunheld < mot.unheldbones.size() && mot.unheldbones[nextunheld] < i) ++nextunheld;
         const bool unheld = nextunheld < mot.unheldbones.size() && mot.unheldbones[nextunheld] == i;
-        if (chs && inconvrange(k.frame) && !unheld) {
+        if (chs && range.holds(k.frame) && !unheld) {
             plan.skip[static_cast<std::size_t>(i)] = true;
             for (int ch : *chs) ++plan.droppedfor[ch];
         } else {
@@ -259,10 +257,9 @@ int openinputandoutput(const char* outpath, const char16_t* woutpath, const char
     return 0;
 }
 
-// The model name: the replacement when one is set, else the input's.
-void copymodelname() {
-    const char* rep = foundation::run.vmdmodelnamerep;
-    if (rep[0] != 0) {
+// The model name: the replacement when one is given, else the input's.
+void copymodelname(const char* rep) {
+    if (rep != nullptr && rep[0] != 0) {
         skipbytes(20);
         for (int i = 0; i < 20; ++i) foundation::wfputc(static_cast<unsigned char>(rep[i]));
     } else {
@@ -278,7 +275,7 @@ void copymodelname() {
 
 // The bone section: the input's is skipped, the keys come from memory (AllVmdBones as planned, then the
 // channels in write order). False after a write error (printed, both closed).
-bool writebonesection(const channelnamemap& names, const bonekeyplan& plan, std::int32_t all) {
+bool writebonesection(const channelnamemap& names, const bonekeyplan& plan, std::int32_t all, const writesetup& su) {
     std::int32_t n = readcount();
     if (inputended()) n = 0;
     // A record cut by the end of the input ends the section, as the reader found.
@@ -303,7 +300,7 @@ bool writebonesection(const channelnamemap& names, const bonekeyplan& plan, std:
         }
         if (plan.skip[static_cast<std::size_t>(i)]) continue;
         float pos[3];
-        scaledpos(k, pos);
+        scaledpos(k, pos, su);
         bool ok;
         if (rowsagree) {
             ok = writebonerecord(k, pos, true);  // the rebuilt rows would be the rows it has
@@ -329,7 +326,7 @@ bool writebonesection(const channelnamemap& names, const bonekeyplan& plan, std:
         const vmdbonetrack& c = mot.channels[ch];
         for (std::int32_t i = 0; i < c.maxblock; ++i) {
             float p[3];
-            channelpos(ch, c.block[i], p);
+            channelpos(ch, c.block[i], p, su);
             if (writekey(c.block[i], p) != 0) {
                 conprintf("Cannot write to file at %s[%ld] %06X \n", channeltable(ch).id, static_cast<long>(i),
                           static_cast<unsigned>(foundation::wfcount()));
@@ -361,15 +358,15 @@ void reportarmcounts(const bonekeyplan& plan) {
 }  // namespace
 
 int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* inpath, const char16_t* winpath,
-                   std::uint8_t wide) {
+                   std::uint8_t wide, const writesetup& su) {
     if (!allbonesusable("vmdmixcopy_org")) return -1;
     const std::int32_t all = mot.actualnumdat < mot.bonecapacity ? mot.actualnumdat : mot.bonecapacity;
 
     // Which keys go out, and every number the bone and morph sections will hold is finite, before anything
     // is opened.
     const channelnamemap names;
-    const bonekeyplan plan = planbonekeys(names, all);
-    if (!finiteoutput(plan.skip)) return 3;
+    const bonekeyplan plan = planbonekeys(names, all, su.range);
+    if (!finiteoutput(plan.skip, su)) return 3;
 
     foundation::wfsaywritingto(!wide ? outpath : nullptr);
     if (const int r = openinputandoutput(outpath, woutpath, inpath, winpath, wide); r != 0) return r;
@@ -379,8 +376,8 @@ int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* in
         closeboth();
         return writefailed ? 4 : 2;
     }
-    copymodelname();
-    if (!writebonesection(names, plan, all)) return 4;
+    copymodelname(su.modelname);
+    if (!writebonesection(names, plan, all, su)) return 4;
 
     int result = writesections();
 
@@ -391,15 +388,15 @@ int vmdmixcopy_org(const char* outpath, const char16_t* woutpath, const char* in
     foundation::rfclose();
     if (displaylevel() >= 1) reportarmcounts(plan);
     conputs("\n");
-    if (result != 0) return result;
-    ++foundation::run.nconverted;
-    return 0;
+    return result;
 }
 
-int vmdmixcopyA(const char* outpath, const char* inpath) { return vmdmixcopy_org(outpath, u"", inpath, u"", 0); }
+int vmdmixcopyA(const char* outpath, const char* inpath, const writesetup& su) {
+    return vmdmixcopy_org(outpath, u"", inpath, u"", 0, su);
+}
 
-int vmdmixcopyW(const char16_t* woutpath, const char16_t* winpath) {
-    return vmdmixcopy_org("", woutpath, "", winpath, 0xFF);
+int vmdmixcopyW(const char16_t* woutpath, const char16_t* winpath, const writesetup& su) {
+    return vmdmixcopy_org("", woutpath, "", winpath, 0xFF, su);
 }
 
 }  // namespace motion

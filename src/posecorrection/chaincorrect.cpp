@@ -17,7 +17,6 @@ namespace posecorrection {
 namespace {
 
 namespace pk = config::pose;
-using foundation::opt;
 using mathematics::quatmulw;
 using platform::conprintf;
 
@@ -117,9 +116,9 @@ const handkeys kHand[2] = {
       {pk::RRP, pk::RRI, pk::RRD, pk::RRT}, {pk::RLP, pk::RLI, pk::RLD, pk::RLT}}},
 };
 
-void armgates(int side, bool gate[kArmChainBones]) {
+void armgates(int side, const correctionsetup& su, bool gate[kArmChainBones]) {
     const models m;
-    const sideswitches sw = switchesof(side);
+    const sideswitches& sw = su.side[side];
     const handkeys& k = kHand[side];
     using config::modelpose;
     gate[0] = sw.shoulder != 0 && m.both(k.SL) && m.both(k.UA);
@@ -132,7 +131,7 @@ void armgates(int side, bool gate[kArmChainBones]) {
     gate[3] = sw.wrist != 0 && ((m.both(k.W) && m.both(k.HT)) || (m.both(k.W) && m.both(k.MP)));
     gate[4] = sw.thumbzero != 0 && m.each([&](const modelpose& p, bool pmx, bool vrm) {
         return (pmx && p.given(k.TP) && p.given(k.TI)) || (vrm && p.given(k.W) && p.given(k.TP)) ||
-               (opt.ForceThumbZeroCnv != 0 && (pmx || vrm));
+               (su.forcethumbzero && (pmx || vrm));
     });
     gate[5] = sw.thumb != 0 && m.each([&](const modelpose& p, bool pmx, bool vrm) {
         return (pmx && p.given(k.TI) && p.given(k.TD)) || (vrm && p.given(k.TP) && p.given(k.TI));
@@ -151,9 +150,9 @@ void armgates(int side, bool gate[kArmChainBones]) {
     }
 }
 
-void leggates(int side, bool gate[kLegChainBones]) {
+void leggates(int side, const correctionsetup& su, bool gate[kLegChainBones]) {
     const models m;
-    const sideswitches sw = switchesof(side);
+    const sideswitches& sw = su.side[side];
     const pk::key UL = side == 0 ? pk::LUL : pk::RUL, LL = side == 0 ? pk::LLL : pk::RLL;
     const pk::key F = side == 0 ? pk::LF : pk::RF, FT = side == 0 ? pk::LFT : pk::RFT, FK = side == 0 ? pk::LFK : pk::RFK;
     gate[0] = sw.upperleg != 0 && m.both(UL) && m.both(LL);
@@ -162,8 +161,9 @@ void leggates(int side, bool gate[kLegChainBones]) {
 }
 
 // The rotation that takes the bone's cross axis, as the key's rotation R places it, onto where the
-// rest-corrected rotation o places it (the identity when the axis is too short or they agree).
-quat crossaxis(const bonecorrection& c, const quat& R, const quat& o, const char* zrot) {
+// rest-corrected rotation o places it (the identity when the axis is too short for the admittance ea or
+// they agree).
+quat crossaxis(const bonecorrection& c, const quat& R, const quat& o, double ea, const char* zrot) {
     vec3 s = c.srcdir, t = c.trgdir;
     if (!finite(s) || !finite(t)) return kIdentity;
     mathematics::vecnormalize(s);
@@ -176,7 +176,6 @@ quat crossaxis(const bonecorrection& c, const quat& R, const quat& o, const char
         conprintf("X-axis DIFFER: T(%g %g %g)!=S(%g %g %g) \n", static_cast<double>(v.x), static_cast<double>(v.y),
                   static_cast<double>(v.z), static_cast<double>(u.x), static_cast<double>(u.y),
                   static_cast<double>(u.z));
-    const double ea = opt.ErrorAdmittance;
     const double len2 = static_cast<double>(a.x) * a.x + static_cast<double>(a.y) * a.y + static_cast<double>(a.z) * a.z;
     if (ea * ea * 0.01 * 9e-08 > len2) return kIdentity;
     mathematics::vecnormalize(a);
@@ -186,22 +185,22 @@ quat crossaxis(const bonecorrection& c, const quat& R, const quat& o, const char
     if (std::fabs(v.x - u.x) > 1e-7 || std::fabs(v.y - u.y) > 1e-7 || std::fabs(v.z - u.z) > 1e-7)
         mathematics::quatfromvecs(corr, u, v);
     if (!finite(corr)) corr = kIdentity;  // a broken key rotation carries nothing on to the children
-    if (zrot && opt.Info_displayLevel != 0)
+    if (zrot && foundation::opt.Info_displayLevel != 0)
         conprintf(zrot, static_cast<double>(corr.x), static_cast<double>(corr.y), static_cast<double>(corr.z),
                   static_cast<double>(corr.w));
     return corr;
 }
 
 // One bone at key index p. K carries the parent's cross-axis correction in and this bone's out; the
-// parent correction is the one the per-bone correctors apply.
-void bonestep(int b, std::int32_t p, bool gate, quat& K, const char* zrot) {
+// parent correction is the one the per-bone correctors apply; ea is the admittance.
+void bonestep(int b, std::int32_t p, bool gate, quat& K, double ea, const char* zrot) {
     const bonecorrection& c = pose.bonecorrtable[b];
     const quat P = c.parent;
     motion::vmdbonekey& key = track(b).block[p];
     const quat R = mathematics::quatwpos(key.rot);
     quat o;
     quatmulw(o, R, mathematics::quatconj(c.own));
-    const quat corr = gate ? crossaxis(c, R, o, zrot) : kIdentity;
+    const quat corr = gate ? crossaxis(c, R, o, ea, zrot) : kIdentity;
     quat n = o;
     if (P.w != 1.0f) quatmulw(n, P, n);
     if (corr.w != 1.0f) quatmulw(n, n, mathematics::quatconj(corr));
@@ -224,13 +223,13 @@ void bonebybone(const chain& c) {
         const int b = c.bone(c.side, i);
         for (std::int32_t p = 0; p < track(b).maxblock; ++p) {
             quat K = kIdentity;
-            bonestep(b, p, false, K, nullptr);
+            bonestep(b, p, false, K, 0.0, nullptr);
         }
     }
     conprintf("%s chain: key frames could not be synchronised; corrected bone by bone. \n", c.title);
 }
 
-int armchain(int side) {
+int armchain(int side, const correctionsetup& su) {
     const chain c{side, kArmChainBones, armchainbone, kArmNames, kArmPairs,
                   static_cast<int>(sizeof kArmPairs / sizeof kArmPairs[0]), side == 0 ? "Left arm" : "Right arm"};
     if (!synchronised(c)) {
@@ -238,23 +237,24 @@ int armchain(int side) {
         return 1;
     }
     bool gate[kArmChainBones];
-    armgates(side, gate);
+    armgates(side, su, gate);
+    const double ea = su.admittance;
     const std::int32_t n = track(armchainbone(side, 1)).maxblock;
     for (std::int32_t p = 0; p < n; ++p) {
-        if (opt.Info_displayLevel != 0) conprintf("Starting Frame=%d \n", static_cast<int>(p));
+        if (foundation::opt.Info_displayLevel != 0) conprintf("Starting Frame=%d \n", static_cast<int>(p));
         quat K = kIdentity;
-        for (int i = 0; i < 4; ++i) bonestep(armchainbone(side, i), p, gate[i], K, kZrot[side][i]);
+        for (int i = 0; i < 4; ++i) bonestep(armchainbone(side, i), p, gate[i], K, ea, kZrot[side][i]);
         const quat H = K;
-        for (int i = 4; i < 7; ++i) bonestep(armchainbone(side, i), p, gate[i], K, nullptr);
+        for (int i = 4; i < 7; ++i) bonestep(armchainbone(side, i), p, gate[i], K, ea, nullptr);
         for (int f = 0; f < 4; ++f) {
             K = H;
-            for (int i = 7 + 3 * f; i < 10 + 3 * f; ++i) bonestep(armchainbone(side, i), p, gate[i], K, nullptr);
+            for (int i = 7 + 3 * f; i < 10 + 3 * f; ++i) bonestep(armchainbone(side, i), p, gate[i], K, ea, nullptr);
         }
     }
     return 0;
 }
 
-int legchain(int side) {
+int legchain(int side, const correctionsetup& su) {
     const chain c{side, kLegChainBones, legchainbone, kLegNames, kLegPairs,
                   static_cast<int>(sizeof kLegPairs / sizeof kLegPairs[0]), side == 0 ? "Left leg" : "Right leg"};
     if (!synchronised(c)) {
@@ -262,25 +262,26 @@ int legchain(int side) {
         return 1;
     }
     bool gate[kLegChainBones];
-    leggates(side, gate);
+    leggates(side, su, gate);
     const std::int32_t n = track(legchainbone(side, 0)).maxblock;
     for (std::int32_t p = 0; p < n; ++p) {
         quat K = kIdentity;
-        for (int i = 0; i < kLegChainBones; ++i) bonestep(legchainbone(side, i), p, gate[i], K, nullptr);
+        for (int i = 0; i < kLegChainBones; ++i) bonestep(legchainbone(side, i), p, gate[i], K, su.admittance, nullptr);
     }
     return 0;
 }
 
 }  // namespace
 
-int posecnvLeftArmChain() { return armchain(0); }
-int posecnvRightArmChain() { return armchain(1); }
-int posecnvLeftLegChain() { return legchain(0); }
-int posecnvRightLegChain() { return legchain(1); }
+int posecnvLeftArmChain(const correctionsetup& su) { return armchain(0, su); }
+int posecnvRightArmChain(const correctionsetup& su) { return armchain(1, su); }
+int posecnvLeftLegChain(const correctionsetup& su) { return legchain(0, su); }
+int posecnvRightLegChain(const correctionsetup& su) { return legchain(1, su); }
 
-int posecnvAllSyetem() {
+int posecnvAllSyetem(const correctionsetup& su) {
     // Every chain is corrected, a chain that fails bone by bone; the first failure is the result.
-    const int r[4] = {posecnvLeftArmChain(), posecnvRightArmChain(), posecnvLeftLegChain(), posecnvRightLegChain()};
+    const int r[4] = {posecnvLeftArmChain(su), posecnvRightArmChain(su), posecnvLeftLegChain(su),
+                      posecnvRightLegChain(su)};
     for (const int v : r)
         if (v != 0) return v;
     return 0;

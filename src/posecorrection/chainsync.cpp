@@ -32,34 +32,33 @@ const alignment kArmAlignments[] = {
 const alignment kLegAlignments[] = {{1, 0, false}, {2, 1, false}, {0, 2, false}};
 
 template <std::size_t N>
-int synclimb(const alignment (&rows)[N], int side, int (*chainbone)(int, int)) {
+void synclimb(const alignment (&rows)[N], int side, int (*chainbone)(int, int), const correctionsetup& su) {
     for (int pass = 1;; ++pass) {
         std::int64_t inserted = 0;
         for (const alignment& a : rows) {
-            if (pass == 1 && a.progress) foundation::progressline();
+            if (pass == 1 && a.progress && su.progress != nullptr) foundation::progressline(*su.progress);
             const motion::trackref t = motion::refof(motion::channel(bonechannel(chainbone(side, a.target))));
             const motion::trackref r = motion::refof(motion::channel(bonechannel(chainbone(side, a.reference))));
             const std::int32_t before = *t.count;
-            motion::vmdforcealignkeyframes(t.keys, t.count, t.flags, r.keys, *r.count);
+            motion::vmdforcealignkeyframes(t.keys, t.count, t.flags, r.keys, *r.count, su.fittinglevel);
             inserted += *t.count - before;
         }
-        if (inserted == 0) return 0;
+        if (inserted == 0) return;
     }
 }
 
 }  // namespace
 
-int vmdinsertvacantkeysLeftArm() { return synclimb(kArmAlignments, 0, armchainbone); }
-int vmdinsertvacantkeysRightArm() { return synclimb(kArmAlignments, 1, armchainbone); }
-int vmdinsertvacantkeysLeftLeg() { return synclimb(kLegAlignments, 0, legchainbone); }
-int vmdinsertvacantkeysRightLeg() { return synclimb(kLegAlignments, 1, legchainbone); }
+void vmdinsertvacantkeysLeftArm(const correctionsetup& su) { synclimb(kArmAlignments, 0, armchainbone, su); }
+void vmdinsertvacantkeysRightArm(const correctionsetup& su) { synclimb(kArmAlignments, 1, armchainbone, su); }
+void vmdinsertvacantkeysLeftLeg(const correctionsetup& su) { synclimb(kLegAlignments, 0, legchainbone, su); }
+void vmdinsertvacantkeysRightLeg(const correctionsetup& su) { synclimb(kLegAlignments, 1, legchainbone, su); }
 
-int vmdinsertvacantkeysAllSyetem() {
-    int r = vmdinsertvacantkeysLeftArm();
-    if (r == 0) r = vmdinsertvacantkeysLeftLeg();
-    if (r == 0) r = vmdinsertvacantkeysRightArm();
-    if (r == 0) r = vmdinsertvacantkeysRightLeg();
-    return r;
+void vmdinsertvacantkeysAllSyetem(const correctionsetup& su) {
+    vmdinsertvacantkeysLeftArm(su);
+    vmdinsertvacantkeysLeftLeg(su);
+    vmdinsertvacantkeysRightArm(su);
+    vmdinsertvacantkeysRightLeg(su);
 }
 
 }  // namespace posecorrection

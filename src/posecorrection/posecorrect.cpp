@@ -2,7 +2,6 @@
 
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
-#include "foundation/vmdoptions.h"
 #include "mathematics/quaternion.h"
 #include "motion/motionstate.h"
 #include "motion/trackeval.h"
@@ -26,7 +25,6 @@ namespace posecorrection {
 
 namespace {
 
-using foundation::opt;
 using foundation::run;
 using mathematics::quatmulw;
 
@@ -103,11 +101,10 @@ void turnkeys(motion::vmdbonekey* keys, std::int32_t n, const quat& left, const 
 }
 
 // Every key of bone b becomes parent x R x conj(own).
-int correctbone(int b, const quat& parent) {
+void correctbone(int b, const quat& parent) {
     motion::vmdbonetrack& tr = motion::channel(bonechannel(b));
     turnkeys(tr.block.get(), tr.maxblock, parent, mathematics::quatconj(pose.bonecorrtable[b].own));
     pose.turned[b] = kTurnedPerBone;
-    return 0;
 }
 
 // Gives the empty channel of bone b one rest key at frame 0 (identity rotation, zero position, linear
@@ -124,11 +121,11 @@ void giverestkey(int b, const char* line) {
 
 // An active thumb 0 (its switch or an added rotation) passes its correction on to thumb 1, so it needs a
 // key to carry it: a thumb 0 without keys gets a rest key at frame 0, as -FPCTZ gives one.
-void givethumbzerokeys() {
+void givethumbzerokeys(const correctionsetup& su) {
     static const char* const kLines[2] = {"Force-LeftThumb0-added. \n", "Force-RightThumb0-added. \n"};
     for (int side = 0; side < 2; ++side) {
         const int b = side == 0 ? bLeftThumb0 : bRightThumb0;
-        if (thumbzeroactive(side) && motion::channel(bonechannel(b)).maxblock == 0) giverestkey(b, kLines[side]);
+        if (su.thumbzeroactive(side) && motion::channel(bonechannel(b)).maxblock == 0) giverestkey(b, kLines[side]);
     }
 }
 
@@ -177,12 +174,12 @@ bool keyedabove(int b, const keyedbones& keyed) {
 // correction: only where that correction is no identity (an inactive thumb 0 carries none: its thumb 1
 // takes the wrist's correction), or always for a chain that is to go key by key. A stretch without any
 // keys (a finger the motion leaves at rest) gets none.
-void givecarrykey(int b, bool keybykey, const keyedbones& keyed) {
+void givecarrykey(int b, bool keybykey, const keyedbones& keyed, const correctionsetup& su) {
     if (motion::channel(bonechannel(b)).maxblock != 0) return;
     if (!keyedbelow(b, keyed) && !keyedabove(b, keyed)) return;
     if (!keybykey) {
         for (int side = 0; side < 2; ++side)
-            if (b == (side == 0 ? bLeftThumb0 : bRightThumb0) && !thumbzeroactive(side)) return;
+            if (b == (side == 0 ? bLeftThumb0 : bRightThumb0) && !su.thumbzeroactive(side)) return;
         quat carried;
         quatmulw(carried, pose.bonecorrtable[b].parent, mathematics::quatconj(pose.bonecorrtable[b].own));
         if (motion::samekeyrotation(carried, quat{0.0f, 0.0f, 0.0f, 1.0f})) return;
@@ -194,15 +191,15 @@ void givecarrykey(int b, bool keybykey, const keyedbones& keyed) {
 }
 
 // Bone b's corrector, after the key that carries its correction where it needs one.
-void runbone(int b, const keyedbones& keyed) {
-    givecarrykey(b, false, keyed);
+void runbone(int b, const keyedbones& keyed, const correctionsetup& su) {
+    givecarrykey(b, false, keyed, su);
     posecnvbone(b);
 }
 
 // The shoulder P compensation of a side's arm, when the arm was corrected: 3 when it could not be made,
 // and the arm is then not claimed as corrected.
-int shoulderp(int side) {
-    const int r = followshoulderp(side);
+int shoulderp(int side, const correctionsetup& su) {
+    const int r = followshoulderp(side, su);
     if (r == kFollowed) return 0;
     std::uint8_t& why = pose.why[side == 0 ? bLeftArm : bRightArm];
     if (why == kCorrected) why = kCannotFollow;
@@ -222,15 +219,15 @@ int shoulderp(int side) {
 
 // A bone of the side's arm (0 shoulder .. 3 wrist) runs when its own switch or its parent's is on; the
 // arm follows the shoulder P.
-int correctarm(int side, const keyedbones& keyed) {
-    const sideswitches sw = switchesof(side);
+int correctarm(int side, const keyedbones& keyed, const correctionsetup& su) {
+    const sideswitches& sw = su.side[side];
     const int base = side == 0 ? bLeftShoulder : bRightShoulder;
     const std::uint8_t own[4] = {sw.shoulder, sw.arm, sw.elbow, sw.wrist};
     int r = 0;
     for (int i = 0; i < 4; ++i) {
         const bool runs = own[i] != 0 || (i > 0 && own[i - 1] != 0);
-        if (runs) runbone(base + i, keyed);
-        if (runs && i == 1) r = std::max(r, shoulderp(side));
+        if (runs) runbone(base + i, keyed, su);
+        if (runs && i == 1) r = std::max(r, shoulderp(side, su));
         if (own[i] != 0) r = std::max(r, reportrow(armrow(side, i), {base + i}));
     }
     return r;
@@ -238,8 +235,8 @@ int correctarm(int side, const keyedbones& keyed) {
 
 // Where an inactive thumb 0 leaves the corrected thumb further from where the source's pointed than
 // twice the admittance, a line says so and names the switch that corrects thumb 0 too.
-void saythumbstray(int side, const straying& w) {
-    if (w.degrees <= 2.0 * static_cast<double>(opt.ErrorAdmittance) + 1e-3) return;
+void saythumbstray(int side, const straying& w, float admittance) {
+    if (w.degrees <= 2.0 * static_cast<double>(admittance) + 1e-3) return;
     const rowname& thumb = kArmRows[side][4];
     const char* const option = side == 0 ? "-PCLTZ" : "-PCRTZ";
     if (run.japanese())
@@ -254,51 +251,51 @@ void saythumbstray(int side, const straying& w) {
 }
 
 // The thumb and the four fingers of a side's hand.
-int correcthand(int side, const keyedbones& keyed) {
-    const sideswitches sw = switchesof(side);
+int correcthand(int side, const keyedbones& keyed, const correctionsetup& su) {
+    const sideswitches& sw = su.side[side];
     const int thumb0 = side == 0 ? bLeftThumb0 : bRightThumb0;
     const int asked0 = sw.thumbzero != 0 ? thumb0 : -1;  // thumb 0's own correction is asked for
     int r = 0;
     if (sw.thumb != 0) {
         // An inactive thumb 0 keeps its keys: how far the corrected thumb then strays is measured
         // against the thumb's keys as they came.
-        const bool measured = !thumbzeroactive(side) && pose.thumbformed[side] != 0 &&
+        const bool measured = !su.thumbzeroactive(side) && pose.thumbformed[side] != 0 &&
                               pose.why[thumb0 + 1] == kCorrected && pose.why[thumb0 + 2] == kCorrected;
         std::vector<motion::vmdbonekey> source[3];
         for (int j = 0; measured && j < 3; ++j) {
             const motion::vmdbonetrack& t = motion::channel(bonechannel(thumb0 + j));
             source[j].assign(t.block.get(), t.block.get() + t.maxblock);
         }
-        for (int j = 0; j < 3; ++j) runbone(thumb0 + j, keyed);
+        for (int j = 0; j < 3; ++j) runbone(thumb0 + j, keyed, su);
         r = std::max(r, reportrow(armrow(side, 4), {asked0, thumb0 + 1, thumb0 + 2}));
-        if (measured) saythumbstray(side, thumbstray(side, source));
+        if (measured) saythumbstray(side, thumbstray(side, source), su.admittance);
     } else {
         if (sw.thumbzero != 0 || sw.wrist != 0 || sw.addrotset()) {
-            runbone(thumb0, keyed);
+            runbone(thumb0, keyed, su);
             r = std::max(r, reportrow(armrow(side, 5), {asked0}));
         }
-        if (sw.thumbzero != 0 || sw.addrotset()) runbone(thumb0 + 1, keyed);
+        if (sw.thumbzero != 0 || sw.addrotset()) runbone(thumb0 + 1, keyed, su);
     }
     const int index1 = side == 0 ? bLeftIndex1 : bRightIndex1;
     for (int f = 0; f < 4; ++f) {
         const int first = index1 + 3 * f;
         if (sw.finger[f] != 0) {
-            for (int j = 0; j < 3; ++j) runbone(first + j, keyed);
+            for (int j = 0; j < 3; ++j) runbone(first + j, keyed, su);
             r = std::max(r, reportrow(armrow(side, 6 + f), {first, first + 1, first + 2}));
         } else if (sw.wrist != 0) {
-            runbone(first, keyed);
+            runbone(first, keyed, su);
         }
     }
     return r;
 }
 
-int correctleg(int side, const keyedbones& keyed) {
-    const sideswitches sw = switchesof(side);
+int correctleg(int side, const keyedbones& keyed, const correctionsetup& su) {
+    const sideswitches& sw = su.side[side];
     const int base = side == 0 ? bLeftUpperLeg : bRightUpperLeg;
     const std::uint8_t own[3] = {sw.upperleg, sw.lowerleg, sw.foot};
     int r = 0;
     for (int i = 0; i < 3; ++i) {
-        if (own[i] != 0 || (i > 0 && own[i - 1] != 0)) runbone(base + i, keyed);
+        if (own[i] != 0 || (i > 0 && own[i - 1] != 0)) runbone(base + i, keyed, su);
         if (own[i] != 0) r = std::max(r, reportrow(legrow(side, i), {base + i}));
     }
     return r;
@@ -306,10 +303,10 @@ int correctleg(int side, const keyedbones& keyed) {
 
 // Full capture prints no line per bone; only the bones the switches ask for that were left uncorrected
 // are named.
-int reportchains() {
+int reportchains(const correctionsetup& su) {
     int r = 0;
     for (int side = 0; side < 2; ++side) {
-        const sideswitches sw = switchesof(side);
+        const sideswitches& sw = su.side[side];
         const int base = side == 0 ? bLeftShoulder : bRightShoulder;
         const std::uint8_t own[4] = {sw.shoulder, sw.arm, sw.elbow, sw.wrist};
         for (int i = 0; i < 4; ++i)
@@ -324,7 +321,7 @@ int reportchains() {
         }
     }
     for (int side = 0; side < 2; ++side) {
-        const sideswitches sw = switchesof(side);
+        const sideswitches& sw = su.side[side];
         const int base = side == 0 ? bLeftUpperLeg : bRightUpperLeg;
         const std::uint8_t own[3] = {sw.upperleg, sw.lowerleg, sw.foot};
         for (int i = 0; i < 3; ++i)
@@ -335,14 +332,14 @@ int reportchains() {
 
 }  // namespace
 
-int posecnvbone(int b) { return correctbone(b, pose.bonecorrtable[b].parent); }
+void posecnvbone(int b) { correctbone(b, pose.bonecorrtable[b].parent); }
 
 const posename& posrowname(int row) {
     if (row < 20) return kArmRows[row / 10][row % 10];
     return kLegRows[(row - 20) / 3][(row - 20) % 3];
 }
 
-bool correctfolded(int b, motion::vmdbonetrack& bone, motion::vmdbonetrack& twist) {
+bool correctfolded(int b, motion::vmdbonetrack& bone, motion::vmdbonetrack& twist, const correctionsetup& su) {
     if (pose.turned[b] == kNotTurned) return true;
     if (pose.turned[b] != kTurnedPerBone) return false;
     const quat own = pose.bonecorrtable[b].own;
@@ -350,19 +347,17 @@ bool correctfolded(int b, motion::vmdbonetrack& bone, motion::vmdbonetrack& twis
     turnkeys(bone.block.get(), bone.maxblock, pose.bonecorrtable[b].parent, conjown);
     for (int side = 0; side < 2; ++side)
         if (b == (side == 0 ? bLeftArm : bRightArm) && pose.why[b] != kCannotFollow &&
-            followshoulderp(side, bone) != kFollowed)
+            followshoulderp(side, bone, su) != kFollowed)
             return false;
     turnkeys(twist.block.get(), twist.maxblock, own, conjown);
     return true;
 }
 
-int correctposes() {
-    if (opt.PoseCorrection == 0) return 0;
-    // The standard edition has no full-capture mode: its option changes nothing there.
-    const bool fullcapture = opt.FULLCAPTURE_mode != 0 && run.professional();
+int correctposes(const correctionsetup& su) {
+    if (!su.on) return 0;
     const keyedbones keyed = motionkeys();
-    givethumbzerokeys();
-    if (fullcapture) {
+    givethumbzerokeys(su);
+    if (su.fullcapture) {
         // A chain goes key by key once every bone of it holds keys: a bone without keys below which keys
         // hang, or below a keyed bone of its stretch, gets them; one of a stretch without any keys leaves
         // the chain bone by bone, as its keys are.
@@ -374,21 +369,20 @@ int correctposes() {
                 if (motion::channel(bonechannel(bone(i))).maxblock == 0 && !keyedbelow(bone(i), keyed) &&
                     !keyedabove(bone(i), keyed))
                     keybykey = false;
-            for (int i = 0; i < n; ++i) givecarrykey(bone(i), keybykey, keyed);
+            for (int i = 0; i < n; ++i) givecarrykey(bone(i), keybykey, keyed, su);
         }
         for (int b = 0; b < kBoneCount; ++b) pose.turned[b] = kTurnedByChain;
-        int r = vmdinsertvacantkeysAllSyetem();
-        if (r != 0) platform::conprintf("Err %d in vmdinsertvacantkeysAllSyetem(). \n", r);
-        r = posecnvAllSyetem();
+        vmdinsertvacantkeysAllSyetem(su);
+        const int r = posecnvAllSyetem(su);
         if (r != 0) platform::conprintf("Err %d in posecnvAllSyetem(). \n", r);
-        return std::max({reportchains(), shoulderp(0), shoulderp(1)});
+        return std::max({reportchains(su), shoulderp(0, su), shoulderp(1, su)});
     }
-    int r = correctarm(0, keyed);
-    r = std::max(r, correcthand(0, keyed));
-    r = std::max(r, correctarm(1, keyed));
-    r = std::max(r, correcthand(1, keyed));
-    r = std::max(r, correctleg(0, keyed));
-    return std::max(r, correctleg(1, keyed));
+    int r = correctarm(0, keyed, su);
+    r = std::max(r, correcthand(0, keyed, su));
+    r = std::max(r, correctarm(1, keyed, su));
+    r = std::max(r, correcthand(1, keyed, su));
+    r = std::max(r, correctleg(0, keyed, su));
+    return std::max(r, correctleg(1, keyed, su));
 }
 
 }  // namespace posecorrection

@@ -3,12 +3,13 @@
 
 #include "motion/vmdtypes.h"
 #include "posecorrection/posestate.h"
+#include "posecorrection/switches.h"
 
 namespace posecorrection {
 
 // Rewrites every key rotation R of bone b's channel as parent * R * conj(own) (R first, and each product,
-// brought to w >= 0). Frames, positions, curves, counts and flags stay. Always 0.
-int posecnvbone(int b);
+// brought to w >= 0). Frames, positions, curves, counts and flags stay.
+void posecnvbone(int b);
 
 // A bone whose twist bone a step folded into it before the correction (the arm or the elbow), as the
 // correction turns the two composed: bone and twist hold their keys as they came to the fold, and leave
@@ -18,9 +19,10 @@ int posecnvbone(int b);
 // (own x T x conj(own)). Left as they came where the step did not turn the bone. False where it turned
 // the bone otherwise (the chain correction of full capture), or the arm given cannot follow its
 // shoulder P as the channel did: the tracks cannot stand for the corrected arm then.
-bool correctfolded(int b, motion::vmdbonetrack& bone, motion::vmdbonetrack& twist);
+[[nodiscard]] bool correctfolded(int b, motion::vmdbonetrack& bone, motion::vmdbonetrack& twist,
+                                 const correctionsetup& su);
 
-// The pose-correction step of a file. With pose correction on: an active thumb 0 without keys gets a rest
+// The pose-correction step of a file, as the setup asks. With pose correction on: an active thumb 0 without keys gets a rest
 // key to carry its correction, and so does a bone without keys below which bones hold keys of the motion
 // (the keys below take its correction as their parent's), or below a keyed bone of its own stretch of the
 // chain (it would follow its parent's correction instead of its own); in full-capture mode (professional
@@ -31,7 +33,7 @@ bool correctfolded(int b, motion::vmdbonetrack& bone, motion::vmdbonetrack& twis
 // corrected arm follows its shoulder P. 0; 3 when a bone the switches ask for could not be corrected for
 // want of usable pose data, or an arm could not follow its shoulder P (said, the arm not claimed, and the
 // row's reason kept in pose.rowwhy).
-int correctposes();
+[[nodiscard]] int correctposes(const correctionsetup& su);
 
 // A bone or finger as the step's lines name it: English, and Japanese (UTF-8, printed as Shift-JIS).
 struct posename {

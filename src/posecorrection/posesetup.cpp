@@ -6,7 +6,6 @@
 #include "foundation/paths.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
-#include "foundation/vmdoptions.h"
 #include "mathematics/quaternion.h"
 #include "motion/motionstate.h"
 #include "platform/console.h"
@@ -26,7 +25,6 @@ namespace {
 
 namespace pk = config::pose;
 using config::modelpose;
-using foundation::opt;
 using foundation::run;
 using mathematics::tofloat;
 using platform::conprintf;
@@ -223,7 +221,7 @@ struct thumbdirs {
     vec3 d[3];
 };
 
-thumbdirs thumbsof(const model& m, int side) {
+thumbdirs thumbsof(const model& m, int side, const correctionsetup& su) {
     const sidekeys& k = kKeys[side];
     const pk::key P = k.thumb[0], I = k.thumb[1], D = k.thumb[2], T = k.thumb[3];
     thumbdirs t;
@@ -243,10 +241,11 @@ thumbdirs thumbsof(const model& m, int side) {
         t.has[2] = m.diff(I, D, t.d[2]);
         pose.thumb1formed[side][m.which] = t.has[1] ? 0xFF : 0;
     }
-    if (!t.has[0] && opt.ForceThumbZeroCnv != 0 && (m.pmx || m.vrm)) {
+    if (!t.has[0] && su.forcethumbzero && (m.pmx || m.vrm)) {
         // The default thumb-0 direction from the model type's thumb-0 angles.
-        const float y = radians(m.pmx ? opt.PoseCorrectionPMXAngleThumbZeroY : opt.PoseCorrectionVRMAngleThumbZeroY);
-        const float z = radians(m.pmx ? opt.PoseCorrectionPMXAngleThumbZeroZ : opt.PoseCorrectionVRMAngleThumbZeroZ);
+        const float* angles = m.pmx ? su.pmxthumbzero : su.vrmthumbzero;
+        const float y = radians(angles[0]);
+        const float z = radians(angles[1]);
         const double cy = std::cos(static_cast<double>(y)), sy = std::sin(static_cast<double>(y));
         const double cz = std::cos(static_cast<double>(z)), sz = std::sin(static_cast<double>(z));
         const double x = cz * cy;
@@ -258,9 +257,10 @@ thumbdirs thumbsof(const model& m, int side) {
     return t;
 }
 
-void thumbrules(int side, const model& S, const model& T, const sideswitches& sw, const quat& wristown) {
+void thumbrules(int side, const model& S, const model& T, const correctionsetup& su, const quat& wristown) {
+    const sideswitches& sw = su.side[side];
     const int b0 = side == kLeft ? bLeftThumb0 : bRightThumb0;
-    const thumbdirs ts = thumbsof(S, side), tt = thumbsof(T, side);
+    const thumbdirs ts = thumbsof(S, side, su), tt = thumbsof(T, side, su);
 
     // Thumb 0.
     const quat e = addedthumbrotation(sw);
@@ -308,9 +308,9 @@ void thumbrules(int side, const model& S, const model& T, const sideswitches& sw
     if (sw.thumb != 0) pose.why[b0 + 1] = pose.why[b0 + 2] = kNotForTypes;
 }
 
-void armchain(int side) {
+void armchain(int side, const correctionsetup& su) {
     const model S = sourcemodel(), T = targetmodel();
-    const sideswitches sw = switchesof(side);
+    const sideswitches& sw = su.side[side];
     const sidekeys& k = kKeys[side];
     const int base = side == kLeft ? bLeftShoulder : bRightShoulder;
     const int shoulder = base, arm = base + 1, elbow = base + 2, wrist = base + 3;
@@ -360,7 +360,7 @@ void armchain(int side) {
         rec(wrist).parent = rec(elbow).own;
     }
 
-    thumbrules(side, S, T, sw, rec(wrist).own);
+    thumbrules(side, S, T, su, rec(wrist).own);
 
     // Index, middle, ring and little finger, three joints each.
     const int firstfinger = side == kLeft ? bLeftIndex1 : bRightIndex1;
@@ -390,9 +390,9 @@ void armchain(int side) {
     }
 }
 
-void legchain(int side) {
+void legchain(int side, const correctionsetup& su) {
     const model S = sourcemodel(), T = targetmodel();
-    const sideswitches sw = switchesof(side);
+    const sideswitches& sw = su.side[side];
     const sidekeys& k = kKeys[side];
     const int upper = side == kLeft ? bLeftUpperLeg : bRightUpperLeg, lower = upper + 1, foot = upper + 2;
     vec3 s, t;
@@ -492,7 +492,7 @@ void printdump() {
 
 }  // namespace
 
-int posecnvsetup(int dump) {
+void posecnvsetup(int dump, const correctionsetup& su) {
     config::modelpose& src = config::poses.srcmodelpose;
     config::modelpose& trg = config::poses.trgmodelpose;
 
@@ -503,10 +503,10 @@ int posecnvsetup(int dump) {
     pose.trgvrm = foundation::strheadcmpi(trg.Type, "VRM") == 0 ? 0xFF : 0;
 
     // VRM arm angles.
-    pose.aSL = radians(opt.PoseCorrectionVRMArmAngleSrc[0]);
-    pose.aSR = radians(opt.PoseCorrectionVRMArmAngleSrc[1]);
-    pose.aTL = radians(opt.PoseCorrectionVRMArmAngleTrg[0]);
-    pose.aTR = radians(opt.PoseCorrectionVRMArmAngleTrg[1]);
+    pose.aSL = radians(su.vrmarmsrc[0]);
+    pose.aSR = radians(su.vrmarmsrc[1]);
+    pose.aTL = radians(su.vrmarmtrg[0]);
+    pose.aTR = radians(su.vrmarmtrg[1]);
 
     centerfromwaist(src, pose.srcvrm != 0);
     centerfromwaist(trg, pose.trgvrm != 0);
@@ -524,10 +524,10 @@ int posecnvsetup(int dump) {
     std::memset(pose.turned, kNotTurned, sizeof pose.turned);
     std::memset(pose.rowwhy, kCorrected, sizeof pose.rowwhy);
 
-    armchain(kLeft);
-    armchain(kRight);
-    legchain(kLeft);
-    legchain(kRight);
+    armchain(kLeft, su);
+    armchain(kRight, su);
+    legchain(kLeft, su);
+    legchain(kRight, su);
 
     // A pose file of type VMD (the standard edition's learned file, "VMD-ext") holds the four twist axes
     // only: the bones they cannot describe are beyond that kind of file, not data missing from it.
@@ -536,7 +536,6 @@ int posecnvsetup(int dump) {
             if (why == kNoPoseData) why = kNotForTypes;
 
     if ((dump & 0xFF) != 0) printdump();
-    return 0;
 }
 
 }  // namespace posecorrection

@@ -1,7 +1,6 @@
 #include "posecorrection/shoulderp.h"
 
 #include "foundation/keypoll.h"
-#include "foundation/vmdoptions.h"
 #include "mathematics/bezier.h"
 #include "mathematics/quaternion.h"
 #include "motion/bzblock.h"
@@ -254,11 +253,12 @@ void keepkeys(motion::vmdbonetrack& a, const std::vector<frames>& spans, const s
 // stretch every key (a picked frame) then takes the rotation the arm must play there and its span the
 // fitted curve; outside, D stands still over every span and goes in front of each key.
 void followpicked(motion::vmdbonetrack& a, const std::vector<frames>& spans, const std::vector<chosen>& picked,
-                  shoulderturn& D) {
+                  shoulderturn& D, int fittinglevel) {
     std::vector<vmdbonekey> at(picked.size());
     for (std::size_t i = 0; i < picked.size(); ++i) at[i].frame = picked[i].frame;
     const motion::trackref t = motion::refof(a);
-    motion::vmdforcealignkeyframes(t.keys, t.count, t.flags, at.data(), static_cast<std::int32_t>(at.size()));
+    motion::vmdforcealignkeyframes(t.keys, t.count, t.flags, at.data(), static_cast<std::int32_t>(at.size()),
+                                   fittinglevel);
 
     std::size_t r = 0;
     std::size_t p = 0;
@@ -281,11 +281,11 @@ void followpicked(motion::vmdbonetrack& a, const std::vector<frames>& spans, con
 
 }  // namespace
 
-int followshoulderp(int side) {
-    return followshoulderp(side, motion::channel(bonechannel(side == 0 ? bLeftArm : bRightArm)));
+int followshoulderp(int side, const correctionsetup& su) {
+    return followshoulderp(side, motion::channel(bonechannel(side == 0 ? bLeftArm : bRightArm)), su);
 }
 
-int followshoulderp(int side, motion::vmdbonetrack& a) {
+int followshoulderp(int side, motion::vmdbonetrack& a, const correctionsetup& su) {
     const int arm = side == 0 ? bLeftArm : bRightArm;
     const mathematics::quat M = pose.bonecorrtable[arm].parent;
     const mathematics::quat kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
@@ -300,7 +300,7 @@ int followshoulderp(int side, motion::vmdbonetrack& a) {
     std::int64_t length = 0;
     for (const auto& [lo, hi] : spans) length += static_cast<std::int64_t>(hi) - lo + 1;
     if (length > kFollowFramesMax) return kTooLong;
-    const double ea = foundation::opt.ErrorAdmittance > 0.0f ? foundation::opt.ErrorAdmittance : 0.0;
+    const double ea = su.admittance > 0.0f ? su.admittance : 0.0;
     const double mincos = std::cos(0.99 * ea / 57.29578);  // a hair inside, for a player's own rounding
     // Room for keys the stretches may pick: a track's keys less those outside the stretches.
     std::int64_t room = motion::kTrackMaxKeys - n;
@@ -308,7 +308,7 @@ int followshoulderp(int side, motion::vmdbonetrack& a) {
     std::vector<chosen> picked;
     if (!pickframes(spans, keys, n, D, mincos, room, picked)) return kTooManyKeysToFollow;
     keepkeys(a, spans, picked);
-    followpicked(a, spans, picked, D);
+    followpicked(a, spans, picked, D, su.fittinglevel);
     return kFollowed;
 }
 

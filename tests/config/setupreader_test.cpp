@@ -30,7 +30,7 @@ protected:
     // Reads an option file text from memory and returns what was printed.
     std::string read(const std::string& bytes, bool utf8 = true) {
         ConsoleCapture cap;
-        foundation::tfopenmem(bytes.data(), bytes.size());
+        EXPECT_EQ(foundation::tfopenmem(bytes.data(), bytes.size()), 0);
         foundation::tfsetnolead(utf8);
         config::readsetupstream(utf8);
         foundation::tfclose();

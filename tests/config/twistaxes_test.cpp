@@ -29,7 +29,7 @@ protected:
     // Reads a vmdsetup.ini text from memory; returns the result and keeps the console text.
     int read(const std::string& bytes) {
         ConsoleCapture cap;
-        foundation::tfopenmem(bytes.data(), bytes.size());
+        EXPECT_EQ(foundation::tfopenmem(bytes.data(), bytes.size()), 0);
         const int r = config::vmdsetupreadstream();
         console = cap.text();
         return r;

@@ -3,6 +3,7 @@
 // and offsets that could carry a position out of the float range are refused where they come in (command
 // line, option files, macro script), and the sorted copy copies such numbers as they are and says so.
 // Each case: the exit code, the console line, and what is on disk afterwards.
+#include "foundation/runstate.h"
 #include "support/driverrun.h"
 
 #include <cmath>
@@ -110,6 +111,8 @@ protected:
             EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
             EXPECT_EQ(testsupport::readfile(in), bytes);
             const std::vector<std::string> written = outputs(dir.path());
+            // A file the writer refused is not counted as converted.
+            EXPECT_EQ(foundation::run.nconverted, c.output == nullptr ? 0 : 1);
             if (c.output == nullptr) {
                 EXPECT_TRUE(written.empty()) << written.front();
                 EXPECT_EQ(r.out.find("Conversion OK."), std::string::npos);

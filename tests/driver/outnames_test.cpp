@@ -145,7 +145,7 @@ TEST_F(OutputNames, ANameTakenWhileWritingMovesOnToTheNextFreeOne) {
     EXPECT_EQ(testsupport::readfile(out), "theirs");
 
     std::filesystem::remove(out);
-    EXPECT_THROW(driver::writesafelyA(out.c_str(), false, [](const char*) -> int { throw std::bad_alloc(); }),
+    EXPECT_THROW((void)driver::writesafelyA(out.c_str(), false, [](const char*) -> int { throw std::bad_alloc(); }),
                  std::bad_alloc);
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());

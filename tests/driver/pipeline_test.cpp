@@ -196,6 +196,45 @@ TEST_F(Pipeline, LearningModeWritesTheTwistAxesForEveryFileAndNoMotion) {
     EXPECT_NE(platform::takeshownboxes().at(0).text.find(" *** Failed learning, \r\n"), std::string::npos);
 }
 
+// The learning mode reaches the distribution: at display level 1 the twist bones' keys are listed as they
+// are read (a learning run writes no motion, whose writer would list them too), the one learned from
+// marked; a conversion at that level marks none.
+TEST_F(Pipeline, TheLearningModeListsTheTwistKeysItReads) {
+    const std::string t = twistmotion("t.vmd");
+    std::string out;
+    EXPECT_EQ(runmain({"-R", "-D1", t, "-ND"}, &out), 0) << out;
+    EXPECT_NE(out.find(reinterpret_cast<const char*>(u8"  bone name = 左腕捩 \n")), std::string::npos) << out;
+    EXPECT_NE(out.find("  (=> ref.rec) \n"), std::string::npos) << out;
+    testsupport::resetallstate();
+    EXPECT_EQ(runmain({"-LA3", "-D1", t, "-ND"}, &out), 0) << out;
+    EXPECT_EQ(out.find("(=> ref.rec)"), std::string::npos) << out;
+}
+
+// The frame range reaches the distribution and the writer alike: the channel's keys in the range are
+// written once, by the channel, and those outside it by the channel and as read; the counts agree.
+TEST_F(Pipeline, TheFrameRangeCountsAndWritesTheKeysAlike) {
+    testsupport::vmddesc d;
+    for (const int f : {0, 5, 15, 25}) {
+        testsupport::vmdbone b;
+        b.name = SJ("左腕");
+        b.frame = f;
+        b.rot[0] = 0.1f * static_cast<float>(f % 7);
+        b.rot[3] = 1.0f;
+        d.bones.push_back(b);
+    }
+    const std::string in = dir.write("range.vmd", testsupport::buildvmd(d));
+    std::string out;
+    EXPECT_EQ(runmain({"-F10", "-T20", "-D1", "-LA3", in, "-ND"}, &out), 0) << out;
+    EXPECT_NE(out.find("  leftarmreccnt (1) : cleftarmreccnt (1)  OK \n"), std::string::npos) << out;
+    testsupport::parsedvmd p;
+    ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(dir.file("range-ret.vmd")), p));
+    std::vector<int> frames;
+    for (const auto& b : p.bones)
+        if (b.name == SJ("左腕")) frames.push_back(b.frame);
+    std::sort(frames.begin(), frames.end());
+    EXPECT_EQ(frames, (std::vector<int>{0, 0, 5, 5, 15, 25, 25}));
+}
+
 TEST_F(Pipeline, AFixedNameThatIsTheInputThroughTheWidePathIsNumbered) {
     // A program folder Shift-JIS cannot name: every file goes through the wide path. The fixed name is the
     // input's own: the input is never an output, so the next number is written.

@@ -34,14 +34,17 @@ ref of(motion::vmdbonetrack& c) {
     return ref{c.block.get(), &c.maxblock, c.blockflag.get()};
 }
 
-int mix(const ref& dst, const ref& a, const ref& b) {
-    return editing::vmdmixbones(editing::mixbones::vmdmixbones, dst, a, b, foundation::opt.ErrorAdmittance);
+// At the run's default admittances and fitting level unless a setup is given; no progress lines.
+int mix(const ref& dst, const ref& a, const ref& b, const editing::mixsetup& s = {}) {
+    return editing::vmdmixbones(editing::mixbones::vmdmixbones, dst, a, b, s);
 }
 
 int keepmix(const ref& dst, const ref& a, const ref& b, const editing::mixfactors& f1 = {},
             const editing::mixfactors& f2 = {}) {
-    return editing::vmdmixbones(editing::mixbones::vmdmixbonesNoRESET, dst, a, b, foundation::opt.ErrorAdmittance, f1,
-                                f2);
+    editing::mixsetup s;
+    s.f1 = f1;
+    s.f2 = f2;
+    return editing::vmdmixbones(editing::mixbones::vmdmixbonesNoRESET, dst, a, b, s);
 }
 
 void fill(const ref& t, std::initializer_list<std::int32_t> frames, const char* name, float turn = 0.3f) {
@@ -78,22 +81,34 @@ void expectworktracksempty() {
     }
 }
 
+// The lines count on with the counter the setup hands, and only with one.
 TEST_F(MixBones, EachMixNumbersThreeProgressLines) {
     worktrack a, b, dst;
     fill(of(a), {0, 10}, "a");
     fill(of(b), {5, 20}, "b");
-    foundation::run.proccnt = 4;
+    std::int32_t step = 4;
+    editing::mixsetup s;
+    s.progress = &step;
     {
         testsupport::ConsoleCapture cap;
-        mix(of(dst), of(a), of(b));
+        mix(of(dst), of(a), of(b), s);
         EXPECT_EQ(cap.text(), "Processing ... (5) \nProcessing ... (6) \nProcessing ... (7) \n");
     }
     foundation::run.jpui = foundation::run.sjiscon = -1;
     fill(of(a), {0, 10}, "a");
     fill(of(b), {5, 20}, "b");
+    {
+        testsupport::ConsoleCapture cap;
+        mix(of(dst), of(a), of(b), s);
+        EXPECT_EQ(cap.utf8(), "処理中 ... (8) \n処理中 ... (9) \n処理中 ... (10) \n");
+    }
+    EXPECT_EQ(step, 10);
+    EXPECT_EQ(foundation::run.proccnt, 0);
+    fill(of(a), {0, 10}, "a");
+    fill(of(b), {5, 20}, "b");
     testsupport::ConsoleCapture cap;
     mix(of(dst), of(a), of(b));
-    EXPECT_EQ(cap.utf8(), "処理中 ... (8) \n処理中 ... (9) \n処理中 ... (10) \n");
+    EXPECT_EQ(cap.text(), "");
 }
 
 // An emptied source keeps one key named with its channel's name; any other track gets "不使用".
@@ -316,9 +331,10 @@ TEST_F(MixBones, AnUnfittableLongMixStopsRefiningAndSaysSo) {
     fill(of(a), {0, 1000000000, 2000000000}, "A", 1.0f);
     fill(of(b), {0, 1000000000, 2000000000}, "B", 0.5f);
     for (int i = 0; i < 3; ++i) of(b).keys[i].pos[1] = 10.0f;  // the child stands off the parent's axis
-    foundation::opt.ErrorAdmittancePosition = 0.0f;
+    editing::mixsetup exact;
+    exact.posadmittance = 0.0f;
     testsupport::ConsoleCapture cap;
-    ASSERT_GE(mix(of(dst), of(a), of(b)), 0);
+    ASSERT_GE(mix(of(dst), of(a), of(b), exact), 0);
     EXPECT_NE(cap.text().find("Mixing: refinement stopped at frame "), std::string::npos);
     EXPECT_EQ(of(dst).keys[*of(dst).count - 1].frame, 2000000000);
     expectquat(of(dst).keys[*of(dst).count - 1].rot, axisangle(0, 1, 0, 2.0f + 1.0f), 1e-5f);

@@ -28,17 +28,26 @@ class MixKeys : public testsupport::CleanState {};
 // The three tracks of a key-frame mix.
 struct triple {
     worktrack mix, arm, tw;
-    int run(int order, float admittance = 1.5f) {
-        return editing::vmdmixkeyframescore(mix.ref(), arm.ref(), tw.ref(), admittance, order);
+    int level = 3;  // the fitting level (the run's default)
+    editing::mixkeysetup setup(int order, float admittance = 1.5f) const {
+        editing::mixkeysetup s;
+        s.admittance = admittance;
+        s.order = order;
+        s.fittinglevel = level;
+        return s;
+    }
+    int run(int order, float admittance = 1.5f, bool keepsources = true) {
+        return editing::vmdmixkeyframescore(mix.ref(), arm.ref(), tw.ref(), setup(order, admittance), keepsources);
     }
     int insert(std::int32_t* span, std::int32_t t, int order = 0) {
-        return editing::vmdforcemixinsertkeyframe(span, mix.ref(), arm.ref(), tw.ref(), 1.5f, t, order);
+        return editing::vmdforcemixinsertkeyframe(span, mix.ref(), arm.ref(), tw.ref(), setup(order), t);
     }
     int tune(std::int32_t d, int order = 0) {
-        return editing::vmdmixbeziertunecore(mix.keys(), *mix.count(), arm.range(), tw.range(), d, order);
+        return editing::vmdmixbeziertunecore(mix.keys(), *mix.count(), arm.range(), tw.range(), d, setup(order));
     }
     int measure(std::int32_t* errframe, float* errang, std::int32_t d, std::int32_t offset, int order = 0) {
-        return editing::vmdmixerrinblkcore(errframe, errang, mix.range(), arm.range(), tw.range(), d, offset, order);
+        return editing::vmdmixerrinblkcore(errframe, errang, mix.range(), arm.range(), tw.range(), d, offset,
+                                           setup(order));
     }
 };
 
@@ -96,9 +105,9 @@ TEST_F(MixKeys, KeysAreComposedInTheGivenOrder) {
 // does an axis whose exact motion leaves the range of its keys, which the result reports.
 TEST_F(MixKeys, RefittingFollowsTheFittingLevelAndKeepsStillAndOvershootingAxesLinear) {
     for (const int level : {1, 2, 3}) {
-        foundation::opt.Fitting_level = static_cast<std::int8_t>(level);
         foundation::opt.Info_displayLevel = 1;
         triple t;
+        t.level = level;
         t.arm.add(0, axisangle(0, 1, 0, 0.0), 0, 0, 0);
         t.arm.add(20, axisangle(0, 1, 0, 1.0), 0, 0, 0, beziercurve{60, 10, 120, 90});  // a late ease
         t.tw.add(0, {}, 0, 0, 0);
@@ -252,8 +261,7 @@ TEST_F(MixKeys, SourcesThrownAwayAreNotSplitAndTheMixIsTheSame) {
         testsupport::ConsoleCapture quiet;
         const int gained = kept.run(order, 0.2f);
         ASSERT_GT(gained, 12) << "order " << order;  // the pass inserted keys
-        EXPECT_EQ(editing::vmdmixkeyframescore(thrown.mix.ref(), thrown.arm.ref(), thrown.tw.ref(), 0.2f, order, false),
-                  gained);
+        EXPECT_EQ(thrown.run(order, 0.2f, false), gained);
         ASSERT_EQ(*thrown.mix.count(), *kept.mix.count());
         EXPECT_EQ(std::memcmp(thrown.mix.keys(), kept.mix.keys(), sizeof(vmdbonekey) * *kept.mix.count()), 0)
             << "order " << order;
@@ -284,8 +292,7 @@ TEST_F(MixKeys, FullTracksTakeNoKeyAndTheMixIsRefused) {
     for (const bool keepsources : {true, false}) {
         SCOPED_TRACE(keepsources);
         testsupport::ConsoleCapture cap;
-        EXPECT_EQ(editing::vmdmixkeyframescore(t.mix.ref(), t.arm.ref(), t.tw.ref(), 1.5f, 0, keepsources),
-                  editing::kMixKeyLimit);
+        EXPECT_EQ(t.run(0, 1.5f, keepsources), editing::kMixKeyLimit);
         EXPECT_EQ(cap.text(), "  block memory over capacity. (32767+1 > 32767) \n");
         EXPECT_EQ(*t.mix.count(), 0);
         ASSERT_EQ(*t.arm.count(), n);

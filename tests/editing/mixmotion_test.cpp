@@ -33,6 +33,8 @@ using motion::vmdbonekey;
 using tracktest::axisangle;
 using tracktest::worktrack;
 
+const editing::mixsetup kMix{};  // the run's default admittances and fitting level
+
 class MixMotion : public testsupport::CleanState {};
 
 const beziercurve kLinear{};
@@ -129,8 +131,8 @@ void alignpair(worktrack& a, worktrack& b) {
     testsupport::ConsoleCapture quiet;
     for (;;) {
         const std::int32_t before = *a.count() + *b.count();
-        motion::vmdforcealignkeyframes(a.keys(), a.count(), a.flags(), b.keys(), *b.count());
-        motion::vmdforcealignkeyframes(b.keys(), b.count(), b.flags(), a.keys(), *a.count());
+        motion::vmdforcealignkeyframes(a.keys(), a.count(), a.flags(), b.keys(), *b.count(), kMix.fittinglevel);
+        motion::vmdforcealignkeyframes(b.keys(), b.count(), b.flags(), a.keys(), *a.count(), kMix.fittinglevel);
         if (*a.count() + *b.count() == before) break;
     }
 }
@@ -161,8 +163,8 @@ mixcheck checkmix(const snapshot& parent, const snapshot& child, const vmdboneke
 
 // What the mix answers for, and the sum with the alignment's own loss.
 void expectkept(const mixcheck& m, const std::string& what) {
-    const double adm = foundation::opt.ErrorAdmittance;
-    const double posadm = foundation::opt.ErrorAdmittancePosition;
+    const double adm = kMix.admittance;
+    const double posadm = kMix.posadmittance;
     // My player and the program's differ by float rounding: 0.02 degrees and 0.001 in a span, less at keys.
     EXPECT_LE(m.input.keyang, 2e-3) << what << " frame " << m.input.worstkey;
     EXPECT_LE(m.input.keypos, 2e-4) << what << " frame " << m.input.worstkey;
@@ -191,10 +193,9 @@ TEST_F(MixMotion, SyntheticPairsKeepTheComposedMotionInBothOrders) {
             int r;
             {
                 testsupport::ConsoleCapture quiet;
-                const float ea = foundation::opt.ErrorAdmittance;
                 // FWD: the second source is the parent.
-                r = fwd ? editing::vmdmixbones(editing::mixbones::vmdmixbonesFWD, dst.ref(), ch.ref(), p.ref(), ea)
-                        : editing::vmdmixbones(editing::mixbones::vmdmixbones, dst.ref(), p.ref(), ch.ref(), ea);
+                r = fwd ? editing::vmdmixbones(editing::mixbones::vmdmixbonesFWD, dst.ref(), ch.ref(), p.ref(), kMix)
+                        : editing::vmdmixbones(editing::mixbones::vmdmixbones, dst.ref(), p.ref(), ch.ref(), kMix);
             }
             ASSERT_EQ(r, 0) << what;
             EXPECT_EQ(*p.count(), 0) << what;
@@ -227,9 +228,10 @@ TEST_F(MixMotion, KeepMixScalesOnlyWhatGoesIntoTheMix) {
             const editing::mixfactors f1 = scaled ? editing::mixfactors{0.5f, 2.0f, 1.0f, 0.5f} : editing::mixfactors{};
             const editing::mixfactors f2 = scaled ? editing::mixfactors{1.0f, 1.0f, 1.0f, 1.5f} : editing::mixfactors{};
             {
-                testsupport::ConsoleCapture quiet;
-                ASSERT_EQ(editing::vmdmixbones(editing::mixbones::vmdmixbonesNoRESET, dst.ref(), p.ref(), ch.ref(),
-                                               foundation::opt.ErrorAdmittance, f1, f2),
+                editing::mixsetup s = kMix;
+                s.f1 = f1;
+                s.f2 = f2;
+                ASSERT_EQ(editing::vmdmixbones(editing::mixbones::vmdmixbonesNoRESET, dst.ref(), p.ref(), ch.ref(), s),
                           0);
             }
             worktrack ap, ac;
@@ -256,8 +258,8 @@ TEST_F(MixMotion, KeepMixScalesOnlyWhatGoesIntoTheMix) {
                     dst.keys(), *dst.count(), from, to, [&](std::int64_t f) { return mixtest::compose(s1.at(f), s2.at(f)); },
                     [&](std::int64_t f) { return mixtest::play(dst.keys(), *dst.count(), f); });
                 EXPECT_LE(in.keyang, 2e-3) << what;
-                EXPECT_LE(in.maxang(), foundation::opt.ErrorAdmittance + 0.02) << what;
-                EXPECT_LE(in.maxpos(), foundation::opt.ErrorAdmittancePosition + 1e-3) << what;
+                EXPECT_LE(in.maxang(), kMix.admittance + 0.02) << what;
+                EXPECT_LE(in.maxpos(), kMix.posadmittance + 1e-3) << what;
             } else {
                 // Both sources hold the mix's frames, and each still plays its own motion: the alignment's loss
                 // and what the refits of the mix's splits add to it (measured up to 0.12 degrees and 0.002;
@@ -320,10 +322,10 @@ TEST_F(MixMotion, RealPairsKeepTheComposedMotion) {
                 const snapshot sp(p.keys(), *p.count()), sc(ch.keys(), *ch.count());
                 {
                     testsupport::ConsoleCapture quiet;
-                    const float ea = foundation::opt.ErrorAdmittance;
                     ASSERT_EQ(
-                        fwd ? editing::vmdmixbones(editing::mixbones::vmdmixbonesFWD, dst.ref(), ch.ref(), p.ref(), ea)
-                            : editing::vmdmixbones(editing::mixbones::vmdmixbones, dst.ref(), p.ref(), ch.ref(), ea),
+                        fwd ? editing::vmdmixbones(editing::mixbones::vmdmixbonesFWD, dst.ref(), ch.ref(), p.ref(),
+                                                   kMix)
+                            : editing::vmdmixbones(editing::mixbones::vmdmixbones, dst.ref(), p.ref(), ch.ref(), kMix),
                         0)
                         << what;
                 }

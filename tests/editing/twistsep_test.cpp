@@ -124,8 +124,9 @@ TEST_F(TwistSep, WhatEachTrackKeeps) {
 // The middle fit point of a span lies at its middle frame: of an even span its half, of an odd one the
 // candidate nearer half-way in twist and swing progress.
 TEST_F(TwistSep, MiddleFrameOfASpan) {
-    foundation::opt.Fitting_level = 1;
     foundation::opt.Info_displayLevel = 1;
+    editing::tunesetup su = setup(kAxis);
+    su.fittinglevel = 1;
     struct row {
         std::int32_t length;
         int x1, y1, x2, y2;
@@ -137,7 +138,7 @@ TEST_F(TwistSep, MiddleFrameOfASpan) {
         in.add(0, twistby(0));
         in.add(r.length, twistby(80), "arm", r.x1, r.y1, r.x2, r.y2);
         testsupport::ConsoleCapture cap;
-        tune(in, tw);
+        editing::vmdaxistune(editing::axistune::vmdaxistune00, in.ref(), tw.ref(), su);
         const std::string out = cap.text();
         EXPECT_EQ(out.rfind("  X  ka=", 0), 0u) << out;
         EXPECT_NE(out.find(r.point), std::string::npos) << r.length << " " << r.x1 << ": " << out;

@@ -27,7 +27,7 @@ protected:
     }
     std::vector<std::u16string> split(const std::u16string& line) {
         platform::overridecommandlineW(line);
-        EXPECT_EQ(getargsW(arglistW), 0);
+        getargsW(arglistW);
         EXPECT_EQ(arglistW.argv[arglistW.count], arglistW.pool + arglistW.fill);  // the end pointer
         return wideargs();
     }
@@ -71,7 +71,7 @@ TEST_F(ArgLists, SplitStopsAt511EntriesAndAtTheFullPool) {
 TEST_F(ArgLists, ArgumentVectorGivesAlignedWideAndNarrowLists) {
     const char* argv[] = {"/opt/t/Tandelio", "ダンス 1.vmd", "-D2", "😀.vmd", "a\"b c", ""};
     platform::setargv(6, argv);
-    ASSERT_EQ(getargsW(arglistW), 0);
+    getargsW(arglistW);
     for (const std::string& a : platform::narrowargv()) ASSERT_EQ(addargA(arglistA, a.c_str()), 0);
     const auto w = wideargs();
     ASSERT_EQ(w.size(), 6u);

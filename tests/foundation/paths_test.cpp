@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -13,20 +14,27 @@ using namespace foundation;
 
 std::u16string W(const std::string& s) { return platform::utf8_to_utf16(s); }
 
-// Runs a (dst, src) operation on the narrow and the wide form of an ASCII path.
+// Runs a (dst, src) operation on the narrow and the wide form of an ASCII path; the results of one that
+// has them.
 struct Both {
     std::string narrow;
     std::u16string wide;
-    int rn;
-    int rw;
+    int rn = 0;
+    int rw = 0;
 };
 
 template <typename FA, typename FW>
 Both run(FA fa, FW fw, const std::string& src) {
     char a[kMaxPath];
     char16_t w[kMaxPath];
-    const int rn = fa(a, src.c_str(), kMaxPath);
-    const int rw = fw(w, W(src).c_str(), kMaxPath);
+    int rn = 0, rw = 0;
+    if constexpr (std::is_void_v<decltype(fa(a, src.c_str(), kMaxPath))>) {
+        fa(a, src.c_str(), kMaxPath);
+        fw(w, W(src).c_str(), kMaxPath);
+    } else {
+        rn = fa(a, src.c_str(), kMaxPath);
+        rw = fw(w, W(src).c_str(), kMaxPath);
+    }
     return {a, w, rn, rw};
 }
 

@@ -25,8 +25,8 @@ const settercase kSetters[] = {
 
 // Bytes 2 and 3 (row 0's Zax and Rax) keep the key's own switches: no setter writes them.
 TEST(BzBlock, SingleCurveSettersWriteTheirBytesAndNothingElse) {
-    int (*const setters[4])(vmdbonekey*, int, int, int, int, int) = {motion::vmdsetbezierX, motion::vmdsetbezierY,
-                                                                    motion::vmdsetbezierZ, motion::vmdsetbezierR};
+    void (*const setters[4])(vmdbonekey*, int, int, int, int, int) = {motion::vmdsetbezierX, motion::vmdsetbezierY,
+                                                                      motion::vmdsetbezierZ, motion::vmdsetbezierR};
     for (const auto& c : kSetters) {
         vmdbonekey k[2];
         std::memset(k[1].bz, 0xEE, 64);

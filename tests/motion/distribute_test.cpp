@@ -37,10 +37,10 @@ protected:
         CleanState::SetUp();
         motion::initbonenames();
     }
-    int run(const std::vector<vmdbonekey>& keys) {
+    int run(const std::vector<vmdbonekey>& keys, const motion::distributesetup& su = {}) {
         load(keys);
         motion::resetforfile();
-        return motion::vmdreadfromMEM();
+        return motion::vmdreadfromMEM(su);
     }
 };
 
@@ -84,10 +84,9 @@ TEST_F(Distribute, MovingFlagLooksAtPositionAndRotationAxesOnly) {
 }
 
 TEST_F(Distribute, InRangeCountUsesBothEndsAndUnsignedFrames) {
-    foundation::opt.conv_from_Frame = 100;
-    foundation::opt.conv_to_Frame = 200;
     ASSERT_EQ(run({key(SJ("左腕"), 99), key(SJ("左腕"), 100), key(SJ("左腕"), 200), key(SJ("左腕"), 201),
-                   key(SJ("左腕"), -1)}),
+                   key(SJ("左腕"), -1)},
+                  motion::distributesetup{motion::framerange{100, 200}, false}),
               0);
     EXPECT_EQ(motion::channel(motion::LeftArm).maxblock, 5);
     EXPECT_EQ(motion::channel(motion::LeftArm).reccnt, 2);

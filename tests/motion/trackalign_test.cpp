@@ -21,13 +21,15 @@ using motion::vmdbonekey;
 using tracktest::axisangle;
 using tracktest::worktrack;
 
+constexpr int kLevel = 3;  // the run's default fitting level
+
 class TrackAlign : public testsupport::CleanState {};
 
 // The alignment as it was built first: every reference frame looked up from the last place and inserted
 // into the whole track (each insertion moves every later key).
 // A full track refuses a frame; one line at the end counts the refused ones.
 void insertonebyone(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const vmdbonekey* refkeys,
-                    std::int32_t refcount) {
+                    std::int32_t refcount, int level) {
     std::int32_t n = *count;
     if (n <= 0) return;
     int h = 0;
@@ -57,7 +59,7 @@ void insertonebyone(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, 
             ++refused;
             continue;
         }
-        const int res = motion::vmdforceinsertkeyframe(&h, keys, &n, flags, t);
+        const int res = motion::vmdforceinsertkeyframe(&h, keys, &n, flags, t, level);
         *count = n;
         if (res < 0) platform::conprintf("err(%d) in vmdforceinsertkeyframe(). \n", res);
     }
@@ -114,7 +116,7 @@ struct alignrun {
 };
 
 template <typename Align>
-alignrun runalign(const worktrack& src, const worktrack& ref, Align align) {
+alignrun runalign(const worktrack& src, const worktrack& ref, Align align, int level = kLevel) {
     worktrack tr;
     std::memcpy(tr.keys(), src.t.block.get(), static_cast<std::size_t>(src.t.maxblock) * sizeof(vmdbonekey));
     std::memcpy(tr.flags(), src.t.blockflag.get(), static_cast<std::size_t>(src.t.maxblock));
@@ -122,7 +124,7 @@ alignrun runalign(const worktrack& src, const worktrack& ref, Align align) {
     alignrun r;
     {
         testsupport::ConsoleCapture cap;
-        align(tr.keys(), tr.count(), tr.flags(), ref.t.block.get(), ref.t.maxblock);
+        align(tr.keys(), tr.count(), tr.flags(), ref.t.block.get(), ref.t.maxblock, level);
         r.console = cap.text();
     }
     r.keys.assign(tr.keys(), tr.keys() + *tr.count());
@@ -166,7 +168,6 @@ int cutsinspan(const alignrun& r, const worktrack& src, std::int32_t f) {
 TEST_F(TrackAlign, TheMergePutsKeysWhereInsertingFrameByFrameDoes) {
     std::mt19937 rng(20240611);
     for (int level : {3, 2, 1}) {
-        foundation::opt.Fitting_level = static_cast<std::int8_t>(level);
         for (int round = 0; round < 120; ++round) {
             worktrack tr, ref;
             const int n = round % 10 == 0 ? 1 : 1 + static_cast<int>(rng() % 40);
@@ -175,8 +176,8 @@ TEST_F(TrackAlign, TheMergePutsKeysWhereInsertingFrameByFrameDoes) {
             const auto reffirst = static_cast<std::int32_t>(rng() % 60) - 15;
             randomtrack(ref, rng, static_cast<int>(rng() % 40), reffirst);
             const std::string what = "level " + std::to_string(level) + " round " + std::to_string(round);
-            const alignrun merged = runalign(tr, ref, motion::vmdforcealignkeyframes);
-            const alignrun onebyone = runalign(tr, ref, insertonebyone);
+            const alignrun merged = runalign(tr, ref, motion::vmdforcealignkeyframes, level);
+            const alignrun onebyone = runalign(tr, ref, insertonebyone, level);
             ASSERT_EQ(merged.keys.size(), onebyone.keys.size()) << what;
             EXPECT_EQ(merged.flags, onebyone.flags) << what;
             EXPECT_EQ(merged.console, onebyone.console) << what;
@@ -210,7 +211,7 @@ TEST_F(TrackAlign, TheMergePutsKeysWhereInsertingFrameByFrameDoes) {
                 {
                     testsupport::ConsoleCapture quiet;
                     ASSERT_GE(motion::vmdforceinsertkeyframe(&hint, single.keys(), single.count(), single.flags(),
-                                                             m.frame),
+                                                             m.frame, level),
                               1)
                         << what << " key " << i;
                 }
@@ -260,7 +261,7 @@ TEST_F(TrackAlign, KeysKeepTheirSwitchesThroughSplitsAndAppends) {
         tr[i].bz[3] = sw[i][1];
     }
     for (const std::int32_t f : {5, 20, 30, 55, 90}) ref.add(f);
-    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), *ref.count());
+    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), *ref.count(), kLevel);
     ASSERT_EQ(tr.frames(), (std::vector<std::int32_t>{0, 5, 10, 20, 30, 40, 55, 70, 90}));
     // Frame 0 and 5 come before the first key and take its block; 20 and 30 follow the key at 10, 55 the
     // key at 40, 90 the key at 70.

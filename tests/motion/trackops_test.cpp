@@ -21,6 +21,8 @@ using tracktest::axisangle;
 using tracktest::expectquat;
 using tracktest::worktrack;
 
+constexpr int kLevel = 3;  // the run's default fitting level
+
 class TrackOps : public testsupport::CleanState {};
 
 worktrack framesat(std::initializer_list<std::int32_t> frames) {
@@ -101,7 +103,7 @@ TEST_F(TrackOps, KeyNamesAreSixteenBytesPaddedWithZeros) {
     char out[17];
     std::memset(out, 0x77, sizeof out);
     tr[0].name[0] = '\0';
-    EXPECT_EQ(motion::vmdgetbonename(tr.keys(), 3, out), 0);
+    motion::vmdgetbonename(tr.keys(), 3, out);
     EXPECT_STREQ(out, arm);
     motion::vmdsetkeyname(tr.keys(), 2, "ABCDEFGHIJKLMNOPQ");  // a full 16-byte name gains a terminator
     tr[1].name[0] = '\0';
@@ -133,7 +135,7 @@ TEST_F(TrackOps, ResettingATrackLeavesOneRestKey) {
     tr.add(30, axisangle(1, 0, 0, 1.0), 4, 5, 6, beziercurve{1, 2, 3, 4}, beziercurve{1, 2, 3, 4}, "old");
     tr.add(40);
     tr.flags()[0] = 255;
-    EXPECT_EQ(motion::vmdinitbone(tr.keys(), tr.count(), tr.flags(), "new"), 0);
+    motion::vmdinitbone(tr.keys(), tr.count(), tr.flags(), "new");
     ASSERT_EQ(*tr.count(), 1);
     EXPECT_EQ(std::string(tr[0].name, 16), std::string("new") + std::string(13, '\0'));
     EXPECT_EQ(tr[0].frame, 0);
@@ -153,7 +155,7 @@ TEST_F(TrackOps, WholeTrackCopiesTakeCountFlagsAndKeys) {
     src.flags()[1] = 0;
 
     worktrack all = framesat({99, 98, 97});
-    EXPECT_EQ(motion::vmdcopyall(all.keys(), all.count(), all.flags(), src.keys(), 2, src.flags()), 0);
+    motion::vmdcopyall(all.keys(), all.count(), all.flags(), src.keys(), 2, src.flags());
     ASSERT_EQ(*all.count(), 2);
     EXPECT_EQ(std::memcmp(all.keys(), src.keys(), 2 * sizeof(vmdbonekey)), 0);
     EXPECT_EQ(all.flagbytes(), (std::vector<int>{255, 0}));
@@ -260,7 +262,7 @@ TEST_F(TrackOps, AlignmentGivesTheTrackEveryReferenceFrame) {
     tr.add(0, axisangle(0, 1, 0, 0.1), 0, 1, 0);
     tr.add(30, axisangle(0, 1, 0, 0.9), 2, 1, 0, beziercurve{64, 0, 64, 127}, beziercurve{10, 60, 90, 120}, "arm");
     worktrack ref = framesat({0, 10, 30, 40});
-    EXPECT_EQ(motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), 4), 0);
+    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), 4, kLevel);
     ASSERT_EQ(tr.frames(), (std::vector<std::int32_t>{0, 10, 30, 40}));
     EXPECT_EQ(tr.flagbytes(), (std::vector<int>{255, 0, 255, 0}));
     // The appended key copies the last one with a linear rotation curve; its position curves stay.
@@ -272,11 +274,11 @@ TEST_F(TrackOps, AlignmentGivesTheTrackEveryReferenceFrame) {
 
     // Aligning to itself, or to an empty reference, adds nothing; a track without keys gains none.
     const auto before = tr.frames();
-    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), tr.keys(), *tr.count());
-    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), 0);
+    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), tr.keys(), *tr.count(), kLevel);
+    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), 0, kLevel);
     EXPECT_EQ(tr.frames(), before);
     worktrack empty;
-    EXPECT_EQ(motion::vmdforcealignkeyframes(empty.keys(), empty.count(), empty.flags(), ref.keys(), 4), 0);
+    motion::vmdforcealignkeyframes(empty.keys(), empty.count(), empty.flags(), ref.keys(), 4, kLevel);
     EXPECT_EQ(*empty.count(), 0);
 }
 
@@ -295,7 +297,7 @@ TEST_F(TrackOps, AlignmentBeforeTheFirstKeyBringsInTheRestKey) {
         tr.add(20, axisangle(1, 0, 0, 0.6), 3, 0, 0, {}, {}, "leg");
         worktrack ref;
         for (auto f : c.ref) ref.add(f);
-        motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), *ref.count());
+        motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), *ref.count(), kLevel);
         EXPECT_EQ(tr.frames(), c.want);
         EXPECT_STREQ(tr[0].name, "leg");
         expectquat(tr[0].rot, quat{}, 0.0f);
@@ -309,7 +311,7 @@ TEST_F(TrackOps, AlignmentOfAFullTrackReportsAndGoesOn) {
     for (int i = 0; i < motion::kTrackMaxKeys; ++i) tr.add(2 * i, axisangle(0, 0, 1, 0.001 * i));
     worktrack ref = framesat({3, 2 * motion::kTrackMaxKeys, 2 * motion::kTrackMaxKeys + 5});
     testsupport::ConsoleCapture cap;
-    EXPECT_EQ(motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), 3), 0);
+    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), 3, kLevel);
     // One line for the three frames refused.
     EXPECT_EQ(cap.text(), "  block memory over capacity. (32767+3 > 32767) \n");
     EXPECT_EQ(*tr.count(), motion::kTrackMaxKeys);
@@ -334,7 +336,7 @@ TEST_F(TrackOps, AlignmentKeepsTheMotion) {
     for (int i = 0; i < *ref.count(); ++i) refcopy.add(0) = ref[i];
     const std::int32_t last = 150;
     const auto before = tracktest::sample(tr.keys(), *tr.count(), 0, last);
-    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), *ref.count());
+    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), *ref.count(), kLevel);
     const auto after = tracktest::sample(tr.keys(), *tr.count(), 0, last);
     ASSERT_TRUE(tracktest::inframeorder(tr.keys(), *tr.count()));
     const std::vector<std::int32_t> frames = tr.frames();

@@ -330,7 +330,7 @@ TEST_F(Reader, ResetsStoresButKeepsTheOldBonesOnABadHeader) {
     EXPECT_EQ(mot.maxmorphframes, 0);
     EXPECT_EQ(mot.maxshowikdata, 0);
     EXPECT_EQ(mot.actualnumdat, 2);
-    EXPECT_EQ(motion::vmdfreeallbones(), 0);
+    motion::vmdfreeallbones();
     EXPECT_EQ(mot.maxalloc, 0);
     EXPECT_FALSE(mot.AllVmdBones);
 }

@@ -85,6 +85,7 @@ std::vector<keyview> keysof(const std::vector<vmdbone>& bones) {
 class Writer : public testsupport::CleanState {
 protected:
     testsupport::TempDir dir;
+    motion::writesetup ws;  // the keys are distributed with its frame range too
     void SetUp() override {
         CleanState::SetUp();
         motion::initbonenames();
@@ -92,12 +93,12 @@ protected:
     // Reads, distributes, sorts the channels and writes; returns the writer's result.
     int convert(const std::string& inpath, const std::string& outpath) {
         if (motion::vmdreadtoMEMA(inpath.c_str()) != 0) return 100;
-        if (motion::vmdreadfromMEM() != 0) return 101;
+        if (motion::vmdreadfromMEM(motion::distributesetup{ws.range, false}) != 0) return 101;
         for (int ch = 0; ch < motion::kChannelCount; ++ch) {
             auto& c = motion::channel(ch);
             motion::vmdsortbone(c.block.get(), 0, c.maxblock - 1, c.blockflag.get());
         }
-        return motion::vmdmixcopyA(outpath.c_str(), inpath.c_str());
+        return motion::vmdmixcopyA(outpath.c_str(), inpath.c_str(), ws);
     }
     int convertbytes(const std::string& bytes, testsupport::parsedvmd& out) {
         const std::string in = dir.write("in.vmd", bytes);
@@ -112,7 +113,6 @@ TEST_F(Writer, RoundTripKeepsEveryKey) {
     testsupport::parsedvmd out;
     testsupport::ConsoleCapture cap;
     ASSERT_EQ(convertbytes(testsupport::buildvmd(d), out), 0);
-    EXPECT_EQ(foundation::run.nconverted, 1);
     EXPECT_EQ(keysof(out.bones), keysof(d.bones));
     EXPECT_EQ(out.header, d.header);
     EXPECT_EQ(out.modelname, "model");
@@ -192,8 +192,7 @@ TEST_F(Writer, CommittedSampleRoundTrips) {
 }
 
 TEST_F(Writer, KeysOutsideTheRangeAreWrittenTwice) {
-    foundation::opt.conv_from_Frame = 10;
-    foundation::opt.conv_to_Frame = 20;
+    ws.range = motion::framerange{10, 20};
     const vmddesc d = sample();
     testsupport::parsedvmd out;
     testsupport::ConsoleCapture cap;
@@ -225,8 +224,8 @@ TEST_F(Writer, AChannelAnsweringTwiceToANameCountsItsDroppedKeysOnce) {
 }
 
 TEST_F(Writer, ScalesAndCentreOffsetApplyToWhatIsWritten) {
-    foundation::opt.AllKX = 2.0f;
-    foundation::opt.AddCenterY = 1.5f;
+    ws.scale[0] = 2.0f;
+    ws.centeroffset[1] = 1.5f;
     const vmddesc d = sample();
     testsupport::parsedvmd out;
     testsupport::ConsoleCapture cap;
@@ -244,12 +243,13 @@ TEST_F(Writer, ScalesAndCentreOffsetApplyToWhatIsWritten) {
     // The channel is not changed, so a second write gives the same file.
     EXPECT_EQ(motion::channel(motion::CenterBone).block[0].pos[1], 4.0f);
     const std::string first = testsupport::readfile(dir.file("out.vmd"));
-    ASSERT_EQ(motion::vmdmixcopyA(dir.file("out2.vmd").c_str(), dir.file("in.vmd").c_str()), 0);
+    ASSERT_EQ(motion::vmdmixcopyA(dir.file("out2.vmd").c_str(), dir.file("in.vmd").c_str(), ws), 0);
     EXPECT_EQ(testsupport::readfile(dir.file("out2.vmd")), first);
 }
 
 TEST_F(Writer, ModelNameReplacementAndNamePadding) {
-    std::strcpy(foundation::run.vmdmodelnamerep, "target");
+    char target[21] = "target";  // the 20 bytes of the field
+    ws.modelname = target;
     vmddesc d = sample();
     for (auto& b : d.bones) b.pad = static_cast<char>(0xFD);
     d.morphs[0].pad = static_cast<char>(0xFD);
@@ -360,7 +360,6 @@ TEST_F(Writer, Failures) {
     ASSERT_EQ(motion::vmdreadfromMEM(), 0);
     EXPECT_EQ(motion::vmdmixcopyA(dir.file("o.vmd").c_str(), dir.file("none.vmd").c_str()), -1);
     EXPECT_EQ(motion::vmdmixcopyA("/dev/full", in.c_str()), 4);  // the write fails at the final flush
-    EXPECT_EQ(foundation::run.nconverted, 0);
 }
 
 }  // namespace
@@ -436,23 +435,27 @@ TEST_F(Writer, ANumberThatIsNotFiniteIsNeverWritten) {
     };
     struct memcase {
         const char* what;
-        std::function<void()> spoil;
+        std::function<void(motion::writesetup&)> spoil;
         std::string line;
     };
     const std::vector<memcase> cases = {
-        {"a copied key scaled beyond the range", [] { foundation::opt.AllKY = 3e38f; },
+        {"a copied key scaled beyond the range", [](motion::writesetup& w) { w.scale[1] = 3e38f; },
          "Not a finite number to write for \"hair\" at frame 12: the file is not written. \n"},
-        {"a channel key scaled beyond the range", [] { foundation::opt.AllKX = 2e38f; },
-         std::string("Not a finite number to write for \"") + SJ("センター") + "\" at frame 5: the file is not written. \n"},
+        {"a channel key scaled beyond the range", [](motion::writesetup& w) { w.scale[0] = 2e38f; },
+         std::string("Not a finite number to write for \"") + SJ("センター") +
+             "\" at frame 5: the file is not written. \n"},
         {"the centre moved beyond the range",
-         [] {
-             foundation::opt.AllKX = 1e38f;
-             foundation::opt.AddCenterX = 3e38f;
+         [](motion::writesetup& w) {
+             w.scale[0] = 1e38f;
+             w.centeroffset[0] = 3e38f;
          },
-         std::string("Not a finite number to write for \"") + SJ("センター") + "\" at frame 5: the file is not written. \n"},
-        {"a channel key's rotation", [] { motion::channel(motion::LeftArmTwist).block[0].rot.w = NAN; },
-         std::string("Not a finite number to write for \"") + SJ("左腕捩") + "\" at frame 7: the file is not written. \n"},
-        {"a morph value", [] { mot.AllVmdMorphs[1].value = -INFINITY; },
+         std::string("Not a finite number to write for \"") + SJ("センター") +
+             "\" at frame 5: the file is not written. \n"},
+        {"a channel key's rotation",
+         [](motion::writesetup&) { motion::channel(motion::LeftArmTwist).block[0].rot.w = NAN; },
+         std::string("Not a finite number to write for \"") + SJ("左腕捩") +
+             "\" at frame 7: the file is not written. \n"},
+        {"a morph value", [](motion::writesetup&) { mot.AllVmdMorphs[1].value = -INFINITY; },
          "Not a finite number to write for \"b\" at frame 1: the file is not written. \n"},
     };
     for (const memcase& c : cases) {
@@ -460,13 +463,13 @@ TEST_F(Writer, ANumberThatIsNotFiniteIsNeverWritten) {
         testsupport::resetallstate();
         motion::initbonenames();
         readit();
-        c.spoil();
+        motion::writesetup spoilt;
+        c.spoil(spoilt);
         std::filesystem::remove(out);
         testsupport::ConsoleCapture cap;
-        EXPECT_EQ(motion::vmdmixcopyA(out.c_str(), in.c_str()), 3);
+        EXPECT_EQ(motion::vmdmixcopyA(out.c_str(), in.c_str(), spoilt), 3);
         EXPECT_EQ(cap.text(), c.line);
         EXPECT_FALSE(std::filesystem::exists(out));
-        EXPECT_EQ(foundation::run.nconverted, 0);
         EXPECT_EQ(foundation::rfisclosed(), -1);
     }
 
@@ -488,7 +491,6 @@ TEST_F(Writer, ANumberThatIsNotFiniteIsNeverWritten) {
               std::string::npos)
         << cap.text();
     EXPECT_EQ(cap.text().find(" 1 light data ... OK."), std::string::npos) << cap.text();
-    EXPECT_EQ(foundation::run.nconverted, 0);
     EXPECT_EQ(foundation::rfisclosed(), -1);
     EXPECT_EQ(foundation::wfisclosed(), -1);
 }
@@ -554,7 +556,6 @@ TEST_F(Writer, AnInputChangedSinceItWasReadIsNotWritten) {
         EXPECT_EQ(cap.text().find("Input file changed after it was read: " + in + " \n") != std::string::npos,
                   c.result != 0)
             << cap.text();
-        EXPECT_EQ(foundation::run.nconverted, c.result == 0 ? 1 : 0);
     }
 }
 

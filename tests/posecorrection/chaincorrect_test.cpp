@@ -24,12 +24,12 @@ protected:
         const limbshape s;
         load(posefile{"PMX", modelpoints(s, false), ""}, posefile{"PMX", modelpoints(s.perturbed(rng, 0.4), false), ""});
         ConsoleCapture quiet;
-        posecnvsetup(0);
+        posecnvsetup(0, settings());
         for (int b = 0; b < kBoneCount; ++b) setkeys(bonechannel(b), randomkeys(rng, {0, 10}, 1.5));
     }
     std::string runall(int expected) {
         ConsoleCapture cap;
-        EXPECT_EQ(posecnvAllSyetem(), expected);
+        EXPECT_EQ(posecnvAllSyetem(settings()), expected);
         return cap.text();
     }
 };
@@ -102,7 +102,7 @@ TEST_F(ChainCorrect, DuplicateFramesInTheMotionFallBackThroughTheStep) {
     opt.FULLCAPTURE_mode = 0xFF;
     setkeys(motion::RightUpperLeg, {key{0, dq{}}, key{10, dq{}}, key{10, axisangle(dv{1, 0, 0}, 0.3)}});
     ConsoleCapture cap;
-    correctposes();
+    EXPECT_EQ(correctposes(settings()), 0);
     const std::string out = cap.text();
     EXPECT_NE(out.find("maxrightupperlegblock 3 != maxrightlowerlegblock 2 doesnot match.\n"
                        "Right leg chain: key frames could not be synchronised; corrected bone by bone. \n"
@@ -140,7 +140,7 @@ TEST_F(ChainCorrect, CrossAxisGatesShowThroughTheirLines) {
         r.change();
         {
             ConsoleCapture quiet;
-            posecnvsetup(0);
+            posecnvsetup(0, settings());
         }
         opt.Info_displayLevel = 1;
         const std::string out = runall(0);
@@ -165,7 +165,7 @@ TEST_F(ChainCorrect, ThumbZeroTakesTheWristCorrectionOnlyWhenActive) {
         opt.ForceLeftThumbZeroAddRotY = add;
         {
             ConsoleCapture quiet;
-            posecnvsetup(0);
+            posecnvsetup(0, settings());
         }
         dq before[3][2];
         for (int j = 0; j < 3; ++j)
@@ -191,8 +191,8 @@ TEST_F(ChainCorrect, HostilePoseFilesLeaveNoBrokenKey) {
     opt.FULLCAPTURE_mode = 0xFF;
     opt.Info_displayLevel = 1;
     ConsoleCapture cap;
-    posecnvsetup(1);
-    correctposes();
+    posecnvsetup(1, settings());
+    EXPECT_EQ(correctposes(settings()), 3);  // the bones the points cannot serve are named
     for (int b = 0; b < kBoneCount; ++b) {
         const motion::vmdbonetrack& t = motion::channel(bonechannel(b));
         for (std::int32_t k = 0; k < t.maxblock; ++k) {

@@ -69,7 +69,7 @@ TEST_F(ChainSync, EveryChannelOfALimbTakesEveryFrameAndKeepsItsMotion) {
     for (const int ch : all) before[ch] = sample(ch, last), framesbefore[ch] = framesof(ch);
 
     ConsoleCapture cap;
-    EXPECT_EQ(vmdinsertvacantkeysAllSyetem(), 0);
+    vmdinsertvacantkeysAllSyetem(settings());
 
     for (int side = 0; side < 2; ++side) {
         for (const bool arm : {true, false}) {
@@ -106,7 +106,7 @@ TEST_F(ChainSync, AFrameOfTheLastFingerJointReachesTheWholeArm) {
     setkeys(motion::LeftLittle3, little);
     setkeys(motion::RightFoot, {key{5, dq{}}});
     ConsoleCapture cap;
-    EXPECT_EQ(vmdinsertvacantkeysLeftArm(), 0);
+    vmdinsertvacantkeysLeftArm(settings());
     // Every other channel played from 0 to 40 as the little finger's frames 0 and 40 still do.
     const motion::vmdbonekey plain[2] = {motion::channel(motion::LeftLittle3).block[0], motion::channel(motion::LeftLittle3).block[2]};
     const dq at17 = playat(plain, 2, 17);
@@ -126,7 +126,7 @@ TEST_F(ChainSync, ProgressLinesForTheArmsOnlyOnTheFirstPass) {
     setkeys(motion::RightUpperLeg, {key{0, dq{}}});
     setkeys(motion::RightFoot, {key{0, dq{}}, key{12, dq{}}});
     ConsoleCapture cap;
-    EXPECT_EQ(vmdinsertvacantkeysAllSyetem(), 0);
+    vmdinsertvacantkeysAllSyetem(settings());
     EXPECT_EQ(cap.text(), "Processing ... (6) \nProcessing ... (7) \nProcessing ... (8) \nProcessing ... (9) \n"
                           "Processing ... (10) \nProcessing ... (11) \nProcessing ... (12) \n"
                           "Processing ... (13) \nProcessing ... (14) \nProcessing ... (15) \nProcessing ... (16) \n"
@@ -139,7 +139,7 @@ TEST_F(ChainSync, ProgressLinesForTheArmsOnlyOnTheFirstPass) {
 
     foundation::run.jpui = foundation::run.sjiscon = -1;
     ConsoleCapture jp;
-    vmdinsertvacantkeysRightArm();
+    vmdinsertvacantkeysRightArm(settings());
     EXPECT_EQ(jp.utf8().rfind(u8s(u8"処理中 ... (20) \n"), 0), 0u);
 }
 

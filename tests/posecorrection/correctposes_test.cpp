@@ -35,7 +35,7 @@ protected:
         quat before[kBoneCount];
         for (int b = 0; b < kBoneCount; ++b) before[b] = motion::channel(bonechannel(b)).block[0].rot;
         ConsoleCapture cap;
-        correctposes();
+        EXPECT_EQ(correctposes(settings()), 0);
         out = cap.utf8();
         std::set<int> changed;
         for (int b = 0; b < kBoneCount; ++b)
@@ -163,7 +163,7 @@ TEST_F(CorrectPoses, BonesLeftUncorrectedAreNamedNotClaimed) {
         r.set();
         for (const auto& [b, why] : r.why) pose.why[b] = why;
         ConsoleCapture cap;
-        EXPECT_EQ(correctposes(), r.result);
+        EXPECT_EQ(correctposes(settings()), r.result);
         const std::string out = cap.utf8();
         EXPECT_NE(out.find(r.line), std::string::npos) << out;
         EXPECT_EQ(out.find(r.claimed), std::string::npos) << out;
@@ -174,7 +174,7 @@ TEST_F(CorrectPoses, BonesLeftUncorrectedAreNamedNotClaimed) {
     foundation::run.jpui = foundation::run.sjiscon = -1;
     pose.why[bLeftArm] = kNoPoseData;
     ConsoleCapture cap;
-    EXPECT_EQ(correctposes(), 3);
+    EXPECT_EQ(correctposes(settings()), 3);
     EXPECT_EQ(cap.utf8().rfind(u8s(u8"左肩を変換しました. \n左腕は変換できませんでした: 姿勢ファイルに位置がありません. \n"
                                     u8"左ひじを変換しました. \n"),
                                0),
@@ -248,7 +248,7 @@ TEST_F(CorrectPoses, BonesWithoutKeysBetweenOrBelowKeyedBonesCarryTheirCorrectio
             if (r.identity) pose.bonecorrtable[b].own = quat{};
         }
         ConsoleCapture cap;
-        correctposes();
+        EXPECT_EQ(correctposes(settings()), 0);
         const std::string out = cap.text();
         for (const int b : r.keyless) {
             const motion::vmdbonetrack& t = motion::channel(bonechannel(b));
@@ -316,7 +316,7 @@ TEST_F(CorrectPoses, StandardEditionHasNoFullCaptureMode) {
 // With the thumb corrected and thumb 0 inactive (the defaults), thumb 0 keeps its keys and the wrist's
 // correction reaches the thumb once, through thumb 1, whether thumb 0 holds keys or not.
 TEST_F(CorrectPoses, InactiveThumbZeroPassesTheWristCorrectionOnce) {
-    ASSERT_FALSE(thumbzeroactive(0));
+    ASSERT_FALSE(settings().thumbzeroactive(0));
     const dq wrist = axisangle(dv{0, 0, 1}, 0.5), r = axisangle(dv{0, 1, 0}, 0.3);
     const dq own1 = of(pose.bonecorrtable[bLeftThumb1].own);
     pose.bonecorrtable[bLeftThumb0].own = pose.bonecorrtable[bLeftThumb0].parent = quat{};
@@ -327,7 +327,7 @@ TEST_F(CorrectPoses, InactiveThumbZeroPassesTheWristCorrectionOnce) {
         setkeys(bonechannel(bLeftThumb0), keyed ? std::vector<key>{key{0, r}} : std::vector<key>{});
         setkeys(bonechannel(bLeftThumb1), {key{0, r}});
         ConsoleCapture quiet;
-        correctposes();
+        EXPECT_EQ(correctposes(settings()), 0);
         EXPECT_EQ(motion::channel(bonechannel(bLeftThumb0)).maxblock, keyed ? 1 : 0);
         if (keyed) {
             EXPECT_TRUE(samerot(rot(bLeftThumb0), r, 1e-7));
@@ -383,7 +383,7 @@ TEST_F(CorrectPoses, TheArmFollowsTheShoulderPWhereItTurns) {
         setkeys(motion::LeftArm, {key{0, dq{}}, key{r.last, dq{}}});
         setkeys(motion::LeftShoulderP, {key{0, dq{}}, key{r.last, turn}});
         ConsoleCapture cap;
-        EXPECT_EQ(correctposes(), 3);
+        EXPECT_EQ(correctposes(settings()), 3);
         EXPECT_NE(cap.text().find(r.line), std::string::npos) << cap.text();
         EXPECT_EQ(cap.text().find("Corrected Left Arm"), std::string::npos) << cap.text();
         EXPECT_NE(cap.text().find("Corrected Left Elbow bone angles. \n"), std::string::npos);

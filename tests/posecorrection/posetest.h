@@ -4,6 +4,7 @@
 #pragma once
 
 #include "config/modelpose.h"
+#include "driver/posesteps.h"
 #include "foundation/runstate.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/types.h"
@@ -324,6 +325,9 @@ protected:
     }
     testsupport::TempDir dir;
 };
+
+// The correction's setup as the run's settings give it now (the options the tests set).
+inline posecorrection::correctionsetup settings() { return driver::posesettings(); }
 
 inline const posecorrection::bonecorrection& corr(int b) { return posecorrection::pose.bonecorrtable[b]; }
 

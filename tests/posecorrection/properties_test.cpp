@@ -151,8 +151,8 @@ protected:
     }
     void correct() {
         ConsoleCapture cap;
-        posecnvsetup(1);
-        correctposes();
+        posecnvsetup(1, settings());
+        EXPECT_EQ(correctposes(settings()), 0);
         console = cap.text();
     }
     std::string console;  // what the last correction printed
@@ -213,7 +213,7 @@ TEST_F(PoseProperties, PerBoneKeyIsParentTimesKeyTimesConjugateOwn) {
     }
     for (int b = 0; b < kBoneCount; ++b) {
         const keylist before = keysof(b);
-        EXPECT_EQ(posecnvbone(b), 0);
+        posecnvbone(b);
         const keylist after = keysof(b);
         ASSERT_EQ(after.size(), before.size());
         const dq P = of(corr(b).parent), Q = of(corr(b).own);
@@ -512,8 +512,8 @@ TEST_F(PoseProperties, FullCaptureCarriesTheCrossAxisCorrectionAsHandComputed) {
     keylist before[kBoneCount];
     for (int b = 0; b < kBoneCount; ++b) before[b] = keysof(b);
     ConsoleCapture cap;
-    posecnvsetup(0);
-    correctposes();
+    posecnvsetup(0, settings());
+    EXPECT_EQ(correctposes(settings()), 0);
     const std::string out = cap.text();
 
     // The corrections from the points, as the bone rules derive them.
@@ -558,7 +558,7 @@ TEST_F(PoseProperties, ChainGivesThePerBoneResultBitForBitWithTheCrossAxisSwitch
     load(posefile{"PMX", modelpoints(srcshape, false), ""}, posefile{"PMX", modelpoints(srcshape.perturbed(rng, 0.5), false), ""});
     {
         ConsoleCapture quiet;
-        posecnvsetup(0);
+        posecnvsetup(0, settings());
     }
     for (int b = 0; b < kBoneCount; ++b) setkeys(bonechannel(b), randomkeys(rng, {0, 9, 21, 40}, 3.0));
     keylist before[kBoneCount];
@@ -579,7 +579,7 @@ TEST_F(PoseProperties, ChainGivesThePerBoneResultBitForBitWithTheCrossAxisSwitch
     opt.Info_displayLevel = 1;
     {
         ConsoleCapture cap;
-        EXPECT_EQ(posecnvAllSyetem(), 0);
+        EXPECT_EQ(posecnvAllSyetem(settings()), 0);
         EXPECT_EQ(cap.text().find("Z-ROT"), std::string::npos);
     }
     keylist chain[kBoneCount];

@@ -31,7 +31,7 @@ bool isidentity(const quat& q) { return q.x == 0.0f && q.y == 0.0f && q.z == 0.0
 
 std::string setup(int dump = 0) {
     ConsoleCapture cap;
-    EXPECT_EQ(posecnvsetup(dump), 0);
+    posecnvsetup(dump, settings());
     return cap.utf8();
 }
 
@@ -304,16 +304,16 @@ TEST_F(PoseSetup, DumpLabelsFollowTheConsole) {
     foundation::run.sjiscon = -1;
     {
         ConsoleCapture cap;
-        posecnvsetup(0x100);  // only the low byte counts
+        posecnvsetup(0x100, settings());  // only the low byte counts
         EXPECT_EQ(cap.text(), "");
-        posecnvsetup(1);
+        posecnvsetup(1, settings());
         EXPECT_NE(cap.text().find(std::string(SJ("左腕")) + " - (0 0 0 1) \n"), std::string::npos);
     }
     foundation::run.sjiscon = 0;
     foundation::run.utf8con = -1;
     {
         ConsoleCapture cap;
-        posecnvsetup(1);
+        posecnvsetup(1, settings());
         EXPECT_NE(cap.text().find("\xE5\xB7\xA6\xE8\x85\x95 - (0 0 0 1) \n"), std::string::npos);  // UTF-8 bytes
     }
 }
