@@ -10,8 +10,8 @@
 // (the wrist's twist goes into the hand twist). Bones are found under their Japanese names and their
 // English aliases.
 #include "armplayer.h"
+#include "bonetracks.h"
 #include "foundation/sjlit.h"
-#include "vmdsections.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -31,51 +31,12 @@ using armplayer::mul;
 using armplayer::rot;
 using armplayer::turn;
 
-struct key {
-    std::int32_t frame;
-    rot r;
-    std::uint8_t bz[64];  // the interpolation block as in the file
-};
+using bonetracks::track;
 
-using track = std::vector<key>;
-
-rot play(const track& t, std::int32_t frame) {
-    return armplayer::play(
-        t.data(), static_cast<std::int64_t>(t.size()), frame, [](const key& k) { return k.r; },
-        [](const key& k) { return k.bz; });
-}
-
-bool readbones(const char* path, std::map<std::string, track>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<vmdsections::section> s;
-    if (!vmdsections::decode(data, s)) return false;
-    for (const vmdsections::section& sec : s) {
-        if (sec.name != "bone") continue;
-        for (const auto& f : sec.keys) {
-            std::string name = f[0].bytes;
-            name.resize(strnlen(name.data(), name.size()));
-            std::int32_t frame;
-            std::memcpy(&frame, f[1].bytes.data(), 4);
-            key k{frame, rot{f[5].value, f[6].value, f[7].value, f[8].value}, {}};
-            std::memcpy(k.bz, f[vmdsections::kBoneCurves].bytes.data(), sizeof k.bz);
-            out[name].push_back(k);
-        }
-    }
-    // Of the keys of one bone on one frame a player shows the last in the file.
-    for (auto& [name, t] : out) {
-        std::stable_sort(t.begin(), t.end(), [](const key& a, const key& b) { return a.frame < b.frame; });
-        track kept;
-        for (std::size_t i = 0; i < t.size(); ++i)
-            if (i + 1 == t.size() || t[i + 1].frame != t[i].frame) kept.push_back(t[i]);
-        t.swap(kept);
-    }
-    return true;
-}
+rot play(const track& t, std::int32_t frame) { return bonetracks::turn(&t, frame); }
 
 // A bone under any of its names (the first that has keys).
-const track* find(const std::map<std::string, track>& m, const std::vector<std::string>& names) {
+const track* find(const bonetracks::motion& m, const std::vector<std::string>& names) {
     for (const std::string& n : names)
         if (auto it = m.find(n); it != m.end() && !it->second.empty()) return &it->second;
     return nullptr;
@@ -94,8 +55,8 @@ int main(int argc, char** argv) {
         std::fputs("usage: armchains [-ate] [-wte] <before.vmd> <after.vmd>\n", stderr);
         return 2;
     }
-    std::map<std::string, track> before, after;
-    if (!readbones(argv[1], before) || !readbones(argv[2], after)) {
+    bonetracks::motion before, after;
+    if (!bonetracks::read(argv[1], before) || !bonetracks::read(argv[2], after)) {
         std::fputs("armchains: cannot read a motion\n", stderr);
         return 2;
     }

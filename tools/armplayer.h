@@ -51,11 +51,12 @@ inline rot slerp(const rot& a0, const rot& b0, double t) {
     return rot{ka * a.x + kb * b.x, ka * a.y + kb * b.y, ka * a.z + kb * b.z, ka * a.w + kb * b.w};
 }
 
-// The eased progress of a span at time fraction f on the rotation curve of its later key, whose 64
-// interpolation bytes are bz: bytes 33, 7, 11 and 15 give x1, y1, x2, y2 on the 0..127 box (x1 from the
-// second row, as a player reads it).
-inline double ease(const std::uint8_t* bz, double f) {
-    const double x1 = bz[33] / 127.0, y1 = bz[7] / 127.0, x2 = bz[11] / 127.0, y2 = bz[15] / 127.0;
+// The eased progress of a span at time fraction f on curve c (X 0, Y 1, Z 2, rotation 3) of its later key,
+// whose 64 interpolation bytes are bz: bytes c, c + 4, c + 8 and c + 12 give x1, y1, x2, y2 on the 0..127
+// box, but the x1 of Z and of the rotation come from the third row (bytes 32 and 33), as a player reads them.
+inline double ease(const std::uint8_t* bz, int c, double f) {
+    const double x1 = (c == 2 ? bz[32] : c == 3 ? bz[33] : bz[c]) / 127.0;
+    const double y1 = bz[c + 4] / 127.0, x2 = bz[c + 8] / 127.0, y2 = bz[c + 12] / 127.0;
     auto bez = [](double t, double p1, double p2) {
         return 3 * t * (1 - t) * (1 - t) * p1 + 3 * t * t * (1 - t) * p2 + t * t * t;
     };
@@ -66,6 +67,9 @@ inline double ease(const std::uint8_t* bz, double f) {
     }
     return bez(0.5 * (lo + hi), y1, y2);
 }
+
+// The eased progress on the rotation curve.
+inline double ease(const std::uint8_t* bz, double f) { return ease(bz, 3, f); }
 
 // The rotation a track plays at a frame: before its first key the first key's, after its last the last
 // key's; of keys sharing a frame the last one holds from that frame on. An empty track turns nothing.

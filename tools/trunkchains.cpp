@@ -15,8 +15,8 @@
 // English name below). -from leaves out the frames before the one given. Bones are found under their
 // Japanese names and their English aliases.
 #include "armplayer.h"
+#include "bonetracks.h"
 #include "foundation/sjlit.h"
-#include "vmdsections.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,33 +35,13 @@ namespace {
 using armplayer::mul;
 using armplayer::rot;
 
-struct key {
-    std::int32_t frame;
-    double p[3];
-    rot r;
-    std::uint8_t bz[64];
-};
-using track = std::vector<key>;
+using bonetracks::key;
+using bonetracks::track;
 
 struct pose {
     double p[3] = {0, 0, 0};
     rot r;
 };
-
-// The eased progress of curve c (X 0, Y 1, Z 2, R 3) at time fraction f, as a player reads the bytes.
-double ease(const std::uint8_t* bz, int c, double f) {
-    const double x1 = (c == 2 ? bz[32] : c == 3 ? bz[33] : bz[c]) / 127.0;
-    const double y1 = bz[c + 4] / 127.0, x2 = bz[c + 8] / 127.0, y2 = bz[c + 12] / 127.0;
-    const auto bez = [](double t, double p1, double p2) {
-        return 3 * t * (1 - t) * (1 - t) * p1 + 3 * t * t * (1 - t) * p2 + t * t * t;
-    };
-    double lo = 0, hi = 1;
-    for (int i = 0; i < 60; ++i) {
-        const double t = 0.5 * (lo + hi);
-        (bez(t, x1, x2) < f ? lo : hi) = t;
-    }
-    return bez(0.5 * (lo + hi), y1, y2);
-}
 
 pose play(const track* t, std::int32_t frame) {
     pose out;
@@ -77,39 +57,9 @@ pose play(const track* t, std::int32_t frame) {
     }
     const key& b = (*t)[i + 1];
     const double f = static_cast<double>(frame - a.frame) / (b.frame - a.frame);
-    out.r = armplayer::slerp(a.r, b.r, ease(b.bz, 3, f));
-    for (int c = 0; c < 3; ++c) out.p[c] = a.p[c] + (b.p[c] - a.p[c]) * ease(b.bz, c, f);
+    out.r = armplayer::slerp(a.r, b.r, armplayer::ease(b.bz, 3, f));
+    for (int c = 0; c < 3; ++c) out.p[c] = a.p[c] + (b.p[c] - a.p[c]) * armplayer::ease(b.bz, c, f);
     return out;
-}
-
-bool readbones(const char* path, std::map<std::string, track>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<vmdsections::section> s;
-    if (!vmdsections::decode(data, s)) return false;
-    for (const vmdsections::section& sec : s) {
-        if (sec.name != "bone") continue;
-        for (const auto& f : sec.keys) {
-            std::string name = f[0].bytes;
-            name.resize(strnlen(name.data(), name.size()));
-            key k{};
-            std::memcpy(&k.frame, f[1].bytes.data(), 4);
-            for (int c = 0; c < 3; ++c) k.p[c] = f[2 + static_cast<std::size_t>(c)].value;
-            k.r = rot{f[5].value, f[6].value, f[7].value, f[8].value};
-            std::memcpy(k.bz, f[vmdsections::kBoneCurves].bytes.data(), sizeof k.bz);
-            out[name].push_back(k);
-        }
-    }
-    // Of the keys of one bone on one frame a player shows the last in the file.
-    for (auto& [name, t] : out) {
-        std::stable_sort(t.begin(), t.end(), [](const key& a, const key& b) { return a.frame < b.frame; });
-        track kept;
-        for (std::size_t i = 0; i < t.size(); ++i)
-            if (i + 1 == t.size() || t[i + 1].frame != t[i].frame) kept.push_back(t[i]);
-        t.swap(kept);
-    }
-    return true;
 }
 
 struct bone {
@@ -148,7 +98,7 @@ std::vector<bone> skeleton() {
     };
 }
 
-const track* find(const std::map<std::string, track>& m, const bone& b) {
+const track* find(const bonetracks::motion& m, const bone& b) {
     const std::string names[3] = {foundation::sjlit(b.jp), b.en, b.alt ? std::string(foundation::sjlit(b.alt)) : ""};
     for (const std::string& n : names)
         if (auto it = m.find(n); it != m.end() && !it->second.empty()) return &it->second;
@@ -215,8 +165,8 @@ int main(int argc, char** argv) {
         std::fputs("usage: trunkchains [-from FRAME] [-rest BONE=x,y,z ...] <before.vmd> <after.vmd>\n", stderr);
         return 2;
     }
-    std::map<std::string, track> before, after;
-    if (!readbones(argv[1], before) || !readbones(argv[2], after)) {
+    bonetracks::motion before, after;
+    if (!bonetracks::read(argv[1], before) || !bonetracks::read(argv[2], after)) {
         std::fputs("trunkchains: cannot read a motion\n", stderr);
         return 2;
     }
