@@ -97,8 +97,8 @@ struct mixfactors {
 
 // What the whole bone-track mix takes besides its tracks: the key-frame mixing's setup, and these.
 struct mixsetup : mixkeysetup {
-    mixfactors f1, f2;  // the sources' scale factors
-    bool keep = false;  // the sources are kept (else emptied)
+    mixfactors f1, f2;                 // the sources' scale factors
+    bool keep = false;                 // the sources are kept (else emptied)
     std::int32_t* progress = nullptr;  // the step counter of the progress lines (none: no lines)
 };
 
