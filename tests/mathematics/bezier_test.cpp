@@ -23,21 +23,17 @@ using namespace mathematics;
 
 namespace {
 
-struct curve {
-    float x1, y1, x2, y2;
-};
-
 // Samples of a curve at the three x positions a refit at full fitting level uses.
 struct samples {
     float xs[3] = {31.75f, 95.25f, 63.5f};
     float ys[3];
-    explicit samples(const curve& c) {
+    explicit samples(const beziercurve& c) {
         for (int i = 0; i < 3; ++i) ys[i] = bezierx2y(xs[i], c.x1, c.y1, c.x2, c.y2);
     }
 };
 
 // Largest difference of the eased value over every x of the box.
-double maxvaluediff(const curve& a, const curve& b) {
+double maxvaluediff(const beziercurve& a, const beziercurve& b) {
     double d = 0.0;
     for (int x = 0; x <= 127; ++x)
         d = std::fmax(d, std::fabs(bezierx2y(static_cast<float>(x), a.x1, a.y1, a.x2, a.y2) -
@@ -45,9 +41,9 @@ double maxvaluediff(const curve& a, const curve& b) {
     return d;
 }
 
-curve tobytes(const beziercurve& c) {
-    return curve{static_cast<float>(beziertobyte(c.x1)), static_cast<float>(beziertobyte(c.y1)),
-                 static_cast<float>(beziertobyte(c.x2)), static_cast<float>(beziertobyte(c.y2))};
+beziercurve tobytes(const beziercurve& c) {
+    return beziercurve{static_cast<float>(beziertobyte(c.x1)), static_cast<float>(beziertobyte(c.y1)),
+                       static_cast<float>(beziertobyte(c.x2)), static_cast<float>(beziertobyte(c.y2))};
 }
 
 }  // namespace
@@ -120,14 +116,14 @@ TEST(BezierCurve, CubicRoots) {
 // Curves whose cubic coefficient A = 3 (x1 - x2) + 127 lies between about 1e-6 and 1e-4 in magnitude
 // (x2 - x1 close to 127/3, the line the fitting starts on and moves along): x2 a few float steps away
 // from x1 + 127/3 on either side.
-std::vector<curve> nearlylinearband() {
-    std::vector<curve> band{{0.49427253f, 0, 42.8276062f, 0}};
+std::vector<beziercurve> nearlylinearband() {
+    std::vector<beziercurve> band{{0.49427253f, 0, 42.8276062f, 0}};
     for (const float x1 : {0.0f, 0.49427253f, 3.7f, 20.0f, 42.333332f, 61.25f, 84.6f}) {
         for (const int steps : {-24, -7, -2, 2, 7, 24}) {
             float x2 = x1 + 127.0f / 3.0f;
             for (int k = 0; k < std::abs(steps); ++k) x2 = std::nextafter(x2, steps > 0 ? 200.0f : -200.0f);
             const double a = 3.0 * (static_cast<double>(x1) - x2) + 127.0;
-            if (std::fabs(a) >= 1e-6 && std::fabs(a) <= 2e-4) band.push_back(curve{x1, 0, x2, 0});
+            if (std::fabs(a) >= 1e-6 && std::fabs(a) <= 2e-4) band.push_back(beziercurve{x1, 0, x2, 0});
         }
     }
     return band;
@@ -138,17 +134,17 @@ std::vector<curve> nearlylinearband() {
 TEST(BezierCurve, ParameterForX) {
     std::mt19937 rng(6);
     std::uniform_real_distribution<float> c(0.0f, 127.0f);
-    std::vector<curve> special = {{127.0f / 3.0f, 0, 254.0f / 3.0f, 0},
-                                  {58.3333f, 0, 100.6667f, 0},
-                                  {2.54e-6f, 0, 42.33333588f, 0},
-                                  {0, 0, 0, 0},
-                                  {127, 0, 127, 0}};
-    const std::vector<curve> band = nearlylinearband();
+    std::vector<beziercurve> special = {{127.0f / 3.0f, 0, 254.0f / 3.0f, 0},
+                                        {58.3333f, 0, 100.6667f, 0},
+                                        {2.54e-6f, 0, 42.33333588f, 0},
+                                        {0, 0, 0, 0},
+                                        {127, 0, 127, 0}};
+    const std::vector<beziercurve> band = nearlylinearband();
     ASSERT_GT(band.size(), 20u);
     special.insert(special.end(), band.begin(), band.end());
     const int nspecial = static_cast<int>(special.size());
     for (int n = 0; n < nspecial + 400; ++n) {
-        const curve k = n < nspecial ? special[n] : curve{c(rng), 0, c(rng), 0};
+        const beziercurve k = n < nspecial ? special[n] : beziercurve{c(rng), 0, c(rng), 0};
         for (float x = 0.5f; x < 127.0f; x += 3.0f) {
             float ts[3];
             const int count = beziersolvet(ts, x, k.x1, k.x2);
@@ -167,7 +163,7 @@ TEST(BezierCurve, ParameterForX) {
 // The eased value of a curve in that band follows the curve: the parameter is the one a bisection of
 // the rising x(t) finds.
 TEST(BezierCurve, EasedValueInTheNearlyLinearBand) {
-    for (const curve& k : nearlylinearband()) {
+    for (const beziercurve& k : nearlylinearband()) {
         for (const float x : {1.5f, 20.0f, 40.0f, 63.5f, 90.0f, 126.0f}) {
             double lo = 0.0, hi = 1.0;
             for (int i = 0; i < 80; ++i) {
@@ -254,8 +250,8 @@ TEST(BezierFit, ResultsDoNotDependOnWhatWasSolvedBefore) {
     };
     std::vector<problem> problems;
     for (int n = 0; n < 400; ++n) {
-        const curve c{static_cast<float>(byte(rng)), static_cast<float>(byte(rng)), static_cast<float>(byte(rng)),
-                      static_cast<float>(byte(rng))};
+        const beziercurve c{static_cast<float>(byte(rng)), static_cast<float>(byte(rng)), static_cast<float>(byte(rng)),
+                            static_cast<float>(byte(rng))};
         problem p{bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2) * (n % 3 == 0 ? 1.7f : 1.0f),
                   bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2) * (n % 5 == 0 ? 0.6f : 1.0f),
                   {31.75f, 95.25f, 63.5f},
@@ -332,16 +328,16 @@ TEST(BezierFit, LinearShortcutAndBadInput) {
 // Sample a byte curve, fit it back from its end slopes and stored as bytes: the motion stays within
 // one step of the 0..127 scale at every x.
 TEST(BezierFit, RoundTripKeepsTheMotion) {
-    const curve cases[] = {
-        {64, 0, 64, 127},  {0, 64, 64, 127},   {64, 0, 127, 63},   {40, 0, 87, 127},  {10, 60, 60, 120},
-        {100, 20, 120, 100}, {30, 0, 100, 127}, {20, 40, 100, 110}, {127, 0, 0, 127}, {60, 20, 100, 127},
-        {0, 0, 127, 127},  {64, 64, 64, 64},
+    const beziercurve cases[] = {
+        {64, 0, 64, 127},  {0, 64, 64, 127},    {64, 0, 127, 63},  {40, 0, 87, 127},
+        {10, 60, 60, 120}, {100, 20, 120, 100}, {30, 0, 100, 127}, {20, 40, 100, 110},
+        {127, 0, 0, 127},  {60, 20, 100, 127},  {0, 0, 127, 127},  {64, 64, 64, 64},
     };
-    for (const curve& c : cases) {
+    for (const beziercurve& c : cases) {
         const samples s(c);
         const float ka = bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2);
         const float kb = bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2);
-        const curve fit = tobytes(bezierfit(ka, kb, 3, s.xs, s.ys, nullptr));
+        const beziercurve fit = tobytes(bezierfit(ka, kb, 3, s.xs, s.ys, nullptr));
         EXPECT_LE(maxvaluediff(fit, c), 1.0)
             << "(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ") -> (" << fit.x1 << ", "
             << fit.y1 << ", " << fit.x2 << ", " << fit.y2 << ")";
@@ -356,8 +352,8 @@ TEST(BezierPart, APartPlaysWhatTheCurvePlaysOverItsStretch) {
     std::uniform_real_distribution<float> u(0.0f, 127.0f);
     int inbox = 0, outside = 0;
     for (int n = 0; n < 400; ++n) {
-        const curve c{static_cast<float>(d(rng)), static_cast<float>(d(rng)), static_cast<float>(d(rng)),
-                      static_cast<float>(d(rng))};
+        const beziercurve c{static_cast<float>(d(rng)), static_cast<float>(d(rng)), static_cast<float>(d(rng)),
+                            static_cast<float>(d(rng))};
         float xa = n % 4 == 0 ? 0.0f : u(rng), xb = n % 4 == 1 ? 127.0f : u(rng);
         if (xa > xb) std::swap(xa, xb);
         if (xb - xa < 1.0f) continue;
@@ -432,11 +428,11 @@ TEST(BezierFit, RealMotionCurvesRoundTrip) {
     }
     ASSERT_FALSE(seen.empty());
     for (const auto& k : seen) {
-        const curve c{static_cast<float>(k[0]), static_cast<float>(k[1]), static_cast<float>(k[2]),
-                      static_cast<float>(k[3])};
+        const beziercurve c{static_cast<float>(k[0]), static_cast<float>(k[1]), static_cast<float>(k[2]),
+                            static_cast<float>(k[3])};
         const samples s(c);
-        const curve fit = tobytes(bezierfit(bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2),
-                                            bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2), 3, s.xs, s.ys, nullptr));
+        const beziercurve fit = tobytes(bezierfit(bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2),
+                                                  bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2), 3, s.xs, s.ys, nullptr));
         EXPECT_LE(maxvaluediff(fit, c), 1.0) << "(" << k[0] << ", " << k[1] << ", " << k[2] << ", " << k[3] << ")";
     }
 }
@@ -446,8 +442,8 @@ TEST(BezierFit, FitsRandomCurvesThroughTheirSamples) {
     std::mt19937 rng(17);
     std::uniform_int_distribution<int> d(0, 127);
     for (int n = 0; n < 300;) {
-        const curve c{static_cast<float>(d(rng)), static_cast<float>(d(rng)), static_cast<float>(d(rng)),
-                      static_cast<float>(d(rng))};
+        const beziercurve c{static_cast<float>(d(rng)), static_cast<float>(d(rng)), static_cast<float>(d(rng)),
+                            static_cast<float>(d(rng))};
         if (!(c.x1 < c.x2 && c.y1 <= c.y2)) continue;
         ++n;
         const samples s(c);
@@ -597,8 +593,8 @@ TEST(BezierFit, TheSearchGivesWhatThePlainSearchGives) {
     };
     std::vector<problem> problems;
     for (int p = 0; p < 600; ++p) {
-        const curve c{static_cast<float>(byte(rng)), static_cast<float>(byte(rng)), static_cast<float>(byte(rng)),
-                      static_cast<float>(byte(rng))};
+        const beziercurve c{static_cast<float>(byte(rng)), static_cast<float>(byte(rng)), static_cast<float>(byte(rng)),
+                            static_cast<float>(byte(rng))};
         problem q{bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2),
                   bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2),
                   1 + p % 3,
