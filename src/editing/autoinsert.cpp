@@ -50,7 +50,7 @@ std::int64_t splitoffset(const splitsetup& su, const vmdbonekey& k0, const quat&
     std::int64_t pick = 0;
     for (const std::int64_t cand : {(n - 1) / 2, (n + 1) / 2}) {
         const float x = static_cast<float>(cand) / static_cast<float>(n) * 127.0f;
-        const float v = tofloat(bezierx2y(x, c.x1, c.y1, c.x2, c.y2) * kInv127);
+        const float v = tofloat(bezierx2y(x, c) * kInv127);
         quat q;
         quatslerp(q, v, rot0, rot1);
         splitstate st = state;
@@ -78,7 +78,7 @@ bool oddcurve(const beziercurve& c) {
         t1 = ts[0];
     else
         odd = true;
-    if (bezierslope(t1, c.x1, c.y1, c.x2, c.y2) < 0.0f) odd = true;
+    if (bezierslope(t1, c) < 0.0f) odd = true;
     const float y = bezierval(t1, c.y1, c.y2) / 127.0f;
     if (y > 1.0f || y < 0.0f) odd = true;
     return odd;

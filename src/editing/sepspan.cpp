@@ -54,7 +54,7 @@ sharedsplit splitshare(const splitsetup& su, const quat& rot, const splitat& at,
 }
 
 void sepspan::progress(float a, std::int64_t k, float& rT, float& rS) const {
-    const float e = bezierx2y(127.0f * a, curve.x1, curve.y1, curve.x2, curve.y2) / 127.0f;
+    const float e = bezierx2y(127.0f * a, curve) / 127.0f;
     quat q;
     quatslerp(q, e, rot0, rot1);
     splitstate st = scratch;
@@ -74,7 +74,7 @@ struct partfit {
 
     void store(vmdbonekey& key, const char* label, int level, bool quiet) const {
         float xs[3], ys[3];
-        const int n = bezierfitpoints(xs, ys, q1x, q1y, q2x, q2y, mx, my, level);
+        const int n = bezierfitpoints(xs, ys, {{q1x, q1y}, {q2x, q2y}, {mx, my}}, level);
         if (!quiet && foundation::opt.Info_displayLevel >= 1)
             platform::conprintf("  %s ka=%g  (cx,cy)=(%g,%g)  kb=%g \n", label, static_cast<double>(ka),
                                 static_cast<double>(xs[0]), static_cast<double>(ys[0]), static_cast<double>(kb));
