@@ -25,9 +25,9 @@ void bezierfitbench(benchmark::State& state, bool cold) {
     const beziercurve& c = kCurves[state.range(0)];
     const float xs[3] = {31.75f, 95.25f, 63.5f};
     float ys[3];
-    for (int i = 0; i < 3; ++i) ys[i] = mathematics::bezierx2y(xs[i], c.x1, c.y1, c.x2, c.y2);
-    const float ka = mathematics::bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2);
-    const float kb = mathematics::bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2);
+    for (int i = 0; i < 3; ++i) ys[i] = mathematics::bezierx2y(xs[i], c);
+    const float ka = mathematics::bezierslope(0.0f, c);
+    const float kb = mathematics::bezierslope(1.0f, c);
     mathematics::memo.reset();
     for (auto _ : state) {
         if (cold) {
@@ -53,8 +53,7 @@ void BM_bezierx2y(benchmark::State& state) {
         mathematics::memo.reset();
         state.ResumeTiming();
         float sum = 0.0f;
-        for (int x = 0; x < 128; ++x)
-            sum += mathematics::bezierx2y(static_cast<float>(x), c.x1, c.y1, c.x2, c.y2);
+        for (int x = 0; x < 128; ++x) sum += mathematics::bezierx2y(static_cast<float>(x), c);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * 128);

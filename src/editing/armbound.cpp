@@ -496,7 +496,7 @@ void jointpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
     const float kb = (127.0f - y(hi - 1)) / (127.0f - x(hi - 1));
     const std::size_t q1 = near(0.25), m = near(0.5), q3 = near(0.75);
     float xs[3], ys[3];
-    const int n = bezierfitpoints(xs, ys, x(q1), y(q1), x(q3), y(q3), x(m), y(m), su_.fittinglevel);
+    const int n = bezierfitpoints(xs, ys, {{x(q1), y(q1)}, {x(q3), y(q3)}, {x(m), y(m)}}, su_.fittinglevel);
     float x1, y1, x2, y2;
     bezierfit(x1, y1, x2, y2, ka, kb, n, xs, ys, foundation::takekey);
     motion::vmdsetbezierR(&k1, 0, beziertobyte(x1), beziertobyte(y1), beziertobyte(x2), beziertobyte(y2));

@@ -50,14 +50,14 @@ std::int64_t splitoffset(const splitsetup& su, const vmdbonekey& k0, const quat&
     std::int64_t pick = 0;
     for (const std::int64_t cand : {(n - 1) / 2, (n + 1) / 2}) {
         const float x = static_cast<float>(cand) / static_cast<float>(n) * 127.0f;
-        const float v = tofloat(bezierx2y(x, c.x1, c.y1, c.x2, c.y2) * kInv127);
-        quat q, sw, tw;
+        const float v = tofloat(bezierx2y(x, c) * kInv127);
+        quat q;
         quatslerp(q, v, rot0, rot1);
         splitstate st = state;
-        splitkey(su, q, static_cast<std::int64_t>(k0.frame) + cand, st, 0, -1, sw, tw);
+        const twistparts p = splitkey(su, q, splitat{static_cast<std::int64_t>(k0.frame) + cand}, st);
         float rt, rs;
-        quatratio(rt, tw, sp.twist0, sp.twist1);
-        quatratio(rs, sw, sp.swing0, sp.swing1);
+        quatratio(rt, p.twist, sp.twist0, sp.twist1);
+        quatratio(rs, p.swing, sp.swing0, sp.swing1);
         const double d =
             halfwaydistance(rt, rs, constantpart(sp.twist0, sp.twist1), constantpart(sp.swing0, sp.swing1));
         if (pick == 0 || d <= best) {
@@ -78,7 +78,7 @@ bool oddcurve(const beziercurve& c) {
         t1 = ts[0];
     else
         odd = true;
-    if (bezierslope(t1, c.x1, c.y1, c.x2, c.y2) < 0.0f) odd = true;
+    if (bezierslope(t1, c) < 0.0f) odd = true;
     const float y = bezierval(t1, c.y1, c.y2) / 127.0f;
     if (y > 1.0f || y < 0.0f) odd = true;
     return odd;
@@ -172,7 +172,9 @@ struct strayscheck {
     void startkey(const quat& rot, std::int64_t frame, const splitstate& state) {
         if (!on || !ownsplit) return;
         splitstate st = state;
-        splitkey(su, rot, frame, st, 0, -1, swing0, twist0);
+        const twistparts p = splitkey(su, rot, splitat{frame}, st);
+        swing0 = p.swing;
+        twist0 = p.twist;
     }
 
     // The frame offset to split the span at, or 0 when it holds (or is not tried).
@@ -190,7 +192,9 @@ struct strayscheck {
             own.swing0 = swing0;
             own.twist0 = twist0;
             splitstate st = state;
-            splitkey(su, rot1, e + n, st, 0, -1, own.swing1, own.twist1);
+            const twistparts p = splitkey(su, rot1, splitat{e + n}, st);
+            own.swing1 = p.swing;
+            own.twist1 = p.twist;
         }
         const sepspan span{su, e, n, rot0, rot1, c, own.swing0, own.twist0, own.swing1, own.twist1, 0.0f, 0.0f, state};
         vmdbonekey twkey = k1, inkey = k1;
@@ -225,7 +229,9 @@ std::int64_t keyneeded(const splitsetup& su, const insertsetup& o, const vmdbone
     const quat rot0 = quatwpos(k0.rot), rot1 = quatwpos(k1.rot);
     if (!(n >= 2 && finiterotation(rot0) && finiterotation(rot1) && !motion::samekeyrotation(rot0, rot1))) return 0;
     splitstate st = endstate;
-    splitkey(su, rot1, f, st, 0, -1, sp.swing1, sp.twist1);
+    const twistparts p = splitkey(su, rot1, splitat{f}, st);
+    sp.swing1 = p.swing;
+    sp.twist1 = p.twist;
     const beziercurve c = motion::bzcurve(k1.bz, motion::kCurveR);
     if (needskey(su, o, rot0, rot1, c, sp, found)) return splitoffset(su, k0, rot0, rot1, c, n, sp, endstate);
     return strays.stray(k1, rot0, rot1, c, e, n, sp, endstate);
@@ -257,7 +263,9 @@ int insertcore(const trackref& t, const insertsetup& o, float sepoffset, insertr
         const vmdbonekey& first = track.start();
         splitstate st;  // the first key is split once, without moving the state
         strays.startkey(quatwpos(first.rot), first.frame, st);
-        splitkey(su, quatwpos(first.rot), first.frame, st, 0, first.frame, sp.swing0, sp.twist0);
+        const twistparts p = splitkey(su, quatwpos(first.rot), splitat{first.frame, first.frame}, st);
+        sp.swing0 = p.swing;
+        sp.twist0 = p.twist;
     }
 
     while (vmdbonekey* k1 = track.end()) {
@@ -277,7 +285,9 @@ int insertcore(const trackref& t, const insertsetup& o, float sepoffset, insertr
         const quat rot1 = quatwpos(k1->rot);
         committed = endstate;
         strays.startkey(rot1, k1->frame, committed);
-        splitkey(su, rot1, k1->frame, committed, 0xFF, k1->frame, sp.swing0, sp.twist0);
+        const twistparts p = splitkey(su, rot1, splitat{k1->frame, k1->frame, 0xFF}, committed);
+        sp.swing0 = p.swing;
+        sp.twist0 = p.twist;
         track.accept();
     }
     const std::int32_t added = track.finish();

@@ -207,8 +207,10 @@ int tunespan(vmdbonekey* mixkeys, std::int32_t d, const sourcespan& src, int lev
             const float ka = a.progress[c] / q;
             const float kb = (1.0f - b.progress[c]) / q;
             float xs[3], ys[3];
-            const int n = mathematics::bezierfitpoints(xs, ys, 31.75f, 127.0f * q1.progress[c], 95.25f,
-                                                       127.0f * q3.progress[c], 63.5f, 127.0f * m.progress[c], level);
+            const int n = mathematics::bezierfitpoints(
+                xs, ys,
+                {{31.75f, 127.0f * q1.progress[c]}, {95.25f, 127.0f * q3.progress[c]}, {63.5f, 127.0f * m.progress[c]}},
+                level);
             if (foundation::opt.Info_displayLevel >= 1)
                 conprintf("  L ka=%g  (cx,cy)=(%g,%g)  kb=%g \n", static_cast<double>(ka), static_cast<double>(xs[0]),
                           static_cast<double>(ys[0]), static_cast<double>(kb));

@@ -15,55 +15,53 @@ namespace editing {
 
 using namespace mathematics;
 
-void splitshare(const splitsetup& su, const quat& rot, std::int64_t frameindex, splitstate& st, std::uint8_t update,
-                std::int32_t frame, const float* near, quat& swing, quat& twist, float& angle) {
-    angle = 0.0f;
+sharedsplit splitshare(const splitsetup& su, const quat& rot, const splitat& at, splitstate& st, const float* near) {
+    sharedsplit out;
     if (!su.exact() || su.mode == kSplitVertical || su.ratio == 1.0f || !finiterotation(rot)) {
-        splitkey(su, rot, frameindex, st, update, frame, swing, twist);
-        return;
+        out.parts = splitkey(su, rot, at, st);
+        return out;
     }
     splitsetup whole = su;
     whole.whole = true;
-    quat sw1, tw1;
     splitstate probe = st;
-    splitkey(whole, rot, frameindex, probe, 0, -1, sw1, tw1);
+    const twistparts probed = splitkey(whole, rot, splitat{at.index}, probe);
+    const quat& tw1 = probed.twist;
     const double ax = su.axis.x, ay = su.axis.y, az = su.axis.z;
     const double len = std::sqrt(ax * ax + ay * ay + az * az);
     if (!(len > 0.0) || !std::isfinite(len)) {
-        swing = sw1;
-        twist = tw1;
-        return;
+        out.parts = probed;
+        return out;
     }
     const double sn = (tw1.x * ax + tw1.y * ay + tw1.z * az) / len;
     const double full = 2.0 * std::atan2(sn, static_cast<double>(tw1.w)) * 57.29578;
     double taken = full;
     if (near) taken = full + 360.0 * std::nearbyint((*near - full) / 360.0);
-    angle = static_cast<float>(taken);
+    out.angle = static_cast<float>(taken);
     if (taken == full) {
-        splitkey(su, rot, frameindex, st, update, frame, swing, twist);
-        return;
+        out.parts = splitkey(su, rot, at, st);
+        return out;
     }
-    splitkey(whole, rot, frameindex, st, update, frame, sw1, tw1);  // the state's course as ever
+    splitkey(whole, rot, at, st);  // the state's course as ever
     const double h = taken / 57.29578 / 2.0 * su.ratio;
     const quat tw{static_cast<float>(ax / len * std::sin(h)), static_cast<float>(ay / len * std::sin(h)),
                   static_cast<float>(az / len * std::sin(h)), static_cast<float>(std::cos(h))};
     if (su.swingfirst())
-        quatmulw(swing, rot, quatconj(tw));
+        quatmulw(out.parts.swing, rot, quatconj(tw));
     else
-        quatmulw(swing, quatconj(tw), rot);
-    twist = tw;
+        quatmulw(out.parts.swing, quatconj(tw), rot);
+    out.parts.twist = tw;
+    return out;
 }
 
 void sepspan::progress(float a, std::int64_t k, float& rT, float& rS) const {
-    const float e = bezierx2y(127.0f * a, curve.x1, curve.y1, curve.x2, curve.y2) / 127.0f;
-    quat q, sw, tw;
+    const float e = bezierx2y(127.0f * a, curve) / 127.0f;
+    quat q;
     quatslerp(q, e, rot0, rot1);
     splitstate st = scratch;
     const float near = angle0 + (angle1 - angle0) * e;
-    float angle;
-    splitshare(su, q, start + k, st, 0, -1, &near, sw, tw, angle);
-    quatratio(rT, tw, twist0, twist1);
-    quatratio(rS, sw, swing0, swing1);
+    const twistparts p = splitshare(su, q, splitat{start + k}, st, &near).parts;
+    quatratio(rT, p.twist, twist0, twist1);
+    quatratio(rS, p.swing, swing0, swing1);
 }
 
 namespace {
@@ -76,7 +74,7 @@ struct partfit {
 
     void store(vmdbonekey& key, const char* label, int level, bool quiet) const {
         float xs[3], ys[3];
-        const int n = bezierfitpoints(xs, ys, q1x, q1y, q2x, q2y, mx, my, level);
+        const int n = bezierfitpoints(xs, ys, {{q1x, q1y}, {q2x, q2y}, {mx, my}}, level);
         if (!quiet && foundation::opt.Info_displayLevel >= 1)
             platform::conprintf("  %s ka=%g  (cx,cy)=(%g,%g)  kb=%g \n", label, static_cast<double>(ka),
                                 static_cast<double>(xs[0]), static_cast<double>(ys[0]), static_cast<double>(kb));

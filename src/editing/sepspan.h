@@ -18,10 +18,13 @@ using motion::vmdbonekey;
 // whole twist's angle is known only up to a full turn, and its share would jump by half a turn wherever
 // the twist passes 180 degrees, turning the arm the wrong way between two keys: the whole angle is taken
 // to the turn nearest `near` (degrees; the previous key's angle, or the span's course) before its share
-// is taken. `angle` gets the whole angle so taken. Shares that need no other turn are split as they
-// always were.
-void splitshare(const splitsetup& su, const quat& rot, std::int64_t frameindex, splitstate& st, std::uint8_t update,
-                std::int32_t frame, const float* near, quat& swing, quat& twist, float& angle);
+// is taken. `angle` gets the whole angle so taken (0 for a split that takes no share). Shares that need
+// no other turn are split as they always were.
+struct sharedsplit {
+    twistparts parts;
+    float angle = 0.0f;
+};
+sharedsplit splitshare(const splitsetup& su, const quat& rot, const splitat& at, splitstate& st, const float* near);
 
 // One span j -> j + 1 as the separation samples it: the input's rotation curve and end rotations, the
 // split values written into both keys and the state of key j.

@@ -41,14 +41,15 @@ quat splitref(const splitsetup& su, std::int64_t frame) {
     return su.table[i];
 }
 
-void splitkey(const splitsetup& su, const quat& rot, std::int64_t frameindex, splitstate& st, std::uint8_t update,
-              std::int32_t frame, quat& swing, quat& twist) {
+twistparts splitkey(const splitsetup& su, const quat& rot, const splitat& at, splitstate& st) {
     if (su.mode == kSplitVertical) {
-        quattwistsplity(swing, twist, rot);
-        return;
+        twistparts p;
+        quattwistsplity(p.swing, p.twist, rot);
+        return p;
     }
-    const armtwistinput in{su.axis, su.axis2, su.whole ? 1.0f : su.ratio, su.offset, splitref(su, frameindex), frame};
-    twistsep(splitentry(su.mode, su.side), swing, twist, rot, in, st, update, su.settings);
+    const armtwistinput in{su.axis,  su.axis2, su.whole ? 1.0f : su.ratio, su.offset, splitref(su, at.index),
+                           at.frame, at.update};
+    return twistsep(splitentry(su.mode, su.side), rot, in, st, su.settings);
 }
 
 void noteunsidedhand(const splitsetup& su) {

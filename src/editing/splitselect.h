@@ -71,10 +71,19 @@ mathematics::twistsepentry splitentry(std::int32_t mode, std::uint8_t side);
 // without a table.
 quat splitref(const splitsetup& su, std::int64_t frame);
 
-// Splits rot at the frame index (for the reference) with the state through the mode's entry (0xFF: the
-// twist about the vertical axis); frame is what the split reports.
-void splitkey(const splitsetup& su, const quat& rot, std::int64_t frameindex, splitstate& st, std::uint8_t update,
-              std::int32_t frame, quat& swing, quat& twist);
+using mathematics::twistparts;
+
+// Where a rotation is split: the frame whose reference rotation it takes (`index`), the frame the split
+// reports (a key's; -1 for a sample between keys) and whether the split moves the state on (not 0).
+struct splitat {
+    std::int64_t index = 0;
+    std::int32_t frame = -1;
+    std::uint8_t update = 0;
+};
+
+// Splits rot where `at` says with the state through the mode's entry (0xFF: the twist about the vertical
+// axis).
+twistparts splitkey(const splitsetup& su, const quat& rot, const splitat& at, splitstate& st);
 
 // Prints the notice for mode 0xEF without a side, which falls back to the twist-first exact split.
 void noteunsidedhand(const splitsetup& su);

@@ -130,7 +130,7 @@ struct span {
     double ease(int c, double s) const {
         if (linear[c]) return s;
         const mathematics::beziercurve& b = curve[c];
-        return mathematics::bezierx2y(static_cast<float>(127.0 * s), b.x1, b.y1, b.x2, b.y2) / 127.0;
+        return mathematics::bezierx2y(static_cast<float>(127.0 * s), b) / 127.0;
     }
 
     // The pose at frame f (k0.frame <= f <= k1.frame).
@@ -429,7 +429,8 @@ void chainpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
         const float kb = (127.0f - y(hi - 1)) / (127.0f - x(hi - 1));
         const std::size_t q1 = near(0.25), m = near(0.5), q3 = near(0.75);
         float xs[3], ys[3];
-        const int n = mathematics::bezierfitpoints(xs, ys, x(q1), y(q1), x(q3), y(q3), x(m), y(m), su_.fittinglevel);
+        const int n =
+            mathematics::bezierfitpoints(xs, ys, {{x(q1), y(q1)}, {x(q3), y(q3)}, {x(m), y(m)}}, su_.fittinglevel);
         float x1, y1, x2, y2;
         mathematics::bezierfit(x1, y1, x2, y2, ka, kb, n, xs, ys, foundation::takekey);
         motion::bzsetcurve(k1.bz, c, mathematics::beziertobyte(x1), mathematics::beziertobyte(y1),

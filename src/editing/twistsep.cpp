@@ -88,7 +88,10 @@ int vmdaxistunecore(const trackref& input, const trackref& twtrack, const tunese
         if (j == 0) {
             rotj = quatwpos(keys[0].rot);
             splitstate st = scratch;
-            splitshare(su, rotj, keys[0].frame, st, 0, keys[0].frame, nullptr, swj, twj, anglej);
+            const sharedsplit first = splitshare(su, rotj, splitat{keys[0].frame, keys[0].frame}, st, nullptr);
+            swj = first.parts.swing;
+            twj = first.parts.twist;
+            anglej = first.angle;
             if (hasbase) quatmulw(twj, base, twj);
             twistkey(0, twj);
             keys[0].rot = swj;
@@ -97,9 +100,10 @@ int vmdaxistunecore(const trackref& input, const trackref& twtrack, const tunese
 
         // The end key: split with the running state, which moves on.
         const quat rotn = quatwpos(keys[j + 1].rot);
-        quat swe, twe;
-        float anglee;
-        splitshare(su, rotn, keys[j + 1].frame, running, 0xFF, keys[j + 1].frame, &anglej, swe, twe, anglee);
+        const sharedsplit end =
+            splitshare(su, rotn, splitat{keys[j + 1].frame, keys[j + 1].frame, 0xFF}, running, &anglej);
+        const quat swe = end.parts.swing, twe = end.parts.twist;
+        const float anglee = end.angle;
         const std::int64_t L = static_cast<std::int64_t>(keys[j + 1].frame) - keys[j].frame;
         vmdbonekey& tk = twistkey(j + 1, twe);
         if (L > 0 && !motion::samekeyrotation(rotj, rotn) && finiterotation(rotj) && finiterotation(rotn)) {

@@ -95,12 +95,15 @@ void addunsure(foundation::unsurelist& u, bool japanese, std::uint8_t side, std:
     ++u.count;
 }
 
-// What the network diagnostics print with each case.
-struct diagnostics {
+// The forearm of one frame as its angle is unwrapped: the arm's side, the frame, the forearm's turn
+// about the fold (tang, degrees), and whether the network diagnostics print its cases (`on`).
+struct forearmcase {
     bool on;
     std::uint8_t side;
     std::int32_t frame;
     float tang;
+
+    bool sided() const { return side == kSideLeft || side == kSideRight; }
 
     void line(const char* text, float hand, float valhand) const {
         platform::conputs(text);
@@ -210,16 +213,23 @@ fold foldof(const quat& r2) {
     return f;
 }
 
+// The networks' outputs on an ambiguous forearm turn (both 0 when they are not asked).
+struct votes {
+    float foutP = 0.0f, foutM = 0.0f;
+};
+
 // The networks' votes on the forearm's turn, from the fold and the reference features (ra: the axis
 // turned by the frame's reference rotation), mirrored for the right side.
-void netvotes(const fold& f, const vec3& ra, std::uint8_t side, float& foutP, float& foutM) {
+votes netvotes(const fold& f, const vec3& ra, std::uint8_t side) {
     const float b4 = side == kSideRight ? -ra.y : ra.y;
     const float b5 = side == kSideRight ? ra.z : -ra.z;
     const float d = side == kSideLeft ? f.K : -f.K;
     const float e = side == kSideLeft ? -f.L : f.L;
     nnsetinputs(f.tang, ra.x, b4, b5, f.angfold, d, e);
-    foutP = nnrunP();
-    foutM = nnrunM();
+    votes v;
+    v.foutP = nnrunP();
+    v.foutM = nnrunM();
+    return v;
 }
 
 // The bend direction (degrees): of the fold with a side, of the rotation about X without one (twice that
@@ -253,8 +263,11 @@ float bendangle(const fold& f, const quat& r2, std::uint8_t side, bool sided, co
 // the previous frame's angle while that is valid, else turned the way the networks vote. Updates the
 // forearm's angle and validity; with a side, a jump of more than half a turn adds the frame to the
 // unsure list.
-float unwrapforearm(float tang, float foutP, float foutM, const armtwistsettings& s, const diagnostics& diag,
-                    bool sided, std::uint8_t side, std::int32_t frame, trackstate& st) {
+float unwrapforearm(const forearmcase& diag, votes vote, const armtwistsettings& s, trackstate& st) {
+    const float tang = diag.tang, foutP = vote.foutP, foutM = vote.foutM;
+    const bool sided = diag.sided();
+    const std::uint8_t side = diag.side;
+    const std::int32_t frame = diag.frame;
     const bool nn = s.neuralnet;
     float& F = st.hand;
     float& G = st.handval;
@@ -386,8 +399,10 @@ struct seenaboutx {
 };
 
 // The arm modes' twist angle (degrees) of the rotation, from the pose and the track's state.
-float armangle(const seenaboutx& v, const armtwistinput& in, trackstate& st, std::uint8_t update, std::int32_t mode,
-               std::uint8_t side, const armtwistsettings& s) {
+float armangle(const seenaboutx& v, armtwistkind kind, const armtwistinput& in, trackstate& st,
+               const armtwistsettings& s) {
+    const std::int32_t mode = kind.mode;
+    const std::uint8_t side = kind.side;
     const quat& r2 = v.r2;
     const std::int32_t frame = in.frame;
     const bool sided = side == kSideLeft || side == kSideRight;
@@ -397,42 +412,34 @@ float armangle(const seenaboutx& v, const armtwistinput& in, trackstate& st, std
     // Only with a side; without one the vote is 0 and falls through. The votes are read only when the
     // networks are asked for (they decide, and their diagnostics speak, only then): otherwise they are not
     // run at all.
-    float foutP = 0.0f, foutM = 0.0f;
-    if (sided && s.neuralnet) netvotes(f, ra, side, foutP, foutM);
+    votes vote;
+    if (sided && s.neuralnet) vote = netvotes(f, ra, side);
     const float u = bendangle(f, r2, side, sided, st);
 
-    const diagnostics diag{s.neuralnet && s.diagnostics && sided && frame >= 0, side, frame, f.tang};
-    const float t = unwrapforearm(f.tang, foutP, foutM, s, diag, sided, side, frame, st);
+    const forearmcase diag{s.neuralnet && s.diagnostics && sided && frame >= 0, side, frame, f.tang};
+    const float t = unwrapforearm(diag, vote, s, st);
     if (mode == kSplitHand) {
         I = limitto(I, t, 175.0f);
         st.sleeve = I;
         st.sleeveval = st.handval;
     }
-    const float Q = armestimate(f.angfold, u, t, update, st);
+    const float Q = armestimate(f.angfold, u, t, in.update, st);
     st.arm = Q;
     return twistangle(f.angfold, Q, in.offset, t, I, mode, s);
 }
 
 }  // namespace
 
-void armtwistsplit(quat& swing, quat& twist, const quat& rot, std::int32_t mode, std::uint8_t side,
-                   const armtwistinput& in, armtwiststate& state, std::uint8_t update, const armtwistsettings& s) {
+twistparts armtwistsplit(const quat& rot, armtwistkind kind, const armtwistinput& in, armtwiststate& state,
+                         const armtwistsettings& s) {
+    const std::int32_t mode = kind.mode;
     const bool armmode = mode == kSplitArm || mode == kSplitHand;
 
     // Bad input: the twist is the identity and the state stays.
     seenaboutx v{rot, {}, {}, {}, {}, {}};
-    if (!finite(rot)) {
-        const quat r = rot;
-        twist = kIdentity;
-        swing = r;
-        return;
-    }
-    if (!unitaxis(v.n, in.axis) || (mode == kSplitHand && !unitaxis(v.n2, in.axis2))) {
-        const quat r = quatwpos(rot);
-        twist = kIdentity;
-        swing = r;
-        return;
-    }
+    if (!finite(rot)) return twistparts{rot, kIdentity};
+    if (!unitaxis(v.n, in.axis) || (mode == kSplitHand && !unitaxis(v.n2, in.axis2)))
+        return twistparts{quatwpos(rot), kIdentity};
 
     trackstate st{state.lastArm, state.valArm, state.lastHand, state.valHand, state.lastSleeve, state.valSleeve};
     v.rotp = quatwpos(rot);
@@ -445,7 +452,7 @@ void armtwistsplit(quat& swing, quat& twist, const quat& rot, std::int32_t mode,
     if (!armmode) {
         plaintwist(v.r2, in.ratio, sn, c);
     } else {
-        const float fang = armangle(v, in, st, update, mode, side, s);
+        const float fang = armangle(v, kind, in, st, s);
         const xfloat h = static_cast<xfloat>(fang) / kDeg / 2.0 * in.ratio;
         sn = tofloat(std::sin(h));
         c = tofloat(std::cos(h));
@@ -460,9 +467,7 @@ void armtwistsplit(quat& swing, quat& twist, const quat& rot, std::int32_t mode,
         quatmulw(sw, rot, quatconj(tw));
     else
         quatmulw(sw, quatconj(tw), rot);
-    twist = tw;
-    swing = sw;
-    if (update) {
+    if (in.update) {
         state.lastArm = st.arm;
         state.valArm = stepvalidity(st.armval);
         state.lastHand = st.hand;
@@ -470,23 +475,17 @@ void armtwistsplit(quat& swing, quat& twist, const quat& rot, std::int32_t mode,
         state.lastSleeve = st.sleeve;
         state.valSleeve = stepvalidity(st.sleeveval);
     }
+    return twistparts{sw, tw};
 }
 
-void twistsep(twistsepentry entry, quat& swing, quat& twist, const quat& rot, const armtwistinput& in,
-              armtwiststate& st, std::uint8_t update, const armtwistsettings& s) {
-    struct fixed {
-        std::int32_t mode;
-        std::uint8_t side;
-    };
-    static constexpr fixed kEntries[] = {
+twistparts twistsep(twistsepentry entry, const quat& rot, const armtwistinput& in, armtwiststate& st,
+                    const armtwistsettings& s) {
+    static constexpr armtwistkind kEntries[] = {
         {kSplitPlain, kSideNone}, {kSplitPlainFWD, kSideNone}, {kSplitArm, kSideNone},   {kSplitArm, kSideLeft},
         {kSplitArm, kSideRight},  {kSplitHand, kSideLeft},     {kSplitHand, kSideRight},
     };
-    const fixed e = kEntries[static_cast<int>(entry)];
-    if (e.mode == kSplitHand) {
-        armtwistsplit(swing, twist, rot, e.mode, e.side, in, st, update, s);
-        return;
-    }
+    const armtwistkind e = kEntries[static_cast<int>(entry)];
+    if (e.mode == kSplitHand) return armtwistsplit(rot, e, in, st, s);
     // The same axis twice and a sleeve state of the entry's own; without a side no reference, offset or
     // frame.
     armtwistinput own = in;
@@ -499,11 +498,12 @@ void twistsep(twistsepentry entry, quat& swing, quat& twist, const quat& rot, co
     armtwiststate p = st;
     p.lastSleeve = 0.0f;
     p.valSleeve = 0.0f;
-    armtwistsplit(swing, twist, rot, e.mode, e.side, own, p, update, s);
+    const twistparts parts = armtwistsplit(rot, e, own, p, s);
     st.lastArm = p.lastArm;
     st.valArm = p.valArm;
     st.lastHand = p.lastHand;
     st.valHand = p.valHand;
+    return parts;
 }
 
 }  // namespace mathematics

@@ -6,13 +6,11 @@
 // is bent and how far it is turned about the axis), unwrapped against the previous frame's estimates.
 // Those estimates and their validities are the caller's tracking state (armtwiststate), passed to every
 // split of that track, frame after frame in increasing frame order, and written back only when the update
-// flag is set. Angles are degrees.
+// flag of the split's input is set. Angles are degrees.
 //
 // Everything the split reads of the conversion's settings comes in armtwistsettings, which also names the
 // unsure list that the arm modes with a side add a line to when the forearm estimate jumps by more than
 // half a turn; nothing here reads or writes run-wide state.
-//
-// swing and twist may be the same records as the inputs.
 #pragma once
 
 #include "foundation/unsurelist.h"
@@ -60,22 +58,34 @@ struct armtwistsettings {
 // length; w is not read); axis2 is read in mode 0xEF only. ratio is the share of the twist that goes to
 // the twist output (1.0 all of it); offset (arm modes) is subtracted from the arm estimate; ref is the
 // frame's reference rotation (arm modes with a side); frame names the key in the unsure list and the
-// network diagnostics.
+// network diagnostics; update (not 0) writes the state back after the split.
 struct armtwistinput {
     quat axis, axis2;
     float ratio = 1.0f;
     float offset = 0.0f;
     quat ref;
     std::int32_t frame = 0;
+    std::uint8_t update = 0;
 };
 
-// The split itself, in a mode on a side.
+// Which split: its mode and its side.
+struct armtwistkind {
+    std::int32_t mode = kSplitPlain;
+    std::uint8_t side = kSideNone;
+};
+
+// A rotation's two parts: rot = swing * twist (mode 0) or twist * swing (every other mode).
+struct twistparts {
+    quat swing, twist;
+};
+
+// The split itself, of one kind.
 //
 // Bad input never reaches a key: an axis of zero or non-finite length gives the identity twist and rot
 // (w >= 0 form) as the swing; a non-finite rot gives the identity twist and rot itself as the swing.
 // Neither updates the state.
-void armtwistsplit(quat& swing, quat& twist, const quat& rot, std::int32_t mode, std::uint8_t side,
-                   const armtwistinput& in, armtwiststate& st, std::uint8_t update, const armtwistsettings& s);
+twistparts armtwistsplit(const quat& rot, armtwistkind kind, const armtwistinput& in, armtwiststate& st,
+                         const armtwistsettings& s);
 
 // The frame lies in the side's PoseEstimationReset list (side 12 the left list, any other the right).
 bool inposeresetlist(const armtwistsettings& s, std::uint8_t side, std::int64_t frame);
@@ -98,7 +108,7 @@ enum class twistsepentry : std::uint8_t {
     twistsephandl,  // mode 0xEF, left
     twistsephandr,  // mode 0xEF, right
 };
-void twistsep(twistsepentry entry, quat& swing, quat& twist, const quat& rot, const armtwistinput& in,
-              armtwiststate& st, std::uint8_t update, const armtwistsettings& s);
+twistparts twistsep(twistsepentry entry, const quat& rot, const armtwistinput& in, armtwiststate& st,
+                    const armtwistsettings& s);
 
 }  // namespace mathematics

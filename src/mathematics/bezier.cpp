@@ -666,7 +666,8 @@ int beziersolvet(float ts[3], float x, float x1, float x2) { return xcurvesolve(
 
 float bezierval(float t, float p1, float p2) { return curvevalue(t, p1, p2); }
 
-float bezierslope(float t, float x1, float y1, float x2, float y2) {
+float bezierslope(float t, const beziercurve& c) {
+    const float x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
     const xfloat xt = t;
     const float g = tofloat((3.0 * xt - 1.0) * (xt - 1.0));
     const float h = tofloat((3.0 * xt - 2.0) * (-xt));
@@ -708,11 +709,10 @@ float bezierx2t(float x, float x1, float x2, float hint) {
     return t;
 }
 
-float bezierx2y(float x, float x1, float y1, float x2, float y2) {
-    return bezierval(bezierx2t(x, x1, x2), y1, y2);
-}
+float bezierx2y(float x, const beziercurve& c) { return bezierval(bezierx2t(x, c.x1, c.x2), c.y1, c.y2); }
 
-bezierpiece bezierpart(float xa, float xb, float x1, float y1, float x2, float y2) {
+bezierpiece bezierpart(float xa, float xb, const beziercurve& c) {
+    const float x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
     bezierpiece r;
     const xcurve k = xcurveprepare(x1, x2);
     const auto param = [&k](float x) -> xfloat {
@@ -824,8 +824,8 @@ beziercurve bezierfit(float ka, float kb, int n, const float* xs, const float* y
     return b;
 }
 
-int bezierfitpoints(float xs[3], float ys[3], float q1x, float q1y, float q2x, float q2y, float mx, float my,
-                    int level) {
+int bezierfitpoints(float xs[3], float ys[3], const halfsamples& h, int level) {
+    const float q1x = h.q1.x, q1y = h.q1.y, q2x = h.q2.x, q2y = h.q2.y, mx = h.m.x, my = h.m.y;
     int n = 0;
     if (level >= 3) {
         xs[n] = q1x;

@@ -22,7 +22,7 @@ int beziersolvet(float ts[3], float x, float x1, float x2);
 // 3t(1-t)^2 p1 + 3t^2(1-t) p2 + 127 t^3: the curve's x with (x1, x2), its y with (y1, y2).
 float bezierval(float t, float p1, float p2);
 // Slope dy/dx of the curve at t, limited to +-255 (a vertical tangent gives 255, a degenerate one 1).
-float bezierslope(float t, float x1, float y1, float x2, float y2);
+float bezierslope(float t, const beziercurve& c);
 // The parameter t for x: the first from beziersolvet; without one, 0 below x = 0.001, 1 above 126.999,
 // else x / 127.
 float bezierx2t(float x, float x1, float x2);
@@ -30,7 +30,7 @@ float bezierx2t(float x, float x1, float x2);
 // before when a span is played frame by frame; a negative one: none): where it starts changes nothing.
 float bezierx2t(float x, float x1, float x2, float hint);
 // The eased value y (0..127) for x (0..127).
-float bezierx2y(float x, float x1, float y1, float x2, float y2);
+float bezierx2y(float x, const beziercurve& c);
 
 // The part of a curve between two values of x, rescaled to its own box.
 struct bezierpiece {
@@ -39,12 +39,12 @@ struct bezierpiece {
     beziercurve curve;     // the part, its box (xa, ya) to (xb, yb) scaled to the whole box
     bool inbox = false;    // the rescaled control points lie in the box (within rounding to a byte)
 };
-// The part of the curve (x1, y1, x2, y2) from x = xa to x = xb (0 <= xa < xb <= 127), cut out by de
+// The part of the curve c from x = xa to x = xb (0 <= xa < xb <= 127), cut out by de
 // Casteljau's construction at the parameters where x reaches them: a cubic again, which rescaled to its
 // own box plays exactly what the curve plays over that stretch. A part whose rescaled control points
 // leave the box (by more than rounding to a byte takes back), or whose box has no height, is no curve of
 // its own: inbox is false and curve is not to be used.
-bezierpiece bezierpart(float xa, float xb, float x1, float y1, float x2, float y2);
+bezierpiece bezierpart(float xa, float xb, const beziercurve& c);
 
 // Looks at the console once and takes the key pressed: its character, or 0 when none was
 // (foundation::takekey in the program).
@@ -61,12 +61,21 @@ int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, in
 // The same, into a curve record.
 beziercurve bezierfit(float ka, float kb, int n, const float* xs, const float* ys, keypoll poll);
 
-// The sample points a refit fits, chosen by the fitting level from a span half's two quarter samples
-// (q1 first, q2 second) and its middle sample m: level 3 or more keeps q1, q2 and m in this order; level 2
-// keeps the quarter sample whose y lies nearer 63.5 (q1 on a tie), then m; lower levels keep m alone.
-// Writes xs and ys and returns the count (3, 2 or 1).
-int bezierfitpoints(float xs[3], float ys[3], float q1x, float q1y, float q2x, float q2y, float mx, float my,
-                    int level);
+// A sample point on the 0..127 box: the progress in time x and the progress of the value y.
+struct bezierpoint {
+    float x, y;
+};
+
+// A span half's samples a refit chooses from: its two quarter samples (q1 first, q2 second) and its
+// middle sample m.
+struct halfsamples {
+    bezierpoint q1, q2, m;
+};
+
+// The sample points a refit fits, chosen by the fitting level from a span half's samples: level 3 or more
+// keeps q1, q2 and m in this order; level 2 keeps the quarter sample whose y lies nearer 63.5 (q1 on a
+// tie), then m; lower levels keep m alone. Writes xs and ys and returns the count (3, 2 or 1).
+int bezierfitpoints(float xs[3], float ys[3], const halfsamples& h, int level);
 
 // A fitted control value as the byte a key stores: the integer part of v + 0.5, v taken into [0, 127]
 // (NaN gives 0).

@@ -31,7 +31,7 @@ quat spanrotation(const vmdbonekey* keys, std::int32_t i, std::int64_t o) {
     if (o <= 0) return q0;
     const beziercurve c = vmdgetbezier(keys, i + 1, kCurveR);
     const float f = static_cast<float>(o) / static_cast<float>(L);
-    const float y = mathematics::bezierx2y(127.0f * f, c.x1, c.y1, c.x2, c.y2);
+    const float y = mathematics::bezierx2y(127.0f * f, c);
     const float e = static_cast<float>(y * mathematics::kInv127);
     quat out;
     mathematics::quatslerp(out, e, q0, q1);
@@ -110,7 +110,7 @@ cutresult cutcurve(const beziercurve& c, float a, float b, float L, char side, i
     const bool fromstart = !(a > 0.0f), toend = !(b < L);
     const float xa = fromstart ? 0.0f : a / L * 127.0f;
     const float xb = toend ? 127.0f : b / L * 127.0f;
-    const mathematics::bezierpiece part = mathematics::bezierpart(xa, xb, c.x1, c.y1, c.x2, c.y2);
+    const mathematics::bezierpiece part = mathematics::bezierpart(xa, xb, c);
     r.yb = part.yb;
     const float ya = part.ya, yb = part.yb;
     if (!(yb - ya >= kFlatHalf)) return r;  // no height: linear
@@ -139,8 +139,7 @@ cutresult cutcurve(const beziercurve& c, float a, float b, float L, char side, i
     const float ta = fromstart ? 0.0f : bezierx2t(xa, c.x1, c.x2);
     const float tb = toend ? 1.0f : bezierx2t(xb, c.x1, c.x2);
     const float ratio = (xb - xa) / (yb - ya);
-    r.curve = fithalf(side, ratio * bezierslope(ta, c.x1, c.y1, c.x2, c.y2),
-                      ratio * bezierslope(tb, c.x1, c.y1, c.x2, c.y2), n, xs, ys, level);
+    r.curve = fithalf(side, ratio * bezierslope(ta, c), ratio * bezierslope(tb, c), n, xs, ys, level);
     return r;
 }
 

@@ -69,28 +69,35 @@ bool readcountorend(std::int32_t& n, const char* endinfo, const char* countname,
     return false;
 }
 
+// A camera, light or self-shadow section as the reader takes it: its names and the information line when
+// the file ends right before its count.
+struct droppedsection {
+    sectiontexts names;
+    const char* endinfo;
+};
+
 // A camera, light or self-shadow section: checked, read and sorted, then dropped (the writer copies it
 // again from the file). True to go on; false when the read finishes with *result (2 for a cut record, -1
 // when the records cannot be held).
 template <typename T, typename Read, typename Sort>
-bool readdroppedsection(const char* endinfo, const char* countname, const char* title, const char* what,
-                        const char* line, const char* section, Read read, Sort sort, int* result) {
+bool readdroppedsection(const droppedsection& d, Read read, Sort sort, int* result) {
+    const sectiontexts& s = d.names;
     std::int32_t n;
-    if (!readcountorend(n, endinfo, countname, result)) return false;
-    sectionheading(title, what, n, what);
-    conprintf(line, n);
+    if (!readcountorend(n, d.endinfo, s.countname, result)) return false;
+    sectionheading(s.title, s.what, n, s.what);
+    conprintf(s.countline, n);
     std::vector<T> v;
     if (!readrecords(v, n, read)) {
         *result = -1;
         return false;
     }
     if (v.size() < static_cast<std::size_t>(n)) {  // a record cut by the end of the file
-        *result = endedinsiderecord(section);
+        *result = endedinsiderecord(s.section);
         return false;
     }
     for (const T& k : v)
         if (nonfinitefields(k) > 0) {
-            *result = notfinite(section, nullptr, k.frame);
+            *result = notfinite(s.section, nullptr, k.frame);
             return false;
         }
     sort(v.data(), 0, static_cast<std::int32_t>(v.size()) - 1);
@@ -116,21 +123,16 @@ int readsections() {
     }
     conputs("OK. \n");
 
-    if (!readdroppedsection<vmdcamerakey>("  info: VMD ended with morph data. \n", "camera keys",
-                                          "\nCamera exist. \n", "camera data", " %d cameras ... ", "camera",
-                                          [](vmdcamerakey& k, std::int32_t) { return readcamerarecord(k); },
-                                          vmdsortcamera, &result))
+    if (!readdroppedsection<vmdcamerakey>(
+            {kCameraSection, "  info: VMD ended with morph data. \n"},
+            [](vmdcamerakey& k, std::int32_t) { return readcamerarecord(k); }, vmdsortcamera, &result))
         return result;
-    if (!readdroppedsection<vmdlightkey>(
-            "  info: VMD ended with camera data. \n", "light keys", "\nLight exist. \n", "light data",
-            " %d light data ... ", "light",
-            readlightrecordshown,
-            vmdsortlight, &result))
+    if (!readdroppedsection<vmdlightkey>({kLightSection, "  info: VMD ended with camera data. \n"},
+                                         readlightrecordshown, vmdsortlight, &result))
         return result;
-    if (!readdroppedsection<vmdshadowkey>("  info: VMD ended with light data. \n", "self-shadow keys",
-                                          "\nLight exist. \n", "self-shadow data", " %d self-shadow data ... ",
-                                          "self-shadow", [](vmdshadowkey& k, std::int32_t) { return readshadowrecord(k); },
-                                          vmdsortshadow, &result))
+    if (!readdroppedsection<vmdshadowkey>(
+            {kShadowSection, "  info: VMD ended with light data. \n"},
+            [](vmdshadowkey& k, std::int32_t) { return readshadowrecord(k); }, vmdsortshadow, &result))
         return result;
 
     // Show/IK.

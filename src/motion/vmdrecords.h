@@ -144,6 +144,23 @@ void printwriteerror();
 // "max <what> = n" and " => max <shown> = n (cnv)".
 void sectionheading(const char* title, const char* what, std::int32_t n, const char* shown);
 
+// How the console names a camera, light or self-shadow section: the heading's title and what its count
+// counts (both heading lines say the same), the count's name in a bad count's line, the section's name in
+// a cut or non-finite record's line, and the line with the count as the reader and the writer print it.
+struct sectiontexts {
+    const char* title;
+    const char* what;
+    const char* countname;
+    const char* section;
+    const char* countline;
+};
+inline constexpr sectiontexts kCameraSection{"\nCamera exist. \n", "camera data", "camera keys", "camera",
+                                             " %d cameras ... "};
+inline constexpr sectiontexts kLightSection{"\nLight exist. \n", "light data", "light keys", "light",
+                                            " %d light data ... "};
+inline constexpr sectiontexts kShadowSection{"\nLight exist. \n", "self-shadow data", "self-shadow keys", "self-shadow",
+                                             " %d self-shadow data ... "};
+
 // The start of every writer: the in-memory bone keys must be there. Prints "Fail: <who>(): ..." and
 // returns false when they are missing or unusable; an empty store is reported and accepted.
 [[nodiscard]] bool allbonesusable(const char* who);

@@ -143,27 +143,35 @@ struct copier {
         return step::next;
     }
 
+    // A camera, light or self-shadow section as the copy writes it: its names, the line with its count
+    // and the line when it is written.
+    struct copiedsection {
+        sectiontexts names;
+        const char* line;
+        const char* done;
+    };
+
     template <typename T, typename Read, typename Sort, typename Write>
-    step records(const char* title, const char* what, const char* shown, const char* line, const char* done,
-                 const char* countname, const char* section, Read read, Sort sort, Write write) {
+    step records(const copiedsection& c, Read read, Sort sort, Write write) {
+        const sectiontexts& names = c.names;
         std::int32_t n;
-        const step s = count(n, countname);
+        const step s = count(n, names.countname);
         if (s != step::next) return s;
-        sectionheading(title, what, n, shown);
-        conprintf(line, n);
+        sectionheading(names.title, names.what, n, names.what);
+        conprintf(c.line, n);
         std::vector<T> v;
         if (!readrecords(v, n, read)) {
             result = -1;
             return step::failed;
         }
-        if (whole(v.size(), n, section) == step::failed) return step::failed;
+        if (whole(v.size(), n, names.section) == step::failed) return step::failed;
         const auto cnt = static_cast<std::int32_t>(v.size());
         for (const T& k : v) nonfinite += nonfinitefields(k);
         sort(v.data(), 0, cnt - 1);
         foundation::wfputlong(cnt);
         for (const T& k : v)
             if (!write(k)) break;
-        return written(done);
+        return written(c.done);
     }
 
     step showiks() {
@@ -209,8 +217,7 @@ struct copier {
         if ((s = morphs()) != step::next) return s;
         std::int32_t recno = 0;
         s = records<vmdcamerakey>(
-            "\nCamera exist. \n", "camera data", "camera data", " %d cameras. ************* \n",
-            "---- Camera WR done. \n", "camera keys", "camera",
+            {kCameraSection, " %d cameras. ************* \n", "---- Camera WR done. \n"},
             [&recno](vmdcamerakey& k, std::int32_t) {
                 if (!readcamerarecord(k)) return false;
                 conprintf("Camera %ld: frametime=%ld \n", static_cast<long>(++recno), static_cast<long>(k.frame));
@@ -218,15 +225,11 @@ struct copier {
             },
             vmdsortcamera, writecamerarecord);
         if (s != step::next) return s;
-        s = records<vmdlightkey>(
-            "\nLight exist. \n", "light data", "light data", " %d light data. ************* \n",
-            "---- Light WR done. \n", "light keys", "light",
-            readlightrecordshown,
-            vmdsortlight, writelightrecord);
+        s = records<vmdlightkey>({kLightSection, " %d light data. ************* \n", "---- Light WR done. \n"},
+                                 readlightrecordshown, vmdsortlight, writelightrecord);
         if (s != step::next) return s;
         s = records<vmdshadowkey>(
-            "\nLight exist. \n", "self-shadow data", "self-shadow data", " %d self-shadow data. ************* \n",
-            "---- Self-shadow WR done. \n", "self-shadow keys", "self-shadow",
+            {kShadowSection, " %d self-shadow data. ************* \n", "---- Self-shadow WR done. \n"},
             [](vmdshadowkey& k, std::int32_t i) {
                 if (!readshadowrecord(k)) return false;
                 conprintf("Self-shadow %ld: frametime=%ld  shadowmode=%d  shadowdist= %g \n", static_cast<long>(i + 1),

@@ -95,21 +95,20 @@ int writekey(const vmdbonekey& k, const float pos[3]) {
 // when a record holds a number that is not finite (the input is not the file the reader accepted), 4
 // after a write error or when the records cannot be held.
 template <typename T, typename Read, typename Sort, typename Write>
-int copysection(const char* title, const char* what, const char* line, const char* section, Read read, Sort sort,
-                Write write) {
+int copysection(const sectiontexts& s, Read read, Sort sort, Write write) {
     std::int32_t n = readcount();
     if (inputended()) {
         n = 0;
         if (mot.maxshowikdata == 0) return 1;
     }
     std::vector<T> v;
-    sectionheading(title, what, n, what);
-    conprintf(line, n);
+    sectionheading(s.title, s.what, n, s.what);
+    conprintf(s.countline, n);
     if (!readrecords(v, n, read)) return 4;
     for (const T& k : v)
         if (nonfinitefields(k) > 0) {
-            conprintf("Not a finite number to write in the %s key at frame %ld: the file is not written. \n",
-                      section, static_cast<long>(k.frame));
+            conprintf("Not a finite number to write in the %s key at frame %ld: the file is not written. \n", s.section,
+                      static_cast<long>(k.frame));
             return 3;
         }
     sort(v.data(), 0, static_cast<std::int32_t>(v.size()) - 1);
@@ -159,21 +158,22 @@ int writesections() {
 
     // Camera, light and self-shadow: copied from the input, sorted.
     std::int32_t recno = 0;
-    int r = copysection<vmdcamerakey>("\nCamera exist. \n", "camera data", " %d cameras ... ", "camera",
-                                      [&recno](vmdcamerakey& k, std::int32_t) {
-                                          if (!readcamerarecord(k)) return false;
-                                          conprintf("Camera %ld: frametime=%ld \n", static_cast<long>(++recno),
-                                                    static_cast<long>(k.frame));
-                                          return true;
-                                      },
-                                      vmdsortcamera, writecamerarecord);
+    int r = copysection<vmdcamerakey>(
+        kCameraSection,
+        [&recno](vmdcamerakey& k, std::int32_t) {
+            if (!readcamerarecord(k)) return false;
+            conprintf("Camera %ld: frametime=%ld \n", static_cast<long>(++recno), static_cast<long>(k.frame));
+            return true;
+        },
+        vmdsortcamera, writecamerarecord);
     if (r == 0)
-        r = copysection<vmdlightkey>("\nLight exist. \n", "light data", " %d light data ... ", "light",
-                                     [](vmdlightkey& k, std::int32_t) { return readlightrecord(k); },
-                                     vmdsortlight, writelightrecord);
+        r = copysection<vmdlightkey>(
+            kLightSection, [](vmdlightkey& k, std::int32_t) { return readlightrecord(k); }, vmdsortlight,
+            writelightrecord);
     if (r == 0)
-        r = copysection<vmdshadowkey>("\nLight exist. \n", "self-shadow data", " %d self-shadow data ... ", "self-shadow",
-                                      [](vmdshadowkey& k, std::int32_t) { return readshadowrecord(k); }, vmdsortshadow, writeshadowrecord);
+        r = copysection<vmdshadowkey>(
+            kShadowSection, [](vmdshadowkey& k, std::int32_t) { return readshadowrecord(k); }, vmdsortshadow,
+            writeshadowrecord);
     if (r != 0) return r == 1 ? 0 : r;
 
     // Show/IK: the store, sorted.

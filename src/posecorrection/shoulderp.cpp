@@ -87,11 +87,12 @@ bool fitspan(const stretch& x, std::int32_t s, std::int32_t e, double mincos, cu
     const mathematics::quat q0 = x.at(s), q1 = x.at(e);
     const bool still = motion::samekeyrotation(q0, q1);
     auto holds = [&](const curvebytes& c) {
+        const mathematics::beziercurve b{static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]),
+                                         static_cast<float>(c[3])};
         for (std::int32_t f = s + 1; f < e; ++f) {
             mathematics::quat q = q0;
             if (!still) {
-                const float y = mathematics::bezierx2y(127.0f * static_cast<float>(f - s) / static_cast<float>(L), c[0],
-                                                       c[1], c[2], c[3]);
+                const float y = mathematics::bezierx2y(127.0f * static_cast<float>(f - s) / static_cast<float>(L), b);
                 mathematics::quatslerp(q, static_cast<float>(y * mathematics::kInv127), q0, q1);
             }
             if (absdot(q, x.at(f)) < mincos) return false;

@@ -47,7 +47,10 @@ void split(quat& sw, quat& tw, const quat& rot, const quat& axis, state& s, std:
            std::uint8_t side, std::int32_t frame = 10, float ratio = 1.0f, float offset = 0.0f,
            const quat& axis2 = kX, const quat& ref = kId) {
     armtwiststate t = tracking(s);
-    armtwistsplit(sw, tw, rot, mode, side, armtwistinput{axis, axis2, ratio, offset, ref, frame}, t, update, settings);
+    const twistparts p =
+        armtwistsplit(rot, {mode, side}, armtwistinput{axis, axis2, ratio, offset, ref, frame, update}, t, settings);
+    sw = p.swing;
+    tw = p.twist;
     s = fromtracking(t);
 }
 
@@ -149,7 +152,8 @@ TEST_F(ArmTwist, EntriesFixModeAndSide) {
         armtwiststate got{30.0f, 0.5f, -20.0f, 0.9f, 77.0f, 0.4f}, want = got;
         for (std::int32_t f = 1; f < 40; ++f) {
             const vec3 n = mathtest::randomdir(rng);
-            const armtwistinput in{quat{n.x, n.y, n.z, 0}, quat{0, 0, 1, 0}, 0.7f, 12.0f, mathtest::randomrot(rng), f};
+            const armtwistinput in{
+                quat{n.x, n.y, n.z, 0}, quat{0, 0, 1, 0}, 0.7f, 12.0f, mathtest::randomrot(rng), f, 0xFF};
             armtwistinput fixed = in;
             if (!hand) fixed.axis2 = in.axis;
             if (!sided) {
@@ -160,9 +164,9 @@ TEST_F(ArmTwist, EntriesFixModeAndSide) {
             armtwiststate own = want;
             if (!hand) own.lastSleeve = own.valSleeve = 0.0f;
             const quat rot = mathtest::randomrot(rng);
-            quat sw1, tw1, sw2, tw2;
-            twistsep(r.entry, sw1, tw1, rot, in, got, 0xFF, settings);
-            armtwistsplit(sw2, tw2, rot, r.mode, r.side, fixed, own, 0xFF, settings);
+            const twistparts p1 = twistsep(r.entry, rot, in, got, settings);
+            const twistparts p2 = armtwistsplit(rot, {r.mode, r.side}, fixed, own, settings);
+            const quat &sw1 = p1.swing, &tw1 = p1.twist, &sw2 = p2.swing, &tw2 = p2.twist;
             if (!hand) {
                 own.lastSleeve = want.lastSleeve;
                 own.valSleeve = want.valSleeve;

@@ -23,31 +23,26 @@ using namespace mathematics;
 
 namespace {
 
-struct curve {
-    float x1, y1, x2, y2;
-};
-
 // Samples of a curve at the three x positions a refit at full fitting level uses.
 struct samples {
     float xs[3] = {31.75f, 95.25f, 63.5f};
     float ys[3];
-    explicit samples(const curve& c) {
-        for (int i = 0; i < 3; ++i) ys[i] = bezierx2y(xs[i], c.x1, c.y1, c.x2, c.y2);
+    explicit samples(const beziercurve& c) {
+        for (int i = 0; i < 3; ++i) ys[i] = bezierx2y(xs[i], c);
     }
 };
 
 // Largest difference of the eased value over every x of the box.
-double maxvaluediff(const curve& a, const curve& b) {
+double maxvaluediff(const beziercurve& a, const beziercurve& b) {
     double d = 0.0;
     for (int x = 0; x <= 127; ++x)
-        d = std::fmax(d, std::fabs(bezierx2y(static_cast<float>(x), a.x1, a.y1, a.x2, a.y2) -
-                                   bezierx2y(static_cast<float>(x), b.x1, b.y1, b.x2, b.y2)));
+        d = std::fmax(d, std::fabs(bezierx2y(static_cast<float>(x), a) - bezierx2y(static_cast<float>(x), b)));
     return d;
 }
 
-curve tobytes(const beziercurve& c) {
-    return curve{static_cast<float>(beziertobyte(c.x1)), static_cast<float>(beziertobyte(c.y1)),
-                 static_cast<float>(beziertobyte(c.x2)), static_cast<float>(beziertobyte(c.y2))};
+beziercurve tobytes(const beziercurve& c) {
+    return beziercurve{static_cast<float>(beziertobyte(c.x1)), static_cast<float>(beziertobyte(c.y1)),
+                       static_cast<float>(beziertobyte(c.x2)), static_cast<float>(beziertobyte(c.y2))};
 }
 
 }  // namespace
@@ -60,7 +55,7 @@ TEST(BezierCurve, ValueEndsAndLinearDiagonal) {
         EXPECT_EQ(bezierval(0.0f, p1, p2), 0.0f);
         EXPECT_EQ(bezierval(1.0f, p1, p2), 127.0f);
     }
-    for (float x = 0.0f; x <= 127.0f; x += 0.5f) EXPECT_NEAR(bezierx2y(x, 20, 20, 107, 107), x, 2e-4) << x;
+    for (float x = 0.0f; x <= 127.0f; x += 0.5f) EXPECT_NEAR(bezierx2y(x, {20, 20, 107, 107}), x, 2e-4) << x;
     // Ends of the box: no parameter may be found there, and bezierx2t falls back to 0 and 1.
     EXPECT_NEAR(bezierx2t(0.0f, 64, 64), 0.0f, 1e-6);
     EXPECT_NEAR(bezierx2t(127.0f, 64, 64), 1.0f, 1e-6);
@@ -82,7 +77,7 @@ TEST(BezierCurve, Slope) {
         {0.0f, 40, -20, 100, 120, -0.5f},          // a control point below the box
     };
     for (const row& k : rows)
-        EXPECT_NEAR(bezierslope(k.t, k.x1, k.y1, k.x2, k.y2), k.expect, 1e-6)
+        EXPECT_NEAR(bezierslope(k.t, {k.x1, k.y1, k.x2, k.y2}), k.expect, 1e-6)
             << k.t << " (" << k.x1 << ", " << k.y1 << ", " << k.x2 << ", " << k.y2 << ")";
 }
 
@@ -120,14 +115,14 @@ TEST(BezierCurve, CubicRoots) {
 // Curves whose cubic coefficient A = 3 (x1 - x2) + 127 lies between about 1e-6 and 1e-4 in magnitude
 // (x2 - x1 close to 127/3, the line the fitting starts on and moves along): x2 a few float steps away
 // from x1 + 127/3 on either side.
-std::vector<curve> nearlylinearband() {
-    std::vector<curve> band{{0.49427253f, 0, 42.8276062f, 0}};
+std::vector<beziercurve> nearlylinearband() {
+    std::vector<beziercurve> band{{0.49427253f, 0, 42.8276062f, 0}};
     for (const float x1 : {0.0f, 0.49427253f, 3.7f, 20.0f, 42.333332f, 61.25f, 84.6f}) {
         for (const int steps : {-24, -7, -2, 2, 7, 24}) {
             float x2 = x1 + 127.0f / 3.0f;
             for (int k = 0; k < std::abs(steps); ++k) x2 = std::nextafter(x2, steps > 0 ? 200.0f : -200.0f);
             const double a = 3.0 * (static_cast<double>(x1) - x2) + 127.0;
-            if (std::fabs(a) >= 1e-6 && std::fabs(a) <= 2e-4) band.push_back(curve{x1, 0, x2, 0});
+            if (std::fabs(a) >= 1e-6 && std::fabs(a) <= 2e-4) band.push_back(beziercurve{x1, 0, x2, 0});
         }
     }
     return band;
@@ -138,17 +133,17 @@ std::vector<curve> nearlylinearband() {
 TEST(BezierCurve, ParameterForX) {
     std::mt19937 rng(6);
     std::uniform_real_distribution<float> c(0.0f, 127.0f);
-    std::vector<curve> special = {{127.0f / 3.0f, 0, 254.0f / 3.0f, 0},
-                                  {58.3333f, 0, 100.6667f, 0},
-                                  {2.54e-6f, 0, 42.33333588f, 0},
-                                  {0, 0, 0, 0},
-                                  {127, 0, 127, 0}};
-    const std::vector<curve> band = nearlylinearband();
+    std::vector<beziercurve> special = {{127.0f / 3.0f, 0, 254.0f / 3.0f, 0},
+                                        {58.3333f, 0, 100.6667f, 0},
+                                        {2.54e-6f, 0, 42.33333588f, 0},
+                                        {0, 0, 0, 0},
+                                        {127, 0, 127, 0}};
+    const std::vector<beziercurve> band = nearlylinearband();
     ASSERT_GT(band.size(), 20u);
     special.insert(special.end(), band.begin(), band.end());
     const int nspecial = static_cast<int>(special.size());
     for (int n = 0; n < nspecial + 400; ++n) {
-        const curve k = n < nspecial ? special[n] : curve{c(rng), 0, c(rng), 0};
+        const beziercurve k = n < nspecial ? special[n] : beziercurve{c(rng), 0, c(rng), 0};
         for (float x = 0.5f; x < 127.0f; x += 3.0f) {
             float ts[3];
             const int count = beziersolvet(ts, x, k.x1, k.x2);
@@ -167,7 +162,7 @@ TEST(BezierCurve, ParameterForX) {
 // The eased value of a curve in that band follows the curve: the parameter is the one a bisection of
 // the rising x(t) finds.
 TEST(BezierCurve, EasedValueInTheNearlyLinearBand) {
-    for (const curve& k : nearlylinearband()) {
+    for (const beziercurve& k : nearlylinearband()) {
         for (const float x : {1.5f, 20.0f, 40.0f, 63.5f, 90.0f, 126.0f}) {
             double lo = 0.0, hi = 1.0;
             for (int i = 0; i < 80; ++i) {
@@ -176,7 +171,7 @@ TEST(BezierCurve, EasedValueInTheNearlyLinearBand) {
                 (xt < x ? lo : hi) = t;
             }
             const float want = bezierval(static_cast<float>(lo), 10.0f, 127.0f);
-            EXPECT_NEAR(bezierx2y(x, k.x1, 10.0f, k.x2, 127.0f), want, 1e-3) << k.x1 << ", " << k.x2 << " at " << x;
+            EXPECT_NEAR(bezierx2y(x, {k.x1, 10.0f, k.x2, 127.0f}), want, 1e-3) << k.x1 << ", " << k.x2 << " at " << x;
         }
     }
 }
@@ -254,14 +249,14 @@ TEST(BezierFit, ResultsDoNotDependOnWhatWasSolvedBefore) {
     };
     std::vector<problem> problems;
     for (int n = 0; n < 400; ++n) {
-        const curve c{static_cast<float>(byte(rng)), static_cast<float>(byte(rng)), static_cast<float>(byte(rng)),
-                      static_cast<float>(byte(rng))};
-        problem p{bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2) * (n % 3 == 0 ? 1.7f : 1.0f),
-                  bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2) * (n % 5 == 0 ? 0.6f : 1.0f),
+        const beziercurve c{static_cast<float>(byte(rng)), static_cast<float>(byte(rng)), static_cast<float>(byte(rng)),
+                            static_cast<float>(byte(rng))};
+        problem p{bezierslope(0.0f, c) * (n % 3 == 0 ? 1.7f : 1.0f),
+                  bezierslope(1.0f, c) * (n % 5 == 0 ? 0.6f : 1.0f),
                   {31.75f, 95.25f, 63.5f},
                   {}};
         if (n % 2 == 1) p.xs[0] = static_cast<float>(byte(rng)) + 0.5f;
-        for (int i = 0; i < 3; ++i) p.ys[i] = bezierx2y(p.xs[i], c.x1, c.y1, c.x2, c.y2) + (n % 7 == 0 ? 9.0f : 0.0f);
+        for (int i = 0; i < 3; ++i) p.ys[i] = bezierx2y(p.xs[i], c) + (n % 7 == 0 ? 9.0f : 0.0f);
         problems.push_back(p);
     }
     const auto fit = [](const problem& p) {
@@ -332,16 +327,16 @@ TEST(BezierFit, LinearShortcutAndBadInput) {
 // Sample a byte curve, fit it back from its end slopes and stored as bytes: the motion stays within
 // one step of the 0..127 scale at every x.
 TEST(BezierFit, RoundTripKeepsTheMotion) {
-    const curve cases[] = {
-        {64, 0, 64, 127},  {0, 64, 64, 127},   {64, 0, 127, 63},   {40, 0, 87, 127},  {10, 60, 60, 120},
-        {100, 20, 120, 100}, {30, 0, 100, 127}, {20, 40, 100, 110}, {127, 0, 0, 127}, {60, 20, 100, 127},
-        {0, 0, 127, 127},  {64, 64, 64, 64},
+    const beziercurve cases[] = {
+        {64, 0, 64, 127},  {0, 64, 64, 127},    {64, 0, 127, 63},  {40, 0, 87, 127},
+        {10, 60, 60, 120}, {100, 20, 120, 100}, {30, 0, 100, 127}, {20, 40, 100, 110},
+        {127, 0, 0, 127},  {60, 20, 100, 127},  {0, 0, 127, 127},  {64, 64, 64, 64},
     };
-    for (const curve& c : cases) {
+    for (const beziercurve& c : cases) {
         const samples s(c);
-        const float ka = bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2);
-        const float kb = bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2);
-        const curve fit = tobytes(bezierfit(ka, kb, 3, s.xs, s.ys, nullptr));
+        const float ka = bezierslope(0.0f, c);
+        const float kb = bezierslope(1.0f, c);
+        const beziercurve fit = tobytes(bezierfit(ka, kb, 3, s.xs, s.ys, nullptr));
         EXPECT_LE(maxvaluediff(fit, c), 1.0)
             << "(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ") -> (" << fit.x1 << ", "
             << fit.y1 << ", " << fit.x2 << ", " << fit.y2 << ")";
@@ -356,17 +351,17 @@ TEST(BezierPart, APartPlaysWhatTheCurvePlaysOverItsStretch) {
     std::uniform_real_distribution<float> u(0.0f, 127.0f);
     int inbox = 0, outside = 0;
     for (int n = 0; n < 400; ++n) {
-        const curve c{static_cast<float>(d(rng)), static_cast<float>(d(rng)), static_cast<float>(d(rng)),
-                      static_cast<float>(d(rng))};
+        const beziercurve c{static_cast<float>(d(rng)), static_cast<float>(d(rng)), static_cast<float>(d(rng)),
+                            static_cast<float>(d(rng))};
         float xa = n % 4 == 0 ? 0.0f : u(rng), xb = n % 4 == 1 ? 127.0f : u(rng);
         if (xa > xb) std::swap(xa, xb);
         if (xb - xa < 1.0f) continue;
-        const bezierpiece p = bezierpart(xa, xb, c.x1, c.y1, c.x2, c.y2);
+        const bezierpiece p = bezierpart(xa, xb, c);
         const std::string what = "(" + std::to_string(c.x1) + ", " + std::to_string(c.y1) + ", " +
                                  std::to_string(c.x2) + ", " + std::to_string(c.y2) + ") from " +
                                  std::to_string(xa) + " to " + std::to_string(xb);
-        EXPECT_NEAR(p.ya, bezierx2y(xa, c.x1, c.y1, c.x2, c.y2), 2e-3) << what;
-        EXPECT_NEAR(p.yb, bezierx2y(xb, c.x1, c.y1, c.x2, c.y2), 2e-3) << what;
+        EXPECT_NEAR(p.ya, bezierx2y(xa, c), 2e-3) << what;
+        EXPECT_NEAR(p.yb, bezierx2y(xb, c), 2e-3) << what;
         if (!p.inbox) {
             ++outside;
             continue;
@@ -381,10 +376,9 @@ TEST(BezierPart, APartPlaysWhatTheCurvePlaysOverItsStretch) {
         for (int k = 1; k < 16; ++k) {
             const float x = xa + (xb - xa) * static_cast<float>(k) / 16.0f;
             const float t = bezierx2t(x, c.x1, c.x2);
-            if (std::fabs(bezierslope(t, c.x1, c.y1, c.x2, c.y2)) > 20.0f) continue;
-            const float whole = bezierx2y(x, c.x1, c.y1, c.x2, c.y2);
-            const float part = bezierx2y(static_cast<float>(k) * 127.0f / 16.0f, p.curve.x1, p.curve.y1, p.curve.x2,
-                                         p.curve.y2);
+            if (std::fabs(bezierslope(t, c)) > 20.0f) continue;
+            const float whole = bezierx2y(x, c);
+            const float part = bezierx2y(static_cast<float>(k) * 127.0f / 16.0f, p.curve);
             EXPECT_NEAR(p.ya + part / 127.0f * (p.yb - p.ya), whole, 5e-3) << what << " at " << x;
         }
     }
@@ -394,23 +388,23 @@ TEST(BezierPart, APartPlaysWhatTheCurvePlaysOverItsStretch) {
     // The whole curve is itself; the linear curve's parts are linear; a symmetric S curve cut at its middle
     // gives two mirror halves; (0, 107, 0, 0), which jumps at once and then lags behind x, cannot keep its
     // first half in a box of its own.
-    const bezierpiece whole = bezierpart(0.0f, 127.0f, 64, 0, 64, 127);
+    const bezierpiece whole = bezierpart(0.0f, 127.0f, {64, 0, 64, 127});
     ASSERT_TRUE(whole.inbox);
     EXPECT_NEAR(whole.curve.x1, 64.0f, 1e-4);
     EXPECT_NEAR(whole.curve.y2, 127.0f, 1e-4);
-    const bezierpiece lin = bezierpart(30.0f, 90.0f, 20, 20, 107, 107);
+    const bezierpiece lin = bezierpart(30.0f, 90.0f, {20, 20, 107, 107});
     ASSERT_TRUE(lin.inbox);
     EXPECT_NEAR(lin.ya, 30.0f, 1e-3);
     EXPECT_NEAR(lin.yb, 90.0f, 1e-3);
     EXPECT_NEAR(lin.curve.x1, lin.curve.y1, 1e-3);
     EXPECT_NEAR(lin.curve.x2, lin.curve.y2, 1e-3);
-    const bezierpiece l = bezierpart(0.0f, 63.5f, 64, 0, 63, 127), r = bezierpart(63.5f, 127.0f, 64, 0, 63, 127);
+    const bezierpiece l = bezierpart(0.0f, 63.5f, {64, 0, 63, 127}), r = bezierpart(63.5f, 127.0f, {64, 0, 63, 127});
     ASSERT_TRUE(l.inbox && r.inbox);
     EXPECT_NEAR(l.yb, 63.5f, 1e-3);
     EXPECT_NEAR(l.curve.x1, 127.0f - r.curve.x2, 1e-3);
     EXPECT_NEAR(l.curve.y1, 127.0f - r.curve.y2, 1e-3);
-    EXPECT_FALSE(bezierpart(0.0f, 63.5f, 0, 107, 0, 0).inbox);
-    EXPECT_TRUE(bezierpart(63.5f, 127.0f, 0, 107, 0, 0).inbox);
+    EXPECT_FALSE(bezierpart(0.0f, 63.5f, {0, 107, 0, 0}).inbox);
+    EXPECT_TRUE(bezierpart(63.5f, 127.0f, {0, 107, 0, 0}).inbox);
 }
 
 // Every curve of the bone keys of real motions survives a refit from its own samples and slopes.
@@ -432,11 +426,10 @@ TEST(BezierFit, RealMotionCurvesRoundTrip) {
     }
     ASSERT_FALSE(seen.empty());
     for (const auto& k : seen) {
-        const curve c{static_cast<float>(k[0]), static_cast<float>(k[1]), static_cast<float>(k[2]),
-                      static_cast<float>(k[3])};
+        const beziercurve c{static_cast<float>(k[0]), static_cast<float>(k[1]), static_cast<float>(k[2]),
+                            static_cast<float>(k[3])};
         const samples s(c);
-        const curve fit = tobytes(bezierfit(bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2),
-                                            bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2), 3, s.xs, s.ys, nullptr));
+        const beziercurve fit = tobytes(bezierfit(bezierslope(0.0f, c), bezierslope(1.0f, c), 3, s.xs, s.ys, nullptr));
         EXPECT_LE(maxvaluediff(fit, c), 1.0) << "(" << k[0] << ", " << k[1] << ", " << k[2] << ", " << k[3] << ")";
     }
 }
@@ -446,15 +439,14 @@ TEST(BezierFit, FitsRandomCurvesThroughTheirSamples) {
     std::mt19937 rng(17);
     std::uniform_int_distribution<int> d(0, 127);
     for (int n = 0; n < 300;) {
-        const curve c{static_cast<float>(d(rng)), static_cast<float>(d(rng)), static_cast<float>(d(rng)),
-                      static_cast<float>(d(rng))};
+        const beziercurve c{static_cast<float>(d(rng)), static_cast<float>(d(rng)), static_cast<float>(d(rng)),
+                            static_cast<float>(d(rng))};
         if (!(c.x1 < c.x2 && c.y1 <= c.y2)) continue;
         ++n;
         const samples s(c);
-        const beziercurve f = bezierfit(bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2),
-                                        bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2), 3, s.xs, s.ys, nullptr);
+        const beziercurve f = bezierfit(bezierslope(0.0f, c), bezierslope(1.0f, c), 3, s.xs, s.ys, nullptr);
         for (int i = 0; i < 3; ++i)
-            EXPECT_NEAR(bezierx2y(s.xs[i], f.x1, f.y1, f.x2, f.y2), s.ys[i], 1.0)
+            EXPECT_NEAR(bezierx2y(s.xs[i], f), s.ys[i], 1.0)
                 << "(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ") sample " << i;
     }
 }
@@ -597,20 +589,16 @@ TEST(BezierFit, TheSearchGivesWhatThePlainSearchGives) {
     };
     std::vector<problem> problems;
     for (int p = 0; p < 600; ++p) {
-        const curve c{static_cast<float>(byte(rng)), static_cast<float>(byte(rng)), static_cast<float>(byte(rng)),
-                      static_cast<float>(byte(rng))};
-        problem q{bezierslope(0.0f, c.x1, c.y1, c.x2, c.y2),
-                  bezierslope(1.0f, c.x1, c.y1, c.x2, c.y2),
-                  1 + p % 3,
-                  {31.75f, 95.25f, 63.5f},
-                  {}};
+        const beziercurve c{static_cast<float>(byte(rng)), static_cast<float>(byte(rng)), static_cast<float>(byte(rng)),
+                            static_cast<float>(byte(rng))};
+        problem q{bezierslope(0.0f, c), bezierslope(1.0f, c), 1 + p % 3, {31.75f, 95.25f, 63.5f}, {}};
         if (p % 5 == 1) q.ka *= 0.2f + 3.0f * unit(rng);
         if (p % 7 == 2) q.kb = -q.kb;
         if (p % 11 == 3) q.ka = 40.0f + 200.0f * unit(rng);
         if (p % 4 == 3)
             for (float& x : q.xs) x = 127.0f * (0.05f + 0.9f * unit(rng));
         for (int i = 0; i < 3; ++i) {
-            q.ys[i] = bezierx2y(q.xs[i], c.x1, c.y1, c.x2, c.y2);
+            q.ys[i] = bezierx2y(q.xs[i], c);
             if (p % 3 == 0) q.ys[i] += 30.0f * (unit(rng) - 0.5f);
         }
         problems.push_back(q);
@@ -683,7 +671,8 @@ TEST(BezierFit, SamplePointsFollowTheFittingLevel) {
     };
     for (const row& k : rows) {
         float xs[3], ys[3];
-        ASSERT_EQ(bezierfitpoints(xs, ys, 31.75f, k.q1y, 95.25f, k.q2y, 63.5f, 70.0f, k.level), k.count) << k.level;
+        ASSERT_EQ(bezierfitpoints(xs, ys, {{31.75f, k.q1y}, {95.25f, k.q2y}, {63.5f, 70.0f}}, k.level), k.count)
+            << k.level;
         EXPECT_EQ(ys[0], k.firsty) << k.level;
         EXPECT_EQ(xs[k.count - 1], 63.5f) << k.level;  // the middle sample always comes last
         EXPECT_EQ(ys[k.count - 1], 70.0f) << k.level;

@@ -117,10 +117,11 @@ TEST(ChainInterp, ComposedMotionIsTheCompositionOfTheBones) {
                 EXPECT_TRUE(samerot(r.crot, wantrot, 2e-6)) << "order " << order << " s " << s;
                 EXPECT_LT(posdiff(r.cpos, wantpos), 1e-4) << "order " << order << " s " << s;
                 // Each bone's X position is eased along its own X curve.
-                const float e = s <= 1e-5f || s >= 0.99999f
-                                    ? s
-                                    : static_cast<float>(bezierx2y(127.0f * s, a.x1[kChanX], a.y1[kChanX],
-                                                                   a.x2[kChanX], a.y2[kChanX]) / 127.0);
+                const float e =
+                    s <= 1e-5f || s >= 0.99999f
+                        ? s
+                        : static_cast<float>(
+                              bezierx2y(127.0f * s, {a.x1[kChanX], a.y1[kChanX], a.x2[kChanX], a.y2[kChanX]}) / 127.0);
                 EXPECT_NEAR(r.armpos.x, a.p1.x * e + (1 - e) * a.p0.x, 1e-4) << s;
             }
         }

@@ -97,7 +97,7 @@ TEST_F(TrackEval, RotationInsideASpanFollowsTheCurve) {
     quat q;
     for (int t : {10, 25, 50, 75, 90}) {
         motion::calqatframe(&q, 0, tr.keys(), 2, t);
-        const float e = mathematics::bezierx2y(127.0f * t / 100.0f, 64, 0, 63, 127) / 127.0f;
+        const float e = mathematics::bezierx2y(127.0f * t / 100.0f, {64, 0, 63, 127}) / 127.0f;
         expectquat(q, axisangle(0, 1, 0, e * 1.0), 2e-5f);
     }
     motion::calqatframe(&q, 0, tr.keys(), 2, 50);

@@ -105,7 +105,7 @@ inline float positionat(const vmdbonekey* keys, std::int32_t count, std::int32_t
             const float L = static_cast<float>(keys[i + 1].frame - keys[i].frame);
             const float f = static_cast<float>(t - keys[i].frame) / L;
             const beziercurve c = motion::vmdgetbezier(keys, i + 1, axis);
-            const float e = mathematics::bezierx2y(127.0f * f, c.x1, c.y1, c.x2, c.y2) / 127.0f;
+            const float e = mathematics::bezierx2y(127.0f * f, c) / 127.0f;
             return keys[i].pos[axis] + (keys[i + 1].pos[axis] - keys[i].pos[axis]) * e;
         }
     }
