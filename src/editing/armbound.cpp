@@ -1,6 +1,5 @@
 #include "editing/armbound.h"
 
-#include "editing/framebudget.h"
 #include "editing/spanhold.h"
 #include "mathematics/bezier.h"
 #include "mathematics/quaternion.h"
@@ -400,31 +399,22 @@ void jointpass::loadsegment(std::int64_t a, std::int64_t b) {
     // settled there (a cursor asked for the frame it stands at starts from the parameter it settled on).
     const bool again = !seg_.empty() && lastsettled_;
     const framectx before = again ? seg_.back() : framectx{};
-    seg_.clear();
-    a = std::max(a, from_);
-    b = std::min(b, last_);
-    if (a > b) return;
-    const std::int64_t stride = measurestride(a, b);
-    for (std::int64_t f = a; f <= b; f += stride) {
-        if (f == a && again && before.frame == f) {
-            seg_.push_back(before);
-        } else {
-            const std::int64_t unsettledbefore = unsettled();
-            seg_.push_back(play(f));
-            lastsettled_ = unsettled() == unsettledbefore;
-            if (played_.recording) {
-                // Kept while the frames come once each, in order, from the first, and settle.
-                if (lastsettled_ && f == played_.next()) {
-                    played_.ref.push_back(seg_.back().ref);
-                    played_.twist.push_back(playedtwist_);
-                } else if (!lastsettled_ || f != played_.next() - 1) {
-                    played_.recording = false;
-                }
+    loadframes(a, b, [&](std::int64_t f) {
+        if (seg_.empty() && again && before.frame == f) return before;
+        const std::int64_t unsettledbefore = unsettled();
+        const framectx c = play(f);
+        lastsettled_ = unsettled() == unsettledbefore;
+        if (played_.recording) {
+            // Kept while the frames come once each, in order, from the first, and settle.
+            if (lastsettled_ && f == played_.next()) {
+                played_.ref.push_back(c.ref);
+                played_.twist.push_back(playedtwist_);
+            } else if (!lastsettled_ || f != played_.next() - 1) {
+                played_.recording = false;
             }
         }
-        if (f == b) break;
-        if (f + stride > b) f = b - stride;  // the segment's last frame is always measured
-    }
+        return c;
+    });
 }
 
 // The rotation curve of k1 (the span from k0) fitted to the joint's targets: the progress of each target

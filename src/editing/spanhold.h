@@ -7,6 +7,7 @@
 #pragma once
 
 #include "editing/editingstate.h"
+#include "editing/framebudget.h"
 #include "editing/rebuilt.h"
 #include "foundation/keypoll.h"
 #include "mathematics/bezier.h"
@@ -77,7 +78,8 @@ struct strayworst {
 
 // A bound's pass over its free bone. `Bound` derives from it and supplies how it measures and where the
 // keys go:
-//   void loadsegment(std::int64_t a, std::int64_t b);  fills seg_ with the measured frames of [a, b]
+//   void loadsegment(std::int64_t a, std::int64_t b);  fills seg_ with the measured frames of [a, b],
+//       through loadframes()
 //   worst measurehold(const vmdbonekey* k, std::size_t lo, std::size_t hi);  the bone holding key k (or
 //       its rest, without one) at seg_[lo .. hi-1], through measure()
 //   worst measurespan(const vmdbonekey& k0, const vmdbonekey& k1);  the span at its measured frames
@@ -122,6 +124,21 @@ protected:
     void range(std::int64_t a, std::int64_t b, bool closed, std::size_t& lo, std::size_t& hi) const {
         framerange(seg_, a, b, closed, lo, hi);
     }
+    // Fills seg_ with take(f) for the measured frames f of [a, b] (within from .. last; evenly spread
+    // frames of a long stretch, its last frame always among them).
+    template <class F>
+    void loadframes(std::int64_t a, std::int64_t b, F take) {
+        seg_.clear();
+        a = std::max(a, from_);
+        b = std::min(b, last_);
+        if (a > b) return;
+        const std::int64_t stride = measurestride(a, b);
+        for (std::int64_t f = a; f <= b; f += stride) {
+            seg_.push_back(take(f));
+            if (f == b) break;
+            if (f + stride > b) f = b - stride;
+        }
+    }
     // The worst of stray(seg_[k]) over k in [lo, hi), the frames counted against the budget.
     template <class F>
     worst measure(std::size_t lo, std::size_t hi, F stray) {
@@ -153,6 +170,31 @@ private:
         res_.budget = true;
         return true;
     }
+    // A stretch the bone holds a key over is done: it holds, or it strays and the budget ran out.
+    bool settles(const worst& w) {
+        if (w.error <= bound_ || overbudget()) {
+            if (w.error > bound_) fail(w);
+            return true;
+        }
+        return false;
+    }
+    // Inserts nk at the worst frame, holding there; false (a stray left) where the track is full or the
+    // value cannot be written.
+    bool insertat(motion::vmdbonekey nk, const worst& w) {
+        if (rebuilt_.full()) {
+            res_.full = true;
+            fail(w);
+            return false;
+        }
+        nk.frame = w.frame;
+        if (!self().settarget(nk, w)) {
+            fail(w);
+            return false;
+        }
+        rebuilt_.insert(nk);
+        changed_ = true;
+        return true;
+    }
 };
 
 template <class Bound, class Ctx, class E, class Result>
@@ -169,10 +211,7 @@ void spanhold<Bound, Ctx, E, Result>::run() {
             std::size_t lo, hi;
             range(from_, end, true, lo, hi);
             const worst w = self().measurehold(first, lo, hi);
-            if (w.error <= bound_ || overbudget()) {
-                if (w.error > bound_) fail(w);
-                break;
-            }
+            if (settles(w)) break;
             if (first != nullptr && w.frame == first->frame) {
                 if (!self().retarget(*first, w)) {
                     fail(w);
@@ -180,11 +219,6 @@ void spanhold<Bound, Ctx, E, Result>::run() {
                 }
                 changed_ = true;
                 continue;
-            }
-            if (rebuilt_.full()) {
-                res_.full = true;
-                fail(w);
-                break;
             }
             vmdbonekey nk;
             if (first != nullptr) {
@@ -196,13 +230,7 @@ void spanhold<Bound, Ctx, E, Result>::run() {
                     for (int i = 0; i < 15 && name_[i] != '\0'; ++i) nk.name[i] = name_[i];
                 motion::bzsetlinear(nk.bz);
             }
-            nk.frame = w.frame;
-            if (!self().settarget(nk, w)) {
-                fail(w);
-                break;
-            }
-            rebuilt_.insert(nk);
-            changed_ = true;
+            if (!insertat(nk, w)) break;
         }
     }
     if (rebuilt_.end() == nullptr) return;  // no keys and nothing to hold
@@ -225,24 +253,10 @@ void spanhold<Bound, Ctx, E, Result>::run() {
             std::size_t lo, hi;
             range(k0.frame, last_, false, lo, hi);
             const worst w = self().measurehold(&k0, lo, hi);
-            if (w.error <= bound_ || overbudget()) {
-                if (w.error > bound_) fail(w);
-                break;
-            }
-            if (rebuilt_.full()) {
-                res_.full = true;
-                fail(w);
-                break;
-            }
+            if (settles(w)) break;
             vmdbonekey nk = k0;
             motion::bzsetlinear(nk.bz);
-            nk.frame = w.frame;
-            if (!self().settarget(nk, w)) {
-                fail(w);
-                break;
-            }
-            rebuilt_.insert(nk);
-            changed_ = true;
+            if (!insertat(nk, w)) break;
             refitted = false;
             continue;
         }

@@ -1,6 +1,5 @@
 #include "editing/trunkbound.h"
 
-#include "editing/framebudget.h"
 #include "editing/spanhold.h"
 #include "mathematics/bezier.h"
 #include "mathematics/quaternion.h"
@@ -249,7 +248,9 @@ private:
     void placetarget(vmdbonekey& k, const framectx& c) const;
 
     // What the pass asks of the chain.
-    void loadsegment(std::int64_t a, std::int64_t b);
+    void loadsegment(std::int64_t a, std::int64_t b) {
+        loadframes(a, b, [&](std::int64_t f) { return play(f); });
+    }
     worst measurehold(const vmdbonekey* k, std::size_t lo, std::size_t hi) {
         const dpose value = k ? keypose(*k) : dpose{};
         return measure(lo, hi, [&](const framectx& c) { return stray(c, value); });
@@ -299,19 +300,6 @@ framectx chainpass::play(std::int64_t f) {
     for (std::size_t b = free_ + 1; b < count_; ++b) c.S = compose(c.S, local(outkey_, b));
     for (std::size_t b = 0; b < count_; ++b) c.ref = compose(c.ref, local(refkey_, b));
     return c;
-}
-
-void chainpass::loadsegment(std::int64_t a, std::int64_t b) {
-    seg_.clear();
-    a = std::max(a, from_);
-    b = std::min(b, last_);
-    if (a > b) return;
-    const std::int64_t stride = measurestride(a, b);
-    for (std::int64_t f = a; f <= b; f += stride) {
-        seg_.push_back(play(f));
-        if (f == b) break;
-        if (f + stride > b) f = b - stride;  // the segment's last frame is always measured
-    }
 }
 
 // How far the chain end strays with the free bone playing F (relative to the bounds: 1 at a bound).
