@@ -175,23 +175,30 @@ long countfits(const arm& left, const arm& right) {
     return fits;
 }
 
-void BM_TwistSeparationBothArms(benchmark::State& state) {
-    const std::int32_t frames = static_cast<std::int32_t>(10000 * state.range(0));
-    const arm left = makearm(frames, true), right = makearm(frames, false);
-    const long fits = countfits(left, right);
+// Times the separation of copies of both arms, each run as a conversion does it (its curves solved anew,
+// not taken from the run before); the keys the last run added.
+template <typename Arm, typename Separate>
+int timeboth(benchmark::State& state, const Arm& left, const Arm& right, Separate separate) {
     int added = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        arm l = left, r = right;
-        mathematics::memo.reset();  // each run solves its curves as a conversion does, not from the last
+        Arm l = left, r = right;
+        mathematics::memo.reset();
         state.ResumeTiming();
         platform::capture_begin();  // the insertion's notes
         added = separate(l) + separate(r);
         platform::capture_end();
         benchmark::DoNotOptimize(l.armtwist.keys.data());
-        benchmark::DoNotOptimize(r.handtwist.keys.data());
+        benchmark::DoNotOptimize(r.armtwist.keys.data());
     }
-    setcounters(state, frames, added);
+    return added;
+}
+
+void BM_TwistSeparationBothArms(benchmark::State& state) {
+    const std::int32_t frames = static_cast<std::int32_t>(10000 * state.range(0));
+    const arm left = makearm(frames, true), right = makearm(frames, false);
+    const long fits = countfits(left, right);
+    setcounters(state, frames, timeboth(state, left, right, separate));
     state.counters["fits"] = static_cast<double>(fits);
 }
 BENCHMARK(BM_TwistSeparationBothArms)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
@@ -213,37 +220,32 @@ elbowarm makeelbowarm(std::int32_t frames, bool left) {
     return e;
 }
 
-int separateelbow(elbowarm& a, std::vector<quat>& table) {
-    int added = insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.upper, a.at);
-    tune(editing::axistune::vmdaxistune00, a.upper, a.armtwist, a.at, "armtwist");
-    const std::int32_t last = motion::calqattable(table.data(), a.upper.keys.data(), a.upper.count) - 1;
-    a.armtwist.count = 0;  // handed to the elbow
+// The elbow's part of the branch, once the upper arm is separated: the upper arm's rotation per frame
+// into the table, and the elbow's twist about the upper arm's axis estimated, with key insertion, and
+// separated into the arm twist; the keys the insertion added.
+int elbowbranch(track& upper, track& armtwist, track& elbow, const quat& at, bool left, std::vector<quat>& table) {
+    const std::int32_t last = motion::calqattable(table.data(), upper.keys.data(), upper.count) - 1;
+    armtwist.count = 0;  // handed to the elbow
     using editing::autoinsert;
     using editing::axistune;
-    added += insertkeys(a.left ? autoinsert::vmdautoinskeyframeECL : autoinsert::vmdautoinskeyframeECR, a.elbow, a.at,
-                        table.data(), last);
-    tune(a.left ? axistune::vmdaxistuneECL : axistune::vmdaxistuneECR, a.elbow, a.armtwist, a.at, "armtwist",
-         table.data(), last);
+    const int added = insertkeys(left ? autoinsert::vmdautoinskeyframeECL : autoinsert::vmdautoinskeyframeECR, elbow,
+                                 at, table.data(), last);
+    tune(left ? axistune::vmdaxistuneECL : axistune::vmdaxistuneECR, elbow, armtwist, at, "armtwist", table.data(),
+         last);
     return added;
+}
+
+int separateelbow(elbowarm& a, std::vector<quat>& table) {
+    const int added = insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.upper, a.at);
+    tune(editing::axistune::vmdaxistune00, a.upper, a.armtwist, a.at, "armtwist");
+    return added + elbowbranch(a.upper, a.armtwist, a.elbow, a.at, a.left, table);
 }
 
 void BM_ElbowBranchBothArms(benchmark::State& state) {
     const std::int32_t frames = static_cast<std::int32_t>(10000 * state.range(0));
     const elbowarm left = makeelbowarm(frames, true), right = makeelbowarm(frames, false);
     std::vector<quat> table(motion::kQatTableSize);
-    int added = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        elbowarm l = left, r = right;
-        mathematics::memo.reset();
-        state.ResumeTiming();
-        platform::capture_begin();  // the insertion's notes
-        added = separateelbow(l, table) + separateelbow(r, table);
-        platform::capture_end();
-        benchmark::DoNotOptimize(l.armtwist.keys.data());
-        benchmark::DoNotOptimize(r.armtwist.keys.data());
-    }
-    setcounters(state, frames, added);
+    setcounters(state, frames, timeboth(state, left, right, [&table](elbowarm& a) { return separateelbow(a, table); }));
 }
 BENCHMARK(BM_ElbowBranchBothArms)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
@@ -312,18 +314,10 @@ int separatereal(realarm& a) {
 int separaterealelbow(realarm& a, std::vector<quat>& table) {
     foldback(a.upper, a.armtwist);
     foldback(a.elbow, a.handtwist);
-    int added = insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.upper, a.at);
+    const int added = insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.upper, a.at);
     a.armtwist.count = 0;
     tune(editing::axistune::vmdaxistune00, a.upper, a.armtwist, a.at, "armtwist");
-    const std::int32_t last = motion::calqattable(table.data(), a.upper.keys.data(), a.upper.count) - 1;
-    a.armtwist.count = 0;  // handed to the elbow
-    using editing::autoinsert;
-    using editing::axistune;
-    added += insertkeys(a.left ? autoinsert::vmdautoinskeyframeECL : autoinsert::vmdautoinskeyframeECR, a.elbow, a.at,
-                        table.data(), last);
-    tune(a.left ? axistune::vmdaxistuneECL : axistune::vmdaxistuneECR, a.elbow, a.armtwist, a.at, "armtwist",
-         table.data(), last);
-    return added;
+    return added + elbowbranch(a.upper, a.armtwist, a.elbow, a.at, a.left, table);
 }
 
 template <typename Separate>
@@ -332,19 +326,7 @@ void realshaped(benchmark::State& state, Separate separate) {
     o.length = static_cast<std::int32_t>(state.range(0));
     const std::vector<dancegen::track> dance = dancegen::tracks(o);
     const realarm left = makerealarm(dance, true), right = makerealarm(dance, false);
-    int added = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        realarm l = left, r = right;
-        mathematics::memo.reset();
-        state.ResumeTiming();
-        platform::capture_begin();  // the insertion's notes
-        added = separate(l) + separate(r);
-        platform::capture_end();
-        benchmark::DoNotOptimize(l.armtwist.keys.data());
-        benchmark::DoNotOptimize(r.armtwist.keys.data());
-    }
-    setcounters(state, dancegen::kFrames * o.length, added);
+    setcounters(state, dancegen::kFrames * o.length, timeboth(state, left, right, separate));
 }
 
 void BM_RealShapedArmsBothSides(benchmark::State& state) { realshaped(state, separatereal); }

@@ -56,18 +56,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     bonetracks::motion before, after;
-    if (!bonetracks::read(argv[1], before) || !bonetracks::read(argv[2], after)) {
-        std::fputs("armchains: cannot read a motion\n", stderr);
-        return 2;
-    }
+    if (!bonetracks::readboth("armchains", argv[1], argv[2], before, after)) return 2;
     static const char* const en[2][armplayer::kArmBones] = {
         {"shoulder P_L", "shoulder_L", "arm_L", "arm twist_L", "elbow_L", "wrist twist_L", "wrist_L"},
         {"shoulder P_R", "shoulder_R", "arm_R", "arm twist_R", "elbow_R", "wrist twist_R", "wrist_R"}};
     static const char* const joints[3] = {"arm", "forearm", "hand"};
-    std::int32_t last = 0;
-    for (const auto* m : {&before, &after})
-        for (const auto& [n, t] : *m)
-            if (!t.empty()) last = std::max(last, t.back().frame);
+    const std::int32_t last = bonetracks::lastframe(before, after);
     double overall = 0;
     for (int side = 0; side < 2; ++side) {
         const track* b[armplayer::kArmBones];

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -55,6 +56,23 @@ inline bool read(const char* path, motion& out) {
         t.swap(kept);
     }
     return true;
+}
+
+// Reads the motions before and after a conversion; false, said on stderr in the tool's name, when either
+// cannot be read.
+inline bool readboth(const char* tool, const char* beforepath, const char* afterpath, motion& before, motion& after) {
+    if (read(beforepath, before) && read(afterpath, after)) return true;
+    std::fprintf(stderr, "%s: cannot read a motion\n", tool);
+    return false;
+}
+
+// The last keyed frame of any bone of the two motions (0 without keys).
+inline std::int32_t lastframe(const motion& before, const motion& after) {
+    std::int32_t last = 0;
+    for (const motion* m : {&before, &after})
+        for (const auto& [n, t] : *m)
+            if (!t.empty()) last = std::max(last, t.back().frame);
+    return last;
 }
 
 // The rotation a bone plays at a frame; a bone without keys (null) turns nothing.

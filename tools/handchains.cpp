@@ -117,10 +117,7 @@ int main(int argc, char** argv) {
     }
     const std::map<std::string, rot> sp = readpose(argv[1]), tp = readpose(argv[2]);
     bonetracks::motion before, after;
-    if (!bonetracks::read(argv[3], before) || !bonetracks::read(argv[4], after)) {
-        std::fputs("handchains: cannot read a motion\n", stderr);
-        return 2;
-    }
+    if (!bonetracks::readboth("handchains", argv[3], argv[4], before, after)) return 2;
     double overall[4] = {};  // thumb, finger tips (third joints), every hand bone, the thumb root to tip
     for (int side = 0; side < 2; ++side) {
         const std::string S = side == 0 ? "L" : "R", suffix = side == 0 ? "_L" : "_R";

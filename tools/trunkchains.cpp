@@ -166,19 +166,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     bonetracks::motion before, after;
-    if (!bonetracks::read(argv[1], before) || !bonetracks::read(argv[2], after)) {
-        std::fputs("trunkchains: cannot read a motion\n", stderr);
-        return 2;
-    }
+    if (!bonetracks::readboth("trunkchains", argv[1], argv[2], before, after)) return 2;
     std::vector<const track*> tb, ta;
     for (const bone& b : s) {
         tb.push_back(find(before, b));
         ta.push_back(find(after, b));
     }
-    std::int32_t last = 0;
-    for (const auto* m : {&before, &after})
-        for (const auto& [n, t] : *m)
-            if (!t.empty()) last = std::max(last, t.back().frame);
+    const std::int32_t last = bonetracks::lastframe(before, after);
     std::vector<double> ang(s.size(), 0.0), dist(s.size(), 0.0);
     std::vector<std::int32_t> angat(s.size(), 0), distat(s.size(), 0);
     for (std::int32_t f = from; f <= last + 1; ++f) {

@@ -1,9 +1,6 @@
 #include "editing/armbound.h"
 
-#include "editing/editingstate.h"
-#include "editing/framebudget.h"
-#include "editing/rebuilt.h"
-#include "foundation/keypoll.h"
+#include "editing/spanhold.h"
 #include "mathematics/bezier.h"
 #include "mathematics/quaternion.h"
 #include "motion/bzblock.h"
@@ -277,27 +274,17 @@ struct playedarm {
     }
 };
 
-struct worst {
-    float error = 0.0f;
-    std::int32_t frame = 0;
-    std::size_t index = 0;  // in the segment's frames
-};
-
-// One joint's pass over its free bone.
-class jointpass {
+// One joint's pass over its free bone (strays in degrees).
+class jointpass : public spanhold<jointpass, framectx, float, armboundresult> {
 public:
     jointpass(const jointdef& j, const armtracks& out, const armkeys& ref, const armboundsetup& su, std::int64_t from,
               std::int64_t last, bool parentskept, armboundresult& res, playedarm& played)
-        : j_(j),
+        : spanhold(out.bone[j.free], su.fittinglevel, su.names[j.free], std::max(su.bound, kBoundFloor), from, last,
+                   res),
+          j_(j),
           su_(su),
-          from_(from),
-          last_(last),
-          res_(res),
-          bound_(std::max(su.bound, kBoundFloor)),
           outparents_(out.shoulderp, out.shoulder, parentskept),
           refparents_(ref.shoulderp, ref.shoulder, parentskept),
-          track_(out.bone[j.free]),
-          rebuilt_(track_, su.fittinglevel),
           played_(played) {
         // The upper arm's pass keeps what it plays; the elbow's takes it when it starts at the same frame.
         replaying_ = j.free == kArmElbow && j.last >= kArmTwistBone && played.whole(from, last);
@@ -314,25 +301,16 @@ public:
         out_[j.free] = cursor(original_.data(), n);  // the free bone before the pass (F0)
     }
 
-    // Runs the pass; the track is rewritten when it gained or changed keys.
-    void run();
-
 private:
+    friend class spanhold<jointpass, framectx, float, armboundresult>;
+
     const jointdef j_;
     const armboundsetup& su_;
-    const std::int64_t from_, last_;
-    armboundresult& res_;
-    const float bound_;
     cursor out_[kArmBones], ref_[kArmBones];
     parents outparents_, refparents_;
-    motion::trackref track_;
-    // The track as the pass rebuilds it: the last key done starts the span under work.
-    rebuilt rebuilt_;
     std::vector<vmdbonekey> original_;
 
-    // The segment under work: its measured frames and what each needs. lastsettled_: every curve parameter
-    // of the segment's last frame settled.
-    std::vector<framectx> seg_;
+    // lastsettled_: every curve parameter of the segment's last frame settled.
     bool lastsettled_ = false;
 
     // The upper arm's pass keeps what it plays into played_; replaying_: the elbow's pass takes the arm as it
@@ -341,20 +319,36 @@ private:
     bool replaying_ = false;
     std::int64_t lastplayed_ = -1;
     quat playedtwist_;  // the arm twist as converted at the frame played last (the upper arm's pass)
-    std::int64_t measured_ = 0;
-    bool stopped_ = false;
-    bool changed_ = false;
 
-    void loadsegment(std::int64_t a, std::int64_t b);
     framectx play(std::int64_t f);
     std::int64_t unsettled() const;
-    // The measured frames of the segment in (a, b] (or [a, b] with closed), as indices [lo, hi).
-    void range(std::int64_t a, std::int64_t b, bool closed, std::size_t& lo, std::size_t& hi) const;
-    worst measureconstant(const quat& value, std::size_t lo, std::size_t hi);
-    worst measurespan(const vmdbonekey& k0, const vmdbonekey& k1);
+
+    // What the pass asks of the joint.
+    void loadsegment(std::int64_t a, std::int64_t b);
+    worst measurehold(const vmdbonekey* k, std::size_t lo, std::size_t hi) {
+        const quat value = k ? quatwpos(k->rot) : quat{};
+        return measure(lo, hi, [&](const framectx& c) { return stray(j_, c, value); });
+    }
+    worst measurespan(const vmdbonekey& k0, const vmdbonekey& k1) {
+        std::size_t lo, hi;
+        range(k0.frame, k1.frame, false, lo, hi);
+        const vmdbonekey pair[2] = {k0, k1};
+        cursor span(pair, 2);
+        return measure(lo, hi, [&](const framectx& c) { return stray(j_, c, span.at(c.frame)); });
+    }
+    bool settarget(vmdbonekey& k, const worst& w) const {
+        k.rot = target(j_, seg_[w.index]);
+        return true;
+    }
+    bool retarget(vmdbonekey& k, const worst& w) const {
+        const quat t = target(j_, seg_[w.index]);
+        if (motion::samekeyrotation(t, quatwpos(k.rot)) || !finite(t)) return false;
+        k.rot = t;
+        return true;
+    }
+    // Only the rotation curve: the pass changes no place.
+    static void linearcurves(vmdbonekey& k) { motion::bzsetcurve(k.bz, motion::kCurveR, 20, 20, 107, 107); }
     void refit(const vmdbonekey& k0, vmdbonekey& k1);
-    void fail(const worst& w);
-    void newkeyname(vmdbonekey& k) const;
 };
 
 std::int64_t jointpass::unsettled() const {
@@ -405,66 +399,22 @@ void jointpass::loadsegment(std::int64_t a, std::int64_t b) {
     // settled there (a cursor asked for the frame it stands at starts from the parameter it settled on).
     const bool again = !seg_.empty() && lastsettled_;
     const framectx before = again ? seg_.back() : framectx{};
-    seg_.clear();
-    a = std::max(a, from_);
-    b = std::min(b, last_);
-    if (a > b) return;
-    const std::int64_t stride = measurestride(a, b);
-    for (std::int64_t f = a; f <= b; f += stride) {
-        if (f == a && again && before.frame == f) {
-            seg_.push_back(before);
-        } else {
-            const std::int64_t unsettledbefore = unsettled();
-            seg_.push_back(play(f));
-            lastsettled_ = unsettled() == unsettledbefore;
-            if (played_.recording) {
-                // Kept while the frames come once each, in order, from the first, and settle.
-                if (lastsettled_ && f == played_.next()) {
-                    played_.ref.push_back(seg_.back().ref);
-                    played_.twist.push_back(playedtwist_);
-                } else if (!lastsettled_ || f != played_.next() - 1) {
-                    played_.recording = false;
-                }
+    loadframes(a, b, [&](std::int64_t f) {
+        if (seg_.empty() && again && before.frame == f) return before;
+        const std::int64_t unsettledbefore = unsettled();
+        const framectx c = play(f);
+        lastsettled_ = unsettled() == unsettledbefore;
+        if (played_.recording) {
+            // Kept while the frames come once each, in order, from the first, and settle.
+            if (lastsettled_ && f == played_.next()) {
+                played_.ref.push_back(c.ref);
+                played_.twist.push_back(playedtwist_);
+            } else if (!lastsettled_ || f != played_.next() - 1) {
+                played_.recording = false;
             }
         }
-        if (f == b) break;
-        if (f + stride > b) f = b - stride;  // the segment's last frame is always measured
-    }
-}
-
-void jointpass::range(std::int64_t a, std::int64_t b, bool closed, std::size_t& lo, std::size_t& hi) const {
-    const auto first = std::lower_bound(seg_.begin(), seg_.end(), closed ? a : a + 1,
-                                        [](const framectx& c, std::int64_t f) { return c.frame < f; });
-    const auto end = std::upper_bound(seg_.begin(), seg_.end(), b,
-                                      [](std::int64_t f, const framectx& c) { return f < c.frame; });
-    lo = static_cast<std::size_t>(first - seg_.begin());
-    hi = static_cast<std::size_t>(end - seg_.begin());
-    if (hi < lo) hi = lo;
-}
-
-worst jointpass::measureconstant(const quat& value, std::size_t lo, std::size_t hi) {
-    worst w;
-    for (std::size_t k = lo; k < hi; ++k) {
-        const float e = stray(j_, seg_[k], value);
-        if (e > w.error) w = worst{e, seg_[k].frame, k};
-    }
-    measured_ += static_cast<std::int64_t>(hi - lo);
-    return w;
-}
-
-worst jointpass::measurespan(const vmdbonekey& k0, const vmdbonekey& k1) {
-    worst w;
-    std::size_t lo, hi;
-    range(k0.frame, k1.frame, false, lo, hi);
-    const vmdbonekey pair[2] = {k0, k1};
-    cursor span(pair, 2);
-    for (std::size_t k = lo; k < hi; ++k) {
-        const quat F = span.at(seg_[k].frame);
-        const float e = stray(j_, seg_[k], F);
-        if (e > w.error) w = worst{e, seg_[k].frame, k};
-    }
-    measured_ += static_cast<std::int64_t>(hi - lo);
-    return w;
+        return c;
+    });
 }
 
 // The rotation curve of k1 (the span from k0) fitted to the joint's targets: the progress of each target
@@ -474,196 +424,15 @@ void jointpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
     const quat r0 = quatwpos(k0.rot), r1 = quatwpos(k1.rot);
     std::size_t lo, hi;
     range(k0.frame, static_cast<std::int64_t>(k1.frame) - 1, false, lo, hi);
-    if (hi <= lo || motion::samekeyrotation(r0, r1)) {
-        motion::vmdsetbezierR(&k1, 0, 20, 20, 107, 107);
+    if (motion::samekeyrotation(r0, r1)) {
+        motion::bzsetcurve(k1.bz, motion::kCurveR, 20, 20, 107, 107);
         return;
     }
-    const double L = static_cast<double>(k1.frame) - k0.frame;
-    const auto x = [&](std::size_t k) { return static_cast<float>((seg_[k].frame - k0.frame) / L * 127.0); };
-    const auto y = [&](std::size_t k) {
+    fitprogress(seg_, lo, hi, k0, k1, motion::kCurveR, su_.fittinglevel, [&](std::size_t k) {
         float p;
         quatratio(p, target(j_, seg_[k]), r0, r1);
         return p * 127.0f;
-    };
-    const auto near = [&](double part) {
-        const std::int64_t f = k0.frame + static_cast<std::int64_t>(std::llround(L * part));
-        std::size_t best = lo;
-        for (std::size_t k = lo; k < hi; ++k)
-            if (std::llabs(seg_[k].frame - f) < std::llabs(seg_[best].frame - f)) best = k;
-        return best;
-    };
-    const float ka = y(lo) / x(lo);
-    const float kb = (127.0f - y(hi - 1)) / (127.0f - x(hi - 1));
-    const std::size_t q1 = near(0.25), m = near(0.5), q3 = near(0.75);
-    float xs[3], ys[3];
-    const int n = bezierfitpoints(xs, ys, {{x(q1), y(q1)}, {x(q3), y(q3)}, {x(m), y(m)}}, su_.fittinglevel);
-    float x1, y1, x2, y2;
-    bezierfit(x1, y1, x2, y2, ka, kb, n, xs, ys, foundation::takekey);
-    motion::vmdsetbezierR(&k1, 0, beziertobyte(x1), beziertobyte(y1), beziertobyte(x2), beziertobyte(y2));
-}
-
-void jointpass::fail(const worst& w) {
-    res_.held = false;
-    if (w.error > res_.worst) {
-        res_.worst = w.error;
-        res_.worstframe = w.frame;
-    }
-}
-
-void jointpass::newkeyname(vmdbonekey& k) const {
-    k = vmdbonekey{};
-    const char* name = su_.names[j_.free];
-    if (name != nullptr)
-        for (int i = 0; i < 15 && name[i] != '\0'; ++i) k.name[i] = name[i];
-    motion::bzsetlinear(k.bz);
-}
-
-void jointpass::run() {
-    const auto overbudget = [&] {
-        if (measured_ <= edit.measurebudget) return false;
-        res_.budget = true;
-        return true;
-    };
-
-    // Before the first key the bone plays that key (or nothing, without keys): a key where the joint
-    // strays most, until the stretch holds.
-    {
-        const std::int64_t firstframe = *track_.count > 0 ? track_.keys[0].frame : last_;
-        loadsegment(from_, firstframe);
-        for (;;) {
-            vmdbonekey* first = rebuilt_.end();
-            const std::int64_t end = first ? first->frame : last_;
-            std::size_t lo, hi;
-            range(from_, end, true, lo, hi);
-            const worst w = measureconstant(first ? quatwpos(first->rot) : quat{}, lo, hi);
-            if (w.error <= bound_ || overbudget()) {
-                if (w.error > bound_) fail(w);
-                break;
-            }
-            const quat t = target(j_, seg_[w.index]);
-            if (first != nullptr && w.frame == first->frame) {
-                if (motion::samekeyrotation(t, quatwpos(first->rot)) || !finite(t)) {
-                    fail(w);
-                    break;
-                }
-                first->rot = t;
-                changed_ = true;
-                continue;
-            }
-            if (rebuilt_.full()) {
-                res_.full = true;
-                fail(w);
-                break;
-            }
-            vmdbonekey nk;
-            if (first != nullptr) {
-                nk = *first;  // the value it played there: its position, its switches
-                motion::vmdsetbezierR(&nk, 0, 20, 20, 107, 107);
-            } else {
-                newkeyname(nk);
-            }
-            nk.frame = w.frame;
-            nk.rot = t;
-            rebuilt_.insert(nk);
-            changed_ = true;
-        }
-    }
-    if (rebuilt_.end() == nullptr) return;  // no keys and nothing to hold
-    rebuilt_.accept();
-
-    // The spans, each measured once it is reached; one that strays is refitted, then split where it
-    // strays most, and measured again.
-    bool refitted = false;
-    std::int64_t segend = -1;
-    for (;;) {
-        vmdbonekey* k1 = rebuilt_.end();
-        vmdbonekey& k0 = rebuilt_.start();
-        if (k1 == nullptr) {
-            // After the last key the bone plays it: a key where the joint strays most, then the span to it.
-            if (k0.frame >= last_ || stopped_) break;
-            if (segend != last_) {
-                loadsegment(k0.frame, last_);
-                segend = last_;
-            }
-            std::size_t lo, hi;
-            range(k0.frame, last_, false, lo, hi);
-            const worst w = measureconstant(quatwpos(k0.rot), lo, hi);
-            if (w.error <= bound_ || overbudget()) {
-                if (w.error > bound_) fail(w);
-                break;
-            }
-            if (rebuilt_.full()) {
-                res_.full = true;
-                fail(w);
-                break;
-            }
-            vmdbonekey nk = k0;
-            motion::bzsetlinear(nk.bz);
-            nk.frame = w.frame;
-            nk.rot = target(j_, seg_[w.index]);
-            rebuilt_.insert(nk);
-            changed_ = true;
-            refitted = false;
-            continue;
-        }
-        if (k1->frame <= k0.frame || stopped_ || k1->frame < from_) {
-            rebuilt_.accept();
-            refitted = false;
-            continue;
-        }
-        // The span of the track as it came that this one lies in (or the stretch after its last key): its
-        // frames and what they need, taken once.
-        const vmdbonekey* own = rebuilt_.nextown();
-        const std::int64_t end = own != nullptr ? own->frame : last_;
-        if (end != segend) {
-            loadsegment(k0.frame, end);
-            segend = end;
-        }
-        const worst w = measurespan(k0, *k1);
-        if (w.error <= bound_) {
-            rebuilt_.accept();
-            refitted = false;
-            continue;
-        }
-        if (overbudget()) {
-            fail(w);
-            stopped_ = true;
-            continue;
-        }
-        const quat t = target(j_, seg_[w.index]);
-        if (w.frame == k1->frame) {
-            // The key itself strays: it takes the value that holds the joint there.
-            if (motion::samekeyrotation(t, quatwpos(k1->rot)) || !finite(t)) {
-                fail(w);
-                rebuilt_.accept();
-                refitted = false;
-                continue;
-            }
-            k1->rot = t;
-            changed_ = true;
-            refitted = false;
-            continue;
-        }
-        if (!refitted) {
-            refit(k0, *k1);
-            refitted = true;
-            changed_ = true;
-            continue;
-        }
-        if (rebuilt_.full()) {
-            res_.full = true;
-            fail(w);
-            rebuilt_.accept();
-            refitted = false;
-            continue;
-        }
-        // Split where it strays most, the new key holding the joint there.
-        rebuilt_.split(static_cast<std::int64_t>(w.frame) - k0.frame).rot = t;
-        changed_ = true;
-        refitted = false;
-    }
-
-    if (changed_) rebuilt_.finish();
+    });
 }
 
 // The joints in order, as the setup asks for them.

@@ -1,9 +1,6 @@
 #include "editing/trunkbound.h"
 
-#include "editing/editingstate.h"
-#include "editing/framebudget.h"
-#include "editing/rebuilt.h"
-#include "foundation/keypoll.h"
+#include "editing/spanhold.h"
 #include "mathematics/bezier.h"
 #include "mathematics/quaternion.h"
 #include "motion/bzblock.h"
@@ -197,24 +194,23 @@ struct framectx {
     dpose ref;  // the chain end as it came (world)
 };
 
-struct worst {
-    double error = 0.0;  // relative to the bound: 1 at the bound
-    std::int32_t frame = 0;
-    std::size_t index = 0;
-};
+bool finitepose(const dpose& d) {
+    for (const double v : d.q)
+        if (!std::isfinite(static_cast<float>(v))) return false;
+    for (const double v : d.p)
+        if (!std::isfinite(static_cast<float>(v))) return false;
+    return true;
+}
 
-class chainpass {
+// The chain's pass over its free bone; strays are relative to the bounds (1 at a bound).
+class chainpass : public spanhold<chainpass, framectx, double, trunkboundresult> {
 public:
     chainpass(const chainlink* links, int count, int free, const trunkboundsetup& su, std::int64_t from,
               std::int64_t last, trunkboundresult& res)
-        : free_(static_cast<std::size_t>(free)),
+        : spanhold(links[free].out, su.fittinglevel, su.name, 1.0, from, last, res),
+          free_(static_cast<std::size_t>(free)),
           count_(static_cast<std::size_t>(count)),
           su_(su),
-          from_(from),
-          last_(last),
-          res_(res),
-          track_(links[free].out),
-          rebuilt_(track_, su.fittinglevel),
           links_(links),
           out_(count_),
           ref_(count_),
@@ -232,15 +228,11 @@ public:
         placebound_ = su.posbound > 0.0f ? std::max<double>(su.posbound, kPlaceFloor) : 0.0;
     }
 
-    void run();
-
 private:
+    friend class spanhold<chainpass, framectx, double, trunkboundresult>;
+
     const std::size_t free_, count_;
     const trunkboundsetup& su_;
-    const std::int64_t from_, last_;
-    trunkboundresult& res_;
-    motion::trackref track_;
-    rebuilt rebuilt_;
     const chainlink* links_;
     // Each bone's track as it is now (the free bone's is not played: the pass changes it) and as it came,
     // whether the two play alike, and each one's key pose at the frame played last.
@@ -249,22 +241,39 @@ private:
     std::vector<dpose> outkey_, refkey_;
     double rest_[3] = {};
     double anglebound_ = 1.0, placebound_ = 0.0;
-    std::vector<framectx> seg_;
-    std::int64_t measured_ = 0;
-    bool stopped_ = false;
-    bool changed_ = false;
 
     framectx play(std::int64_t f);
-    void loadsegment(std::int64_t a, std::int64_t b);
-    void range(std::int64_t a, std::int64_t b, bool closed, std::size_t& lo, std::size_t& hi) const;
     double stray(const framectx& c, const dpose& F) const;
     dpose target(const framectx& c, const dpose& now) const;
-    void settarget(vmdbonekey& k, const framectx& c) const;
-    worst measureconstant(const dpose& value, std::size_t lo, std::size_t hi);
-    worst measurespan(const vmdbonekey& k0, const vmdbonekey& k1);
+    void placetarget(vmdbonekey& k, const framectx& c) const;
+
+    // What the pass asks of the chain.
+    void loadsegment(std::int64_t a, std::int64_t b) {
+        loadframes(a, b, [&](std::int64_t f) { return play(f); });
+    }
+    worst measurehold(const vmdbonekey* k, std::size_t lo, std::size_t hi) {
+        const dpose value = k ? keypose(*k) : dpose{};
+        return measure(lo, hi, [&](const framectx& c) { return stray(c, value); });
+    }
+    worst measurespan(const vmdbonekey& k0, const vmdbonekey& k1) {
+        std::size_t lo, hi;
+        range(k0.frame, k1.frame, false, lo, hi);
+        const span sp(k0, k1);
+        return measure(lo, hi, [&](const framectx& c) { return stray(c, sp.at(c.frame)); });
+    }
+    bool settarget(vmdbonekey& k, const worst& w) const {
+        placetarget(k, seg_[w.index]);
+        return finitepose(keypose(k));
+    }
+    bool retarget(vmdbonekey& k, const worst& w) const {
+        vmdbonekey t = k;
+        placetarget(t, seg_[w.index]);
+        if (!finitepose(keypose(t)) || stray(seg_[w.index], keypose(t)) >= w.error) return false;
+        k = t;
+        return true;
+    }
+    static void linearcurves(vmdbonekey& k) { motion::bzsetlinear(k.bz); }
     void refit(const vmdbonekey& k0, vmdbonekey& k1);
-    void fail(const worst& w);
-    bool overbudget();
 };
 
 framectx chainpass::play(std::int64_t f) {
@@ -291,29 +300,6 @@ framectx chainpass::play(std::int64_t f) {
     for (std::size_t b = free_ + 1; b < count_; ++b) c.S = compose(c.S, local(outkey_, b));
     for (std::size_t b = 0; b < count_; ++b) c.ref = compose(c.ref, local(refkey_, b));
     return c;
-}
-
-void chainpass::loadsegment(std::int64_t a, std::int64_t b) {
-    seg_.clear();
-    a = std::max(a, from_);
-    b = std::min(b, last_);
-    if (a > b) return;
-    const std::int64_t stride = measurestride(a, b);
-    for (std::int64_t f = a; f <= b; f += stride) {
-        seg_.push_back(play(f));
-        if (f == b) break;
-        if (f + stride > b) f = b - stride;  // the segment's last frame is always measured
-    }
-}
-
-void chainpass::range(std::int64_t a, std::int64_t b, bool closed, std::size_t& lo, std::size_t& hi) const {
-    const auto first = std::lower_bound(seg_.begin(), seg_.end(), closed ? a : a + 1,
-                                        [](const framectx& c, std::int64_t f) { return c.frame < f; });
-    const auto end =
-        std::upper_bound(seg_.begin(), seg_.end(), b, [](std::int64_t f, const framectx& c) { return f < c.frame; });
-    lo = static_cast<std::size_t>(first - seg_.begin());
-    hi = static_cast<std::size_t>(end - seg_.begin());
-    if (hi < lo) hi = lo;
 }
 
 // How far the chain end strays with the free bone playing F (relative to the bounds: 1 at a bound).
@@ -348,44 +334,13 @@ dpose chainpass::target(const framectx& c, const dpose& now) const {
     return t;
 }
 
-bool finitepose(const dpose& d) {
-    for (const double v : d.q)
-        if (!std::isfinite(static_cast<float>(v))) return false;
-    for (const double v : d.p)
-        if (!std::isfinite(static_cast<float>(v))) return false;
-    return true;
-}
-
 // Sets the key to the target at its frame (the place only where it is held).
-void chainpass::settarget(vmdbonekey& k, const framectx& c) const {
+void chainpass::placetarget(vmdbonekey& k, const framectx& c) const {
     const dpose t = target(c, keypose(k));
     k.rot = mathematics::quat{static_cast<float>(t.q[0]), static_cast<float>(t.q[1]), static_cast<float>(t.q[2]),
                               static_cast<float>(t.q[3])};
     if (placebound_ > 0.0)
         for (int a = 0; a < 3; ++a) k.pos[a] = static_cast<float>(t.p[a]);
-}
-
-worst chainpass::measureconstant(const dpose& value, std::size_t lo, std::size_t hi) {
-    worst w;
-    for (std::size_t k = lo; k < hi; ++k) {
-        const double e = stray(seg_[k], value);
-        if (e > w.error) w = worst{e, seg_[k].frame, k};
-    }
-    measured_ += static_cast<std::int64_t>(hi - lo);
-    return w;
-}
-
-worst chainpass::measurespan(const vmdbonekey& k0, const vmdbonekey& k1) {
-    worst w;
-    std::size_t lo, hi;
-    range(k0.frame, k1.frame, false, lo, hi);
-    const span sp(k0, k1);
-    for (std::size_t k = lo; k < hi; ++k) {
-        const double e = stray(seg_[k], sp.at(seg_[k].frame));
-        if (e > w.error) w = worst{e, seg_[k].frame, k};
-    }
-    measured_ += static_cast<std::int64_t>(hi - lo);
-    return w;
 }
 
 // The curves of k1 (the span from k0) fitted to the targets: the progress of each target between the two
@@ -395,7 +350,6 @@ worst chainpass::measurespan(const vmdbonekey& k0, const vmdbonekey& k1) {
 void chainpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
     std::size_t lo, hi;
     range(k0.frame, static_cast<std::int64_t>(k1.frame) - 1, false, lo, hi);
-    const double L = static_cast<double>(k1.frame) - k0.frame;
     std::vector<dpose> targets;
     // Which parts stray: the turn, and each axis of the place by its share of the bound.
     bool turnstrays = false, axisstrays[3] = {false, false, false};
@@ -411,31 +365,8 @@ void chainpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
         for (int a = 0; a < 3 && placebound_ > 0.0; ++a)
             axisstrays[a] = axisstrays[a] || !(std::fabs(targets.back().p[a] - now.p[a]) <= 0.5 * placebound_);
     }
-    const auto near = [&](double part) {
-        const std::int64_t f = k0.frame + static_cast<std::int64_t>(std::llround(L * part));
-        std::size_t best = lo;
-        for (std::size_t k = lo; k < hi; ++k)
-            if (std::llabs(seg_[k].frame - f) < std::llabs(seg_[best].frame - f)) best = k;
-        return best;
-    };
-    const auto x = [&](std::size_t k) { return static_cast<float>((seg_[k].frame - k0.frame) / L * 127.0); };
     // Fits curve c to the progress y(k) of each measured frame k.
-    const auto fit = [&](int c, auto y) {
-        if (hi <= lo) {
-            motion::bzsetcurve(k1.bz, c, 20, 20, 107, 107);
-            return;
-        }
-        const float ka = y(lo) / x(lo);
-        const float kb = (127.0f - y(hi - 1)) / (127.0f - x(hi - 1));
-        const std::size_t q1 = near(0.25), m = near(0.5), q3 = near(0.75);
-        float xs[3], ys[3];
-        const int n =
-            mathematics::bezierfitpoints(xs, ys, {{x(q1), y(q1)}, {x(q3), y(q3)}, {x(m), y(m)}}, su_.fittinglevel);
-        float x1, y1, x2, y2;
-        mathematics::bezierfit(x1, y1, x2, y2, ka, kb, n, xs, ys, foundation::takekey);
-        motion::bzsetcurve(k1.bz, c, mathematics::beziertobyte(x1), mathematics::beziertobyte(y1),
-                           mathematics::beziertobyte(x2), mathematics::beziertobyte(y2));
-    };
+    const auto fit = [&](int c, auto y) { fitprogress(seg_, lo, hi, k0, k1, c, su_.fittinglevel, y); };
     const mathematics::quat r0 = mathematics::quatwpos(k0.rot), r1 = mathematics::quatwpos(k1.rot);
     if (!turnstrays) {
         // the rotation curve holds
@@ -461,177 +392,6 @@ void chainpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
         fit(motion::kCurveX + a,
             [&](std::size_t k) { return static_cast<float>((targets[k - lo].p[a] - p0) / (p1 - p0) * 127.0); });
     }
-}
-
-void chainpass::fail(const worst& w) {
-    res_.held = false;
-    if (w.error > res_.worst) {
-        res_.worst = static_cast<float>(w.error);
-        res_.worstframe = w.frame;
-    }
-}
-
-bool chainpass::overbudget() {
-    if (measured_ <= edit.measurebudget) return false;
-    res_.budget = true;
-    return true;
-}
-
-void chainpass::run() {
-    // Before the first key the bone plays that key (or its rest pose, without keys): a key where the chain
-    // end strays most, until the stretch holds.
-    {
-        const std::int64_t firstframe = *track_.count > 0 ? track_.keys[0].frame : last_;
-        loadsegment(from_, firstframe);
-        for (;;) {
-            vmdbonekey* first = rebuilt_.end();
-            const std::int64_t end = first ? first->frame : last_;
-            std::size_t lo, hi;
-            range(from_, end, true, lo, hi);
-            const dpose value = first ? keypose(*first) : dpose{};
-            const worst w = measureconstant(value, lo, hi);
-            if (w.error <= 1.0 || overbudget()) {
-                if (w.error > 1.0) fail(w);
-                break;
-            }
-            if (first != nullptr && w.frame == first->frame) {
-                vmdbonekey k = *first;
-                settarget(k, seg_[w.index]);
-                if (!finitepose(keypose(k)) || stray(seg_[w.index], keypose(k)) >= w.error) {
-                    fail(w);
-                    break;
-                }
-                *first = k;
-                changed_ = true;
-                continue;
-            }
-            if (rebuilt_.full()) {
-                res_.full = true;
-                fail(w);
-                break;
-            }
-            vmdbonekey nk;
-            if (first != nullptr) {
-                nk = *first;  // the value it played there: its place, its switches
-            } else {
-                nk = vmdbonekey{};
-                if (su_.name != nullptr)
-                    for (int i = 0; i < 15 && su_.name[i] != '\0'; ++i) nk.name[i] = su_.name[i];
-            }
-            motion::bzsetlinear(nk.bz);
-            nk.frame = w.frame;
-            settarget(nk, seg_[w.index]);
-            if (!finitepose(keypose(nk))) {
-                fail(w);
-                break;
-            }
-            rebuilt_.insert(nk);
-            changed_ = true;
-        }
-    }
-    if (rebuilt_.end() == nullptr) return;  // no keys and nothing to hold
-    rebuilt_.accept();
-
-    // The spans, each measured once it is reached; one that strays is refitted, then split where it
-    // strays most, and measured again.
-    bool refitted = false;
-    std::int64_t segend = -1;
-    for (;;) {
-        vmdbonekey* k1 = rebuilt_.end();
-        vmdbonekey& k0 = rebuilt_.start();
-        if (k1 == nullptr) {
-            // After the last key the bone plays it: a key where the chain end strays most, then the span
-            // to it.
-            if (k0.frame >= last_ || stopped_) break;
-            if (segend != last_) {
-                loadsegment(k0.frame, last_);
-                segend = last_;
-            }
-            std::size_t lo, hi;
-            range(k0.frame, last_, false, lo, hi);
-            const worst w = measureconstant(keypose(k0), lo, hi);
-            if (w.error <= 1.0 || overbudget()) {
-                if (w.error > 1.0) fail(w);
-                break;
-            }
-            if (rebuilt_.full()) {
-                res_.full = true;
-                fail(w);
-                break;
-            }
-            vmdbonekey nk = k0;
-            motion::bzsetlinear(nk.bz);
-            nk.frame = w.frame;
-            settarget(nk, seg_[w.index]);
-            if (!finitepose(keypose(nk))) {
-                fail(w);
-                break;
-            }
-            rebuilt_.insert(nk);
-            changed_ = true;
-            refitted = false;
-            continue;
-        }
-        if (k1->frame <= k0.frame || stopped_ || k1->frame < from_) {
-            rebuilt_.accept();
-            refitted = false;
-            continue;
-        }
-        // The span of the track as it came that this one lies in (or the stretch after its last key): its
-        // frames and what they need, taken once.
-        const vmdbonekey* own = rebuilt_.nextown();
-        const std::int64_t end = own != nullptr ? own->frame : last_;
-        if (end != segend) {
-            loadsegment(k0.frame, end);
-            segend = end;
-        }
-        const worst w = measurespan(k0, *k1);
-        if (w.error <= 1.0) {
-            rebuilt_.accept();
-            refitted = false;
-            continue;
-        }
-        if (overbudget()) {
-            fail(w);
-            stopped_ = true;
-            continue;
-        }
-        if (w.frame == k1->frame) {
-            // The key itself strays: it takes the value that holds the chain end there.
-            vmdbonekey k = *k1;
-            settarget(k, seg_[w.index]);
-            if (!finitepose(keypose(k)) || stray(seg_[w.index], keypose(k)) >= w.error) {
-                fail(w);
-                rebuilt_.accept();
-                refitted = false;
-                continue;
-            }
-            *k1 = k;
-            changed_ = true;
-            refitted = false;
-            continue;
-        }
-        if (!refitted) {
-            refit(k0, *k1);
-            refitted = true;
-            changed_ = true;
-            continue;
-        }
-        if (rebuilt_.full()) {
-            res_.full = true;
-            fail(w);
-            rebuilt_.accept();
-            refitted = false;
-            continue;
-        }
-        // Split where it strays most, the new key holding the chain end there.
-        vmdbonekey& nk = rebuilt_.split(static_cast<std::int64_t>(w.frame) - k0.frame);
-        settarget(nk, seg_[w.index]);
-        changed_ = true;
-        refitted = false;
-    }
-
-    if (changed_) rebuilt_.finish();
 }
 
 }  // namespace

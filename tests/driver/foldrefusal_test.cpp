@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,20 +39,11 @@ std::size_t count(const std::string& text, const std::string& what) {
 
 class FoldRefusal : public DriverRun {
 protected:
-    struct converted {
-        drivertest::runresult run;
-        std::vector<vmdbone> after;
-    };
+    using converted = convertedkeys;
     converted convertkeys(const std::vector<vmdbone>& keys, std::vector<std::string> options,
                           lang l = lang::english) {
         testsupport::resetallstate();
-        const std::string name = "fold" + std::to_string(++runs) + ".vmd";
-        options.push_back(motion(name, keys));
-        converted c{convert(options, l), {}};
-        testsupport::parsedvmd out;
-        EXPECT_TRUE(output(name, out)) << c.run.out;
-        c.after = out.bones;
-        return c;
+        return convertmotion("fold" + std::to_string(++runs) + ".vmd", keys, std::move(options), l);
     }
     // The bone's keys are written as they came: frames, positions and rotations.
     static void expectascame(const std::vector<vmdbone>& before, const std::vector<vmdbone>& after,

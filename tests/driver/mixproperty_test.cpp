@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -143,17 +144,7 @@ bool stillkeys(const motionkeys& m, const std::string& name) {
     return true;
 }
 
-std::string describe(const std::vector<stray>& s) {
-    std::string out;
-    char line[200];
-    for (const stray& x : s) {
-        std::snprintf(line, sizeof line, "  %s: %.4f deg (frame %lld), %.4f (frame %lld)\n",
-                      platform::sjis_to_utf8(x.name).c_str(), x.ang, static_cast<long long>(x.angframe), x.pos,
-                      static_cast<long long>(x.posframe));
-        out += line;
-    }
-    return out;
-}
+std::string describe(const std::vector<stray>& s) { return worldtest::describe(s, false); }
 
 const std::vector<std::string>& keptbones() {
     static const std::vector<std::string> names = {
@@ -178,12 +169,8 @@ protected:
     };
     converted convertkeys(const std::vector<testsupport::vmdbone>& keys, std::vector<std::string> options) {
         testsupport::resetallstate();  // every run a fresh program
-        const std::string name = "dance" + std::to_string(++runs) + ".vmd";
-        options.push_back(motion(name, keys));
-        const drivertest::runresult r = convert(options);
-        testsupport::parsedvmd out;
-        EXPECT_TRUE(output(name, out)) << r.out;
-        return converted{keys, out.bones, r.out};
+        convertedkeys c = convertmotion("dance" + std::to_string(++runs) + ".vmd", keys, std::move(options));
+        return converted{keys, std::move(c.after), std::move(c.run.out)};
     }
     int runs = 0;
 };

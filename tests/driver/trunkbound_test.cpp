@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -202,33 +203,14 @@ const std::vector<std::string>& toes() {
     return names;
 }
 
-std::string describe(const std::vector<stray>& s) {
-    std::string out;
-    char line[200];
-    for (const stray& x : s) {
-        std::snprintf(line, sizeof line, "  %s: %.4f deg (frame %lld), %.4f (frame %lld)\n",
-                      platform::sjis_to_utf8(x.name).c_str(), 2 * x.ang, static_cast<long long>(x.angframe), x.pos,
-                      static_cast<long long>(x.posframe));
-        out += line;
-    }
-    return out;
-}
+std::string describe(const std::vector<stray>& s) { return worldtest::describe(s, true); }
 
 class TrunkAndFeet : public DriverRun {
 protected:
-    struct converted {
-        drivertest::runresult run;
-        std::vector<vmdbone> after;
-    };
+    using converted = convertedkeys;
     converted convertkeys(const std::vector<vmdbone>& keys, std::vector<std::string> options) {
         testsupport::resetallstate();  // every run a fresh program
-        const std::string name = "trunk" + std::to_string(++runs) + ".vmd";
-        options.push_back(motion(name, keys));
-        converted c{convert(options), {}};
-        testsupport::parsedvmd out;
-        EXPECT_TRUE(output(name, out)) << c.run.out;
-        c.after = out.bones;
-        return c;
+        return convertmotion("trunk" + std::to_string(++runs) + ".vmd", keys, std::move(options));
     }
     int runs = 0;
 };

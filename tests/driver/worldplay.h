@@ -4,11 +4,13 @@
 #pragma once
 
 #include "motion/vmdtypes.h"
+#include "platform/textconv.h"
 #include "support/mixeval.h"
 #include "support/vmdbuilder.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -141,6 +143,20 @@ inline std::vector<stray> compare(const skeleton& s, const motionkeys& before, c
         }
     }
     return r;
+}
+
+// The strays as lines for a failure's message: each bone's angle in degrees (the whole angle with
+// `whole`, else the half angle the stray holds) and place, with their frames.
+inline std::string describe(const std::vector<stray>& s, bool whole) {
+    std::string out;
+    char line[200];
+    for (const stray& x : s) {
+        std::snprintf(line, sizeof line, "  %s: %.4f deg (frame %lld), %.4f (frame %lld)\n",
+                      platform::sjis_to_utf8(x.name).c_str(), whole ? 2 * x.ang : x.ang,
+                      static_cast<long long>(x.angframe), x.pos, static_cast<long long>(x.posframe));
+        out += line;
+    }
+    return out;
 }
 
 }  // namespace worldtest

@@ -40,15 +40,17 @@ struct result {
     float twt[4];
 };
 
+// A bone's two keys as the chain takes them.
+chainbone bonekeys(const bone& b) {
+    chainbone c{b.r0, b.r1, b.p0, b.p1, {}, {}, {}, {}};
+    std::copy(b.x1, b.x1 + 4, c.x1);
+    std::copy(b.y1, b.y1 + 4, c.y1);
+    std::copy(b.x2, b.x2 + 4, c.x2);
+    std::copy(b.y2, b.y2 + 4, c.y2);
+    return c;
+}
+
 result interp(const bone& a, const bone& t, float s, int order) {
-    const auto bonekeys = [](const bone& b) {
-        chainbone c{b.r0, b.r1, b.p0, b.p1, {}, {}, {}, {}};
-        std::copy(b.x1, b.x1 + 4, c.x1);
-        std::copy(b.y1, b.y1 + 4, c.y1);
-        std::copy(b.x2, b.x2 + 4, c.x2);
-        std::copy(b.y2, b.y2 + 4, c.y2);
-        return c;
-    };
     const chainpoint c = vmdinterpchain(s, bonekeys(a), bonekeys(t), order);
     result r{};
     std::copy(c.progress, c.progress + 4, r.progress);
@@ -246,14 +248,6 @@ TEST(ChainInterp, PositionProgressStillAndOvershooting) {
 // move, still ones, a child without positions and a parent without turns, in both orders.
 TEST(ChainInterp, FramesInTurnGiveWhatEachFrameGivesAlone) {
     std::mt19937 rng(37);
-    const auto keys = [](const bone& b) {
-        chainbone c{b.r0, b.r1, b.p0, b.p1, {}, {}, {}, {}};
-        std::copy(b.x1, b.x1 + 4, c.x1);
-        std::copy(b.y1, b.y1 + 4, c.y1);
-        std::copy(b.x2, b.x2 + 4, c.x2);
-        std::copy(b.y2, b.y2 + 4, c.y2);
-        return c;
-    };
     const auto bits = [](const chainpoint& p) {
         std::vector<std::uint32_t> v;
         for (const float f : {p.progress[0], p.progress[1], p.progress[2], p.progress[3], p.rot.x, p.rot.y, p.rot.z,
@@ -271,8 +265,8 @@ TEST(ChainInterp, FramesInTurnGiveWhatEachFrameGivesAlone) {
             chainhints hints;
             for (int f = 0; f <= frames; ++f) {
                 const float s = static_cast<float>(f) / static_cast<float>(frames);
-                EXPECT_EQ(bits(vmdinterpchain(s, keys(a), keys(t), order, &hints)),
-                          bits(vmdinterpchain(s, keys(a), keys(t), order)))
+                EXPECT_EQ(bits(vmdinterpchain(s, bonekeys(a), bonekeys(t), order, &hints)),
+                          bits(vmdinterpchain(s, bonekeys(a), bonekeys(t), order)))
                     << "span " << n << " order " << order << " frame " << f;
             }
         }

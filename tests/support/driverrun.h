@@ -83,6 +83,21 @@ protected:
         d.showiks = showiks;
         return dir.write(name, testsupport::buildvmd(d));
     }
+    // A run on the keys written as the motion `name` (after the options), and the keys it wrote (none, and
+    // a failure, when it wrote no motion).
+    struct convertedkeys {
+        runresult run;
+        std::vector<testsupport::vmdbone> after;
+    };
+    convertedkeys convertmotion(const std::string& name, const std::vector<testsupport::vmdbone>& keys,
+                                std::vector<std::string> options, lang l = lang::english) {
+        options.push_back(motion(name, keys));
+        convertedkeys c{convert(options, l), {}};
+        testsupport::parsedvmd out;
+        EXPECT_TRUE(output(name, out)) << c.run.out;
+        c.after = out.bones;
+        return c;
+    }
     // The motion written for an input name ("a.vmd" gives a-ret.vmd); false when there is none.
     bool output(const std::string& input, testsupport::parsedvmd& p) {
         const std::string bytes = testsupport::readfile(dir.file(input.substr(0, input.size() - 4) + "-ret.vmd"));
