@@ -105,7 +105,10 @@ void refitsepspan(const sepspan& sp, vmdbonekey& twkey, vmdbonekey& inkey, bool 
     fs.kb = (1.0f - rS) / (0.25f / fL);
 
     // The middle frame: of an odd span the candidate nearer half-way in both parts (the later on a tie).
+    // The progress there is kept for the middle fit point.
     std::int64_t m = L / 2;
+    bool middletaken = false;
+    float mT = 0.0f, mS = 0.0f;
     if (L % 2 != 0 && L > 1) {
         double best = 0.0;
         for (const std::int64_t c : {(L - 1) / 2, (L + 1) / 2}) {
@@ -114,8 +117,11 @@ void refitsepspan(const sepspan& sp, vmdbonekey& twkey, vmdbonekey& inkey, bool 
             if (c == (L - 1) / 2 || d <= best) {
                 best = d;
                 m = c;
+                mT = rT;
+                mS = rS;
             }
         }
+        middletaken = true;
     }
 
     // The fit points: around the quarters (at fitting level 2 or more) and at the middle frame; a span of
@@ -144,7 +150,12 @@ void refitsepspan(const sepspan& sp, vmdbonekey& twkey, vmdbonekey& inkey, bool 
         ft.q2y = 127.0f * rT;
         fs.q2y = 127.0f * rS;
     }
-    sp.progress(am, km, rT, rS);
+    if (middletaken) {
+        rT = mT;
+        rS = mS;
+    } else {
+        sp.progress(am, km, rT, rS);
+    }
     ft.mx = fs.mx = 127.0f * am;
     ft.my = 127.0f * rT;
     fs.my = 127.0f * rS;

@@ -252,6 +252,32 @@ bool quicksolve(const xcurve& k, float x, float hint, float& t) {
     return false;
 }
 
+// quicksolve on the power-form coefficients with 3 A and 2 B formed beforehand (the same products: the
+// derivative's terms are formed left to right), from the start u (in (0, 1), or x / 127), for the fit's
+// inner loop.
+struct quickcurve {
+    xfloat a, b, c, a3, b2;
+};
+
+__attribute__((always_inline)) inline bool quicksteps(const quickcurve& k, float x, xfloat u, float& t) {
+    for (int i = 0; i < 8; ++i) {
+        const xfloat d = (k.a3 * u + k.b2) * u + k.c;
+        if (!(d >= 1.01)) return false;
+        const xfloat r = 1.0 / d;
+        const xfloat s = (((k.a * u + k.b) * u + k.c) * u - x) * r;
+        u -= s;
+        if (std::fabs(s) <= 1e-6) {
+            if (!(u > 0.0 && u < 1.0)) return false;
+            const xfloat reach = 1.02e-7 * r + 1e-11;
+            const float f = static_cast<float>(u);
+            if (static_cast<float>(u - reach) != f || static_cast<float>(u + reach) != f) return false;
+            t = f;
+            return true;
+        }
+    }
+    return false;
+}
+
 // The same parameters, found faster where that cannot change them. hint: a parameter near the one sought
 // (a negative one: none).
 int xcurvesolve(float ts[3], const xcurve& k, float x, float hint = -1.0f) {
@@ -321,6 +347,17 @@ inline float curvevalue(float t, float p1, float p2) {
     const float e = tofloat(3.0 * t * s);
     const xfloat xt = t;
     return tofloat(xt * e * p2 + static_cast<xfloat>(s) * e * p1 + xt * xt * xt * 127.0);
+}
+
+// curvevalue at a parameter in [0, 1] (or NaN), the control values taken to xfloat once. The plain
+// conversions give what tofloat gives there: 3 t (1 - t) is at most 0.75, and the curve's value lies within
+// 0.75 times the larger control value plus 127, inside float's range for float control values (an
+// infinite or NaN one converts as it is).
+inline float curvevaluein(float t, xfloat p1, xfloat p2) {
+    const float s = 1.0f - t;
+    const float e = static_cast<float>(3.0 * t * s);
+    const xfloat xt = t;
+    return static_cast<float>(xt * e * p2 + static_cast<xfloat>(s) * e * p1 + xt * xt * xt * 127.0);
 }
 
 // The errors of the search points met lately in one fit, each the squared error sum of the samples, kept
@@ -425,15 +462,16 @@ private:
     template <bool kMemo>
     xfloat evaluateas(float u, float v, xfloat bound, bool& whole, float* ts) {
         const fitcontrol c = controlpoints(u, v, ka_, kb_);
-        // Through the memo, the curve is made ready at the first sample the memo does not hold.
-        xcurve k;
-        bool prepared = false, quick = false;
-        const auto prepare = [&] {
-            k = xcurveprepare(c.x1, c.x2);
-            quick = k.inbox && !k.linear && !k.quadratic;
-            prepared = true;
-        };
-        if (!kMemo) prepare();
+        // The curve's x(t) as xcurveprepare forms it; a curve that is neither linear nor quadratic (|A| at
+        // least 1e-6) with its control x values in the box is solved by the steps.
+        quickcurve q;
+        q.a = 3.0 * (static_cast<xfloat>(c.x1) - c.x2) + 127.0;
+        q.b = 3.0 * (static_cast<xfloat>(c.x2) - 2.0 * c.x1);
+        q.c = 3.0 * c.x1;
+        q.a3 = 3.0 * q.a;
+        q.b2 = 2.0 * q.b;
+        const bool quick = c.x1 >= 0.0f && c.x1 <= 127.0f && c.x2 >= 0.0f && c.x2 <= 127.0f && !(std::fabs(q.a) < 1e-6);
+        const xfloat y1 = c.y1, y2 = c.y2;
         const bool anchored = anchored_ && n_ <= kAnchored;
         const float d1 = c.x1 - anchorx1_, d2 = c.x2 - anchorx2_;
         const std::uint32_t bx1 = std::bit_cast<std::uint32_t>(c.x1), bx2 = std::bit_cast<std::uint32_t>(c.x2);
@@ -441,33 +479,37 @@ private:
         // bezierx2t's fallback then.
         const auto error = [&](int i) __attribute__((always_inline)) {
             const float x = xs_[i];
-            const std::uint32_t bx = std::bit_cast<std::uint32_t>(x);
             MathMemo::curveslot* kept = nullptr;
             float t;
             if (kMemo) {
+                const std::uint32_t bx = std::bit_cast<std::uint32_t>(x);
                 kept = &memoslot(bx1, bx2, bx);
                 ++looked_;
+                if (kept->x1 == bx1 && kept->x2 == bx2 && kept->x == bx) {
+                    ++found_;
+                    t = kept->t;
+                    goto solved;
+                }
             }
-            if (kMemo && kept->x1 == bx1 && kept->x2 == bx2 && kept->x == bx) {
-                t = kept->t;
-                ++found_;
-            } else {
-                if (kMemo && !prepared) prepare();
+            {
                 float hint = i < kHints ? hints_[i] : -1.0f;
                 if (anchored) hint = anchor_[i].t + anchor_[i].dx1 * d1 + anchor_[i].dx2 * d2;
                 if (quick && x > 0.0f && x < 127.0f) {
                     // Where the steps do not settle it, the formulas decide, as in xcurvesolve; they find the
                     // one parameter such an x has.
-                    float roots[3];
-                    if (!quicksolve(k, x, hint, t)) t = xcurveroots(roots, k, x) > 0 ? roots[0] : noparameter(x);
+                    if (!quicksteps(q, x, hint > 0.0f && hint < 1.0f ? hint : x * kInv127, t)) {
+                        float roots[3];
+                        t = xcurveroots(roots, xcurveprepare(c.x1, c.x2), x) > 0 ? roots[0] : noparameter(x);
+                    }
                 } else {
-                    t = xcurvet(k, x, hint);
+                    t = xcurvet(xcurveprepare(c.x1, c.x2), x, hint);
                 }
-                if (kMemo && c.x1 == c.x1) *kept = MathMemo::curveslot{bx1, bx2, bx, t};
+                if (kMemo && c.x1 == c.x1) *kept = MathMemo::curveslot{bx1, bx2, std::bit_cast<std::uint32_t>(x), t};
             }
+        solved:
             if (i < kHints) hints_[i] = t;
             if (i < kAnchored) ts[i] = t;
-            return static_cast<xfloat>(curvevalue(t, c.y1, c.y2)) - ys_[i];
+            return static_cast<xfloat>(curvevaluein(t, y1, y2)) - ys_[i];
         };
         xfloat first = 0.0;
         const bool ahead = lead_ > 0 && lead_ < n_ && bound < kNoBound;

@@ -33,14 +33,50 @@ mathematics::beziercurve vmdgetbezier(const vmdbonekey* keys, int index, int c) 
     return bzcurve(keys[index].bz, c);
 }
 
+namespace {
+
+// The byte of row r that carries parameter k of the block (k - r taken round the row); 2 and 3 are the
+// key's own switches, which readers take Zax and Rax from row 2 for.
+constexpr int rowbyte(int k, int r) { return 16 * r + ((k - r + 16) % 16); }
+constexpr bool switchbyte(int b) { return b == 2 || b == 3; }
+
+// The bytes curve c's four values go to, value by value (x1, y1, x2, y2), row by row: the parameter c's
+// bytes then those of c + 4, c + 8 and c + 12, switches left out. X and Y have 16, Z and R 15.
+struct curvebytes {
+    std::uint8_t at[16] = {};
+    std::uint8_t count[4] = {};
+};
+constexpr curvebytes curvebytesof(int c) {
+    curvebytes r;
+    int n = 0;
+    for (int p = 0; p < 4; ++p) {
+        for (int row = 0; row < 4; ++row) {
+            const int b = rowbyte(c + 4 * p, row);
+            if (switchbyte(b)) continue;
+            r.at[n++] = static_cast<std::uint8_t>(b);
+            ++r.count[p];
+        }
+    }
+    return r;
+}
+constexpr curvebytes kCurveBytes[4] = {curvebytesof(0), curvebytesof(1), curvebytesof(2), curvebytesof(3)};
+
+}  // namespace
+
 void bzsetcurve(std::uint8_t* bz, int c, int x1, int y1, int x2, int y2) {
     const int v[4] = {x1, y1, x2, y2};
+    if (c >= kCurveX && c <= kCurveR) {
+        const curvebytes& cb = kCurveBytes[c];
+        int n = 0;
+        for (int p = 0; p < 4; ++p)
+            for (int i = 0; i < cb.count[p]; ++i) bz[cb.at[n++]] = static_cast<std::uint8_t>(v[p] & 0xFF);
+        return;
+    }
     for (int p = 0; p < 4; ++p) {
         const int k = c + 4 * p;
         for (int r = 0; r < 4; ++r) {
-            const int b = 16 * r + ((k - r + 16) % 16);
-            if (b == 2 || b == 3) continue;  // the key's own switches; readers take Zax and Rax from row 2
-            bz[b] = static_cast<std::uint8_t>(v[p] & 0xFF);
+            const int b = rowbyte(k, r);
+            if (!switchbyte(b)) bz[b] = static_cast<std::uint8_t>(v[p] & 0xFF);
         }
     }
 }
