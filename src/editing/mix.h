@@ -66,15 +66,27 @@ struct mixkeysetup {
 [[nodiscard]] int vmdmixbeziertunecore(vmdbonekey* mixkeys, std::int32_t mixcount, keyrange arm, keyrange tw,
                                        std::int32_t d, const mixkeysetup& s);
 
-// Measures how far mix span d strays from the exact composition: at the frame offset given (0 .. L), or
-// at every frame 1 .. L - 1 for offset -1. errang is half the relative angle in degrees; 90 plus the
-// distance when a position strays by more than the setup's position admittance; 100 or more when the exact
-// position turns back inside the span (charged to the frame before the turn). errframe is the worst frame
-// offset, or the frame midway to the second worst when those lie two or more frames apart. 0 done; -1
-// refused with its message (outputs untouched). (Its messages name it vmdmixerrinblk and
-// vmdmixerrinblkFWD: order 0 and 3.)
-[[nodiscard]] int vmdmixerrinblkcore(std::int32_t* errframe, float* errang, keyrange mix, keyrange arm, keyrange tw,
-                                     std::int32_t d, std::int32_t offset, const mixkeysetup& s);
+// Which frames of a mix track are measured: those of span `span` (key span to key span + 1), at the frame
+// offset given (0 .. L), or at every frame 1 .. L - 1 for offset -1.
+struct mixspanat {
+    std::int32_t span = 0;
+    std::int32_t offset = -1;
+};
+
+// How far a mix span strays from the exact composition, and where.
+struct mixspanerror {
+    std::int32_t frame = 0;  // errframe: a frame offset in the span
+    float angle = 0.0f;      // errang, degrees
+};
+
+// Measures how far a mix span strays from the exact composition at the frames `at` names. The angle is
+// half the relative angle in degrees; 90 plus the distance when a position strays by more than the setup's
+// position admittance; 100 or more when the exact position turns back inside the span (charged to the frame
+// before the turn). The frame is the worst frame offset, or the frame midway to the second worst when those
+// lie two or more frames apart. 0 done; -1 refused with its message (*worst untouched). (Its messages name
+// it vmdmixerrinblk and vmdmixerrinblkFWD: order 0 and 3.)
+[[nodiscard]] int vmdmixerrinblkcore(mixspanerror* worst, keyrange mix, keyrange arm, keyrange tw, mixspanat at,
+                                     const mixkeysetup& s);
 
 // Inserts a key at frame t into the three tracks: the arm and twist tracks are split so that their motion
 // stays, the mix key is composed from the two new keys and both new mix spans are refitted. *span names

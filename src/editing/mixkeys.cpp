@@ -266,10 +266,10 @@ struct worstframes {
     }
 };
 
-// Measures mix span d against the composition sampled in src (offset -1: every frame 1 .. L - 1); a
-// position strays beyond poslimit.
-int measurespan(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys, std::int32_t d, std::int32_t offset,
-                const sourcespan& src, float poslimit) {
+// Measures the mix span `at` names against the composition sampled in src; a position strays beyond
+// poslimit.
+int measurespan(mixspanerror* worst, const vmdbonekey* mixkeys, mixspanat at, const sourcespan& src, float poslimit) {
+    const std::int32_t d = at.span, offset = at.offset;
     const std::int64_t L = spanlength(mixkeys, d);
     if (offset >= 0 && offset > L) {
         conprintf("Err: calframeN is not in ((%d) 0 <= %d <= %d (%d)). \n", static_cast<int>(d),
@@ -282,8 +282,8 @@ int measurespan(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys
     // exact; one whose rotations stand still while a position moves is measured, since its position
     // curves were fitted and may stray.
     if (L == 1 || (mixrotstill && src.allstill())) {
-        *errframe = 0;
-        *errang = 0.0f;
+        worst->frame = 0;
+        worst->angle = 0.0f;
         return 0;
     }
 
@@ -350,14 +350,14 @@ int measurespan(std::int32_t* errframe, float* errang, const vmdbonekey* mixkeys
         w.note(fn, err);
     }
 
-    *errang = w.e1;
-    *errframe = w.b1;
+    worst->angle = w.e1;
+    worst->frame = w.b1;
     if (first != last && w.b2 >= 0 && std::abs(w.b1 - w.b2) >= 2) {
         // Midway between the two worst frames, on the worst one's side.
         const std::int64_t sum = static_cast<std::int64_t>(w.b1) + w.b2;  // frames of a long span
         const std::int64_t m1 = sum / 2;
         const std::int64_t m2 = (sum + 1) / 2;
-        *errframe = static_cast<std::int32_t>(std::llabs(m2 - w.b1) < std::llabs(m1 - w.b1) ? m2 : m1);
+        worst->frame = static_cast<std::int32_t>(std::llabs(m2 - w.b1) < std::llabs(m1 - w.b1) ? m2 : m1);
     }
     return 0;
 }
@@ -542,13 +542,12 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
             tt.window(done, wt, ft);
         }
         const sourcespan src = partspan(refarm, reftw, j, f0, f1, order);
-        std::int32_t errframe = 0;
-        float errang = 0.0f;
-        if (measurespan(&errframe, &errang, wm, 0, -1, src, s.posadmittance) != 0 || !(errang > admittance)) {
+        mixspanerror worst;
+        if (measurespan(&worst, wm, mixspanat{0, -1}, src, s.posadmittance) != 0 || !(worst.angle > admittance)) {
             finish();
             continue;
         }
-        std::int32_t ins = errframe;
+        std::int32_t ins = worst.frame;
         if (ins < 1) ins = 1;
         if (ins > L - 1) ins = static_cast<std::int32_t>(L - 1);
         const std::int32_t now = done + static_cast<std::int32_t>(origin.size());
@@ -596,10 +595,10 @@ int vmdmixbeziertunecore(vmdbonekey* mixkeys, std::int32_t mixcount, keyrange ar
     return tunespan(mixkeys, d, ownspan(arm.keys, tw.keys, d, s.order), s.fittinglevel);
 }
 
-int vmdmixerrinblkcore(std::int32_t* errframe, float* errang, keyrange mix, keyrange arm, keyrange tw, std::int32_t d,
-                       std::int32_t offset, const mixkeysetup& s) {
-    if (!spanusable(mix.count, arm.count, tw.count, d)) return -1;
-    return measurespan(errframe, errang, mix.keys, d, offset, ownspan(arm.keys, tw.keys, d, s.order), s.posadmittance);
+int vmdmixerrinblkcore(mixspanerror* worst, keyrange mix, keyrange arm, keyrange tw, mixspanat at,
+                       const mixkeysetup& s) {
+    if (!spanusable(mix.count, arm.count, tw.count, at.span)) return -1;
+    return measurespan(worst, mix.keys, at, ownspan(arm.keys, tw.keys, at.span, s.order), s.posadmittance);
 }
 
 int vmdforcemixinsertkeyframe(std::int32_t* span, const trackref& mix, const trackref& arm, const trackref& tw,

@@ -96,34 +96,57 @@ struct dancespec {
     int last = 300;
 };
 
-vmdbone keyof(const std::string& name, int frame, double px, double py, double pz, double ax, double ay, double az,
-              double degrees, bool eased) {
+// A made key: its bone and frame, its place, a turn of `degrees` about an axis of any length, and eased
+// curves or linear ones.
+struct madekey {
+    std::string name;
+    int frame = 0;
+    double pos[3] = {};
+    double axis[3] = {0, 1, 0};
+    double degrees = 0;
+    bool eased = false;
+};
+
+vmdbone keyof(const madekey& k) {
     vmdbone b;
-    b.name = name;
-    b.frame = frame;
-    b.pos[0] = static_cast<float>(px);
-    b.pos[1] = static_cast<float>(py);
-    b.pos[2] = static_cast<float>(pz);
-    const double l = std::sqrt(ax * ax + ay * ay + az * az), h = degrees * 3.141592653589793 / 360.0;
+    b.name = k.name;
+    b.frame = k.frame;
+    for (int a = 0; a < 3; ++a) b.pos[a] = static_cast<float>(k.pos[a]);
+    const double ax = k.axis[0], ay = k.axis[1], az = k.axis[2];
+    const double l = std::sqrt(ax * ax + ay * ay + az * az), h = k.degrees * 3.141592653589793 / 360.0;
     b.rot[0] = static_cast<float>(ax / l * std::sin(h));
     b.rot[1] = static_cast<float>(ay / l * std::sin(h));
     b.rot[2] = static_cast<float>(az / l * std::sin(h));
     b.rot[3] = static_cast<float>(std::cos(h));
-    if (eased) b.bz = testsupport::bzfrom({40, 40, 40, 40, 10, 10, 10, 10, 90, 90, 90, 90, 115, 115, 115, 115});
+    if (k.eased) b.bz = testsupport::bzfrom({40, 40, 40, 40, 10, 10, 10, 10, 90, 90, 90, 90, 115, 115, 115, 115});
     return b;
 }
 
-// One bone keyed at irregular gaps (from..to frames apart) up to the last frame, turning about a wandering
-// axis by up to amp degrees and travelling by up to travel units.
-void keyed(std::vector<vmdbone>& keys, const char8_t* bone, int seed, int from, int to, int last, double amp,
-           double travel, int first = 0) {
-    const std::string name = n(bone);
-    int f = first;
+// One bone keyed at irregular gaps (from..to frames apart, as the seed picks them) from its first frame up
+// to the last, turning about a wandering axis by up to amp degrees and travelling by up to travel units.
+struct keying {
+    const char8_t* bone = nullptr;
+    int seed = 0;
+    int from = 0, to = 0;
+    int last = 0;
+    double amp = 0, travel = 0;
+    int first = 0;
+};
+
+void keyed(std::vector<vmdbone>& keys, const keying& k) {
+    const std::string name = n(k.bone);
+    const int seed = k.seed, from = k.from, to = k.to, last = k.last;
+    const double amp = k.amp, travel = k.travel;
+    int f = k.first;
     for (int i = 0; f <= last; ++i) {
         const double t = 0.043 * f + 0.9 * seed;
-        keys.push_back(keyof(name, f, travel * std::sin(0.7 * t), 0.6 * travel * std::cos(1.1 * t),
-                             0.5 * travel * std::sin(0.4 * t + 1), std::sin(1.3 * seed + 0.01 * f), 1.0,
-                             0.5 * std::cos(0.8 * seed + t), amp * std::sin(t + i), i % 2 == 1));
+        keys.push_back(keyof({.name = name,
+                              .frame = f,
+                              .pos = {travel * std::sin(0.7 * t), 0.6 * travel * std::cos(1.1 * t),
+                                      0.5 * travel * std::sin(0.4 * t + 1)},
+                              .axis = {std::sin(1.3 * seed + 0.01 * f), 1.0, 0.5 * std::cos(0.8 * seed + t)},
+                              .degrees = amp * std::sin(t + i),
+                              .eased = i % 2 == 1}));
         f += from + (seed * 7 + i * 11) % (to - from + 1);
     }
 }
@@ -137,55 +160,89 @@ std::vector<vmdbone> dance(const dancespec& d) {
         for (int f = 0, i = 0; f <= last; f += 17 + (i * 13) % 23, ++i) {
             const double s = std::min(1.0, static_cast<double>(f) / (0.6 * last));
             const double e = s * s * (3 - 2 * s);
-            keys.push_back(keyof(mother, f, 0.3 * d.mothertravel * std::sin(3 * s), 0, -d.mothertravel * e,
-                                 0.05 * std::sin(f * 0.1), 1, 0.04, d.motherturn * e, i % 2 == 1));
+            keys.push_back(keyof({.name = mother,
+                                  .frame = f,
+                                  .pos = {0.3 * d.mothertravel * std::sin(3 * s), 0, -d.mothertravel * e},
+                                  .axis = {0.05 * std::sin(f * 0.1), 1, 0.04},
+                                  .degrees = d.motherturn * e,
+                                  .eased = i % 2 == 1}));
         }
     }
     if (d.walk) {
         // The center walks forward and bobs; each foot is planted, then swings forward in 12 frames.
         const std::string center = n(u8"センター");
         for (int f = 0; f <= last; f += 4)
-            keys.push_back(keyof(center, f, 0.2 * std::sin(f * 0.2), 0.3 * std::fabs(std::sin(f * 0.1)), -0.06 * f, 0,
-                                 1, 0, 6 * std::sin(f * 0.1), false));
+            keys.push_back(keyof({.name = center,
+                                  .frame = f,
+                                  .pos = {0.2 * std::sin(f * 0.2), 0.3 * std::fabs(std::sin(f * 0.1)), -0.06 * f},
+                                  .degrees = 6 * std::sin(f * 0.1)}));
         for (int side = 0; side < 2; ++side) {
             const std::string ik = n(side == 0 ? u8"左足ＩＫ" : u8"右足ＩＫ");
             for (int step = 0, f = d.firstfootkey + 15 * side; f <= last; ++step, f += 30) {
                 const double z = -0.06 * (f + 15);
-                keys.push_back(keyof(ik, f, 0, 0, z + 1.8, 1, 0, 0, 0, false));
-                keys.push_back(keyof(ik, f + 6, 0, 0.8, z, 1, 0, 0, -20, true));
-                keys.push_back(keyof(ik, f + 12, 0, 0, z - 1.8, 1, 0, 0, 0, true));
+                keys.push_back(keyof({.name = ik, .frame = f, .pos = {0, 0, z + 1.8}, .axis = {1, 0, 0}}));
+                keys.push_back(keyof({.name = ik,
+                                      .frame = f + 6,
+                                      .pos = {0, 0.8, z},
+                                      .axis = {1, 0, 0},
+                                      .degrees = -20,
+                                      .eased = true}));
+                keys.push_back(
+                    keyof({.name = ik, .frame = f + 12, .pos = {0, 0, z - 1.8}, .axis = {1, 0, 0}, .eased = true}));
             }
         }
     } else {
-        keyed(keys, u8"センター", 1, 3, 12, last, 10, 1.5);
-        keyed(keys, u8"左足ＩＫ", 11, 5, 14, last, 20, 0.6, d.firstfootkey);
-        keyed(keys, u8"右足ＩＫ", 12, 4, 16, last, 20, 0.6, d.firstfootkey + 3);
+        keyed(keys, {.bone = u8"センター", .seed = 1, .from = 3, .to = 12, .last = last, .amp = 10, .travel = 1.5});
+        keyed(keys, {.bone = u8"左足ＩＫ",
+                     .seed = 11,
+                     .from = 5,
+                     .to = 14,
+                     .last = last,
+                     .amp = 20,
+                     .travel = 0.6,
+                     .first = d.firstfootkey});
+        keyed(keys, {.bone = u8"右足ＩＫ",
+                     .seed = 12,
+                     .from = 4,
+                     .to = 16,
+                     .last = last,
+                     .amp = 20,
+                     .travel = 0.6,
+                     .first = d.firstfootkey + 3});
     }
-    if (d.groove) keyed(keys, u8"グルーブ", 2, 5, 15, last, 8, 1.5);
-    keyed(keys, u8"腰", 3, 6, 15, last, 12, 0);
-    keyed(keys, u8"下半身", 4, 4, 12, last, 20, 0);
-    keyed(keys, u8"上半身", 5, 4, 10, last, 20, 0);
-    keyed(keys, u8"上半身2", 6, 5, 12, last, 15, 0);
-    keyed(keys, u8"上半身3", 7, 6, 14, last, 10, 0);
-    keyed(keys, u8"首", 8, 3, 9, last, 25, 0);
-    keyed(keys, u8"頭", 9, 3, 8, last, 25, 0);
-    keyed(keys, u8"左足", 10, 4, 10, last, 25, 0);
-    keyed(keys, u8"右足", 13, 4, 11, last, 25, 0);
+    if (d.groove)
+        keyed(keys, {.bone = u8"グルーブ", .seed = 2, .from = 5, .to = 15, .last = last, .amp = 8, .travel = 1.5});
+    keyed(keys, {.bone = u8"腰", .seed = 3, .from = 6, .to = 15, .last = last, .amp = 12});
+    keyed(keys, {.bone = u8"下半身", .seed = 4, .from = 4, .to = 12, .last = last, .amp = 20});
+    keyed(keys, {.bone = u8"上半身", .seed = 5, .from = 4, .to = 10, .last = last, .amp = 20});
+    keyed(keys, {.bone = u8"上半身2", .seed = 6, .from = 5, .to = 12, .last = last, .amp = 15});
+    keyed(keys, {.bone = u8"上半身3", .seed = 7, .from = 6, .to = 14, .last = last, .amp = 10});
+    keyed(keys, {.bone = u8"首", .seed = 8, .from = 3, .to = 9, .last = last, .amp = 25});
+    keyed(keys, {.bone = u8"頭", .seed = 9, .from = 3, .to = 8, .last = last, .amp = 25});
+    keyed(keys, {.bone = u8"左足", .seed = 10, .from = 4, .to = 10, .last = last, .amp = 25});
+    keyed(keys, {.bone = u8"右足", .seed = 13, .from = 4, .to = 11, .last = last, .amp = 25});
     if (d.legikparents) {
-        keyed(keys, u8"左足IK親", 14, 10, 30, last, 10, 0.3);
-        keyed(keys, u8"右足IK親", 15, 12, 28, last, 10, 0.3);
+        keyed(keys, {.bone = u8"左足IK親", .seed = 14, .from = 10, .to = 30, .last = last, .amp = 10, .travel = 0.3});
+        keyed(keys, {.bone = u8"右足IK親", .seed = 15, .from = 12, .to = 28, .last = last, .amp = 10, .travel = 0.3});
     }
-    keyed(keys, u8"左つま先ＩＫ", 16, 20, 40, last, 0, 0.2);
-    keyed(keys, u8"左腕ＩＫ", 17, 8, 20, last, 15, 0.8);
+    keyed(keys, {.bone = u8"左つま先ＩＫ", .seed = 16, .from = 20, .to = 40, .last = last, .amp = 0, .travel = 0.2});
+    keyed(keys, {.bone = u8"左腕ＩＫ", .seed = 17, .from = 8, .to = 20, .last = last, .amp = 15, .travel = 0.8});
     // The arms and shoulders, their twist bones keyed on frames of their own, and the thumbs.
     const char8_t* arms[] = {u8"左肩P",  u8"右肩P",  u8"左肩",   u8"右肩",   u8"左腕",     u8"右腕",
                              u8"左腕捩", u8"右腕捩", u8"左ひじ", u8"右ひじ", u8"左親指０", u8"右親指０"};
-    for (int i = 0; i < 12; ++i) keyed(keys, arms[i], 20 + i, 3 + i % 4, 11 + i % 6, last, i < 4 ? 10 : 40, 0, i % 5);
+    for (int i = 0; i < 12; ++i)
+        keyed(keys, {.bone = arms[i],
+                     .seed = 20 + i,
+                     .from = 3 + i % 4,
+                     .to = 11 + i % 6,
+                     .last = last,
+                     .amp = i < 4 ? 10.0 : 40.0,
+                     .first = i % 5});
     // Hair and skirt bones outside the channels, a few keys each.
     for (int i = 0; i < 150; ++i) {
         const std::string hair = "hair" + std::to_string(i);
         for (int f = i % 9; f <= last; f += 40 + i % 37)
-            keys.push_back(keyof(hair, f, 0, 0, 0, 1, 0, 0, 5.0 * std::sin(f + i), false));
+            keys.push_back(keyof({.name = hair, .frame = f, .axis = {1, 0, 0}, .degrees = 5.0 * std::sin(f + i)}));
     }
     return keys;
 }
@@ -380,11 +437,13 @@ TEST_F(TrunkAndFeet, ATurningMotherIsFoldedOnlyWhereThePosesPlaceTheIKBones) {
 TEST_F(TrunkAndFeet, FeetThatCannotBeHeldGiveTheirFoldsBack) {
     std::vector<vmdbone> keys;
     const std::string parent = n(u8"左足IK親"), center = n(u8"センター");
-    for (int i = 0; i < 32767; ++i) keys.push_back(keyof(parent, 2 * i, 0, 0, 0.01 * (i % 5), 0, 1, 0, 0, false));
-    for (int f = 0; f <= 400; ++f) keys.push_back(keyof(center, f, 0, f % 2 == 0 ? 0 : 0.8, 0, 0, 1, 0, 0, false));
-    keyed(keys, u8"グルーブ", 2, 5, 15, 400, 8, 0.5);
-    keyed(keys, u8"左足ＩＫ", 11, 5, 14, 400, 20, 0.6);
-    keyed(keys, u8"上半身", 5, 4, 10, 400, 20, 0);
+    for (int i = 0; i < 32767; ++i)
+        keys.push_back(keyof({.name = parent, .frame = 2 * i, .pos = {0, 0, 0.01 * (i % 5)}}));
+    for (int f = 0; f <= 400; ++f)
+        keys.push_back(keyof({.name = center, .frame = f, .pos = {0, f % 2 == 0 ? 0 : 0.8, 0}}));
+    keyed(keys, {.bone = u8"グルーブ", .seed = 2, .from = 5, .to = 15, .last = 400, .amp = 8, .travel = 0.5});
+    keyed(keys, {.bone = u8"左足ＩＫ", .seed = 11, .from = 5, .to = 14, .last = 400, .amp = 20, .travel = 0.6});
+    keyed(keys, {.bone = u8"上半身", .seed = 5, .from = 4, .to = 10, .last = 400, .amp = 20});
     const converted r = convertkeys(keys, {"-MXGTM"});
     EXPECT_EQ(r.run.code, 3);
     EXPECT_NE(r.run.out.find("Not mixed: [Groove] (a bone would pass 32767 keys); the bones keep their own keys. \n"),

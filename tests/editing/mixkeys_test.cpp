@@ -45,9 +45,8 @@ struct triple {
     int tune(std::int32_t d, int order = 0) {
         return editing::vmdmixbeziertunecore(mix.keys(), *mix.count(), arm.range(), tw.range(), d, setup(order));
     }
-    int measure(std::int32_t* errframe, float* errang, std::int32_t d, std::int32_t offset, int order = 0) {
-        return editing::vmdmixerrinblkcore(errframe, errang, mix.range(), arm.range(), tw.range(), d, offset,
-                                           setup(order));
+    int measure(editing::mixspanerror* worst, editing::mixspanat at, int order = 0) {
+        return editing::vmdmixerrinblkcore(worst, mix.range(), arm.range(), tw.range(), at, setup(order));
     }
 };
 
@@ -161,26 +160,25 @@ TEST_F(MixKeys, MeasuringASpan) {
     t.tw.add(10, {}, 1, 0, 0);
     t.mix.add(0, {}, 1, 0, 0);
     t.mix.add(10, {}, 1, 0, 0);
-    std::int32_t frame = -7;
-    float err = -7;
-    EXPECT_EQ(t.measure(&frame, &err, 0, 0), 0);
-    EXPECT_EQ(frame, 0);
-    EXPECT_EQ(err, 0.0f);
+    editing::mixspanerror worst{-7, -7.0f};
+    EXPECT_EQ(t.measure(&worst, {0, 0}), 0);
+    EXPECT_EQ(worst.frame, 0);
+    EXPECT_EQ(worst.angle, 0.0f);
 
     // The parent turns half round about y over ten frames; the child sits one unit out along x, so the
     // composed z goes to -1 at frame 5 and comes back.
     t.arm[1].rot = axisangle(0, 1, 0, 3.14159265);
     t.mix[1].rot = t.arm[1].rot;
     t.mix[1].pos[0] = -1;
-    EXPECT_EQ(t.measure(&frame, &err, 0, -1), 0);
-    EXPECT_EQ(frame, 5);
-    EXPECT_GE(err, 100.0f);
+    EXPECT_EQ(t.measure(&worst, {0, -1}), 0);
+    EXPECT_EQ(worst.frame, 5);
+    EXPECT_GE(worst.angle, 100.0f);
 
     // Offsets outside the span and span indexes outside the track are refused with their messages.
     testsupport::ConsoleCapture cap;
-    EXPECT_EQ(t.measure(&frame, &err, 0, 11), -1);
-    EXPECT_EQ(t.measure(&frame, &err, -1, -1), -1);
-    EXPECT_EQ(t.measure(&frame, &err, 1, -1), -1);
+    EXPECT_EQ(t.measure(&worst, {0, 11}), -1);
+    EXPECT_EQ(t.measure(&worst, {-1, -1}), -1);
+    EXPECT_EQ(t.measure(&worst, {1, -1}), -1);
     EXPECT_EQ(cap.text(),
               "Err: calframeN is not in ((0) 0 <= 11 <= 10 (1)). \n"
               "Err: blkno<0. (-1) \n"

@@ -42,16 +42,26 @@ state fromtracking(const armtwiststate& t) {
     return {t.lastArm, t.valArm, t.lastHand, t.valHand, t.lastSleeve, t.valSleeve};
 }
 
+// A split as the tests ask for it: its kind and input, with the tests' defaults (frame 10, second axis X,
+// the identity reference).
+struct call {
+    std::int32_t mode = kSplitPlain;
+    std::uint8_t side = kSideNone;
+    quat axis = kX;
+    std::uint8_t update = 0;
+    std::int32_t frame = 10;
+    float ratio = 1.0f, offset = 0.0f;
+    quat axis2 = kX, ref = kId;
+};
+
 // The split with a state record.
-void split(quat& sw, quat& tw, const quat& rot, const quat& axis, state& s, std::uint8_t update, std::int32_t mode,
-           std::uint8_t side, std::int32_t frame = 10, float ratio = 1.0f, float offset = 0.0f,
-           const quat& axis2 = kX, const quat& ref = kId) {
+twistparts split(const quat& rot, const call& c, state& s) {
     armtwiststate t = tracking(s);
     const twistparts p =
-        armtwistsplit(rot, {mode, side}, armtwistinput{axis, axis2, ratio, offset, ref, frame, update}, t, settings);
-    sw = p.swing;
-    tw = p.twist;
+        armtwistsplit(rot, {c.mode, c.side},
+                      armtwistinput{c.axis, c.axis2, c.ratio, c.offset, c.ref, c.frame, c.update}, t, settings);
     s = fromtracking(t);
+    return p;
 }
 
 // A pose seen along the twist axis X: the forearm turned by theta about the axis, then folded by phi away
@@ -96,9 +106,9 @@ TEST_F(ArmTwist, ExactModesSplitAboutAnyAxis) {
         for (int i = 0; i < 30; ++i) {
             const quat rot = mathtest::randomrot(rng);
             state s;
-            quat sw0, tw0, sw3, tw3, ref, reft;
-            split(sw0, tw0, rot, axis, s, 0xFF, kSplitPlain, kSideNone);
-            split(sw3, tw3, rot, axis, s, 0xFF, kSplitPlainFWD, kSideNone);
+            const auto [sw0, tw0] = split(rot, {.axis = axis, .update = 0xFF}, s);
+            const auto [sw3, tw3] = split(rot, {.mode = kSplitPlainFWD, .axis = axis, .update = 0xFF}, s);
+            quat ref, reft;
             quattwistsplit(ref, reft, rot, n, 0xFF);
             EXPECT_TRUE(samerot(tw0, reft, 2e-5)) << n.x << " " << n.y << " " << n.z;
             EXPECT_TRUE(samerot(tw3, tw0, 0.0));
@@ -109,8 +119,7 @@ TEST_F(ArmTwist, ExactModesSplitAboutAnyAxis) {
             EXPECT_TRUE(samerot(back, rot, 2e-5));
             EXPECT_GE(tw0.w, 0.0f);
             // Half the twist with ratio 0.5.
-            quat swh, twh;
-            split(swh, twh, rot, axis, s, 0, kSplitPlain, kSideNone, 0, 0.5f);
+            const auto [swh, twh] = split(rot, {.axis = axis, .frame = 0, .ratio = 0.5f}, s);
             EXPECT_NEAR(twistangle(twh, n), twistangle(tw0, n) / 2, 1e-3);
             quatmul(back, swh, twh);
             EXPECT_TRUE(samerot(back, rot, 2e-5));
@@ -119,14 +128,14 @@ TEST_F(ArmTwist, ExactModesSplitAboutAnyAxis) {
     }
     // A turn purely about the axis is all twist; 90 degrees at ratio 0.5 gives 45 and 45.
     state s;
-    quat sw, tw;
     const quat turn = axisangle(0, 0, -1, 1.2);
-    split(sw, tw, turn, quat{0, 0, -2, 0}, s, 0, kSplitPlain, kSideNone);
-    EXPECT_TRUE(samerot(tw, turn));
-    EXPECT_TRUE(samerot(sw, kId));
-    split(sw, tw, axisangle(0, 1, 0, 90 * kRad), quat{0, 1, 0, 0}, s, 0, kSplitPlain, kSideNone, 0, 0.5f);
-    EXPECT_TRUE(samerot(tw, axisangle(0, 1, 0, 45 * kRad)));
-    EXPECT_TRUE(samerot(sw, axisangle(0, 1, 0, 45 * kRad)));
+    const twistparts whole = split(turn, {.axis = quat{0, 0, -2, 0}}, s);
+    EXPECT_TRUE(samerot(whole.twist, turn));
+    EXPECT_TRUE(samerot(whole.swing, kId));
+    const twistparts half =
+        split(axisangle(0, 1, 0, 90 * kRad), {.axis = quat{0, 1, 0, 0}, .frame = 0, .ratio = 0.5f}, s);
+    EXPECT_TRUE(samerot(half.twist, axisangle(0, 1, 0, 45 * kRad)));
+    EXPECT_TRUE(samerot(half.swing, axisangle(0, 1, 0, 45 * kRad)));
 }
 
 // Each entry is the split in its mode on its side: the entries without a side split with the identity
@@ -205,8 +214,8 @@ TEST_F(ArmTwist, BadInputGivesTheIdentityTwistAndKeepsTheState) {
                 if (&r == &rows[3] && mode != kSplitHand) continue;
                 state s{30, 0.5f, 40, 0.6f, 5, 0.7f};
                 const state before = s;
-                quat sw, tw;
-                split(sw, tw, r.rot, r.axis, s, 0xFF, mode, side, 10, 1.0f, 0.0f, r.axis2);
+                const auto [sw, tw] =
+                    split(r.rot, {.mode = mode, .side = side, .axis = r.axis, .update = 0xFF, .axis2 = r.axis2}, s);
                 EXPECT_TRUE(mathtest::samequat(tw, kId)) << mode;
                 EXPECT_EQ(s, before) << mode;
                 if (r.rotkept)
@@ -232,9 +241,17 @@ TEST_F(ArmTwist, ArmModesRecomposeTheRotation) {
             for (int f = 0; f < 200; ++f) {
                 const quat rot = mathtest::randomrot(rng);
                 const float ratio = f % 3 == 0 ? 0.5f : 1.0f;
-                quat sw, tw;
-                split(sw, tw, rot, axis, s, 0xFF, mode, side, f, ratio, 15.0f, quat{0.3f, 0.1f, 0.9f, 0},
-                      mathtest::randomrot(rng));
+                const auto [sw, tw] = split(rot,
+                                            {.mode = mode,
+                                             .side = side,
+                                             .axis = axis,
+                                             .update = 0xFF,
+                                             .frame = f,
+                                             .ratio = ratio,
+                                             .offset = 15.0f,
+                                             .axis2 = quat{0.3f, 0.1f, 0.9f, 0},
+                                             .ref = mathtest::randomrot(rng)},
+                                            s);
                 quat back;
                 quatmul(back, tw, sw);
                 EXPECT_TRUE(samerot(back, rot, 3e-5));
@@ -274,21 +291,19 @@ TEST_F(ArmTwist, ForearmTurnIsUnwrappedAgainstThePreviousFrame) {
     };
     for (const row& r : rows) {
         state s = r.in;
-        quat sw, tw;
-        split(sw, tw, pose(r.theta, 30, 20), kX, s, 0xFF, kSplitArm, kSideLeft);
+        split(pose(r.theta, 30, 20), {.mode = kSplitArm, .side = kSideLeft, .update = 0xFF}, s);
         EXPECT_NEAR(s.hand, r.hand, 2e-3) << r.theta;
         EXPECT_NEAR(s.vhand, r.vhand, 1e-5) << r.theta;
     }
     // Neither the vote nor anything left over from another call reaches the split without a side.
     nninit();
-    quat sw, tw;
     state a, b;
-    split(sw, tw, pose(60, 40, 20), kX, a, 0xFF, kSplitArm, kSideLeft);  // runs the networks
+    split(pose(60, 40, 20), {.mode = kSplitArm, .side = kSideLeft, .update = 0xFF}, a);  // runs the networks
     settings.neuralnet = true;
     a = state{};
-    split(sw, tw, pose(-150, 30, 20), kX, a, 0xFF, kSplitArm, kSideNone);
+    split(pose(-150, 30, 20), {.mode = kSplitArm, .update = 0xFF}, a);
     settings.neuralnet = false;
-    split(sw, tw, pose(-150, 30, 20), kX, b, 0xFF, kSplitArm, kSideNone);
+    split(pose(-150, 30, 20), {.mode = kSplitArm, .update = 0xFF}, b);
     EXPECT_EQ(a, b);
 }
 
@@ -313,9 +328,10 @@ TEST_F(ArmTwist, ArmEstimateFromFoldAndBend) {
     for (const row& r : rows) {
         for (const std::uint8_t update : {std::uint8_t{0}, std::uint8_t{0xFF}}) {
             state s = r.in;
-            quat sw, tw;
-            split(sw, tw, pose(r.theta, r.phi, r.u), kX, s, update, kSplitArm, kSideLeft, 10, r.ratio, r.offset);
-            EXPECT_NEAR(twistangle(tw, vec3{1, 0, 0, 0}), r.twist, 2e-3) << r.theta << " " << r.phi << " " << r.u;
+            const twistparts p = split(
+                pose(r.theta, r.phi, r.u),
+                {.mode = kSplitArm, .side = kSideLeft, .update = update, .ratio = r.ratio, .offset = r.offset}, s);
+            EXPECT_NEAR(twistangle(p.twist, vec3{1, 0, 0, 0}), r.twist, 2e-3) << r.theta << " " << r.phi << " " << r.u;
             if (!update) {
                 EXPECT_EQ(s, r.in);
             }
@@ -323,8 +339,7 @@ TEST_F(ArmTwist, ArmEstimateFromFoldAndBend) {
     }
     // Folded straight back (bent about Z) the forearm's turn is still measured as it is, not mirrored.
     state s;
-    quat sw, tw;
-    split(sw, tw, pose(60, 180, 90), kX, s, 0xFF, kSplitArm, kSideLeft);
+    split(pose(60, 180, 90), {.mode = kSplitArm, .side = kSideLeft, .update = 0xFF}, s);
     EXPECT_NEAR(s.hand, 60.0f, 2e-3);
 }
 
@@ -341,11 +356,10 @@ TEST_F(ArmTwist, SleeveAngleInTheHandMode) {
         settings.sleevemode = r.sleevemode;
         settings.kSLV = 1.0f;
         state s;
-        quat sw, tw;
-        split(sw, tw, rot, kX, s, 0xFF, kSplitHand, kSideLeft, 10, 1.0f, 0.0f, axis2);
+        const twistparts p = split(rot, {.mode = kSplitHand, .side = kSideLeft, .update = 0xFF, .axis2 = axis2}, s);
         EXPECT_NEAR(s.sleeve, 50.0f, 2e-3);
         EXPECT_NEAR(s.vsleeve, 1.0f, 1e-6);
-        EXPECT_NEAR(twistangle(tw, vec3{1, 0, 0, 0}), r.twist, 2e-3) << int(r.sleevemode);
+        EXPECT_NEAR(twistangle(p.twist, vec3{1, 0, 0, 0}), r.twist, 2e-3) << int(r.sleevemode);
     }
 }
 
@@ -355,8 +369,7 @@ TEST_F(ArmTwist, SleeveAngleInTheHandMode) {
 TEST_F(ArmTwist, UnsureFramesListTheJumps) {
     auto jump = [](std::uint8_t side, std::int32_t frame, float previous) {
         state s{0, 0, previous, 1.0f, 0, 0};
-        quat sw, tw;
-        split(sw, tw, pose(100, 30, 20), kX, s, 0, kSplitArm, side, frame);
+        split(pose(100, 30, 20), {.mode = kSplitArm, .side = side, .frame = frame}, s);
     };
     foundation::unsurelist& u = unsure;
     jump(kSideLeft, 25, 100 + 180.5f);
@@ -379,9 +392,8 @@ TEST_F(ArmTwist, UnsureFramesListTheJumps) {
     settings.unsure = &unsure;
     // Other modes and no side list nothing.
     state s{0, 0, 400, 1, 0, 0};
-    quat sw, tw;
-    split(sw, tw, pose(100, 30, 20), kX, s, 0, kSplitArm, kSideNone, 60);
-    split(sw, tw, pose(100, 30, 20), kX, s, 0, kSplitPlain, kSideLeft, 60);
+    split(pose(100, 30, 20), {.mode = kSplitArm, .frame = 60}, s);
+    split(pose(100, 30, 20), {.side = kSideLeft, .frame = 60}, s);
     EXPECT_EQ(u.count, 3);
 
     settings.japanese = true;
@@ -405,10 +417,10 @@ TEST_F(ArmTwist, NetworkDiagnostics) {
         std::mt19937 rng(3);
         state s;
         for (int f = 0; f < 200; ++f) {
-            quat sw, tw;
             // One order of the draws for every compiler: the upper arm's rotation first.
             const quat upper = mathtest::randomrot(rng);
-            split(sw, tw, mathtest::randomrot(rng), kX, s, 0xFF, kSplitArm, side, f, 1.0f, 0.0f, kX, upper);
+            split(mathtest::randomrot(rng), {.mode = kSplitArm, .side = side, .update = 0xFF, .frame = f, .ref = upper},
+                  s);
         }
         return cap.utf8();
     };
