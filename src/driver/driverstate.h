@@ -123,6 +123,9 @@ struct planstate {
     // stopped; their bones kept their own keys, and the file ends the run with result 3.
     std::uint32_t foldedbits = 0;
     std::uint32_t refusedbits = 0;
+    // The groove's vertical share moved the center's vertical travel by shares that do not sum to 1 (the
+    // center's, the mother's and what the groove kept): the trunk travels otherwise than it came, as asked.
+    bool travelscaled = false;
     // twistmixbits: arm parts whose twist bone carries motion and whose mode is at least 1 (mix): that
     // twist is folded back into the arm or elbow. The remix adds a wrist twist it copied.
     std::uint8_t twistmixbits = 0;

@@ -4,6 +4,7 @@
 #include "driver/driverstate.h"
 #include "driver/mixtracks.h"
 #include "driver/reports.h"
+#include "driver/trunksteps.h"
 #include "editing/trunkbound.h"
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
@@ -32,6 +33,9 @@ const int kTrunkChannels[] = {
 // groove (into the center, into the mother), the leg-IK parents, the waist, the lower body, the neck and
 // upper body 2 and 3.
 constexpr std::uint32_t kTrunkFolds = 0x1 | 0x2 | 0x4 | 0x10 | 0x40 | 0x80 | 0x100 | 0x200 | 0x400;
+// Of them the folds that move positions into the center or the mother: the mother, the groove (into
+// both), the waist and the lower body.
+constexpr std::uint32_t kPlaceFolds = 0x1 | 0x2 | 0x4 | 0x40 | 0x80;
 
 void keep(int ch) {
     keptchannel& k = drv.scratch.trunkreference[ch];
@@ -97,6 +101,8 @@ chainresult holdchain(const std::vector<bone>& bones, int free, held how, part w
     return chainresult{ch, what, editing::holdtrunkbound(links.data(), static_cast<int>(links.size()), free, su)};
 }
 
+offset3 less(const offset3& a, const offset3& b) { return offset3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+
 bool keyedthen(int ch) { return !drv.scratch.trunkreference[ch].keys.empty(); }
 
 // True when the channel plays as it came to the folds: the same keys, frames, places, turns and curves.
@@ -120,15 +126,22 @@ std::vector<chainresult> holdall() {
     using namespace motion;
     std::vector<chainresult> out;
     const std::uint32_t folded = drv.plan.foldedbits & ~foldbones(drv.plan.refusedbits);
-    // The trunk's turn only: the bones that take the folds' motion here (the upper body, the head, the
-    // legs) take no positions in a model, and where the lower body stands follows from the folds' own
-    // rest points.
+    // The lower chain at the rest points the folds turn its bones about. Where a fold moved positions into
+    // the center (or the mother), the center holds where the lower body stands too, unless the groove's
+    // shares change the travel as asked; the other chains hold their turn only: the bones that take the
+    // folds' motion there (the upper body, the head, the legs) take no positions in a model.
     // A chain that goes on from a held one through bones that play as they came holds with it (a turn
     // composed after the same turns strays as much as without them): it is not measured.
-    const std::vector<bone> below = {{MotherCenter}, {CenterBone}, {GrooveBone}, {WaistBone}};
+    const offset3 center = restoffset(pk::CTR, pk::MTH, opt.CenterHeight, true, &opt.CenterHeightGiven);
+    const offset3 groove = restoffset(pk::GRV, pk::CTR, opt.GrooveCenterDH, false, &opt.GrooveCenterDHGiven);
+    const offset3 waist = waistoffset();
+    const offset3 lowerbody = (folded & 0xC0) == 0xC0 ? waistlowerbodyoffset() : less(lowerbodyoffset(), waist);
+    const std::vector<bone> below = {
+        {MotherCenter}, {CenterBone, center}, {GrooveBone, groove}, {WaistBone, less(waist, groove)}};
     std::vector<bone> lower = below;
-    lower.push_back({LowerBody});
-    out.push_back(holdchain(lower, 1, held::turn, part::trunk));
+    lower.push_back({LowerBody, lowerbody});
+    const bool place = (folded & kPlaceFolds) != 0 && !drv.plan.travelscaled;
+    out.push_back(holdchain(lower, 1, place ? held::turnandplace : held::turn, part::trunk));
     const bool lowerheld = out.back().r.held;
     std::vector<bone> upper = below;
     upper.insert(upper.end(), {{UpperBody}, {UpperBody2}, {UpperBody3}});

@@ -16,6 +16,7 @@
 #include "posecorrection/posestate.h"
 
 #include <array>
+#include <cmath>
 
 namespace driver {
 
@@ -82,6 +83,8 @@ void fromposes(offset3& o, pk::key child, pk::key parent, float k) {
     }
 }
 
+}  // namespace
+
 offset3 lowerbodyoffset() {
     offset3 o{0.0f, opt.lowerbodycenterdh, opt.lowerbodycenterdz};
     fromposes(o, pk::LB1, pk::CTR, opt.mixkmodelportiontmp);
@@ -108,6 +111,8 @@ offset3 waistoffset() {
     if (opt.WaistCenterDZGiven != 0) o.z = opt.WaistCenterDZ;
     return o;
 }
+
+namespace {
 
 // ---- The groove into the center ----
 
@@ -402,6 +407,11 @@ void grooveredistribution() {
         foldrefused(bits, a.result);
     } else {
         folded(bits);
+        // The vertical travel the center, the mother and the groove carry now, as a share of what it was.
+        const float shares = opt.MixGrooveToCenterY + opt.MixGrooveToMotherY;
+        const bool residual =
+            opt.MixGrooveToCenterY < 1.0f && opt.MixGrooveToMotherY < 1.0f && 1.0f - shares >= 0.0001f;
+        if (transferred && !residual && std::fabs(shares - 1.0f) >= 0.0001f) drv.plan.travelscaled = true;
     }
 }
 

@@ -1,10 +1,12 @@
 // Folds keep what rides on the bones they change: whole runs of the professional edition on made dances
-// (a mother that turns and travels, a keyed groove, leg-IK parents keyed or not, a walk), under every
+// (a mother that turns and travels, a keyed groove, leg-IK parents keyed or not, a walk, a center that
+// steps far between groove keys), under every
 // fold option and the usual combinations, played at every frame by the tests' own player (worldplay.h) on
 // one skeleton: mother > center > groove > waist > upper body > upper body 2 > upper body 3 > neck > head;
 // waist > lower body > waist cancel > upper leg; mother > leg-IK parent > leg IK > toe IK; mother > arm
 // IK. The feet (and the arm IK) keep their place within the position admittance and their turn within
-// twice the admittance; the trunk's chain ends keep their turn within twice the admittance. And what the
+// twice the admittance; the trunk's chain ends keep their turn within twice the admittance and, where the
+// folds keep the trunk's travel, the lower body its place within the position admittance. And what the
 // run says: a line per bone that took keys, a mother that cannot be folded, a trunk that cannot be held.
 #include "support/driverrun.h"
 #include "support/posefiles.h"
@@ -13,6 +15,7 @@
 #include "platform/textconv.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +97,9 @@ struct dancespec {
     bool walk = false;     // the leg IK bones step, planted between steps; the center walks on
     int firstfootkey = 0;  // the leg IK bones' first key
     int last = 300;
+    // The center keyed 20 to 40 frames apart, crossing 5 units in a few frames mid-span (sharp eases), the
+    // groove keyed between its keys: a fold of one into the other must place the trunk on the steep part.
+    bool steps = false;
 };
 
 // A made key: its bone and frame, its place, a turn of `degrees` about an axis of any length, and eased
@@ -191,6 +197,41 @@ std::vector<vmdbone> dance(const dancespec& d) {
                     keyof({.name = ik, .frame = f + 12, .pos = {0, 0, z - 1.8}, .axis = {1, 0, 0}, .eased = true}));
             }
         }
+    } else if (d.steps) {
+        const std::string center = n(u8"センター");
+        for (int f = 0, i = 0; f <= last; f += 20 + (i * 13) % 21, ++i) {
+            vmdbone k = keyof({.name = center,
+                               .frame = f,
+                               .pos = {i % 2 == 0 ? 2.5 : -2.5, 0.5 * std::cos(0.11 * f), 1.5 * std::sin(0.04 * f + i)},
+                               .degrees = 6 * std::sin(0.05 * f)});
+            // Each curve: the start held, the travel in the middle, the end held.
+            std::array<int, 16> bz{};
+            for (int c = 0; c < 4; ++c) {
+                bz[static_cast<std::size_t>(c)] = 95 + (i * 7 + c * 5) % 33;
+                bz[static_cast<std::size_t>(4 + c)] = (i * 3 + c) % 11;
+                bz[static_cast<std::size_t>(8 + c)] = (i * 5 + c * 3) % 21;
+                bz[static_cast<std::size_t>(12 + c)] = 117 + (i + c * 4) % 11;
+            }
+            k.bz = testsupport::bzfrom(bz);
+            keys.push_back(k);
+        }
+        keyed(keys, {.bone = u8"グルーブ", .seed = 2, .from = 2, .to = 15, .last = last, .amp = 4, .travel = 0.6});
+        keyed(keys, {.bone = u8"左足ＩＫ",
+                     .seed = 11,
+                     .from = 5,
+                     .to = 14,
+                     .last = last,
+                     .amp = 20,
+                     .travel = 0.6,
+                     .first = d.firstfootkey});
+        keyed(keys, {.bone = u8"右足ＩＫ",
+                     .seed = 12,
+                     .from = 4,
+                     .to = 16,
+                     .last = last,
+                     .amp = 20,
+                     .travel = 0.6,
+                     .first = d.firstfootkey + 3});
     } else {
         keyed(keys, {.bone = u8"センター", .seed = 1, .from = 3, .to = 12, .last = last, .amp = 10, .travel = 1.5});
         keyed(keys, {.bone = u8"左足ＩＫ",
@@ -210,7 +251,7 @@ std::vector<vmdbone> dance(const dancespec& d) {
                      .travel = 0.6,
                      .first = d.firstfootkey + 3});
     }
-    if (d.groove)
+    if (d.groove && !d.steps)
         keyed(keys, {.bone = u8"グルーブ", .seed = 2, .from = 5, .to = 15, .last = last, .amp = 8, .travel = 1.5});
     keyed(keys, {.bone = u8"腰", .seed = 3, .from = 6, .to = 15, .last = last, .amp = 12});
     keyed(keys, {.bone = u8"下半身", .seed = 4, .from = 4, .to = 12, .last = last, .amp = 20});
@@ -277,6 +318,12 @@ protected:
 constexpr double kHalfAngle = 1.5 + 0.005, kPlace = 0.06 + 0.001;
 constexpr double kDegree = 1 / 57.29577951308232;
 
+// How far a bone's rest point stands from the lower body's.
+double lever(const skeleton& s, const std::string& bone) {
+    const double *a = s.rest(bone), *b = s.rest(n(u8"下半身"));
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
 class FoldsOnMadeDances : public TrunkAndFeet {
 protected:
     // Every fold option and the usual combinations on one dance, each run against the same run without the
@@ -329,10 +376,14 @@ protected:
                             describe(toe).c_str());
             for (const stray& x : ends) {
                 EXPECT_LE(x.ang, kHalfAngle) << describe(ends);
-                // Where a chain end stands follows from the turns above it: a turn within the admittance
-                // moves the head, 5.3 units above the upper body, by up to 0.28.
+                // The lower body keeps its place within the position admittance, and each chain end within
+                // that and what a turn within the admittance moves it by from there: the upper legs 1.3
+                // units off by up to 0.07 more, the head, 5.3 units above, by up to 0.28 more.
                 if (!o.trunkrises) {
-                    EXPECT_LE(x.pos, 0.3) << describe(ends);
+                    EXPECT_LE(x.pos, kPlace + lever(s, x.name) * 2 * std::sin(kHalfAngle * kDegree)) << describe(ends);
+                } else {
+                    // The travel asked for is not taken back.
+                    EXPECT_GT(x.pos, kPlace) << describe(ends);
                 }
             }
             for (const stray& x : ik) {
@@ -354,6 +405,14 @@ TEST_F(FoldsOnMadeDances, AMotherTurningAndTravellingWithAKeyedGroove) {
 TEST_F(FoldsOnMadeDances, ANinetyDegreeMotherTurnWithoutLegIKParents) {
     expectkept(
         {"a 90-degree mother turn, the feet keyed from frame 40, no leg-IK parents", 90, 4, true, false, false, 40});
+}
+
+// The groove and the center keyed on frames of their own, the center crossing far in few frames: the
+// center that took the groove stands where the two stood together.
+TEST_F(FoldsOnMadeDances, ACenterSteppingFarBetweenGrooveKeys) {
+    dancespec d{"a center stepping far, a groove keyed between its keys"};
+    d.steps = true;
+    expectkept(d);
 }
 
 TEST_F(FoldsOnMadeDances, AWalk) { expectkept({"a walk, no groove, no leg-IK parents", 0, 0, false, false, true}); }
