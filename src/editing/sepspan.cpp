@@ -1,11 +1,10 @@
 #include "editing/sepspan.h"
 
 #include "editing/framebudget.h"
-#include "foundation/keypoll.h"
-#include "foundation/vmdoptions.h"
 #include "mathematics/bezier.h"
 #include "mathematics/quaternion.h"
 #include "motion/bzblock.h"
+#include "motion/curvefit.h"
 #include "motion/trackeval.h"
 #include "platform/console.h"
 
@@ -73,18 +72,12 @@ struct partfit {
     float q1x, q1y, q2x, q2y, mx, my;
 
     void store(vmdbonekey& key, const char* label, int level, bool quiet) const {
-        float xs[3], ys[3];
-        const int n = bezierfitpoints(xs, ys, {{q1x, q1y}, {q2x, q2y}, {mx, my}}, level);
-        if (!quiet && foundation::opt.Info_displayLevel >= 1)
-            platform::conprintf("  %s ka=%g  (cx,cy)=(%g,%g)  kb=%g \n", label, static_cast<double>(ka),
-                                static_cast<double>(xs[0]), static_cast<double>(ys[0]), static_cast<double>(kb));
-        float x1, y1, x2, y2;
-        bezierfit(x1, y1, x2, y2, ka, kb, n, xs, ys, foundation::takekey);
-        motion::vmdsetbezierR(&key, 0, beziertobyte(x1), beziertobyte(y1), beziertobyte(x2), beziertobyte(y2));
+        const motion::halffit h{ka, kb, {{q1x, q1y}, {q2x, q2y}, {mx, my}}};
+        motion::bzsetcurve(key.bz, motion::kCurveR, motion::fithalfcurve(h, level, quiet ? nullptr : label));
     }
 };
 
-void setlinearR(vmdbonekey& key) { motion::vmdsetbezierR(&key, 0, 20, 20, 107, 107); }
+void setlinearR(vmdbonekey& key) { motion::bzsetcurve(key.bz, motion::kCurveR, mathematics::bezierbytes{}); }
 
 }  // namespace
 
