@@ -59,8 +59,8 @@ void sepspan::progress(float a, std::int64_t k, float& rT, float& rS) const {
     splitstate st = scratch;
     const float near = angle0 + (angle1 - angle0) * e;
     const twistparts p = splitshare(su, q, splitat{start + k}, st, &near).parts;
-    quatratio(rT, p.twist, twist0, twist1);
-    quatratio(rS, p.swing, swing0, swing1);
+    quatratio(rT, p.twist, split0.twist, split1.twist);
+    quatratio(rS, p.swing, split0.swing, split1.swing);
 }
 
 namespace {
@@ -82,8 +82,8 @@ void setlinearR(vmdbonekey& key) { motion::bzsetcurve(key.bz, motion::kCurveR, m
 }  // namespace
 
 void refitsepspan(const sepspan& sp, vmdbonekey& twkey, vmdbonekey& inkey, bool quiet) {
-    const bool twconst = constantpart(sp.twist0, sp.twist1);
-    const bool swconst = constantpart(sp.swing0, sp.swing1);
+    const bool twconst = constantpart(sp.split0.twist, sp.split1.twist);
+    const bool swconst = constantpart(sp.split0.swing, sp.split1.swing);
     const std::int64_t L = sp.L;
     const float fL = static_cast<float>(L);
     partfit ft{}, fs{};
@@ -179,10 +179,10 @@ sepdeviation measuresepspan(const sepspan& sp, const vmdbonekey& twkey, const vm
     // Each part as a track of two keys on the span's own frames (key frames, so both fit 32 bits),
     // played by the track evaluation.
     vmdbonekey tw[2] = {twkey, twkey}, sw[2] = {inkey, inkey};
-    tw[0].rot = sp.twist0;
-    tw[1].rot = sp.twist1;
-    sw[0].rot = sp.swing0;
-    sw[1].rot = sp.swing1;
+    tw[0].rot = sp.split0.twist;
+    tw[1].rot = sp.split1.twist;
+    sw[0].rot = sp.split0.swing;
+    sw[1].rot = sp.split1.swing;
     tw[0].frame = sw[0].frame = static_cast<std::int32_t>(sp.start);
     tw[1].frame = sw[1].frame = static_cast<std::int32_t>(sp.start + sp.L);
     const std::int64_t stride = measurestride(1, sp.L - 1);
