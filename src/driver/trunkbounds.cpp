@@ -37,14 +37,15 @@ void keep(int ch) {
     keptchannel& k = drv.scratch.trunkreference[ch];
     const trackref t = motion::sizedref(motion::channel(ch));
     const std::size_t n = static_cast<std::size_t>(std::max<std::int32_t>(*t.count, 0));
-    k.keys.assign(t.keys, t.keys + n);
-    k.flags.assign(t.flags, t.flags + n);
+    k.keys.assign(t.keys.get(), t.keys.get() + n);
+    k.flags.assign(t.flags.get(), t.flags.get() + n);
     k.moving = motion::channel(ch).moving;
 }
 
 void giveback(int ch) {
     const keptchannel& k = drv.scratch.trunkreference[ch];
     const trackref t = chtrack(ch);
+    motion::makeroom(t, static_cast<std::int64_t>(k.keys.size()));
     if (!k.keys.empty()) std::memcpy(t.keys, k.keys.data(), k.keys.size() * sizeof(vmdbonekey));
     if (!k.flags.empty()) std::memcpy(t.flags, k.flags.data(), k.flags.size());
     *t.count = static_cast<std::int32_t>(k.keys.size());

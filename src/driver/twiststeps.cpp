@@ -149,8 +149,8 @@ void elbowbranch() {
         const trackref twist = chtrack(s.upper.twist);
         std::vector<motion::vmdbonekey>& e = came[i][0];
         std::vector<motion::vmdbonekey>& a = came[i][1];
-        e.assign(elbow.keys, elbow.keys + std::max(*elbow.count, 0));
-        a.assign(twist.keys, twist.keys + std::max(*twist.count, 0));
+        e.assign(elbow.keys.get(), elbow.keys.get() + std::max(*elbow.count, 0));
+        a.assign(twist.keys.get(), twist.keys.get() + std::max(*twist.count, 0));
         reference[i] = editing::sepreference{e.data(), static_cast<std::int32_t>(e.size()), a.data(),
                                              static_cast<std::int32_t>(a.size())};
         // A refused hand-over leaves the side with its plain separation, and says so.

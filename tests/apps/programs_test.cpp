@@ -548,8 +548,8 @@ TEST_F(Programs, LookAlikeNamesNameTheirOwnFiles) {
 }
 
 // A run holds memory in proportion to its motion: under a 250 MB address-space limit a sorted copy and a
-// conversion are made; under one too small for a conversion the run says so, ends with -1 and leaves
-// nothing behind.
+// conversion are made; under one too small for a conversion (8 MB: the program starts in less, and the
+// sample's conversion takes 10 to 12) the run says so, ends with -1 and leaves nothing behind.
 TEST_F(Programs, MemoryInProportionToTheMotion) {
     INSTALL_OR_SKIP("Tandelio");
     if (!testsupport::kChildLimits) GTEST_SKIP() << "no address-space limit for a child on this system";
@@ -570,7 +570,7 @@ TEST_F(Programs, MemoryInProportionToTheMotion) {
     fs::remove(dir.file("a-sort.vmd"));
     fs::remove(dir.file("a-ret.vmd"));
 
-    limits.addressbytes = 24ull << 20;
+    limits.addressbytes = 8ull << 20;
     r = testsupport::runprogram(exe, {a, "-ND"}, dir.file("."), env, limits);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.code, testsupport::exitcode(-1)) << r.out << r.err;
