@@ -84,7 +84,7 @@ chainresult holdchain(const std::vector<bone>& bones, int free, held how, part w
             l.out = trackref{nullptr, &none, nullptr};
             continue;
         }
-        // The free bone may take keys: every slot; the others are only read.
+        // The free bone may take keys (its track grows as they come); the others are only read.
         l.out = static_cast<int>(i) == free ? chtrack(b.ch) : motion::sizedref(motion::channel(b.ch));
         const keptchannel& k = drv.scratch.trunkreference[b.ch];
         l.ref = editing::keyrange{k.keys.data(), static_cast<std::int32_t>(k.keys.size())};
