@@ -48,17 +48,24 @@ void makeroom(const trackref& t, std::int64_t n) {
 void makeroomtoalign(const trackref& t, const vmdbonekey* refkeys, std::int32_t refcount) {
     if (*t.count <= 0 || refcount <= 0) return;  // a track without keys gains none
     // Both sorted by frame as the alignment takes them; reference frames out of order count each.
-    std::int64_t gain = 1;
+    std::int64_t gain = 0;
+    bool before = false;  // a frame before the first key, which brings a rest key at frame 0 too
     std::int32_t i = 0;
     for (std::int32_t j = 0; j < refcount; ++j) {
         if (j > 0 && refkeys[j].frame < refkeys[j - 1].frame) {
-            gain = static_cast<std::int64_t>(refcount) + 1;
+            gain = static_cast<std::int64_t>(refcount);
+            before = true;
             break;
         }
+        before = before || refkeys[j].frame < t.keys[0].frame;
         while (i < *t.count && t.keys[i].frame < refkeys[j].frame) ++i;
         if (i >= *t.count || t.keys[i].frame != refkeys[j].frame) ++gain;
     }
-    makeroom(t, *t.count + gain);
+    if (before) ++gain;
+    // The exact room: an alignment adds its keys at once.
+    vmdbonetrack* const owner = t.keys.owner();
+    if (owner != nullptr && gain > 0)
+        owner->reserve(static_cast<std::int32_t>(std::min<std::int64_t>(*t.count + gain, kTrackSlots)));
 }
 
 void copytrack(const trackref& dst, const trackref& src) {

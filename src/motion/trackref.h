@@ -57,8 +57,8 @@ trackref sizedref(vmdbonetrack& t, std::int32_t room = 0);
 // Throws allocfailure when the memory cannot be had (the track as it was).
 void makeroom(const trackref& t, std::int64_t n);
 
-// Room in t for the keys vmdforcealignkeyframes gives it from the reference keys: one for each frame
-// of theirs that t lacks, and a rest key before t's first key.
+// Room in t, just so much, for the keys vmdforcealignkeyframes gives it from the reference keys: one for
+// each frame of theirs that t lacks, and a rest key when one lies before t's first key.
 void makeroomtoalign(const trackref& t, const vmdbonekey* refkeys, std::int32_t refcount);
 
 // Copies a whole track (keys, count, flags).
