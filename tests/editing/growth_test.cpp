@@ -4,7 +4,6 @@
 #include "editing/autoinsert.h"
 #include "editing/mix.h"
 #include "editing/twistsep.h"
-#include "motion/bzblock.h"
 #include "motion/trackref.h"
 #include "motion/vmdtypes.h"
 #include "support/support.h"
@@ -23,21 +22,18 @@ using motion::trackref;
 using motion::vmdbonekey;
 using motion::vmdbonetrack;
 
-// Keys at the frames given (first + step * i), turning by `turn` radians per key about an axis of their
-// own and moving along x, with curves that differ from key to key.
+// Keys at the frames first + step * i, turning by `turn` radians per key about an axis of their own and
+// moving along x, with curves that differ from key to key.
 std::vector<vmdbonekey> keys(std::int32_t n, std::int32_t first, std::int32_t step, float turn, float ax, float ay,
                              const char* name) {
-    std::vector<vmdbonekey> v;
+    tracktest::worktrack w;
     for (std::int32_t i = 0; i < n; ++i) {
-        vmdbonekey k{};
-        std::snprintf(k.name, sizeof k.name, "%s", name);
-        k.frame = first + step * i;
-        k.rot = tracktest::axisangle(ax, ay, 0.3, turn * static_cast<float>(i % 7) - 1.0f);
-        k.pos[0] = 0.25f * static_cast<float>(i % 5);
-        for (int c = 0; c < 4; ++c) motion::bzsetcurve(k.bz, c, 20 + (i * 13) % 90, 10 + (i * 7) % 100, 107, 117);
-        v.push_back(k);
+        const float c1 = static_cast<float>(20 + (i * 13) % 90), c2 = static_cast<float>(10 + (i * 7) % 100);
+        const mathematics::beziercurve curve{c1, c2, 107.0f, 117.0f};
+        w.add(first + step * i, tracktest::axisangle(ax, ay, 0.3, turn * static_cast<float>(i % 7) - 1.0f),
+              0.25f * static_cast<float>(i % 5), 0.0f, 0.0f, curve, curve, name);
     }
-    return v;
+    return std::vector<vmdbonekey>(w.keys(), w.keys() + n);
 }
 
 // The same keys twice: in a track whose arrays hold just them (one slot when there are none), handed on
