@@ -192,8 +192,8 @@ struct scratchstate {
     std::uint8_t backuptwistmixbits = 0;
     // remixtracks: the left and the right wrist's twist on its way into the hand twist.
     motion::vmdbonetrack remixtracks[2];
-    // The upper arms' rotation at every frame from 0 to their last key (at most 131071), filled for the
-    // elbow separation, with the last key frame of the arm they were filled from.
+    // The upper arms' rotation at every frame from 0 to their last key (at most 131071), made and filled
+    // for the elbow separation, with the last key frame of the arm they were filled from.
     motion::rawarray<mathematics::quat> leftarmqattab, rightarmqattab;
     std::int32_t leftarmlastframe = 0, rightarmlastframe = 0;
 };

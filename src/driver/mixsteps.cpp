@@ -97,6 +97,7 @@ int shoulderpinto(int ch) {
     const trackref t = chtrack(ch);
     const trackref work = worktrack(1);
     if (!holdskeys(t)) {
+        motion::makeroom(t, *work.count);
         motion::vmdcopyrenamed(t.keys, t.count, t.flags, work.keys, *work.count, work.flags, name.data());
     } else if (const int r = keepmixinto(t, work, kUnit, t, kUnit, halfea()); r < 0) {
         return r;
@@ -192,8 +193,8 @@ step armtwistpremix() {
         // The two as they came: the arm bound holds the converted arm to their composition, corrected,
         // not to the fold's refitted curves.
         keptarm& kept = drv.scratch.premixed[p.side];
-        kept.bone[p.slot].assign(arm.keys, arm.keys + std::max(*arm.count, 0));
-        kept.bone[p.slot + 1].assign(twist.keys, twist.keys + std::max(*twist.count, 0));
+        kept.bone[p.slot].assign(arm.keys.get(), arm.keys.get() + std::max(*arm.count, 0));
+        kept.bone[p.slot + 1].assign(twist.keys.get(), twist.keys.get() + std::max(*twist.count, 0));
         // A refused mix gives both tracks back: the bit stays, so the arm remix takes the twist keys.
         if (const int r = mixinto(arm, arm, twist, ea()); r < 0) {
             foldrefused(p.fold, r);
@@ -342,6 +343,7 @@ step thumb0mix() {
             copytrack(work, chtrack(s.t0));
             motion::vmdscaleposition(work.keys, *work.count, k, k, k);
             motion::vmdscalerotangle(work.keys, *work.count, k);
+            motion::makeroom(t1, *work.count);
             motion::vmdcopyrenamed(t1.keys, t1.count, t1.flags, work.keys, *work.count, work.flags, name.data());
         } else if (const int r = keepmixinto(t1, chtrack(s.t0), editing::mixfactors{k, k, k, k}, t1, kUnit, halfea());
                    r < 0) {

@@ -273,14 +273,16 @@ void channelsnapshot::take(std::initializer_list<int> channels) {
     for (const int ch : channels) {
         const trackref t = chtrack(ch);
         const std::size_t n = static_cast<std::size_t>(std::max<std::int32_t>(*t.count, 0));
-        saved_.push_back(saved{ch, std::vector<vmdbonekey>(t.keys, t.keys + n),
-                               std::vector<std::uint8_t>(t.flags, t.flags + n), motion::channel(ch).moving});
+        saved_.push_back(saved{ch, std::vector<vmdbonekey>(t.keys.get(), t.keys.get() + n),
+                               std::vector<std::uint8_t>(t.flags.get(), t.flags.get() + n),
+                               motion::channel(ch).moving});
     }
 }
 
 void channelsnapshot::giveback() {
     for (const saved& s : saved_) {
         const trackref t = chtrack(s.ch);
+        motion::makeroom(t, static_cast<std::int64_t>(s.keys.size()));
         if (!s.keys.empty()) std::memcpy(t.keys, s.keys.data(), s.keys.size() * sizeof(vmdbonekey));
         if (!s.flags.empty()) std::memcpy(t.flags, s.flags.data(), s.flags.size());
         *t.count = static_cast<std::int32_t>(s.keys.size());

@@ -41,14 +41,15 @@ void keep(int ch) {
     keptchannel& k = drv.scratch.trunkreference[ch];
     const trackref t = motion::sizedref(motion::channel(ch));
     const std::size_t n = static_cast<std::size_t>(std::max<std::int32_t>(*t.count, 0));
-    k.keys.assign(t.keys, t.keys + n);
-    k.flags.assign(t.flags, t.flags + n);
+    k.keys.assign(t.keys.get(), t.keys.get() + n);
+    k.flags.assign(t.flags.get(), t.flags.get() + n);
     k.moving = motion::channel(ch).moving;
 }
 
 void giveback(int ch) {
     const keptchannel& k = drv.scratch.trunkreference[ch];
     const trackref t = chtrack(ch);
+    motion::makeroom(t, static_cast<std::int64_t>(k.keys.size()));
     if (!k.keys.empty()) std::memcpy(t.keys, k.keys.data(), k.keys.size() * sizeof(vmdbonekey));
     if (!k.flags.empty()) std::memcpy(t.flags, k.flags.data(), k.flags.size());
     *t.count = static_cast<std::int32_t>(k.keys.size());
@@ -87,7 +88,7 @@ chainresult holdchain(const std::vector<bone>& bones, int free, held how, part w
             l.out = trackref{nullptr, &none, nullptr};
             continue;
         }
-        // The free bone may take keys: every slot; the others are only read.
+        // The free bone may take keys (its track grows as they come); the others are only read.
         l.out = static_cast<int>(i) == free ? chtrack(b.ch) : motion::sizedref(motion::channel(b.ch));
         const keptchannel& k = drv.scratch.trunkreference[b.ch];
         l.ref = editing::keyrange{k.keys.data(), static_cast<std::int32_t>(k.keys.size())};

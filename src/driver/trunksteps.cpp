@@ -131,6 +131,7 @@ int groovetocenter(bool wg, bool lg) {
     int r = 0;
     if (copied) {
         const std::array<char, 17> name = savedname(ch::CenterBone);
+        motion::makeroom(center, *groove.count);
         motion::vmdcopyrenamed(center.keys, center.count, center.flags, groove.keys, *groove.count, groove.flags,
                                name.data());
         // The groove's turn stays about the groove's own rest point.
@@ -361,6 +362,7 @@ void grooveredistribution() {
             copytrack(w1, groove);
             motion::vmdscaleposition(w1.keys, *w1.count, opt.MixGrooveToCenterX, opt.MixGrooveToCenterY,
                                      opt.MixGrooveToCenterZ);
+            motion::makeroom(center, *w1.count);
             motion::vmdcopyrenamed(center.keys, center.count, center.flags, w1.keys, *w1.count, w1.flags,
                                    keyname(ch::CenterBone));
         } else {
@@ -376,6 +378,7 @@ void grooveredistribution() {
             copytrack(w1, groove);
             motion::vmdscaleposition(w1.keys, *w1.count, opt.MixGrooveToMotherX, opt.MixGrooveToMotherY,
                                      opt.MixGrooveToMotherZ);
+            motion::makeroom(mother, *w1.count);
             motion::vmdcopyrenamed(mother.keys, mother.count, mother.flags, w1.keys, *w1.count, w1.flags,
                                    keyname(ch::MotherCenter));
             setname(mother, name.data());

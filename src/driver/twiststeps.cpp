@@ -79,21 +79,23 @@ void separate(const armpart& p) {
 
 // ---- The elbow branch ----
 
-// The upper arm's rotation at every frame from 0 to its last key (at most 131071), the entries the elbow
-// operations read (a later frame reads the last); an arm without keys has the identity at frame 0. The
-// entries after them are left as they are.
-void filltable(const armside& s) {
-    motion::rawarray<quat>& table = drv.scratch.*s.table;
-    if (!table) table = motion::makerawarray<quat>(motion::kQatTableSize);
-    const trackref a = chtrack(s.upper.bone);
-    drv.scratch.*s.lastframe = motion::vmdlastframe(a.keys, *a.count);
-    motion::calqattable(table.get(), a.keys, *a.count);
-}
-
 // The last entry of the side's table that the elbow operations read; later frames read it too.
 std::int32_t lastentry(const armside& s) {
     const std::int32_t last = drv.scratch.*s.lastframe;
     return last < 0 ? 0 : (last >= motion::kQatTableSize ? motion::kQatTableSize - 1 : last);
+}
+
+// The upper arm's rotation at every frame from 0 to its last key (at most 131071), the entries the elbow
+// operations read (a later frame reads the last); an arm without keys has the identity at frame 0. The
+// table holds those entries only, made afresh for each file's arms.
+void filltable(const armside& s) {
+    motion::rawarray<quat>& table = drv.scratch.*s.table;
+    const trackref a = chtrack(s.upper.bone);
+    drv.scratch.*s.lastframe = motion::vmdlastframe(a.keys, *a.count);
+    const std::int32_t entries = lastentry(s) + 1;
+    table.reset();
+    table = motion::makerawarray<quat>(static_cast<std::size_t>(entries));
+    motion::calqattable(table.get(), a.keys, *a.count, entries);
 }
 
 // The elbow branch's part of a setup: the upper arm's axis, the forearm's as the second (the sleeve mode
@@ -149,8 +151,8 @@ void elbowbranch() {
         const trackref twist = chtrack(s.upper.twist);
         std::vector<motion::vmdbonekey>& e = came[i][0];
         std::vector<motion::vmdbonekey>& a = came[i][1];
-        e.assign(elbow.keys, elbow.keys + std::max(*elbow.count, 0));
-        a.assign(twist.keys, twist.keys + std::max(*twist.count, 0));
+        e.assign(elbow.keys.get(), elbow.keys.get() + std::max(*elbow.count, 0));
+        a.assign(twist.keys.get(), twist.keys.get() + std::max(*twist.count, 0));
         reference[i] = editing::sepreference{e.data(), static_cast<std::int32_t>(e.size()), a.data(),
                                              static_cast<std::int32_t>(a.size())};
         // A refused hand-over leaves the side with its plain separation, and says so.

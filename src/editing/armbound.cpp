@@ -297,7 +297,7 @@ public:
             ref_[b] = cursor(ref.bone[b].keys, ref.bone[b].count);
         }
         const std::int32_t n = *track_.count;
-        original_.assign(track_.keys, track_.keys + std::max<std::int32_t>(n, 0));
+        original_.assign(track_.keys.get(), track_.keys.get() + std::max<std::int32_t>(n, 0));
         out_[j.free] = cursor(original_.data(), n);  // the free bone before the pass (F0)
     }
 

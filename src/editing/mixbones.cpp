@@ -48,10 +48,16 @@ bool sameframes(const trackref& a, const trackref& b) {
     return true;
 }
 
+// Gives track a a key at every frame of track b (room made for them first).
+void alignto(const trackref& a, const trackref& b, int level) {
+    motion::makeroomtoalign(a, b.keys, *b.count);
+    motion::vmdforcealignkeyframes(a.keys, a.count, a.flags, b.keys, *b.count, level);
+}
+
 // Gives each track a key at every frame of the other.
 void alignboth(const trackref& a, const trackref& b, int level) {
-    motion::vmdforcealignkeyframes(a.keys, a.count, a.flags, b.keys, *b.count, level);
-    motion::vmdforcealignkeyframes(b.keys, b.count, b.flags, a.keys, *a.count, level);
+    alignto(a, b, level);
+    alignto(b, a, level);
 }
 
 // True when track a lacks a frame of track b and has room for it (both sorted by frame).
@@ -89,8 +95,8 @@ public:
     explicit asitcame(const trackref& t) : t_(t), count_(*t.count) {
         // An empty track's slot 0 too: a mix may put a neutral key there.
         const std::int32_t n = count_ < 1 ? 1 : (count_ < motion::kTrackSlots ? count_ : motion::kTrackSlots);
-        keys_.assign(t.keys, t.keys + n);
-        if (t.flags) flags_.assign(t.flags, t.flags + n);
+        keys_.assign(t.keys.get(), t.keys.get() + n);
+        if (t.flags) flags_.assign(t.flags.get(), t.flags.get() + n);
     }
     void giveback() const {
         std::memcpy(t_.keys, keys_.data(), keys_.size() * sizeof(vmdbonekey));
@@ -136,9 +142,9 @@ int vmdmixbonescore(const trackref& dst, const trackref& src1, const trackref& s
         if (s.progress != nullptr) foundation::progressline(*s.progress);
     };
     progress();
-    motion::vmdforcealignkeyframes(src1.keys, src1.count, src1.flags, src2.keys, *src2.count, s.fittinglevel);
+    alignto(src1, src2, s.fittinglevel);
     progress();
-    motion::vmdforcealignkeyframes(src2.keys, src2.count, src2.flags, src1.keys, *src1.count, s.fittinglevel);
+    alignto(src2, src1, s.fittinglevel);
     progress();
     alignagain(src1, src2, s.fittinglevel);
 

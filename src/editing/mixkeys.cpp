@@ -436,17 +436,17 @@ void printinsertfail(const char* prefix, std::int32_t t, const vmdbonekey* keys,
 // One track of the mixing pass: the keys done are the front of the track itself; the keys still to come
 // wait in a stack, the next on top, each with its flag.
 struct passtrack {
-    vmdbonekey* keys;
-    std::uint8_t* flags;
+    motion::trackarray<vmdbonekey> keys;  // follows the track when it grows
+    motion::trackarray<std::uint8_t> flags;
     std::vector<vmdbonekey> wait;
     std::vector<std::uint8_t> waitflags;
 
-    passtrack(vmdbonekey* k, std::uint8_t* f, std::int32_t n) : keys(k), flags(f) {
+    passtrack(const trackref& t, std::int32_t n) : keys(t.keys), flags(t.flags) {
         wait.reserve(static_cast<std::size_t>(n));
         waitflags.reserve(static_cast<std::size_t>(n));
         for (std::int32_t i = n - 1; i >= 1; --i) {
-            wait.push_back(k[i]);
-            waitflags.push_back(f ? f[i] : 0);
+            wait.push_back(t.keys[i]);
+            waitflags.push_back(t.flags ? t.flags[i] : 0);
         }
     }
     // Key done - 1 and the next waiting key, as a track of two in w (room for a third) and wf.
@@ -483,10 +483,9 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
                    const vmdbonekey* reftw, const mixkeysetup& s, bool keepsources) {
     const float admittance = s.admittance;
     const int order = s.order;
-    const vmdbonekey* const mixkeys = mix.keys;
     const std::int32_t n = *arm.count;
     const std::int32_t kept = keepsources ? n : 0;
-    passtrack tm(mix.keys, mix.flags, n), ta(arm.keys, arm.flags, kept), tt(tw.keys, tw.flags, kept);
+    passtrack tm(mix, n), ta(arm, kept), tt(tw, kept);
     // For each waiting key, its index on entry (-1 for a key the pass made).
     std::vector<std::int32_t> origin;
     origin.reserve(static_cast<std::size_t>(n));
@@ -509,7 +508,7 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
     std::int64_t measured = 0;  // frames measured by the pass so far
     bool stopped = false;
     while (!origin.empty()) {
-        const std::int32_t f0 = mixkeys[done - 1].frame;
+        const std::int32_t f0 = mix.keys[done - 1].frame;
         const std::int32_t f1 = tm.wait.back().frame;
         const std::int64_t L = static_cast<std::int64_t>(f1) - f0;
         if (L <= 1 || stopped) {
@@ -545,6 +544,12 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
             conprintf("  block memory over capacity. (%ld+%ld > %ld) \n", static_cast<long>(now), 1L,
                       static_cast<long>(motion::kTrackMaxKeys));
             return false;
+        }
+        // The split makes one key more in each track the pass writes.
+        motion::makeroom(mix, now + 1);
+        if (keepsources) {
+            motion::makeroom(arm, now + 1);
+            motion::makeroom(tw, now + 1);
         }
         const std::int32_t t = f0 + ins;
         std::int32_t cm = 2, ca = 2, ct = 2;
@@ -594,11 +599,10 @@ int vmdmixerrinblkcore(mixspanerror* worst, keyrange mix, keyrange arm, keyrange
 int vmdforcemixinsertkeyframe(std::int32_t* span, const trackref& mix, const trackref& arm, const trackref& tw,
                               const mixkeysetup& s, std::int32_t t) {
     const int order = s.order;
-    vmdbonekey* const mixkeys = mix.keys;
     std::int32_t* const mixcount = mix.count;
-    vmdbonekey* const armkeys = arm.keys;
+    // Only up to the insertion, which may move the arrays.
+    const vmdbonekey* const armkeys = arm.keys;
     std::int32_t* const armcount = arm.count;
-    const vmdbonekey* const twkeys = tw.keys;
     std::int32_t* const twcount = tw.count;
     const std::int32_t n = *armcount;
     if (n <= 0 || *twcount != n || *mixcount != n) {
@@ -625,6 +629,7 @@ int vmdforcemixinsertkeyframe(std::int32_t* span, const trackref& mix, const tra
         }
         if (!roomforone(*mixcount, *armcount, *twcount)) return -5;
         for (const trackref* k : {&mix, &arm, &tw}) {
+            motion::makeroom(*k, *k->count + 1);
             int h = i;
             motion::vmdforceinsertkeyframe(&h, k->keys, k->count, k->flags, t, s.fittinglevel);
         }
@@ -647,13 +652,15 @@ int vmdforcemixinsertkeyframe(std::int32_t* span, const trackref& mix, const tra
     }
     if (!roomforone(*mixcount, *armcount, *twcount)) return -5;
 
+    // The arrays may move as they grow: the pointers taken above are not used after this.
+    for (const trackref* k : {&mix, &arm, &tw}) motion::makeroom(*k, *k->count + 1);
     splitspan(mix, arm, tw, i, t, s.fittinglevel);
-    composekey(mixkeys, i + 1, armkeys, twkeys, order, false);
+    composekey(mix.keys, i + 1, arm.keys, tw.keys, order, false);
     const bool fwd = order != 0;
-    int r = vmdmixbeziertunecore(mixkeys, *mixcount, {armkeys, *armcount}, {twkeys, *twcount}, i, s);
+    int r = vmdmixbeziertunecore(mix.keys, *mixcount, {arm.keys, *armcount}, {tw.keys, *twcount}, i, s);
     if (r != 0 && r != -1)
         conprintf(fwd ? "err: vmdmixbeziertuneFWD( )-1 (%d). \n" : "err: vmdmixbeziertune( )-1 (%d). \n", r);
-    r = vmdmixbeziertunecore(mixkeys, *mixcount, {armkeys, *armcount}, {twkeys, *twcount}, i + 1, s);
+    r = vmdmixbeziertunecore(mix.keys, *mixcount, {arm.keys, *armcount}, {tw.keys, *twcount}, i + 1, s);
     if (r != 0 && r != -1)
         conprintf(fwd ? "err: vmdmixbeziertuneFWD( )-2 (%d). \n" : "err: vmdmixbeziertune( )-2 (%d). \n", r);
     return *armcount - n;
@@ -662,6 +669,8 @@ int vmdforcemixinsertkeyframe(std::int32_t* span, const trackref& mix, const tra
 int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref& tw, const mixkeysetup& s,
                         bool keepsources) {
     const int order = s.order;
+    motion::makeroom(mix, *arm.count);
+    // The insertion pass grows the tracks: these pointers hold only up to it.
     vmdbonekey* const mixkeys = mix.keys;
     std::int32_t* const mixcount = mix.count;
     vmdbonekey* const armkeys = arm.keys;
@@ -702,10 +711,10 @@ int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref
         if (!insertionpass(mix, arm, tw, refarm.data(), reftw.data(), s, keepsources)) {
             // A full track: the sources go back as they came, and the mix holds nothing.
             if (keepsources) {
-                std::copy(refarm.begin(), refarm.end(), armkeys);
-                std::copy(reftw.begin(), reftw.end(), twkeys);
-                std::copy(armf.begin(), armf.end(), armflags);
-                std::copy(twf.begin(), twf.end(), twflags);
+                std::copy(refarm.begin(), refarm.end(), arm.keys.get());
+                std::copy(reftw.begin(), reftw.end(), tw.keys.get());
+                std::copy(armf.begin(), armf.end(), arm.flags.get());
+                std::copy(twf.begin(), twf.end(), tw.flags.get());
                 *armcount = n;
                 *twcount = n;
             }

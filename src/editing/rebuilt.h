@@ -75,8 +75,9 @@ public:
     std::int32_t finish() {
         while (end() != nullptr) accept();
         const std::int32_t n1 = static_cast<std::int32_t>(done_.size());
-        std::copy(done_.begin(), done_.end(), track_.keys);
-        if (track_.flags) std::copy(doneflags_.begin(), doneflags_.end(), track_.flags);
+        motion::makeroom(track_, n1);
+        std::copy(done_.begin(), done_.end(), track_.keys.get());
+        if (track_.flags) std::copy(doneflags_.begin(), doneflags_.end(), track_.flags.get());
         *track_.count = n1;
         return n1 - n0_;
     }

@@ -46,6 +46,7 @@ struct spancheck {
 }  // namespace
 
 int vmdaxistunecore(const trackref& input, const trackref& twtrack, const tunesetup& o) {
+    motion::makeroom(twtrack, std::min(*input.count, kTrackMaxKeys));  // a twist key for each input key
     vmdbonekey* const keys = input.keys;
     const std::int32_t count = *input.count;
     const std::uint8_t* const flags = input.flags;

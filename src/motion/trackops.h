@@ -2,7 +2,8 @@
 //
 // A track is passed as its parts: the key array (slots of vmdbonekey), its key count (by address where an
 // operation changes it) and its flag bytes (255 for a key read from the file, 0 for one the program made;
-// the flags move with their keys). A track holds at most kTrackMaxKeys keys in kTrackSlots slots. Key
+// the flags move with their keys). A track holds at most kTrackMaxKeys keys in kTrackSlots slots; an
+// operation that adds keys writes them into the room its caller made (motion::makeroom). Key
 // names are Shift-JIS bytes, 16 per key, NUL-padded (a 16-byte name has no terminator).
 //
 // An operation that can fail says what it returns. The curve setters of the interpolation block live

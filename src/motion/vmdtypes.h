@@ -91,9 +91,9 @@ struct allocfailure : std::bad_alloc {
 };
 
 // One bone channel (also the shape of the driver's and the mixing's work tracks). The key and flag arrays
-// live on the heap and are made when first needed: a channel holds room for the keys it was handed, and
-// all kTrackSlots slots once it is handed to code that may insert keys (allocate(), which refof() calls
-// first). Operations take a track as (block, &maxblock, blockflag).
+// live on the heap and are made when first needed: a track holds room for the keys it was handed and
+// grows where a step inserts keys (motion::makeroom), up to kTrackSlots slots. Operations take a track as
+// (block, &maxblock, blockflag), or as a handle that follows its arrays (motion::trackref).
 struct vmdbonetrack {
     rawarray<vmdbonekey> block;                 // `slots` keys; 0 .. maxblock-1 in use
     std::int32_t maxblock = 0;
@@ -109,12 +109,13 @@ struct vmdbonetrack {
     std::int32_t lastmovingframe = -1;
     quat learnrec{};
 
-    // Room for at least n keys (at most kTrackSlots), the keys and flags kept, new flags 0. The arrays
-    // move when they grow: only where nobody holds a pointer into them. Throws allocfailure when the
-    // memory cannot be had (the track is then as it was).
+    // Room for at least n keys (at most kTrackSlots), every slot's key and flag kept (also past the count),
+    // new flags 0. The arrays move when they grow: only where nobody holds a raw pointer into them (a
+    // trackref follows them). Throws allocfailure when the memory cannot be had (the track is then as it
+    // was).
     void reserve(std::int32_t n);
-    // Every slot: from here on the arrays never move while the track lives (uninitialised keys: only
-    // 0 .. maxblock-1 are ever read).
+    // Every slot, for arrays handed on as raw pointers to code that may insert keys (uninitialised keys:
+    // only 0 .. maxblock-1 are ever read).
     void allocate() { reserve(kTrackSlots); }
     // No arrays (a fresh program): count 0, every flag 0 as a new array has them.
     void release();

@@ -40,6 +40,7 @@ void synclimb(const alignment (&rows)[N], int side, int (*chainbone)(int, int), 
             const motion::trackref t = motion::refof(motion::channel(bonechannel(chainbone(side, a.target))));
             const motion::trackref r = motion::refof(motion::channel(bonechannel(chainbone(side, a.reference))));
             const std::int32_t before = *t.count;
+            motion::makeroomtoalign(t, r.keys, *r.count);
             motion::vmdforcealignkeyframes(t.keys, t.count, t.flags, r.keys, *r.count, su.fittinglevel);
             inserted += *t.count - before;
         }

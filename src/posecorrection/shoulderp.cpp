@@ -243,7 +243,7 @@ void keepkeys(motion::vmdbonetrack& a, const std::vector<frames>& spans, const s
         out.push_back(keys[i]);
         flags.push_back(a.blockflag[i]);
     }
-    motion::refof(a);  // keys come in: every slot, as for any track that gets keys
+    a.reserve(static_cast<std::int32_t>(out.size()));
     std::copy(out.begin(), out.end(), a.block.get());
     std::copy(flags.begin(), flags.end(), a.blockflag.get());
     a.maxblock = static_cast<std::int32_t>(out.size());
@@ -257,6 +257,7 @@ void followpicked(motion::vmdbonetrack& a, const std::vector<frames>& spans, con
     std::vector<vmdbonekey> at(picked.size());
     for (std::size_t i = 0; i < picked.size(); ++i) at[i].frame = picked[i].frame;
     const motion::trackref t = motion::refof(a);
+    motion::makeroomtoalign(t, at.data(), static_cast<std::int32_t>(at.size()));
     motion::vmdforcealignkeyframes(t.keys, t.count, t.flags, at.data(), static_cast<std::int32_t>(at.size()),
                                    fittinglevel);
 

@@ -10,8 +10,9 @@
 #include "platform/textconv.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -549,7 +550,8 @@ TEST_F(Programs, LookAlikeNamesNameTheirOwnFiles) {
 
 // A run holds memory in proportion to its motion: under a 250 MB address-space limit a sorted copy and a
 // conversion are made; under one too small for a conversion the run says so, ends with -1 and leaves
-// nothing behind.
+// nothing behind: 36 MB, in which the program reads a motion of 90,000 arm keys (10 MB; reading takes
+// about 28) but cannot convert it (about 90).
 TEST_F(Programs, MemoryInProportionToTheMotion) {
     INSTALL_OR_SKIP("Tandelio");
     if (!testsupport::kChildLimits) GTEST_SKIP() << "no address-space limit for a child on this system";
@@ -570,13 +572,27 @@ TEST_F(Programs, MemoryInProportionToTheMotion) {
     fs::remove(dir.file("a-sort.vmd"));
     fs::remove(dir.file("a-ret.vmd"));
 
-    limits.addressbytes = 24ull << 20;
-    r = testsupport::runprogram(exe, {a, "-ND"}, dir.file("."), env, limits);
+    vmddesc arms = sampledesc();
+    for (const char* bone : {SJ("左腕"), SJ("左腕捩"), SJ("左ひじ")}) {
+        for (int i = 0; i < 30000; ++i) {
+            testsupport::vmdbone b;
+            b.name = bone;
+            b.frame = 40 + 3 * i;
+            b.rot[2] = 0.3f * std::sin(0.37f * static_cast<float>(i));
+            b.rot[3] = 1.0f;
+            arms.bones.push_back(b);
+        }
+    }
+    fs::remove(dir.file("a.vmd"));
+    const std::string big = dir.write("b.vmd", buildvmd(arms));
+    limits.addressbytes = 36ull << 20;
+    r = testsupport::runprogram(exe, {big, "-ND"}, dir.file("."), env, limits);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.code, testsupport::exitcode(-1)) << r.out << r.err;
+    EXPECT_NE(r.out.find("Checking data structure"), std::string::npos) << r.out;  // read, then the conversion
     EXPECT_NE(r.out.find("Failed allocating memory "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Error code -1. \n"), std::string::npos) << r.out;
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // a.vmd, prog
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // b.vmd, prog
 }
 
 // Memory that runs out while a motion is read or copied is said as such, whatever the run: the allocation

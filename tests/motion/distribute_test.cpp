@@ -125,8 +125,8 @@ TEST_F(Distribute, TwistLearnedRotation) {
 }
 
 // Memory in proportion to the motion: nothing before the first file; a channel gets room for the keys its
-// file hands it, all its slots only when handed to code that may insert keys (refof), and from then on its
-// keys never move; a copy kept aside takes the room of what it keeps.
+// file hands it and grows only when keys come in (its handle follows it as it moves); a copy kept aside
+// takes the room of what it keeps.
 TEST_F(Distribute, ChannelsTakeTheRoomTheirKeysNeed) {
     {
         const auto fresh = std::make_unique<motion::MotionState>();
@@ -141,13 +141,20 @@ TEST_F(Distribute, ChannelsTakeTheRoomTheirKeysNeed) {
     EXPECT_EQ(motion::channel(motion::RightArm).slots, 0);
 
     const motion::trackref arm = motion::refof(motion::channel(motion::LeftArm));
-    EXPECT_EQ(motion::channel(motion::LeftArm).slots, motion::kTrackSlots);
+    EXPECT_EQ(motion::channel(motion::LeftArm).slots, 2);
+    const motion::trackref right = motion::refof(motion::channel(motion::RightArm));
+    EXPECT_EQ(right.keys.get(), motion::channel(motion::RightArm).block.get());
+    EXPECT_EQ(motion::channel(motion::RightArm).slots, 1);  // a key's room for a track that gets one
     EXPECT_EQ(arm.keys[1].frame, 5);
     EXPECT_EQ(arm.flags[1], 255);
     std::vector<vmdbonekey> more;
     for (int f = 0; f < 500; ++f) more.push_back(key(SJ("左腕"), f));
     ASSERT_EQ(run(more), 0);
-    EXPECT_EQ(motion::channel(motion::LeftArm).block.get(), arm.keys);
+    EXPECT_EQ(motion::channel(motion::LeftArm).slots, 500);
+    EXPECT_EQ(motion::channel(motion::LeftArm).block.get(), arm.keys.get());
+    EXPECT_EQ(arm.keys[499].frame, 499);
+    motion::makeroom(arm, 501);  // half again: keys inserted one at a time move the arrays seldom
+    EXPECT_EQ(motion::channel(motion::LeftArm).slots, 750);
     EXPECT_EQ(arm.keys[499].frame, 499);
 
     motion::vmdbonetrack aside;

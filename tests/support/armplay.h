@@ -55,7 +55,7 @@ inline rot play(const vmdbonekey* keys, std::int32_t count, double frame) {
         keys, count, frame, [](const vmdbonekey& k) { return of(k.rot); }, [](const vmdbonekey& k) { return k.bz; });
 }
 
-// A track held in a vector (keys and flags), as the channels hold them (32768 slots).
+// A track held in a vector (keys and flags) of every slot: arrays handed on that never grow.
 struct track {
     std::vector<vmdbonekey> keys = std::vector<vmdbonekey>(motion::kTrackSlots);
     std::vector<std::uint8_t> flags = std::vector<std::uint8_t>(motion::kTrackSlots);
