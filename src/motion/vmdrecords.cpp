@@ -360,7 +360,13 @@ void allocationfailed(std::int64_t bytes) {
 
 void allocationfailed(const std::bad_alloc& e) {
     const auto* known = dynamic_cast<const allocfailure*>(&e);
-    allocationfailed(known != nullptr ? known->bytes : 0);
+    if (known != nullptr) {
+        allocationfailed(known->bytes);
+        return;
+    }
+    // A container's own growth: how much it asked for is not known here, and "0 bytes" would mislead.
+    if (mot.allocationfailures < 0x7FFFFFFF) ++mot.allocationfailures;
+    platform::conprintf("Failed allocating memory. \n");
 }
 
 int displaylevel() { return foundation::opt.Info_displayLevel; }

@@ -88,7 +88,8 @@ struct nametable {
 
 // Prints "Failed allocating memory %ld bytes. \n" and counts the failure (mot.allocationfailures).
 void allocationfailed(std::int64_t bytes);
-// The same for memory that was not had: the bytes an allocfailure names, else 0.
+// The same for memory that was not had: the bytes an allocfailure names; a plain std::bad_alloc (a
+// container's growth, whose size is not known here) prints "Failed allocating memory. \n".
 void allocationfailed(const std::bad_alloc& e);
 
 bool inputended();

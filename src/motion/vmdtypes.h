@@ -61,6 +61,14 @@ struct vmdshadowkey {
     float distance;
 };
 
+// Memory that could not be had, with the bytes asked for (a std::bad_alloc, so that whoever catches that
+// catches this too).
+struct allocfailure : std::bad_alloc {
+    std::int64_t bytes = 0;
+    explicit allocfailure(std::int64_t b) : bytes(b) {}
+    const char* what() const noexcept override { return "allocfailure"; }
+};
+
 // Heap arrays of records whose storage is not touched when they are made: the records are aggregates of
 // plain values, so the raw storage holds them without running their default member initialisers (which
 // would write every page of a 32768-key track). Only slots the program wrote are ever read.
@@ -69,9 +77,12 @@ struct rawarraydelete {
 };
 template <typename T>
 using rawarray = std::unique_ptr<T[], rawarraydelete>;
+// Throws allocfailure, with the bytes asked for, when the memory cannot be had.
 template <typename T>
 rawarray<T> makerawarray(std::size_t n) {
-    return rawarray<T>(static_cast<T*>(::operator new[](n * sizeof(T))));
+    void* p = ::operator new[](n * sizeof(T), std::nothrow);
+    if (p == nullptr) throw allocfailure(static_cast<std::int64_t>(n * sizeof(T)));
+    return rawarray<T>(static_cast<T*>(p));
 }
 // The same, or an empty pointer when the memory cannot be had.
 template <typename T>
@@ -81,14 +92,6 @@ rawarray<T> makerawarraynothrow(std::size_t n) {
 
 inline constexpr std::int32_t kTrackSlots = 32768;
 inline constexpr std::int32_t kTrackMaxKeys = 32767;
-
-// Memory that could not be had, with the bytes asked for (a std::bad_alloc, so that whoever catches that
-// catches this too).
-struct allocfailure : std::bad_alloc {
-    std::int64_t bytes = 0;
-    explicit allocfailure(std::int64_t b) : bytes(b) {}
-    const char* what() const noexcept override { return "allocfailure"; }
-};
 
 // One bone channel (also the shape of the driver's and the mixing's work tracks). The key and flag arrays
 // live on the heap and are made when first needed: a track holds room for the keys it was handed and

@@ -590,7 +590,7 @@ TEST_F(Programs, MemoryInProportionToTheMotion) {
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.code, testsupport::exitcode(-1)) << r.out << r.err;
     EXPECT_NE(r.out.find("Checking data structure"), std::string::npos) << r.out;  // read, then the conversion
-    EXPECT_NE(r.out.find("Failed allocating memory "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Failed allocating memory"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Error code -1. \n"), std::string::npos) << r.out;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // b.vmd, prog
 }
@@ -623,7 +623,9 @@ TEST_F(Programs, MemoryThatRunsOutIsSaidSo) {
         const Result r = testsupport::runprogram(exe, args, dir.file("."), {{"VMDCONV_LANGID", "1033"}}, limits);
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.code, testsupport::exitcode(-1)) << r.out << r.err;
-        EXPECT_NE(r.out.find("Failed allocating memory "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Failed allocating memory"), std::string::npos) << r.out;
+        // The bytes asked for where they are known, never a 0 for a size that got lost on the way.
+        EXPECT_EQ(r.out.find("Failed allocating memory 0 bytes"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("Error code -1. \n: out of memory. \n"), std::string::npos) << r.out;
         for (const char* wrong : {"Could not open VMD file", "rename the VMD file", "Re-opening in UTF-16",
                                   "Writing to  :  \n", "cannot open file"})

@@ -1,8 +1,9 @@
 // Reading VMD files into memory: sections, header checks, cut files at every offset, limits.
+#include "motion/vmdreader.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
-#include "motion/vmdreader.h"
+#include "motion/vmdrecords.h"
 #include "support/support.h"
 #include "support/vmdbuilder.h"
 
@@ -468,3 +469,23 @@ TEST_F(Reader, FromMemoryAsFromItsFile) {
 }
 
 }  // namespace
+
+// Memory that ran out is said with the bytes asked for where they are known (the program's own arrays
+// throw them), and without a made-up 0 where a container's growth failed; each failure is counted.
+TEST(AllocationFailure, SaysTheBytesWhereTheyAreKnown) {
+    testsupport::resetallstate();
+    testsupport::ConsoleCapture cap;
+    motion::allocationfailed(motion::allocfailure(4096));
+    motion::allocationfailed(std::bad_alloc());
+    EXPECT_EQ(cap.text(), "Failed allocating memory 4096 bytes. \nFailed allocating memory. \n");
+    EXPECT_EQ(mot.allocationfailures, 2);
+#if !defined(__SANITIZE_ADDRESS__)  // the address sanitizer stops the run at such a request instead
+    try {
+        // More than any address space holds: the program's raw arrays throw what they asked for.
+        auto a = motion::makerawarray<motion::vmdbonekey>(std::size_t{1} << 56);
+        ADD_FAILURE() << "an array of 2^56 keys was had";
+    } catch (const motion::allocfailure& e) {
+        EXPECT_EQ(e.bytes, static_cast<std::int64_t>((std::size_t{1} << 56) * sizeof(motion::vmdbonekey)));
+    }
+#endif
+}
