@@ -35,7 +35,7 @@ void bezierfitbench(benchmark::State& state, bool cold) {
             mathematics::memo.reset();
             state.ResumeTiming();
         }
-        beziercurve fit = mathematics::bezierfit(ka, kb, 3, xs, ys, foundation::takekey);
+        beziercurve fit = mathematics::bezierfit({ka, kb, 3, xs, ys}, foundation::takekey);
         benchmark::DoNotOptimize(fit);
     }
 }

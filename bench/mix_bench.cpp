@@ -46,10 +46,10 @@ void setkey(vmdbonekey& k, const char* name, std::int32_t frame, const mathemati
     k.pos[0] = x;
     k.pos[1] = y;
     if (eased)
-        motion::bzsetcurve(k.bz, motion::kCurveR, 40, 10, 90, 117);
+        motion::bzsetcurve(k.bz, motion::kCurveR, {40, 10, 90, 117});
     else
-        motion::bzsetcurve(k.bz, motion::kCurveR, 20, 20, 107, 107);
-    for (int c = motion::kCurveX; c <= motion::kCurveZ; ++c) motion::bzsetcurve(k.bz, c, 20, 20, 107, 107);
+        motion::bzsetcurve(k.bz, motion::kCurveR, mathematics::bezierbytes{});
+    for (int c = motion::kCurveX; c <= motion::kCurveZ; ++c) motion::bzsetcurve(k.bz, c, mathematics::bezierbytes{});
 }
 
 // The two sources of a mix, N keys each.
@@ -61,7 +61,7 @@ void makepair(vmdbonetrack& a, vmdbonetrack& b, std::int32_t n) {
         setkey(a.block[i], "parent", 6 * i, turn(0, 1, 0, angle), 0.1f * (i % 7), 0.0f);
         const double bangle = 0.25 * std::cos(0.07 * i) + (i % 64 == 63 ? 1.2 : 0.0);
         setkey(b.block[i], "child", 6 * i + (i % 2 ? 3 : 0), turn(1, 0, 0, bangle), 0.0f, 1.0f);
-        if (i % 64 == 63 || i % 64 == 0) motion::bzsetcurve(b.block[i].bz, motion::kCurveR, 20, 20, 107, 107);
+        if (i % 64 == 63 || i % 64 == 0) motion::bzsetcurve(b.block[i].bz, motion::kCurveR, mathematics::bezierbytes{});
         a.blockflag[i] = b.blockflag[i] = 255;
     }
     a.maxblock = b.maxblock = n;

@@ -347,7 +347,7 @@ private:
         return true;
     }
     // Only the rotation curve: the pass changes no place.
-    static void linearcurves(vmdbonekey& k) { motion::bzsetcurve(k.bz, motion::kCurveR, 20, 20, 107, 107); }
+    static void linearcurves(vmdbonekey& k) { motion::bzsetcurve(k.bz, motion::kCurveR, mathematics::bezierbytes{}); }
     void refit(const vmdbonekey& k0, vmdbonekey& k1);
 };
 
@@ -425,7 +425,7 @@ void jointpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
     std::size_t lo, hi;
     range(k0.frame, static_cast<std::int64_t>(k1.frame) - 1, false, lo, hi);
     if (motion::samekeyrotation(r0, r1)) {
-        motion::bzsetcurve(k1.bz, motion::kCurveR, 20, 20, 107, 107);
+        motion::bzsetcurve(k1.bz, motion::kCurveR, mathematics::bezierbytes{});
         return;
     }
     fitprogress(seg_, lo, hi, k0, k1, motion::kCurveR, su_.fittinglevel, [&](std::size_t k) {

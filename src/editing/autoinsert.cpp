@@ -169,10 +169,8 @@ struct strayscheck {
                           .rot0 = span.rot0,
                           .rot1 = span.rot1,
                           .curve = span.curve,
-                          .swing0 = own.start.swing,
-                          .twist0 = own.start.twist,
-                          .swing1 = own.end.swing,
-                          .twist1 = own.end.twist,
+                          .split0 = own.start,
+                          .split1 = own.end,
                           .angle0 = 0.0f,
                           .angle1 = 0.0f,
                           .scratch = state};

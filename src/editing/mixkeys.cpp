@@ -4,12 +4,12 @@
 
 #include "editing/editingstate.h"
 #include "editing/framebudget.h"
-#include "foundation/keypoll.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/bezier.h"
 #include "mathematics/chain.h"
 #include "mathematics/quaternion.h"
 #include "motion/bzblock.h"
+#include "motion/curvefit.h"
 #include "motion/trackeval.h"
 #include "motion/trackops.h"
 #include "platform/console.h"
@@ -202,26 +202,16 @@ int tunespan(vmdbonekey* mixkeys, std::int32_t d, const sourcespan& src, int lev
             const int ax = c - kChanX;
             linear = !(std::fabs(mixkeys[d + 1].pos[ax] - mixkeys[d].pos[ax]) >= kMixStill) || overshot[c];
         }
-        int x1 = 20, y1 = 20, x2 = 107, y2 = 107;
+        mathematics::bezierbytes curve;
         if (!linear) {
-            const float ka = a.progress[c] / q;
-            const float kb = (1.0f - b.progress[c]) / q;
-            float xs[3], ys[3];
-            const int n = mathematics::bezierfitpoints(
-                xs, ys,
-                {{31.75f, 127.0f * q1.progress[c]}, {95.25f, 127.0f * q3.progress[c]}, {63.5f, 127.0f * m.progress[c]}},
-                level);
-            if (foundation::opt.Info_displayLevel >= 1)
-                conprintf("  L ka=%g  (cx,cy)=(%g,%g)  kb=%g \n", static_cast<double>(ka), static_cast<double>(xs[0]),
-                          static_cast<double>(ys[0]), static_cast<double>(kb));
-            float fx1, fy1, fx2, fy2;
-            mathematics::bezierfit(fx1, fy1, fx2, fy2, ka, kb, n, xs, ys, foundation::takekey);
-            x1 = mathematics::beziertobyte(fx1);
-            y1 = mathematics::beziertobyte(fy1);
-            x2 = mathematics::beziertobyte(fx2);
-            y2 = mathematics::beziertobyte(fy2);
+            const motion::halffit h{a.progress[c] / q,
+                                    (1.0f - b.progress[c]) / q,
+                                    {{31.75f, 127.0f * q1.progress[c]},
+                                     {95.25f, 127.0f * q3.progress[c]},
+                                     {63.5f, 127.0f * m.progress[c]}}};
+            curve = motion::fithalfcurve(h, level, "L");
         }
-        motion::bzsetcurve(mixkeys[d + 1].bz, kCurveOf[c], x1, y1, x2, y2);
+        motion::bzsetcurve(mixkeys[d + 1].bz, kCurveOf[c], curve);
     }
     return (overshot[1] || overshot[2] || overshot[3]) ? -1 : 0;
 }

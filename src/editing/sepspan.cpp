@@ -1,11 +1,10 @@
 #include "editing/sepspan.h"
 
 #include "editing/framebudget.h"
-#include "foundation/keypoll.h"
-#include "foundation/vmdoptions.h"
 #include "mathematics/bezier.h"
 #include "mathematics/quaternion.h"
 #include "motion/bzblock.h"
+#include "motion/curvefit.h"
 #include "motion/trackeval.h"
 #include "platform/console.h"
 
@@ -60,8 +59,8 @@ void sepspan::progress(float a, std::int64_t k, float& rT, float& rS) const {
     splitstate st = scratch;
     const float near = angle0 + (angle1 - angle0) * e;
     const twistparts p = splitshare(su, q, splitat{start + k}, st, &near).parts;
-    quatratio(rT, p.twist, twist0, twist1);
-    quatratio(rS, p.swing, swing0, swing1);
+    quatratio(rT, p.twist, split0.twist, split1.twist);
+    quatratio(rS, p.swing, split0.swing, split1.swing);
 }
 
 namespace {
@@ -73,24 +72,18 @@ struct partfit {
     float q1x, q1y, q2x, q2y, mx, my;
 
     void store(vmdbonekey& key, const char* label, int level, bool quiet) const {
-        float xs[3], ys[3];
-        const int n = bezierfitpoints(xs, ys, {{q1x, q1y}, {q2x, q2y}, {mx, my}}, level);
-        if (!quiet && foundation::opt.Info_displayLevel >= 1)
-            platform::conprintf("  %s ka=%g  (cx,cy)=(%g,%g)  kb=%g \n", label, static_cast<double>(ka),
-                                static_cast<double>(xs[0]), static_cast<double>(ys[0]), static_cast<double>(kb));
-        float x1, y1, x2, y2;
-        bezierfit(x1, y1, x2, y2, ka, kb, n, xs, ys, foundation::takekey);
-        motion::vmdsetbezierR(&key, 0, beziertobyte(x1), beziertobyte(y1), beziertobyte(x2), beziertobyte(y2));
+        const motion::halffit h{ka, kb, {{q1x, q1y}, {q2x, q2y}, {mx, my}}};
+        motion::bzsetcurve(key.bz, motion::kCurveR, motion::fithalfcurve(h, level, quiet ? nullptr : label));
     }
 };
 
-void setlinearR(vmdbonekey& key) { motion::vmdsetbezierR(&key, 0, 20, 20, 107, 107); }
+void setlinearR(vmdbonekey& key) { motion::bzsetcurve(key.bz, motion::kCurveR, mathematics::bezierbytes{}); }
 
 }  // namespace
 
 void refitsepspan(const sepspan& sp, vmdbonekey& twkey, vmdbonekey& inkey, bool quiet) {
-    const bool twconst = constantpart(sp.twist0, sp.twist1);
-    const bool swconst = constantpart(sp.swing0, sp.swing1);
+    const bool twconst = constantpart(sp.split0.twist, sp.split1.twist);
+    const bool swconst = constantpart(sp.split0.swing, sp.split1.swing);
     const std::int64_t L = sp.L;
     const float fL = static_cast<float>(L);
     partfit ft{}, fs{};
@@ -186,10 +179,10 @@ sepdeviation measuresepspan(const sepspan& sp, const vmdbonekey& twkey, const vm
     // Each part as a track of two keys on the span's own frames (key frames, so both fit 32 bits),
     // played by the track evaluation.
     vmdbonekey tw[2] = {twkey, twkey}, sw[2] = {inkey, inkey};
-    tw[0].rot = sp.twist0;
-    tw[1].rot = sp.twist1;
-    sw[0].rot = sp.swing0;
-    sw[1].rot = sp.swing1;
+    tw[0].rot = sp.split0.twist;
+    tw[1].rot = sp.split1.twist;
+    sw[0].rot = sp.split0.swing;
+    sw[1].rot = sp.split1.swing;
     tw[0].frame = sw[0].frame = static_cast<std::int32_t>(sp.start);
     tw[1].frame = sw[1].frame = static_cast<std::int32_t>(sp.start + sp.L);
     const std::int64_t stride = measurestride(1, sp.L - 1);

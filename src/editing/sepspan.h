@@ -27,14 +27,14 @@ struct sharedsplit {
 sharedsplit splitshare(const splitsetup& su, const quat& rot, const splitat& at, splitstate& st, const float* near);
 
 // One span j -> j + 1 as the separation samples it: the input's rotation curve and end rotations, the
-// split values written into both keys and the state of key j.
+// split values written into both keys (split0 into key j, split1 into key j + 1) and the state of key j.
 struct sepspan {
     const splitsetup& su;
     std::int64_t start;  // frame of key j
     std::int64_t L;
     quat rot0, rot1;
     mathematics::beziercurve curve;
-    quat swing0, twist0, swing1, twist1;
+    twistparts split0, split1;
     float angle0, angle1;  // the whole twist's angles taken at both keys (shares only)
     splitstate scratch;
 
@@ -68,7 +68,7 @@ struct sepdeviation {
     std::int64_t measured = 0;  // frames measured
 };
 
-// Plays the span's twist (twist0 to twist1 on twkey's rotation curve) and swing (swing0 to swing1 on
+// Plays the span's twist (from split0's to split1's on twkey's rotation curve) and swing (the same on
 // inkey's) as a player does, at every frame strictly inside the span (evenly spread frames of a long
 // one), composes them as the split does and compares them with the reference at the same frame.
 sepdeviation measuresepspan(const sepspan& sp, const vmdbonekey& twkey, const vmdbonekey& inkey, sepreference& ref);

@@ -9,9 +9,9 @@
 #include "editing/editingstate.h"
 #include "editing/framebudget.h"
 #include "editing/rebuilt.h"
-#include "foundation/keypoll.h"
 #include "mathematics/bezier.h"
 #include "motion/bzblock.h"
+#include "motion/curvefit.h"
 #include "motion/trackref.h"
 #include "motion/vmdtypes.h"
 
@@ -44,7 +44,7 @@ template <class C, class Y>
 void fitprogress(const std::vector<C>& seg, std::size_t lo, std::size_t hi, const motion::vmdbonekey& k0,
                  motion::vmdbonekey& k1, int c, int fittinglevel, Y y) {
     if (hi <= lo) {
-        motion::bzsetcurve(k1.bz, c, 20, 20, 107, 107);
+        motion::bzsetcurve(k1.bz, c, mathematics::bezierbytes{});
         return;
     }
     const double L = static_cast<double>(k1.frame) - k0.frame;
@@ -59,12 +59,8 @@ void fitprogress(const std::vector<C>& seg, std::size_t lo, std::size_t hi, cons
     const float ka = y(lo) / x(lo);
     const float kb = (127.0f - y(hi - 1)) / (127.0f - x(hi - 1));
     const std::size_t q1 = near(0.25), m = near(0.5), q3 = near(0.75);
-    float xs[3], ys[3];
-    const int n = mathematics::bezierfitpoints(xs, ys, {{x(q1), y(q1)}, {x(q3), y(q3)}, {x(m), y(m)}}, fittinglevel);
-    float x1, y1, x2, y2;
-    mathematics::bezierfit(x1, y1, x2, y2, ka, kb, n, xs, ys, foundation::takekey);
-    motion::bzsetcurve(k1.bz, c, mathematics::beziertobyte(x1), mathematics::beziertobyte(y1),
-                       mathematics::beziertobyte(x2), mathematics::beziertobyte(y2));
+    const motion::halffit h{ka, kb, {{x(q1), y(q1)}, {x(q3), y(q3)}, {x(m), y(m)}}};
+    motion::bzsetcurve(k1.bz, c, motion::fithalfcurve(h, fittinglevel, nullptr));
 }
 
 // The worst stray of a stretch of measured frames: its error (in the bound's units), frame and index in

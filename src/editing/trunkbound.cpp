@@ -371,7 +371,7 @@ void chainpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
     if (!turnstrays) {
         // the rotation curve holds
     } else if (motion::samekeyrotation(r0, r1)) {
-        motion::bzsetcurve(k1.bz, motion::kCurveR, 20, 20, 107, 107);
+        motion::bzsetcurve(k1.bz, motion::kCurveR, mathematics::bezierbytes{});
     } else {
         fit(motion::kCurveR, [&](std::size_t k) {
             const dpose& t = targets[k - lo];
@@ -386,7 +386,7 @@ void chainpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
         if (!axisstrays[a]) continue;
         const double p0 = k0.pos[a], p1 = k1.pos[a];
         if (!(std::fabs(p1 - p0) >= kStill)) {
-            motion::bzsetcurve(k1.bz, motion::kCurveX + a, 20, 20, 107, 107);
+            motion::bzsetcurve(k1.bz, motion::kCurveX + a, mathematics::bezierbytes{});
             continue;
         }
         fit(motion::kCurveX + a,

@@ -80,7 +80,8 @@ int vmdaxistunecore(const trackref& input, const trackref& twtrack, const tunese
     };
 
     splitstate running;
-    quat rotj, swj, twj;  // key j's rotation as it came and the values written into it
+    quat rotj;          // key j's rotation as it came
+    twistparts splitj;  // and the values written into it
     float anglej = 0.0f;
     for (std::int32_t j = 0; j < n; ++j) {
         if (j + 1 < n && su.armmode() && su.resetsat(keys[j + 1].frame)) running = splitstate{};
@@ -89,12 +90,11 @@ int vmdaxistunecore(const trackref& input, const trackref& twtrack, const tunese
             rotj = quatwpos(keys[0].rot);
             splitstate st = scratch;
             const sharedsplit first = splitshare(su, rotj, splitat{keys[0].frame, keys[0].frame}, st, nullptr);
-            swj = first.parts.swing;
-            twj = first.parts.twist;
+            splitj = first.parts;
             anglej = first.angle;
-            if (hasbase) quatmulw(twj, base, twj);
-            twistkey(0, twj);
-            keys[0].rot = swj;
+            if (hasbase) quatmulw(splitj.twist, base, splitj.twist);
+            twistkey(0, splitj.twist);
+            keys[0].rot = splitj.swing;
         }
         if (j == n - 1) break;
 
@@ -102,13 +102,14 @@ int vmdaxistunecore(const trackref& input, const trackref& twtrack, const tunese
         const quat rotn = quatwpos(keys[j + 1].rot);
         const sharedsplit end =
             splitshare(su, rotn, splitat{keys[j + 1].frame, keys[j + 1].frame, 0xFF}, running, &anglej);
-        const quat swe = end.parts.swing, twe = end.parts.twist;
+        const twistparts splite = end.parts;
         const float anglee = end.angle;
         const std::int64_t L = static_cast<std::int64_t>(keys[j + 1].frame) - keys[j].frame;
-        vmdbonekey& tk = twistkey(j + 1, twe);
+        vmdbonekey& tk = twistkey(j + 1, splite.twist);
         if (L > 0 && !motion::samekeyrotation(rotj, rotn) && finiterotation(rotj) && finiterotation(rotn)) {
-            const sepspan sp{su,  keys[j].frame, L,   rotj,   rotn,  motion::bzcurve(keys[j + 1].bz, motion::kCurveR),
-                             swj, twj,           swe, twe,    anglej, anglee, scratch};
+            const sepspan sp{
+                su,     keys[j].frame, L,      rotj,   rotn,   motion::bzcurve(keys[j + 1].bz, motion::kCurveR),
+                splitj, splite,        anglej, anglee, scratch};
             if (!check.on || (j == 0 && hasbase)) {
                 refitsepspan(sp, tk, keys[j + 1]);
             } else {
@@ -119,10 +120,9 @@ int vmdaxistunecore(const trackref& input, const trackref& twtrack, const tunese
             }
         }
         // A span that does not turn (or has no length) keeps its curves in both tracks.
-        keys[j + 1].rot = swe;
+        keys[j + 1].rot = splite.swing;
         rotj = rotn;
-        swj = swe;
-        twj = twe;
+        splitj = splite;
         anglej = anglee;
     }
     *twtrack.count = tc;

@@ -225,7 +225,7 @@ votes netvotes(const fold& f, const vec3& ra, std::uint8_t side) {
     const float b5 = side == kSideRight ? ra.z : -ra.z;
     const float d = side == kSideLeft ? f.K : -f.K;
     const float e = side == kSideLeft ? -f.L : f.L;
-    nnsetinputs(f.tang, ra.x, b4, b5, f.angfold, d, e);
+    nnsetinputs({f.tang, ra.x, b4, b5, f.angfold, d, e});
     votes v;
     v.foutP = nnrunP();
     v.foutM = nnrunM();

@@ -367,7 +367,7 @@ inline float curvevaluein(float t, xfloat p1, xfloat p2) {
 // pick, in place of the one there.
 class fiterrors {
 public:
-    fiterrors(float ka, float kb, int n, const float* xs, const float* ys) : ka_(ka), kb_(kb), n_(n), xs_(xs), ys_(ys) {
+    explicit fiterrors(const fittarget& f) : ka_(f.ka), kb_(f.kb), n_(f.n), xs_(f.xs), ys_(f.ys) {
         std::fill(std::begin(hints_), std::end(hints_), -1.0f);
         std::fill(std::begin(keys_), std::end(keys_), ~std::uint64_t{0});
     }
@@ -555,12 +555,12 @@ bool isabortkey(int key) { return key == 0x27 || key == 3 || key == 'S' || key =
 
 // The samples that take the linear curve: a slope or a sample that is not a number; both slopes 1 with
 // the first sample on the diagonal, or with no sample at all.
-bool linearfit(float ka, float kb, int n, const float* xs, const float* ys) {
-    if (!std::isfinite(ka) || !std::isfinite(kb)) return true;
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) return true;
-    const bool unitslopes = std::fabs(ka - 1.0f) < 1e-5f && std::fabs(kb - 1.0f) < 1e-5f;
-    return unitslopes && (n == 0 || std::fabs(ys[0] - xs[0]) < 0.001f);
+bool linearfit(const fittarget& f) {
+    if (!std::isfinite(f.ka) || !std::isfinite(f.kb)) return true;
+    for (int i = 0; i < f.n; ++i)
+        if (!std::isfinite(f.xs[i]) || !std::isfinite(f.ys[i])) return true;
+    const bool unitslopes = std::fabs(f.ka - 1.0f) < 1e-5f && std::fabs(f.kb - 1.0f) < 1e-5f;
+    return unitslopes && (f.n == 0 || std::fabs(f.ys[0] - f.xs[0]) < 0.001f);
 }
 
 // The fit's search. A curve under the two end slopes has one free value per end: how far its control
@@ -579,7 +579,7 @@ bool linearfit(float ka, float kb, int n, const float* xs, const float* ys) {
 // below 1/8 (and, in bezierfit, on an abort key).
 class fitsearch {
 public:
-    fitsearch(float ka, float kb, int n, const float* xs, const float* ys) : errors_(ka, kb, n, xs, ys), n_(n) {}
+    explicit fitsearch(const fittarget& f) : errors_(f), n_(f.n) {}
 
     // Round i (from 1); false when the search is done.
     bool round(int i) {
@@ -789,16 +789,14 @@ bezierpiece bezierpart(float xa, float xb, const beziercurve& c) {
     return r;
 }
 
-int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, int n, const float* xs, const float* ys,
-              keypoll poll) {
-    if (n < 0) n = 0;
-    if (linearfit(ka, kb, n, xs, ys)) {
-        x1 = 20.0f;
-        y1 = 20.0f;
-        x2 = 107.0f;
-        y2 = 107.0f;
-        return 0;
-    }
+beziercurve bezierfit(const fittarget& target, keypoll poll) {
+    fittarget f = target;
+    if (f.n < 0) f.n = 0;
+    if (linearfit(f)) return beziercurve{};
+    const float ka = f.ka, kb = f.kb;
+    const int n = f.n;
+    const float* xs = f.xs;
+    const float* ys = f.ys;
     // The same fit met lately gives what it gave, its key polls made as its search made them: a poll that
     // takes an abort key ends the search in that round, as it would have (a fit that ended so is not kept).
     MathMemo::fitslot* kept = nullptr;
@@ -822,18 +820,12 @@ int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, in
                     break;
                 }
             }
-            if (stopat == 1000) {
-                x1 = kept->curve.x1;
-                y1 = kept->curve.y1;
-                x2 = kept->curve.x2;
-                y2 = kept->curve.y2;
-                return 0;
-            }
+            if (stopat == 1000) return kept->curve;
             kept = nullptr;
             poll = nullptr;  // the polls are made
         }
     }
-    fitsearch search(ka, kb, n, xs, ys);
+    fitsearch search(f);
     bool aborted = stopat < 1000;
     int rounds = 0;
     if (n > 0) {
@@ -847,23 +839,14 @@ int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, in
         }
     }
     const fitcontrol c = controlpoints(search.u(), search.v(), ka, kb);
-    x1 = clamp127(c.x1);
-    y1 = clamp127(c.y1);
-    x2 = clamp127(c.x2);
-    y2 = clamp127(c.y2);
+    const beziercurve fit{clamp127(c.x1), clamp127(c.y1), clamp127(c.x2), clamp127(c.y2)};
     if (kept != nullptr && !aborted) {
         std::copy(std::begin(key), std::end(key), kept->key);
         kept->n = n;
         kept->rounds = rounds;
-        kept->curve = beziercurve{x1, y1, x2, y2};
+        kept->curve = fit;
     }
-    return 0;
-}
-
-beziercurve bezierfit(float ka, float kb, int n, const float* xs, const float* ys, keypoll poll) {
-    beziercurve b;
-    bezierfit(b.x1, b.y1, b.x2, b.y2, ka, kb, n, xs, ys, poll);
-    return b;
+    return fit;
 }
 
 int bezierfitpoints(float xs[3], float ys[3], const halfsamples& h, int level) {
@@ -888,6 +871,10 @@ std::uint8_t beziertobyte(float v) {
     if (!(v > 0.0f)) return 0;
     if (v > 127.0f) v = 127.0f;
     return static_cast<std::uint8_t>(static_cast<int>(v + 0.5f));
+}
+
+bezierbytes beziertobytes(const beziercurve& c) {
+    return bezierbytes{beziertobyte(c.x1), beziertobyte(c.y1), beziertobyte(c.x2), beziertobyte(c.y2)};
 }
 
 }  // namespace mathematics

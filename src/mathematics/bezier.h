@@ -50,16 +50,21 @@ bezierpiece bezierpart(float xa, float xb, const beziercurve& c);
 // (foundation::takekey in the program).
 using keypoll = int (*)();
 
-// Fits the control points to n sample points (xs[i], ys[i]) on the 0..127 box under the start slope ka
-// (at (0, 0)) and the end slope kb (at (127, 127)). Every result lies in [0, 127]. Both slopes 1 with a
-// first sample on the diagonal (or no sample at all), or a non-finite slope or sample give the linear
-// curve; no samples under other slopes give the search's start point. The search calls poll (unless it
-// is null) every 64 rounds and stops early, keeping its current point, on the key ', Ctrl+C, S or s.
-// Returns 0.
-int bezierfit(float& x1, float& y1, float& x2, float& y2, float ka, float kb, int n, const float* xs, const float* ys,
-              keypoll poll);
-// The same, into a curve record.
-beziercurve bezierfit(float ka, float kb, int n, const float* xs, const float* ys, keypoll poll);
+// What a curve is fitted to: the start slope ka (at (0, 0)), the end slope kb (at (127, 127)) and n sample
+// points (xs[i], ys[i]) on the 0..127 box.
+struct fittarget {
+    float ka, kb;
+    int n;
+    const float* xs;
+    const float* ys;
+};
+
+// Fits the control points to the target's samples under its end slopes. Every result lies in [0, 127].
+// Both slopes 1 with a first sample on the diagonal (or no sample at all), or a non-finite slope or sample
+// give the linear curve; no samples under other slopes give the search's start point. The search calls
+// poll (unless it is null) every 64 rounds and stops early, keeping its current point, on the key ',
+// Ctrl+C, S or s.
+beziercurve bezierfit(const fittarget& f, keypoll poll);
 
 // A sample point on the 0..127 box: the progress in time x and the progress of the value y.
 struct bezierpoint {
@@ -80,5 +85,8 @@ int bezierfitpoints(float xs[3], float ys[3], const halfsamples& h, int level);
 // A fitted control value as the byte a key stores: the integer part of v + 0.5, v taken into [0, 127]
 // (NaN gives 0).
 std::uint8_t beziertobyte(float v);
+
+// Each control value of c by beziertobyte.
+bezierbytes beziertobytes(const beziercurve& c);
 
 }  // namespace mathematics

@@ -75,16 +75,16 @@ void nnforward(int layers, const std::int32_t sizes[4], const std::uint8_t flags
     for (int l = 0; l < layers; ++l) nnlayer(l, sizes, flags, weights, activations);
 }
 
-void nnsetinputs(float angle, float a, float b, float c, float fold, float d, float e) {
-    const float r = tofloat(angle * (1.0 / 180.0) * 3.14159265359);
+void nnsetinputs(const nnframe& f) {
+    const float r = tofloat(f.angle * (1.0 / 180.0) * 3.14159265359);
     nn.inputs[1] = tofloat(std::cos(static_cast<xfloat>(r)));
     nn.inputs[2] = tofloat(std::sin(static_cast<xfloat>(r)));
-    nn.inputs[3] = a;
-    nn.inputs[4] = b;
-    nn.inputs[5] = c;
-    nn.inputs[6] = tofloat(fold * (1.0 / 90.0) - 1.0);
-    nn.inputs[7] = d;
-    nn.inputs[8] = e;
+    nn.inputs[3] = f.a;
+    nn.inputs[4] = f.b;
+    nn.inputs[5] = f.c;
+    nn.inputs[6] = tofloat(f.fold * (1.0 / 90.0) - 1.0);
+    nn.inputs[7] = f.d;
+    nn.inputs[8] = f.e;
 }
 
 float nnrunP() { return runnet(nn.nnetP); }

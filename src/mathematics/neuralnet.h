@@ -47,9 +47,16 @@ void nnlayer(int l, const std::int32_t sizes[4], const std::uint8_t flags[kNnMax
 // Runs nnlayer for l = 0 .. layers - 1.
 void nnforward(int layers, const std::int32_t sizes[4], const std::uint8_t flags[kNnMaxLayers],
                const float weights[kNnMaxLayers][16][16], float activations[kNnMaxLayers + 1][16]);
-// Packs one forearm frame into the staging inputs: the twist angle (degrees) as its cosine and sine,
-// a, b, c, the elbow fold (degrees, 0..180 mapped to -1..1), d and e.
-void nnsetinputs(float angle, float a, float b, float c, float fold, float d, float e);
+// One forearm frame as the networks read it.
+struct nnframe {
+    float angle;    // the twist angle, degrees
+    float a, b, c;  // the reference features
+    float fold;     // the elbow fold, degrees
+    float d, e;
+};
+// Packs a frame into the staging inputs: the twist angle as its cosine and sine, a, b, c, the fold
+// (0..180 mapped to -1..1), d and e.
+void nnsetinputs(const nnframe& f);
 // Run network P or M on the staging inputs and return its output in -1..1 (foutP, foutM); 0 before
 // nninit.
 float nnrunP();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace mathematics {
@@ -49,6 +50,11 @@ struct beziercurve {
     float y1 = 20.0f;
     float x2 = 107.0f;
     float y2 = 107.0f;
+};
+
+// A curve as the bytes a key stores: the low bytes of its control values (the linear curve unless set).
+struct bezierbytes {
+    std::uint8_t x1 = 20, y1 = 20, x2 = 107, y2 = 107;
 };
 
 }  // namespace mathematics

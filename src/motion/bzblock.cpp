@@ -63,8 +63,8 @@ constexpr curvebytes kCurveBytes[4] = {curvebytesof(0), curvebytesof(1), curveby
 
 }  // namespace
 
-void bzsetcurve(std::uint8_t* bz, int c, int x1, int y1, int x2, int y2) {
-    const int v[4] = {x1, y1, x2, y2};
+void bzsetcurve(std::uint8_t* bz, int c, const mathematics::bezierbytes& curve) {
+    const int v[4] = {curve.x1, curve.y1, curve.x2, curve.y2};
     if (c >= kCurveX && c <= kCurveR) {
         const curvebytes& cb = kCurveBytes[c];
         int n = 0;
@@ -82,23 +82,33 @@ void bzsetcurve(std::uint8_t* bz, int c, int x1, int y1, int x2, int y2) {
 }
 
 void bzsetlinear(std::uint8_t* bz) {
-    for (int c = kCurveX; c <= kCurveR; ++c) bzsetcurve(bz, c, 20, 20, 107, 107);
+    for (int c = kCurveX; c <= kCurveR; ++c) bzsetcurve(bz, c, mathematics::bezierbytes{});
 }
 
+namespace {
+
+// The low bytes of four control values.
+mathematics::bezierbytes lowbytes(int x1, int y1, int x2, int y2) {
+    return mathematics::bezierbytes{static_cast<std::uint8_t>(x1), static_cast<std::uint8_t>(y1),
+                                    static_cast<std::uint8_t>(x2), static_cast<std::uint8_t>(y2)};
+}
+
+}  // namespace
+
 void vmdsetbezierX(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2) {
-    bzsetcurve(keys[index].bz, kCurveX, x1, y1, x2, y2);
+    bzsetcurve(keys[index].bz, kCurveX, lowbytes(x1, y1, x2, y2));
 }
 
 void vmdsetbezierY(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2) {
-    bzsetcurve(keys[index].bz, kCurveY, x1, y1, x2, y2);
+    bzsetcurve(keys[index].bz, kCurveY, lowbytes(x1, y1, x2, y2));
 }
 
 void vmdsetbezierZ(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2) {
-    bzsetcurve(keys[index].bz, kCurveZ, x1, y1, x2, y2);
+    bzsetcurve(keys[index].bz, kCurveZ, lowbytes(x1, y1, x2, y2));
 }
 
 void vmdsetbezierR(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2) {
-    bzsetcurve(keys[index].bz, kCurveR, x1, y1, x2, y2);
+    bzsetcurve(keys[index].bz, kCurveR, lowbytes(x1, y1, x2, y2));
 }
 
 void vmdsetbezierall(std::uint8_t* bz, int Xax, int Yax, int Zax, int Rax, int Xay, int Yay, int Zay, int Ray, int Xbx,

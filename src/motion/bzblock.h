@@ -35,7 +35,7 @@ void vmdsetbezierY(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2);
 void vmdsetbezierZ(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2);
 void vmdsetbezierR(vmdbonekey* keys, int index, int x1, int y1, int x2, int y2);
 // The same for curve c (kCurveX .. kCurveR) of a bare block.
-void bzsetcurve(std::uint8_t* bz, int c, int x1, int y1, int x2, int y2);
+void bzsetcurve(std::uint8_t* bz, int c, const mathematics::bezierbytes& curve);
 // All four curves of a block linear (20, 20, 107, 107), the switches in bytes 2 and 3 kept.
 void bzsetlinear(std::uint8_t* bz);
 

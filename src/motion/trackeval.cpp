@@ -1,10 +1,9 @@
 #include "motion/trackeval.h"
 
-#include "foundation/keypoll.h"
-#include "foundation/vmdoptions.h"
 #include "mathematics/bezier.h"
 #include "mathematics/quaternion.h"
 #include "motion/bzblock.h"
+#include "motion/curvefit.h"
 #include "motion/trackops.h"
 #include "platform/console.h"
 
@@ -56,53 +55,20 @@ quat rotationat(const vmdbonekey* keys, std::int32_t count, int hint, std::int64
     return spanrotation(keys, a, static_cast<std::int64_t>(tt) - keys[a].frame);
 }
 
-void setcurve(vmdbonekey* keys, std::int32_t index, int c, int x1, int y1, int x2, int y2) {
-    bzsetcurve(keys[index].bz, c, x1, y1, x2, y2);
-}
-
-void setlinear(vmdbonekey* keys, std::int32_t index, int c) { setcurve(keys, index, c, 20, 20, 107, 107); }
-
-struct curvebytes {
-    int x1 = 20, y1 = 20, x2 = 107, y2 = 107;
-};
-
 // Below this height (on the 0..127 scale) a part of a cut span does not change and gets the linear curve:
 // its box has no height to rescale the curve into.
 constexpr float kFlatHalf = 1e-3f;
 
-// Fits one part of a cut curve. xs, ys: the samples already rescaled to the part's box, n of them
-// (1 or 3); side 'L' or 'R' for the detail line.
-curvebytes fithalf(char side, float ka, float kb, int n, float* xs, float* ys, int level) {
-    if (n == 3 && level <= 2) {
-        // Keep one quarter sample and the midpoint: drop the quarter sample farther from the middle.
-        const int drop = std::fabs(ys[0] - 63.5f) > std::fabs(ys[1] - 63.5f) ? 0 : 1;
-        if (drop == 0) {
-            xs[0] = xs[1];
-            ys[0] = ys[1];
-        }
-        xs[1] = xs[2];
-        ys[1] = ys[2];
-        n = 2;
-    }
-    if (foundation::opt.Info_displayLevel >= 1)
-        conprintf("  %c ka=%g  (cx,cy)=(%g,%g)  kb=%g \n", side, static_cast<double>(ka), static_cast<double>(xs[0]),
-                  static_cast<double>(ys[0]), static_cast<double>(kb));
-    float x1 = 20.0f, y1 = 20.0f, x2 = 107.0f, y2 = 107.0f;
-    mathematics::bezierfit(x1, y1, x2, y2, ka, kb, n, xs, ys, foundation::takekey);
-    return curvebytes{mathematics::beziertobyte(x1), mathematics::beziertobyte(y1), mathematics::beziertobyte(x2),
-                      mathematics::beziertobyte(y2)};
-}
-
 struct cutresult {
     float yb = 0.0f;  // the old curve's value where the part ends (0..127)
-    curvebytes curve;
+    mathematics::bezierbytes curve;
 };
 
 // The part from a to b frames (0 <= a < b <= L) of a span's curve c, as the curve of a span of its own:
 // the old curve's own part (de Casteljau), rescaled to the part's box and rounded to bytes; a part that
-// leaves its box is refitted from samples of the old curve instead, at the fitting level given. side ('L'
-// or 'R') names it in the detail line of a refit.
-cutresult cutcurve(const beziercurve& c, float a, float b, float L, char side, int level) {
+// leaves its box is refitted from samples of the old curve instead, at the fitting level given. side ("L"
+// or "R") names it in the detail line of a refit.
+cutresult cutcurve(const beziercurve& c, float a, float b, float L, const char* side, int level) {
     using mathematics::bezierslope;
     using mathematics::bezierval;
     using mathematics::bezierx2t;
@@ -115,31 +81,29 @@ cutresult cutcurve(const beziercurve& c, float a, float b, float L, char side, i
     const float ya = part.ya, yb = part.yb;
     if (!(yb - ya >= kFlatHalf)) return r;  // no height: linear
     if (part.inbox) {
-        r.curve = curvebytes{mathematics::beziertobyte(part.curve.x1), mathematics::beziertobyte(part.curve.y1),
-                             mathematics::beziertobyte(part.curve.x2), mathematics::beziertobyte(part.curve.y2)};
+        r.curve = mathematics::beziertobytes(part.curve);
         return r;
     }
 
     // Samples of the old curve at the part's quarters (at fitting level 2 or more) and its middle, rescaled
     // to the part's box; the end slopes are the old curve's own, measured in that box.
-    float xs[3], ys[3];
-    int n = 0;
     auto sample = [&](float time) {
         const float x = time / L * 127.0f;
         const float y = bezierval(bezierx2t(x, c.x1, c.x2), c.y1, c.y2);
-        xs[n] = (x - xa) * (127.0f / (xb - xa));
-        ys[n] = (y - ya) * (127.0f / (yb - ya));
-        ++n;
+        return mathematics::bezierpoint{(x - xa) * (127.0f / (xb - xa)), (y - ya) * (127.0f / (yb - ya))};
     };
+    halffit h{};
     if (level >= 2) {
-        sample(b - (b - a) * 0.75f);
-        sample(b - (b - a) * 0.25f);
+        h.samples.q1 = sample(b - (b - a) * 0.75f);
+        h.samples.q2 = sample(b - (b - a) * 0.25f);
     }
-    sample((a + b) * 0.5f);
+    h.samples.m = sample((a + b) * 0.5f);
     const float ta = fromstart ? 0.0f : bezierx2t(xa, c.x1, c.x2);
     const float tb = toend ? 1.0f : bezierx2t(xb, c.x1, c.x2);
     const float ratio = (xb - xa) / (yb - ya);
-    r.curve = fithalf(side, ratio * bezierslope(ta, c), ratio * bezierslope(tb, c), n, xs, ys, level);
+    h.ka = ratio * bezierslope(ta, c);
+    h.kb = ratio * bezierslope(tb, c);
+    r.curve = fithalfcurve(h, level, side);
     return r;
 }
 
@@ -227,15 +191,15 @@ void vmdsplitspan(const vmdbonekey* k0, vmdbonekey* kn, vmdbonekey* k1, std::int
     const float fs = static_cast<float>(s);
     for (const int ch : kChannelOrder) {
         if (constantchannel(*k0, end, ch)) {
-            setlinear(kn, 0, ch);
-            setlinear(k1, 0, ch);
+            bzsetcurve(kn->bz, ch, mathematics::bezierbytes{});
+            bzsetcurve(k1->bz, ch, mathematics::bezierbytes{});
             continue;
         }
         const beziercurve c = bzcurve(end.bz, ch);
-        const cutresult left = cutcurve(c, 0.0f, fs, fL, 'L', fittinglevel);
-        const cutresult right = cutcurve(c, fs, fL, fL, 'R', fittinglevel);
-        setcurve(kn, 0, ch, left.curve.x1, left.curve.y1, left.curve.x2, left.curve.y2);
-        setcurve(k1, 0, ch, right.curve.x1, right.curve.y1, right.curve.x2, right.curve.y2);
+        const cutresult left = cutcurve(c, 0.0f, fs, fL, "L", fittinglevel);
+        const cutresult right = cutcurve(c, fs, fL, fL, "R", fittinglevel);
+        bzsetcurve(kn->bz, ch, left.curve);
+        bzsetcurve(k1->bz, ch, right.curve);
         setvalue(*kn, *k0, end, ch, left.yb / 127.0f);
     }
 }
@@ -246,12 +210,12 @@ void vmdcutspan(const vmdbonekey* k0, const vmdbonekey* k1, vmdbonekey* kb, std:
     const float fL = static_cast<float>(L);
     for (const int ch : kChannelOrder) {
         if (constantchannel(*k0, end, ch)) {
-            setlinear(kb, 0, ch);
+            bzsetcurve(kb->bz, ch, mathematics::bezierbytes{});
             continue;
         }
         const cutresult part = cutcurve(bzcurve(end.bz, ch), static_cast<float>(a), static_cast<float>(b), fL,
-                                        b < L ? 'L' : 'R', fittinglevel);
-        setcurve(kb, 0, ch, part.curve.x1, part.curve.y1, part.curve.x2, part.curve.y2);
+                                        b < L ? "L" : "R", fittinglevel);
+        bzsetcurve(kb->bz, ch, part.curve);
         if (b < L) setvalue(*kb, *k0, end, ch, part.yb / 127.0f);
     }
 }

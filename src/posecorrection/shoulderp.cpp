@@ -116,10 +116,9 @@ bool fitspan(const stretch& x, std::int32_t s, std::int32_t e, double mincos, cu
     }
     const float step = 127.0f / static_cast<float>(L);
     const float ka = progress(s + 1) / step, kb = (127.0f - progress(e - 1)) / step;
-    float x1, y1, x2, y2;
-    mathematics::bezierfit(x1, y1, x2, y2, ka, kb, m, xs, ys, foundation::takekey);
-    const curvebytes fitted{mathematics::beziertobyte(x1), mathematics::beziertobyte(y1),
-                            mathematics::beziertobyte(x2), mathematics::beziertobyte(y2)};
+    const mathematics::bezierbytes f =
+        mathematics::beziertobytes(mathematics::bezierfit({ka, kb, m, xs, ys}, foundation::takekey));
+    const curvebytes fitted{f.x1, f.y1, f.x2, f.y2};
     if (holds(fitted)) {
         curve = fitted;
         return true;

@@ -275,7 +275,8 @@ TEST_F(PoseFiles, WhatCannotServeIsSaidAndLeftUncorrected) {
          3,
          {skipped}},
     };
-    const std::string in = motion("in.vmd", {key(SJ("左腕"), 0, 0, 0, 0, 0.6f), key(SJ("左ひじ"), 0, 0, 0, 0, 0.0f, 0.3f)});
+    const std::string in =
+        motion("in.vmd", {key(SJ("左腕"), 0, {}, {0.6f, 0, 0}), key(SJ("左ひじ"), 0, {}, {0.0f, 0.3f, 0})});
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         testsupport::resetallstate();
@@ -314,7 +315,7 @@ TEST_F(PoseFiles, WhatCannotServeIsSaidAndLeftUncorrected) {
     // As any failing file, the first file whose pose was not corrected in full ends the run, once written.
     testsupport::resetallstate();
     for (const char* f : {"in-ret.vmd", "srcpose.ini", "trgpose.ini"}) fs::remove(dir.file(f));
-    const std::string second = motion("b.vmd", {key(SJ("左腕"), 0, 0, 0, 0, 0.6f)});
+    const std::string second = motion("b.vmd", {key(SJ("左腕"), 0, {}, {0.6f, 0, 0})});
     const drivertest::runresult run = convert({"-PC", in, second});
     EXPECT_EQ(run.code, 3);
     EXPECT_NE(run.out.find("Error code 3. \n: not every bone could be corrected. \n"), std::string::npos) << run.out;
@@ -331,8 +332,8 @@ TEST_F(PoseFiles, AnArmThatCannotFollowItsShoulderPIsNamedInTheBox) {
     // The source's left shoulder rests lower than the target's: the arm takes its parent's correction.
     dir.write("srcpose.ini", testsupport::completeposefile(35) + "LSL= 0.4 15.9 0.3\r\n");
     dir.write("trgpose.ini", testsupport::completeposefile(0));
-    const std::string in = motion("in.vmd", {key(SJ("左腕"), 0, 0, 0, 0, 0.6f), key(SJ("左肩P"), 0),
-                                             key(SJ("左肩P"), 2000000, 0, 0, 0, 0, 0, 0.2f)});
+    const std::string in = motion("in.vmd", {key(SJ("左腕"), 0, {}, {0.6f, 0, 0}), key(SJ("左肩P"), 0),
+                                             key(SJ("左肩P"), 2000000, {}, {0, 0, 0.2f})});
     const struct {
         drivertest::lang language;
         std::string line, box;

@@ -28,7 +28,7 @@ std::string n(const char8_t* s) { return foundation::sjlit(s); }
 
 // 32767 keys of one bone on the even frames 0 .. 65532, turning a little: no other frame fits in.
 void fullbone(std::vector<vmdbone>& keys, const char* name) {
-    for (int i = 0; i < 32767; ++i) keys.push_back(key(name, 2 * i, 0, 0, 0, 0.0f, 0.05f * static_cast<float>(i % 7)));
+    for (int i = 0; i < 32767; ++i) keys.push_back(key(name, 2 * i, {}, {0.0f, 0.05f * static_cast<float>(i % 7), 0}));
 }
 
 std::size_t count(const std::string& text, const std::string& what) {
@@ -81,9 +81,12 @@ TEST_F(FoldRefusal, TheMotherFoldGoesThroughWholeOrNotAtAll) {
     const std::string mother = n(u8"全ての親"), center = n(u8"センター");
     const std::string leftp = n(u8"左足IK親"), left = n(u8"左足ＩＫ"), right = n(u8"右足ＩＫ");
     const std::vector<vmdbone> walk = {
-        key(mother.c_str(), 1, 0, 0, 0), key(mother.c_str(), 31, 0, 0, 10, 0.0f, 0.26f),
-        key(left.c_str(), 0, 0.5f, 0, 0), key(left.c_str(), 30, 0.5f, 1, 3),
-        key(right.c_str(), 0, 0, 0, 0),  key(right.c_str(), 20, -0.5f, 0, 2),
+        key(mother.c_str(), 1),
+        key(mother.c_str(), 31, {0, 0, 10}, {0.0f, 0.26f, 0}),
+        key(left.c_str(), 0, {0.5f, 0, 0}),
+        key(left.c_str(), 30, {0.5f, 1, 3}),
+        key(right.c_str(), 0),
+        key(right.c_str(), 20, {-0.5f, 0, 2}),
     };
     struct foldcase {
         const char* what;
@@ -96,13 +99,15 @@ TEST_F(FoldRefusal, TheMotherFoldGoesThroughWholeOrNotAtAll) {
     const char* leftout = "  1 key left out: a later key of the same bone on the same frame takes its place. \n";
     const std::vector<foldcase> cases = {
         {"a leg-IK parent with two keys on one frame",
-         {key(leftp.c_str(), 0), key(leftp.c_str(), 10, 0, 0, 1), key(leftp.c_str(), 10, 0, 0, 2),
-          key(center.c_str(), 0, 0, 1, 0), key(center.c_str(), 30, 0, 2, 0)},
-         leftout, false},
+         {key(leftp.c_str(), 0), key(leftp.c_str(), 10, {0, 0, 1}), key(leftp.c_str(), 10, {0, 0, 2}),
+          key(center.c_str(), 0, {0, 1, 0}), key(center.c_str(), 30, {0, 2, 0})},
+         leftout,
+         false},
         {"a center with two keys on one frame, after both leg IK bones took the mother",
-         {key(center.c_str(), 0, 0, 1, 0), key(center.c_str(), 15, 0, 2, 0), key(center.c_str(), 15, 0, 3, 0),
-          key(center.c_str(), 30, 0, 2, 0)},
-         leftout, false},
+         {key(center.c_str(), 0, {0, 1, 0}), key(center.c_str(), 15, {0, 2, 0}), key(center.c_str(), 15, {0, 3, 0}),
+          key(center.c_str(), 30, {0, 2, 0})},
+         leftout,
+         false},
         {"a center at the key limit", fullcenter,
          "Not mixed: [Mother] (a bone would pass 32767 keys); the bones keep their own keys. \n", true},
     };
@@ -202,11 +207,11 @@ TEST_F(FoldRefusal, ABoneAtTheKeyLimitIsNotMixedAndTheRunSaysSo) {
         testsupport::resetallstate();
         std::vector<vmdbone> keys;
         fullbone(keys, n(c.full).c_str());
-        keys.push_back(key(n(c.other).c_str(), 1, 0, 0, 0, 0.2f));
-        keys.push_back(key(n(c.other).c_str(), 3, 0, 0, 0, 0.0f, 0.0f, 0.3f));
+        keys.push_back(key(n(c.other).c_str(), 1, {}, {0.2f, 0, 0}));
+        keys.push_back(key(n(c.other).c_str(), 3, {}, {0.0f, 0.0f, 0.3f}));
         const std::string name = "full" + std::to_string(++runs);
         const std::string first = motion(name + ".vmd", keys);
-        const std::string second = motion(name + "next.vmd", {key(SJ("首"), 0, 0, 0, 0, 0.2f), key(SJ("首"), 9)});
+        const std::string second = motion(name + "next.vmd", {key(SJ("首"), 0, {}, {0.2f, 0, 0}), key(SJ("首"), 9)});
         const drivertest::runresult r = convert({c.option, "-MXNEK", first, second}, c.language);
         EXPECT_EQ(r.code, 3);
         EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out.substr(0, 4000);
@@ -242,12 +247,15 @@ TEST_F(FoldRefusal, ARefusedGrooveFoldChangesNothingAndNoTrunkFoldRunsPastIt) {
     // 40 and 30 degrees about X.
     const float s40 = 0.34202f, s30 = 0.25882f;
     const std::vector<vmdbone> trunk = {
-        key(center.c_str(), 0),           key(center.c_str(), 20),
-        key(groove.c_str(), 10, 0, -2, 0), key("groove", 10, 0, -2, 0),
-        key(waist.c_str(), 0, 0, 0, 0, s40), key(lower.c_str(), 0, 0, 0, 0, s30),
+        key(center.c_str(), 0),
+        key(center.c_str(), 20),
+        key(groove.c_str(), 10, {0, -2, 0}),
+        key("groove", 10, {0, -2, 0}),
+        key(waist.c_str(), 0, {}, {s40, 0, 0}),
+        key(lower.c_str(), 0, {}, {s30, 0, 0}),
     };
-    std::vector<vmdbone> fullgroove = {key(center.c_str(), 1, 0, 1, 0), key(center.c_str(), 21, 0, 0, 1)};
-    for (int i = 0; i < 32767; ++i) fullgroove.push_back(key(groove.c_str(), 2 * i, 0, -2, 0.001f * (i % 5)));
+    std::vector<vmdbone> fullgroove = {key(center.c_str(), 1, {0, 1, 0}), key(center.c_str(), 21, {0, 0, 1})};
+    for (int i = 0; i < 32767; ++i) fullgroove.push_back(key(groove.c_str(), 2 * i, {0, -2, 0.001f * (i % 5)}));
     const std::string unpaired = "(key frames that cannot be paired); the bones keep their own keys. \n";
     const struct {
         const char* option;
@@ -319,8 +327,8 @@ TEST_F(FoldRefusal, AFoldThatAFullTrackCannotKeepIsRefused) {
         std::vector<vmdbone> keys;
         for (int i = 0; i < 32767; ++i) {
             const float sn = i % 2 == 0 ? 0.0f : s60;
-            keys.push_back(key(parent.c_str(), 2 * i, 0, 0, 0, 0, 0, sn));
-            keys.push_back(key(child.c_str(), 2 * i, 0, 0, 0, sn));
+            keys.push_back(key(parent.c_str(), 2 * i, {}, {0, 0, sn}));
+            keys.push_back(key(child.c_str(), 2 * i, {}, {sn, 0, 0}));
         }
         const converted r = convertkeys(keys, {c.option});
         EXPECT_EQ(r.run.code, 3);
@@ -359,11 +367,11 @@ TEST_F(FoldRefusal, APartialLowerBodyFoldWhoseKeysAFullBoneCannotTakeIsRefused) 
     s.add("knee", lower, 0.9, 4.5, 0);
     for (const int count : {32767, 1000}) {
         SCOPED_TRACE(count);
-        std::vector<vmdbone> keys = {key(center.c_str(), 0), key(center.c_str(), 30, 0, 1, 0)};
+        std::vector<vmdbone> keys = {key(center.c_str(), 0), key(center.c_str(), 30, {0, 1, 0})};
         for (int i = 0; i < count; ++i) {
             // 100 degrees about Y, then 40 about X, on every other key
             keys.push_back(i % 2 == 0 ? key(lower.c_str(), 2 * i)
-                                      : key(lower.c_str(), 2 * i, 0, 0, 0, cy * sx, sy * cx, -sy * sx));
+                                      : key(lower.c_str(), 2 * i, {}, {cy * sx, sy * cx, -sy * sx}));
         }
         const converted r = convertkeys(keys, {"-MXPLBTC", "-AI", "-LBCTRDZ=0"});
         const bool full = count == 32767;
@@ -400,8 +408,11 @@ TEST_F(FoldRefusal, APartialLowerBodyFoldWhoseKeysAFullBoneCannotTakeIsRefused) 
 TEST_F(FoldRefusal, ARefusedFoldIsSaidOnce) {
     const std::string arm = n(u8"左腕"), twist = n(u8"左腕捩"), elbow = n(u8"左ひじ");
     const std::vector<vmdbone> keys = {
-        key(arm.c_str(), 0),   key(arm.c_str(), 20, 0, 0, 0, 0.2f),
-        key(twist.c_str(), 0), key("arm twist_L", 10, 0, 0, 0, 0.3f), key(twist.c_str(), 10, 0, 0, 0, 0.3f),
+        key(arm.c_str(), 0),
+        key(arm.c_str(), 20, {}, {0.2f, 0, 0}),
+        key(twist.c_str(), 0),
+        key("arm twist_L", 10, {}, {0.3f, 0, 0}),
+        key(twist.c_str(), 10, {}, {0.3f, 0, 0}),
     };
     const converted r = convertkeys(keys, {"-RMX", "-LA1"});
     EXPECT_EQ(r.run.code, 3);
@@ -430,10 +441,14 @@ TEST_F(FoldRefusal, ARefusedFoldIsSaidOnce) {
 TEST_F(FoldRefusal, TheSummarySaysWhatWasDone) {
     const std::string groove = n(u8"グルーブ"), center = n(u8"センター"), waist = n(u8"腰"), lower = n(u8"下半身");
     const std::vector<vmdbone> trunk = {
-        key(groove.c_str(), 0, 0, 0, 0),       key(groove.c_str(), 20, 0, 1, 0),
-        key(center.c_str(), 0, 0, 0, 0),       key(center.c_str(), 25, 1, 0, 0, 0.0f, 0.1f),
-        key(waist.c_str(), 0, 0, 0, 0, 0.02f), key(waist.c_str(), 26, 0, 0, 0, 0.0f, 0.04f),
-        key(lower.c_str(), 0, 0, 0, 0, 0.03f), key(lower.c_str(), 24, 0, 0, 0, 0.0f, 0.0f, 0.05f),
+        key(groove.c_str(), 0),
+        key(groove.c_str(), 20, {0, 1, 0}),
+        key(center.c_str(), 0),
+        key(center.c_str(), 25, {1, 0, 0}, {0.0f, 0.1f, 0}),
+        key(waist.c_str(), 0, {}, {0.02f, 0, 0}),
+        key(waist.c_str(), 26, {}, {0.0f, 0.04f, 0}),
+        key(lower.c_str(), 0, {}, {0.03f, 0, 0}),
+        key(lower.c_str(), 24, {}, {0.0f, 0.0f, 0.05f}),
     };
     const struct {
         std::vector<std::string> options;
@@ -470,15 +485,11 @@ TEST_F(FoldRefusal, TheSummarySaysWhatWasDone) {
 TEST_F(FoldRefusal, TheWaistFoldAddsNoKeysOfOneLegToTheOther) {
     const std::string waist = n(u8"腰"), leftleg = n(u8"左足"), rightleg = n(u8"右足");
     const std::vector<vmdbone> keys = {
-        key(waist.c_str(), 0, 0, 0, 0, 0.02f),
-        key(waist.c_str(), 13, 0, 0, 0, 0.0f, 0.03f),
-        key(waist.c_str(), 26, 0, 0, 0, 0.0f, 0.0f, 0.02f),
-        key(leftleg.c_str(), 0, 0, 0, 0, 0.03f),
-        key(leftleg.c_str(), 7, 0, 0, 0, 0.0f, 0.02f),
-        key(leftleg.c_str(), 21, 0, 0, 0, 0.04f),
-        key(rightleg.c_str(), 0, 0, 0, 0, 0.0f, 0.0f, 0.03f),
-        key(rightleg.c_str(), 10, 0, 0, 0, 0.02f),
-        key(rightleg.c_str(), 30, 0, 0, 0, 0.0f, 0.03f),
+        key(waist.c_str(), 0, {}, {0.02f, 0, 0}),          key(waist.c_str(), 13, {}, {0.0f, 0.03f, 0}),
+        key(waist.c_str(), 26, {}, {0.0f, 0.0f, 0.02f}),   key(leftleg.c_str(), 0, {}, {0.03f, 0, 0}),
+        key(leftleg.c_str(), 7, {}, {0.0f, 0.02f, 0}),     key(leftleg.c_str(), 21, {}, {0.04f, 0, 0}),
+        key(rightleg.c_str(), 0, {}, {0.0f, 0.0f, 0.03f}), key(rightleg.c_str(), 10, {}, {0.02f, 0, 0}),
+        key(rightleg.c_str(), 30, {}, {0.0f, 0.03f, 0}),
     };
     const converted r = convertkeys(keys, {"-MXWSTC=1"});
     const auto frames = [&](const std::string& name) {

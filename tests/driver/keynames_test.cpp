@@ -36,9 +36,14 @@ TEST_F(KeyNames, ARenamedKeyLeavesTheKeyOfTheBonesOwnName) {
     const std::string parent = foundation::sjlit(u8"左足IK親"), ik = foundation::sjlit(u8"左足ＩＫ");
     const std::string arm = foundation::sjlit(u8"右腕");
     const std::vector<vmdbone> keys = {
-        key(parent.c_str(), 0),         key(parent.c_str(), 10, 0, 0, 1.5f), key("leg IKP_L", 10),
-        key(parent.c_str(), 20, 0, 0, 3), key(ik.c_str(), 0, 0, 0.5f, 0),     key(ik.c_str(), 20, 1, 0.5f, 0),
-        key(arm.c_str(), 0),            key(arm.c_str(), 20, 0, 0, 0, 0.3f),
+        key(parent.c_str(), 0),
+        key(parent.c_str(), 10, {0, 0, 1.5f}),
+        key("leg IKP_L", 10),
+        key(parent.c_str(), 20, {0, 0, 3}),
+        key(ik.c_str(), 0, {0, 0.5f, 0}),
+        key(ik.c_str(), 20, {1, 0.5f, 0}),
+        key(arm.c_str(), 0),
+        key(arm.c_str(), 20, {}, {0.3f, 0, 0}),
     };
     const struct {
         lang language;
@@ -87,19 +92,19 @@ TEST_F(KeyNames, ABoneKeyedUnderTwoNamesIsWrittenUnderTheNameMostOfItsKeysCarry)
     const std::string center = foundation::sjlit(u8"センター"), waist = foundation::sjlit(u8"腰");
     const std::vector<vmdbone> keys = {
         key(arm.c_str(), 0),
-        key(arm.c_str(), 10, 0, 0, 0, 0, 0, 0.3f),
-        key(arm.c_str(), 20, 0, 0, 0, 0.2f, 0, 0.4f),
+        key(arm.c_str(), 10, {}, {0, 0, 0.3f}),
+        key(arm.c_str(), 20, {}, {0.2f, 0, 0.4f}),
         key(shoulderp.c_str(), 0),
-        key(shoulderp.c_str(), 30, 0, 0, 0, 0, 0, 0.1f),
-        key("arm_L", 30, 0, 0, 0, 0, 0.1f, 0.2f),
+        key(shoulderp.c_str(), 30, {}, {0, 0, 0.1f}),
+        key("arm_L", 30, {}, {0, 0.1f, 0.2f}),
         key(parent.c_str(), 0),
-        key(parent.c_str(), 20, 0, 0, 2),
-        key("leg IKP_L", 10, 0, 0, 1),
-        key("center", 0, 0, 1, 0),
-        key("center", 20, 0, 2, 0),
-        key(center.c_str(), 10, 0, 3, 0),
-        key(waist.c_str(), 0, 0, 0, 0, 0.1f),
-        key("waist", 10, 0, 0, 0, 0.2f),
+        key(parent.c_str(), 20, {0, 0, 2}),
+        key("leg IKP_L", 10, {0, 0, 1}),
+        key("center", 0, {0, 1, 0}),
+        key("center", 20, {0, 2, 0}),
+        key(center.c_str(), 10, {0, 3, 0}),
+        key(waist.c_str(), 0, {}, {0.1f, 0, 0}),
+        key("waist", 10, {}, {0.2f, 0, 0}),
     };
     // Bone, the name written, the name no key is left under.
     const struct {

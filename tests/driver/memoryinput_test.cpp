@@ -12,8 +12,8 @@ class MemoryInput : public drivertest::DriverRun {};
 
 TEST_F(MemoryInput, ConvertsAsTheFileOfTheSameBytes) {
     testsupport::vmddesc d;
-    d.bones = {drivertest::key(SJ("左腕"), 0, 0, 0, 0, 0.3f), drivertest::key(SJ("左腕"), 20, 0, 0, 0, 0, 0.4f),
-               drivertest::key(SJ("センター"), 5, 1, 2, 3)};
+    d.bones = {drivertest::key(SJ("左腕"), 0, {}, {0.3f, 0, 0}), drivertest::key(SJ("左腕"), 20, {}, {0, 0.4f, 0}),
+               drivertest::key(SJ("センター"), 5, {1, 2, 3})};
     d.cameras.resize(2);
     d.cameras[0].frame = 9;
     d.lights.resize(1);

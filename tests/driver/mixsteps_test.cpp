@@ -28,8 +28,9 @@ protected:
 };
 
 TEST_F(MixSteps, ProgressLinesCountEveryMixInBothLanguages) {
-    const std::string in = motion("neck.vmd", {key(SJ("首"), 0, 0, 0, 0, 0.2f), key(SJ("首"), 10, 0, 0, 0, 0.0f, 0.3f),
-                                               key(SJ("頭"), 5, 0, 0, 0, 0.1f)});
+    const std::string in =
+        motion("neck.vmd", {key(SJ("首"), 0, {}, {0.2f, 0, 0}), key(SJ("首"), 10, {}, {0.0f, 0.3f, 0}),
+                            key(SJ("頭"), 5, {}, {0.1f, 0, 0})});
     // The step's own line, then the mixing's three.
     drivertest::runresult r = convert({in, "-MXNEK"});
     EXPECT_NE(r.out.find("Checking data structure ... \nProcessing ... (1) \nProcessing ... (2) \nProcessing ... (3) \n"
@@ -53,7 +54,7 @@ TEST_F(MixSteps, MadeKeysTakeTheFilesOwnBoneNames) {
     for (const auto& c : cases) {
         testsupport::resetallstate();
         const std::string in = motion(std::string(c.head) == "head" ? "en.vmd" : "ja.vmd",
-                                      {key(c.neck, 0, 0, 0, 0, 0.2f), key(c.neck, 10, 0, 0, 0, 0.0f, 0.3f),
+                                      {key(c.neck, 0, {}, {0.2f, 0, 0}), key(c.neck, 10, {}, {0.0f, 0.3f, 0}),
                                        key(c.neck == std::string("neck") ? "upper body" : SJ("上半身"), 0)});
         const drivertest::runresult r = convert({in, "-MXNEK"});
         testsupport::parsedvmd out;
@@ -68,11 +69,11 @@ TEST_F(MixSteps, MadeKeysTakeTheFilesOwnBoneNames) {
 TEST_F(MixSteps, KeptKeysKeepTheirSwitchBytes) {
     // Head keys that turn physics off (0x63 0x0F in bytes 2 and 3) keep them through the neck's mix; the
     // keys the mix adds take those of the head key before them.
-    vmdbone h0 = key(SJ("頭"), 0, 0, 0, 0, 0.1f), h20 = key(SJ("頭"), 20, 0, 0, 0, 0.0f, 0.2f);
+    vmdbone h0 = key(SJ("頭"), 0, {}, {0.1f, 0, 0}), h20 = key(SJ("頭"), 20, {}, {0.0f, 0.2f, 0});
     h0.bz[2] = 0x63;
     h0.bz[3] = 0x0F;
     const std::string in =
-        motion("sw.vmd", {h0, h20, key(SJ("首"), 0, 0, 0, 0, 0.2f), key(SJ("首"), 10, 0, 0, 0, 0.0f, 0.3f)});
+        motion("sw.vmd", {h0, h20, key(SJ("首"), 0, {}, {0.2f, 0, 0}), key(SJ("首"), 10, {}, {0.0f, 0.3f, 0})});
     const drivertest::runresult r = convert({in, "-MXNEK"});
     testsupport::parsedvmd out;
     ASSERT_TRUE(output("sw.vmd", out)) << r.out;
@@ -94,10 +95,10 @@ TEST_F(MixSteps, RefusedMixesLeaveTheMotionAsItWas) {
     // Japanese one (as many keys carry each), the key of the other name on that frame left out; upper body
     // 2 keeps both spellings unless a renaming is asked for.
     const std::string in =
-        motion("dup.vmd", {key(SJ("上半身"), 0, 0, 0, 0, 0.1f), key(SJ("上半身"), 10, 0, 0, 0, 0.2f),
-                           key(SJ("上半身2"), 5, 0, 0, 0, 0.0f, 0.2f), key("upper body2", 5, 0, 0, 0, 0.0f, 0.3f),
-                           key(SJ("センター"), 0, 1, 2, 3), key(SJ("センター"), 10, 2, 2, 3, 0.0f, 0.1f),
-                           key(SJ("下半身"), 5, 0, 0, 0, 0.2f), key("lower body", 5, 0, 0, 0, 0.3f)});
+        motion("dup.vmd", {key(SJ("上半身"), 0, {}, {0.1f, 0, 0}), key(SJ("上半身"), 10, {}, {0.2f, 0, 0}),
+                           key(SJ("上半身2"), 5, {}, {0.0f, 0.2f, 0}), key("upper body2", 5, {}, {0.0f, 0.3f, 0}),
+                           key(SJ("センター"), 0, {1, 2, 3}), key(SJ("センター"), 10, {2, 2, 3}, {0.0f, 0.1f, 0}),
+                           key(SJ("下半身"), 5, {}, {0.2f, 0, 0}), key("lower body", 5, {}, {0.3f, 0, 0})});
     const drivertest::runresult r = convert({in, "-MXUB2", "-UBDH=2", "-MXLBTC=1"});
     EXPECT_NE(r.out.find("err: vmdmixbones( ) (-1) \n"), std::string::npos) << r.out;
     for (const char* bones : {"[UpperBody2]", "[LowerBody]"}) {
@@ -128,8 +129,9 @@ TEST_F(MixSteps, PoseCorrectionForcesThumb0AndPremixesTheTwist) {
     // A thumb 0 without motion gets a key for the correction to turn; the moving arm twist is folded into
     // the arm first, its bit cleared for the arm remix. The moving twist bone raises the left arm to mode 2,
     // so the separation then hands a share of the turn back to the twist bone: arm x arm twist keeps it.
-    const std::string in = motion("pc.vmd", {key(SJ("左腕"), 0, 0, 0, 0, 0.1f), key(SJ("左腕捩"), 0, 0, 0, 0, 0.3f),
-                                             key(SJ("左親指０"), 0), key(SJ("右親指１"), 0, 0, 0, 0, 0.2f)});
+    const std::string in =
+        motion("pc.vmd", {key(SJ("左腕"), 0, {}, {0.1f, 0, 0}), key(SJ("左腕捩"), 0, {}, {0.3f, 0, 0}),
+                          key(SJ("左親指０"), 0), key(SJ("右親指１"), 0, {}, {0.2f, 0, 0})});
     dir.write("srcpose.ini", testsupport::completeposefile());
     dir.write("trgpose.ini", testsupport::completeposefile());
     const drivertest::runresult r = convert({in, "-PC", "-FPCTZ"});

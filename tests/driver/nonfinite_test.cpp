@@ -26,10 +26,16 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // A motion with work to do (the left arm is separated) and a record in every section.
 vmddesc basemotion() {
     vmddesc d;
-    d.bones = {key(SJ("センター"), 0, 0, 1, 0), key(SJ("センター"), 10, 2, 3, 4), key(SJ("下半身"), 0),
-               key(SJ("下半身"), 10, 0, 0, 0, 0.2f, 0, 0), key(SJ("上半身2"), 5, 0, 0, 0, 0, 0.1f, 0),
-               key(SJ("上半身"), 0), key(SJ("上半身"), 10, 0, 0, 0, 0.1f, 0, 0), key(SJ("左腕"), 0, 0, 0, 0, 0.3f, 0, 0),
-               key(SJ("左腕"), 20, 0, 0, 0, 0, 0.3f, 0.2f), key(SJ("髪"), 4, 0.5f, 0.5f, 0.5f)};
+    d.bones = {key(SJ("センター"), 0, {0, 1, 0}),
+               key(SJ("センター"), 10, {2, 3, 4}),
+               key(SJ("下半身"), 0),
+               key(SJ("下半身"), 10, {}, {0.2f, 0, 0}),
+               key(SJ("上半身2"), 5, {}, {0, 0.1f, 0}),
+               key(SJ("上半身"), 0),
+               key(SJ("上半身"), 10, {}, {0.1f, 0, 0}),
+               key(SJ("左腕"), 0, {}, {0.3f, 0, 0}),
+               key(SJ("左腕"), 20, {}, {0, 0.3f, 0.2f}),
+               key(SJ("髪"), 4, {0.5f, 0.5f, 0.5f})};
     d.morphs = {{SJ("まばたき"), 3, 1.0f}};
     d.cameras.resize(1);
     d.cameras[0].frame = 7;

@@ -29,7 +29,7 @@ using foundation::opt;
 
 class Plan : public drivertest::DriverRun {
 protected:
-    std::string center(const std::string& name) { return motion(name, {key(SJ("センター"), 0, 0, 1, 0)}); }
+    std::string center(const std::string& name) { return motion(name, {key(SJ("センター"), 0, {0, 1, 0})}); }
 };
 
 TEST_F(Plan, NothingToConvertEndsTheRunWith16InBothLanguages) {
@@ -162,8 +162,8 @@ TEST_F(Plan, NothingToConvertStopsOnlyWhenItsBoxWasShown) {
 // Work the writer does, and every planned step, keeps a file from the stop.
 TEST_F(Plan, AnyPlannedWorkKeepsTheFileFromTheStop) {
     const std::string plain = center("a.vmd");
-    const std::string ub2 = motion("u.vmd", {key(SJ("上半身2"), 0, 0, 0, 0, 0.1f)});
-    const std::string neck = motion("n.vmd", {key(SJ("首"), 0, 0, 0, 0, 0.1f), key(SJ("センター"), 0, 0, 1, 0)});
+    const std::string ub2 = motion("u.vmd", {key(SJ("上半身2"), 0, {}, {0.1f, 0, 0})});
+    const std::string neck = motion("n.vmd", {key(SJ("首"), 0, {}, {0.1f, 0, 0}), key(SJ("センター"), 0, {0, 1, 0})});
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -185,7 +185,7 @@ TEST_F(Plan, AnyPlannedWorkKeepsTheFileFromTheStop) {
 }
 
 TEST_F(Plan, AutoSetupSwitchesOnTheMixesTheTargetLacks) {
-    const std::string neck = motion("n.vmd", {key(SJ("首"), 0, 0, 0, 0, 0.1f), key(SJ("センター"), 0, 0, 1, 0)});
+    const std::string neck = motion("n.vmd", {key(SJ("首"), 0, {}, {0.1f, 0, 0}), key(SJ("センター"), 0, {0, 1, 0})});
     drivertest::runresult r = convert({neck, "-AS"}, lang::japanese);
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find(u8s(u8"Auto-setup: 首 → 頭 への統合を行います. \n")), std::string::npos) << r.out;
@@ -195,8 +195,8 @@ TEST_F(Plan, AutoSetupSwitchesOnTheMixesTheTargetLacks) {
 
     // Upper body 3 without a target pose: both upper body mixes, told in English too; the full-width
     // upper body 2 keys and a VRM-less target leave the renaming as the option set it.
-    const std::string ub3 = motion("u.vmd", {key(SJ("上半身3"), 0, 0, 0, 0, 0.1f), key(SJ("上半身２"), 0),
-                                             key(SJ("左腕捩"), 0), key(SJ("左肩P"), 0, 0, 0, 0, 0.1f)});
+    const std::string ub3 = motion("u.vmd", {key(SJ("上半身3"), 0, {}, {0.1f, 0, 0}), key(SJ("上半身２"), 0),
+                                             key(SJ("左腕捩"), 0), key(SJ("左肩P"), 0, {}, {0.1f, 0, 0})});
     testsupport::resetallstate();
     r = convert({ub3, "-AS", "-ND"});
     EXPECT_NE(r.out.find("Auto-setup: mixing UpperBody3 => UpperBody2. \nAuto-setup: mixing UpperBody2 => UpperBody. \n"),
@@ -336,7 +336,8 @@ TEST_F(Plan, LegScaleFactor) {
 
 TEST_F(Plan, BoneNameCheckFollowsTheFilesNamingConvention) {
     // English names: the list of every channel's name, and English names for the channels without keys.
-    const std::string en = motion("en.vmd", {key("arm_L", 0, 0, 0, 0, 0.1f), key("center", 0, 0, 1, 0), key("leg_L", 0)});
+    const std::string en =
+        motion("en.vmd", {key("arm_L", 0, {}, {0.1f, 0, 0}), key("center", 0, {0, 1, 0}), key("leg_L", 0)});
     drivertest::runresult r = convert({en, "-ND"});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("name of Head             bone: head  \nname of Neck             bone: neck  \n"
@@ -352,7 +353,7 @@ TEST_F(Plan, BoneNameCheckFollowsTheFilesNamingConvention) {
 
     // A Japanese file after it in the same run: the leg name the English file left does not count, and
     // every channel without keys gets its Japanese name, also the leg that kept the English one.
-    const std::string ja = motion("ja.vmd", {key(SJ("左腕"), 0, 0, 0, 0, 0.1f), key(SJ("センター"), 0, 0, 1, 0)});
+    const std::string ja = motion("ja.vmd", {key(SJ("左腕"), 0, {}, {0.1f, 0, 0}), key(SJ("センター"), 0, {0, 1, 0})});
     testsupport::resetallstate();
     r = convert({en, ja, "-ND"}, lang::japanese);
     EXPECT_NE(r.out.find(u8s(u8"左腕　ボーン名: arm_L  \n")), std::string::npos) << r.out;
@@ -366,7 +367,7 @@ TEST_F(Plan, BoneNameCheckFollowsTheFilesNamingConvention) {
     EXPECT_STREQ(motion::channel(motion::LeftLegIKp).name, SJ("左足IK親"));
 
     // The full-width upper body 2 counts as Japanese but is not the standard name: the list is printed.
-    const std::string fw = motion("fw.vmd", {key(SJ("上半身２"), 0, 0, 0, 0, 0.1f)});
+    const std::string fw = motion("fw.vmd", {key(SJ("上半身２"), 0, {}, {0.1f, 0, 0})});
     testsupport::resetallstate();
     r = convert({fw, "-ND"}, lang::japanese);
     EXPECT_NE(r.out.find(u8s(u8"上半身2  ボーン名: 上半身２  \n")), std::string::npos) << r.out;
@@ -374,8 +375,8 @@ TEST_F(Plan, BoneNameCheckFollowsTheFilesNamingConvention) {
 }
 
 TEST_F(Plan, TwistKeyReportAndItsNoticeBox) {
-    const std::vector<testsupport::vmdbone> twist = {key(SJ("左腕捩"), 0), key(SJ("左腕捩"), 5, 0, 0, 0, 0.2f),
-                                                     key(SJ("左腕捩"), 15, 0, 0, 0, 0.3f)};
+    const std::vector<testsupport::vmdbone> twist = {key(SJ("左腕捩"), 0), key(SJ("左腕捩"), 5, {}, {0.2f, 0, 0}),
+                                                     key(SJ("左腕捩"), 15, {}, {0.3f, 0, 0})};
     const std::string in = motion("tw.vmd", twist);
     struct Case {
         lang l;
@@ -429,7 +430,7 @@ TEST_F(Plan, TwistKeyReportAndItsNoticeBox) {
     }
 
     // A twist bone that moves at frame 0 only: the Japanese box names that one frame and its rotation.
-    const std::string zero = motion("z.vmd", {key(SJ("右手捩"), 0, 0, 0, 0, 0.2f)});
+    const std::string zero = motion("z.vmd", {key(SJ("右手捩"), 0, {}, {0.2f, 0, 0})});
     testsupport::resetallstate();
     const drivertest::runresult r = convert({zero}, lang::japanese);
     ASSERT_EQ(r.boxes.size(), 2u) << r.out;
@@ -465,9 +466,10 @@ TEST_F(Plan, ProcessedPartsLines) {
 }
 
 TEST_F(Plan, PositionKeysOfRotationBonesAndTheConversionStart) {
-    const std::string in = motion("p.vmd", {key(SJ("左腕"), 7, 0, 0.5f, 0), key(SJ("左腕"), 9, 0.0001f, 0, 0),
-                                            key(SJ("上半身3"), 3, 1, 0, 0, 0, 0.1f), key(SJ("センター"), 0, 0, 1, 0),
-                                            key(SJ("右肩P"), 1, 0, 0, -2), key(SJ("右肩P"), 2, 0, 0, -3)});
+    const std::string in =
+        motion("p.vmd", {key(SJ("左腕"), 7, {0, 0.5f, 0}), key(SJ("左腕"), 9, {0.0001f, 0, 0}),
+                         key(SJ("上半身3"), 3, {1, 0, 0}, {0, 0.1f, 0}), key(SJ("センター"), 0, {0, 1, 0}),
+                         key(SJ("右肩P"), 1, {0, 0, -2}), key(SJ("右肩P"), 2, {0, 0, -3})});
     drivertest::runresult r = convert({in, "-LA3", "-LH3", "-WTE", "-ATE", "-ND"});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find(u8s(u8"  bone name = 上半身3   frame time = 3   pos (X,Y,Z) = 1 0 0   rot (X,Y,Z,W) = 0 0.1 0 0.994987 \n"

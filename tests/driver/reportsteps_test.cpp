@@ -30,8 +30,8 @@ protected:
     std::string ub2motion(int normalnz, int extnz, const std::string& name = "ub2.vmd") {
         std::vector<testsupport::vmdbone> b;
         const int nf[] = {0, 10}, ef[] = {0, 5, 20};
-        for (int i = 0; i < 2; ++i) b.push_back(key(SJ("上半身2"), nf[i], 0, 0, 0, i < normalnz ? 0.1f : 0.0f));
-        for (int i = 0; i < 3; ++i) b.push_back(key(SJ("上半身２"), ef[i], 0, 0, 0, 0, i < extnz ? 0.2f : 0.0f));
+        for (int i = 0; i < 2; ++i) b.push_back(key(SJ("上半身2"), nf[i], {}, {i < normalnz ? 0.1f : 0.0f, 0, 0}));
+        for (int i = 0; i < 3; ++i) b.push_back(key(SJ("上半身２"), ef[i], {}, {0, i < extnz ? 0.2f : 0.0f, 0}));
         return motion(name, b);
     }
     // Bone name -> frames of its keys in the written file.
@@ -153,7 +153,7 @@ TEST_F(Reports, UpperBody2WithoutBoxesKeepsTheMovingSet) {
 // it stays written, and no totals or summary follow.
 TEST_F(Reports, UpperBody2CancelEndsTheRunWith16) {
     const std::string in = ub2motion(1, 1);
-    const std::string other = motion("other.vmd", {key(SJ("センター"), 0, 0, 1, 0)});
+    const std::string other = motion("other.vmd", {key(SJ("センター"), 0, {0, 1, 0})});
     const std::string tail = " => Cancel \n\nError code 16. \n: twist bone data already exist. \n";
     struct Case {
         std::vector<int> answers;
@@ -193,7 +193,7 @@ TEST_F(Reports, UpperBody2UnderOneSpellingAsksNothing) {
     } cases[] = {{SJ("上半身２"), true}, {SJ("上半身2"), false}, {"upper body2", false}};
     for (const Case& c : cases) {
         testsupport::resetallstate();
-        const std::string in = motion("one.vmd", {key(c.name, 0, 0, 0, 0, 0.1f), key(c.name, 9)});
+        const std::string in = motion("one.vmd", {key(c.name, 0, {}, {0.1f, 0, 0}), key(c.name, 9)});
         const drivertest::runresult r = convert({in, "-Y"});
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out.find("Upper body 2 (ext.code) bone data exist. \n") != std::string::npos, c.line) << r.out;
@@ -204,9 +204,9 @@ TEST_F(Reports, UpperBody2UnderOneSpellingAsksNothing) {
 }
 
 TEST_F(Reports, KeysExistReportInEveryLanguageMode) {
-    const std::string in = motion("k.vmd", {key(SJ("左腕捩"), 0, 0, 0, 0, 0.2f), key(SJ("首"), 0, 0, 0, 0, 0, 0.1f),
-                                            key(SJ("左足ＩＫ"), 0, 0, 1, 0), key(SJ("左足ＩＫ"), 5),
-                                            key(SJ("左足IK親"), 0), key(SJ("右腕ＩＫ"), 0, 1, 0, 0)});
+    const std::string in = motion("k.vmd", {key(SJ("左腕捩"), 0, {}, {0.2f, 0, 0}), key(SJ("首"), 0, {}, {0, 0.1f, 0}),
+                                            key(SJ("左足ＩＫ"), 0, {0, 1, 0}), key(SJ("左足ＩＫ"), 5),
+                                            key(SJ("左足IK親"), 0), key(SJ("右腕ＩＫ"), 0, {1, 0, 0})});
     struct Case {
         lang l;
         std::string lines;
@@ -230,9 +230,9 @@ TEST_F(Reports, KeysExistReportInEveryLanguageMode) {
 // A moving twist bone raises its arm part to mode 2 unless its remix switch is on; the raised mode stays for
 // the later files of the run.
 TEST_F(Reports, MovingTwistBonesRaiseTheirArmModesForTheRestOfTheRun) {
-    const std::string twist =
-        motion("t.vmd", {key(SJ("左腕捩"), 0), key(SJ("左腕捩"), 10, 0, 0, 0, 0.3f), key(SJ("右手捩"), 4, 0, 0, 0, 0.2f)});
-    const std::string plain = motion("p.vmd", {key(SJ("左腕"), 0, 0, 0, 0, 0.1f)});
+    const std::string twist = motion("t.vmd", {key(SJ("左腕捩"), 0), key(SJ("左腕捩"), 10, {}, {0.3f, 0, 0}),
+                                               key(SJ("右手捩"), 4, {}, {0.2f, 0, 0})});
+    const std::string plain = motion("p.vmd", {key(SJ("左腕"), 0, {}, {0.1f, 0, 0})});
     drivertest::runresult r = convert({"-LA0", "-RMXRH", twist, plain, "-ND"});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(opt.LeftArm_mode, 2);
@@ -246,7 +246,7 @@ TEST_F(Reports, MovingTwistBonesRaiseTheirArmModesForTheRestOfTheRun) {
 
 TEST_F(Reports, IKSwitchesTurnLegIKOffInTheShowIKKeys) {
     // No show/IK key: one is made at frame 0 with the named entries off.
-    const std::string none = motion("n.vmd", {key(SJ("センター"), 0, 0, 1, 0)});
+    const std::string none = motion("n.vmd", {key(SJ("センター"), 0, {0, 1, 0})});
     drivertest::runresult r = convert({none, "-IKFZL"});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("Show-and-IKs 0 \n=> Show-and-IKs 1 \n  0: fr=0  onoff=1  numIK=2 \n"
@@ -278,7 +278,7 @@ TEST_F(Reports, IKSwitchesTurnLegIKOffInTheShowIKKeys) {
     early.frame = 0;
     early.show = 0;
     early.ik = {{SJ("右足ＩＫ"), 1}};
-    const std::string on = motion("on.vmd", {key(SJ("センター"), 0, 0, 1, 0)}, {late, early});
+    const std::string on = motion("on.vmd", {key(SJ("センター"), 0, {0, 1, 0})}, {late, early});
     for (lang l : {lang::english, lang::japanese}) {
         testsupport::resetallstate();
         fs::remove(dir.file("on-ret.vmd"));
@@ -303,7 +303,7 @@ TEST_F(Reports, IKSwitchesTurnLegIKOffInTheShowIKKeys) {
 }
 
 TEST_F(Reports, ModelNameReplacedByTheTargetModels) {
-    const std::string in = motion("m.vmd", {key(SJ("センター"), 0, 0, 1, 0)});
+    const std::string in = motion("m.vmd", {key(SJ("センター"), 0, {0, 1, 0})});
     struct Case {
         std::string trgpose;  // trgpose.ini (UTF-8), or empty for none
         std::vector<std::string> args;

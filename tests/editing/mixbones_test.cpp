@@ -57,7 +57,7 @@ void fill(const ref& t, std::initializer_list<std::int32_t> frames, const char* 
         k.frame = f;
         k.rot = axisangle(0, 1, 0, turn * i);
         k.pos[0] = 0.5f * i;
-        for (int c = 0; c < 4; ++c) motion::bzsetcurve(k.bz, c, 20, 20, 107, 107);
+        for (int c = 0; c < 4; ++c) motion::bzsetcurve(k.bz, c, mathematics::bezierbytes{});
         t.flags[*t.count] = 255;
         ++*t.count;
         ++i;

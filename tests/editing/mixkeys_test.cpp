@@ -138,7 +138,7 @@ TEST_F(MixKeys, RefittingFollowsTheFittingLevelAndKeepsStillAndOvershootingAxesL
         t.mix[i].rot = r;
         t.mix[i].pos[0] = p.x;
         t.mix[i].pos[2] = p.z;
-        motion::bzsetcurve(t.mix[i].bz, motion::kCurveZ, 50, 10, 70, 100);
+        motion::bzsetcurve(t.mix[i].bz, motion::kCurveZ, {50, 10, 70, 100});
     }
     EXPECT_EQ(t.tune(0), -1);
     const beziercurve z = motion::vmdgetbezier(t.mix.keys(), 1, motion::kCurveZ);

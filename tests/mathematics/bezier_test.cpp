@@ -260,7 +260,7 @@ TEST(BezierFit, ResultsDoNotDependOnWhatWasSolvedBefore) {
         problems.push_back(p);
     }
     const auto fit = [](const problem& p) {
-        const beziercurve f = bezierfit(p.ka, p.kb, 3, p.xs, p.ys, nullptr);
+        const beziercurve f = bezierfit({p.ka, p.kb, 3, p.xs, p.ys}, nullptr);
         return std::array<float, 4>{f.x1, f.y1, f.x2, f.y2};
     };
     std::vector<std::array<float, 4>> cold;
@@ -310,12 +310,11 @@ TEST(BezierFit, LinearShortcutAndBadInput) {
         {2.0f, 0.5f, 2, ysnan},
     };
     for (const row& k : rows) {
-        float x1 = -1, y1 = -1, x2 = -1, y2 = -1;
-        EXPECT_EQ(bezierfit(x1, y1, x2, y2, k.ka, k.kb, k.n, xs, k.ys, nullptr), 0);
-        EXPECT_EQ(x1, 20.0f);
-        EXPECT_EQ(y1, 20.0f);
-        EXPECT_EQ(x2, 107.0f);
-        EXPECT_EQ(y2, 107.0f);
+        const beziercurve f = bezierfit({k.ka, k.kb, k.n, xs, k.ys}, nullptr);
+        EXPECT_EQ(f.x1, 20.0f);
+        EXPECT_EQ(f.y1, 20.0f);
+        EXPECT_EQ(f.x2, 107.0f);
+        EXPECT_EQ(f.y2, 107.0f);
     }
     EXPECT_EQ(beziertobyte(nan), 0);
     EXPECT_EQ(beziertobyte(126.5f), 127);
@@ -336,7 +335,7 @@ TEST(BezierFit, RoundTripKeepsTheMotion) {
         const samples s(c);
         const float ka = bezierslope(0.0f, c);
         const float kb = bezierslope(1.0f, c);
-        const beziercurve fit = tobytes(bezierfit(ka, kb, 3, s.xs, s.ys, nullptr));
+        const beziercurve fit = tobytes(bezierfit({ka, kb, 3, s.xs, s.ys}, nullptr));
         EXPECT_LE(maxvaluediff(fit, c), 1.0)
             << "(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ") -> (" << fit.x1 << ", "
             << fit.y1 << ", " << fit.x2 << ", " << fit.y2 << ")";
@@ -429,7 +428,8 @@ TEST(BezierFit, RealMotionCurvesRoundTrip) {
         const beziercurve c{static_cast<float>(k[0]), static_cast<float>(k[1]), static_cast<float>(k[2]),
                             static_cast<float>(k[3])};
         const samples s(c);
-        const beziercurve fit = tobytes(bezierfit(bezierslope(0.0f, c), bezierslope(1.0f, c), 3, s.xs, s.ys, nullptr));
+        const beziercurve fit =
+            tobytes(bezierfit({bezierslope(0.0f, c), bezierslope(1.0f, c), 3, s.xs, s.ys}, nullptr));
         EXPECT_LE(maxvaluediff(fit, c), 1.0) << "(" << k[0] << ", " << k[1] << ", " << k[2] << ", " << k[3] << ")";
     }
 }
@@ -444,7 +444,7 @@ TEST(BezierFit, FitsRandomCurvesThroughTheirSamples) {
         if (!(c.x1 < c.x2 && c.y1 <= c.y2)) continue;
         ++n;
         const samples s(c);
-        const beziercurve f = bezierfit(bezierslope(0.0f, c), bezierslope(1.0f, c), 3, s.xs, s.ys, nullptr);
+        const beziercurve f = bezierfit({bezierslope(0.0f, c), bezierslope(1.0f, c), 3, s.xs, s.ys}, nullptr);
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(bezierx2y(s.xs[i], f), s.ys[i], 1.0)
                 << "(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ") sample " << i;
@@ -460,13 +460,13 @@ TEST(BezierFit, ResultStaysInTheBox) {
     };
     for (const row& k : {row{-2.0f, 0.5f}, row{-0.5f, -3.0f}, row{300.0f, 0.0f}, row{0.0f, 1e6f},
                          row{-1e30f, 1e30f}}) {
-        const beziercurve f = bezierfit(k.ka, k.kb, 3, xs, ys, nullptr);
+        const beziercurve f = bezierfit({k.ka, k.kb, 3, xs, ys}, nullptr);
         for (float v : {f.x1, f.y1, f.x2, f.y2}) {
             EXPECT_GE(v, 0.0f) << k.ka << ", " << k.kb;
             EXPECT_LE(v, 127.0f) << k.ka << ", " << k.kb;
         }
     }
-    const beziercurve f = bezierfit(-2.0f, 0.5f, 3, xs, ys, nullptr);
+    const beziercurve f = bezierfit({-2.0f, 0.5f, 3, xs, ys}, nullptr);
     EXPECT_EQ(f.y1, 0.0f);  // the start tangent points down: its control point's y is clamped to 0
 }
 
@@ -608,7 +608,7 @@ TEST(BezierFit, TheSearchGivesWhatThePlainSearchGives) {
             const problem& q = problems[i];
             if (round == 0) memo.reset();
             const beziercurve want = plainfit(q.ka, q.kb, q.n, q.xs, q.ys);
-            const beziercurve got = bezierfit(q.ka, q.kb, q.n, q.xs, q.ys, nullptr);
+            const beziercurve got = bezierfit({q.ka, q.kb, q.n, q.xs, q.ys}, nullptr);
             using bits = std::array<std::uint32_t, 4>;
             ASSERT_EQ(std::bit_cast<bits>(got), std::bit_cast<bits>(want))
                 << "problem " << i << " round " << round << ": " << q.ka << ", " << q.kb << ", " << q.n;
@@ -626,7 +626,7 @@ TEST(BezierFit, AbortKey) {
         platform::clearscriptedkeys();
         foundation::keys.reset();
         platform::scriptkeys(keys);
-        const beziercurve c = bezierfit(0.845248461f, -2.06859612f, 3, xs, ys, foundation::takekey);
+        const beziercurve c = bezierfit({0.845248461f, -2.06859612f, 3, xs, ys}, foundation::takekey);
         EXPECT_EQ(foundation::pollkey(), 0) << "the key was taken: " << keys;
         platform::clearscriptedkeys();
         return c;
@@ -638,7 +638,7 @@ TEST(BezierFit, AbortKey) {
     EXPECT_TRUE(same(fit("x"), full));
     // The first poll comes in round 64, not before the first move: the early result is no longer the
     // search's start point.
-    const beziercurve start = bezierfit(0.845248461f, -2.06859612f, 0, xs, ys, foundation::takekey);
+    const beziercurve start = bezierfit({0.845248461f, -2.06859612f, 0, xs, ys}, foundation::takekey);
     for (const char* key : {"s", "S", "'", "\x03"}) {
         const beziercurve early = fit(key);
         EXPECT_FALSE(same(early, full)) << key;
@@ -649,7 +649,7 @@ TEST(BezierFit, AbortKey) {
     platform::clearscriptedkeys();
     foundation::keys.reset();
     platform::scriptkeys("s");
-    EXPECT_TRUE(same(bezierfit(0.845248461f, -2.06859612f, 3, xs, ys, nullptr), full));
+    EXPECT_TRUE(same(bezierfit({0.845248461f, -2.06859612f, 3, xs, ys}, nullptr), full));
     EXPECT_EQ(foundation::takekey(), 's');
     platform::clearscriptedkeys();
     foundation::keys.reset();

@@ -29,7 +29,7 @@ TEST_F(NeuralNet, ForwardPassesMatchIndependentReference) {
     nninit();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.angle);
-        nnsetinputs(k.angle, k.a, k.b, k.c, k.fold, k.d, k.e);
+        nnsetinputs({k.angle, k.a, k.b, k.c, k.fold, k.d, k.e});
         EXPECT_NEAR(nnrunP(), k.foutP, 2e-6);
         EXPECT_NEAR(nnrunM(), k.foutM, 2e-6);
         // Both networks read the same staging inputs: the order of the runs does not matter.
@@ -38,7 +38,7 @@ TEST_F(NeuralNet, ForwardPassesMatchIndependentReference) {
 }
 
 TEST_F(NeuralNet, RunBeforeLoadingGivesZero) {
-    nnsetinputs(30.0f, 0.5f, 0.5f, 0.5f, 90.0f, 0.5f, 0.5f);
+    nnsetinputs({30.0f, 0.5f, 0.5f, 0.5f, 90.0f, 0.5f, 0.5f});
     EXPECT_EQ(nnrunP(), 0.0f);
     EXPECT_EQ(nnrunM(), 0.0f);
 }
@@ -70,10 +70,10 @@ TEST_F(NeuralNet, InputPacking) {
         float fold, input6;
     };
     for (const foldcase& k : {foldcase{0.0f, -1.0f}, foldcase{90.0f, 0.0f}, foldcase{180.0f, 1.0f}}) {
-        nnsetinputs(0.0f, 0.0f, 0.0f, 0.0f, k.fold, 0.0f, 0.0f);
+        nnsetinputs({0.0f, 0.0f, 0.0f, 0.0f, k.fold, 0.0f, 0.0f});
         EXPECT_EQ(nn.inputs[6], k.input6) << k.fold;
     }
-    nnsetinputs(90.0f, 0.1f, 0.2f, 0.3f, 0.0f, 0.7f, 0.8f);
+    nnsetinputs({90.0f, 0.1f, 0.2f, 0.3f, 0.0f, 0.7f, 0.8f});
     EXPECT_NEAR(nn.inputs[1], -4.37e-8, 1e-9);  // cosine of the float nearest to pi/2
     EXPECT_EQ(nn.inputs[2], 1.0f);
     EXPECT_EQ(nn.inputs[3], 0.1f);

@@ -1,8 +1,9 @@
 // Distribution of AllVmdBones into the 67 channels: matching, counting, moving flags, twist records.
+#include "motion/distribute.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
-#include "motion/distribute.h"
+#include "mathematics/types.h"
 #include "motion/motionstate.h"
 #include "motion/trackref.h"
 #include "support/support.h"
@@ -16,12 +17,12 @@ namespace {
 using motion::mot;
 using motion::vmdbonekey;
 
-vmdbonekey key(const char* name, int frame, float rx = 0, float ry = 0, float rz = 0, float rw = 1, float px = 0) {
+vmdbonekey key(const char* name, int frame, const mathematics::quat& rot = {}, float px = 0) {
     vmdbonekey k{};
     std::strncpy(k.name, name, 15);
     k.frame = frame;
     k.pos[0] = px;
-    k.rot = {rx, ry, rz, rw};
+    k.rot = rot;
     return k;
 }
 
@@ -78,7 +79,7 @@ TEST_F(Distribute, MovingFlagLooksAtPositionAndRotationAxesOnly) {
         bool moving;
     } cases[] = {{0, -1, 0, false}, {0, 1, 2e-7f, true}, {0, 1, 9e-8f, false}, {0, 1, 1e-7f, true} /* 1e-7f widens to just above 1e-7 */, {-2e-7f, 1, 0, true}};
     for (const auto& c : cases) {
-        ASSERT_EQ(run({key(SJ("首"), 0, c.rx, 0, 0, c.rw, c.px)}), 0);
+        ASSERT_EQ(run({key(SJ("首"), 0, {c.rx, 0, 0, c.rw}, c.px)}), 0);
         EXPECT_EQ(motion::channel(motion::NeckBone).moving, c.moving ? 255 : 0) << c.rx << " " << c.px;
     }
 }
@@ -114,7 +115,7 @@ TEST_F(Distribute, TwistLearnedRotation) {
     };
     for (const auto& c : cases) {
         std::vector<vmdbonekey> keys;
-        for (const auto& [x, f] : c.keys) keys.push_back(key(SJ("左手捩"), f, x, 0, 0, 0.8f));
+        for (const auto& [x, f] : c.keys) keys.push_back(key(SJ("左手捩"), f, {x, 0, 0, 0.8f}));
         ASSERT_EQ(run(keys), 0);
         const auto& t = motion::channel(motion::LeftHandTwist);
         EXPECT_EQ(t.learnrec.x, c.learned) << c.keys.size();
@@ -182,9 +183,16 @@ TEST_F(Distribute, KeysAFullChannelCannotHoldAreNotedWithOneWarning) {
 // key, and AllVmdBones keeps every record.
 TEST_F(Distribute, ALaterKeyOfABoneOnTheSameFrameTakesThePlaceOfTheEarlier) {
     const std::vector<vmdbonekey> keys = {
-        key(SJ("左腕"), 10, 0.1f), key(SJ("左腕"), 20, 0.2f), key("hair", 3), key(SJ("左腕"), 10, 0.3f),
-        key("arm_L", 20, 0.4f),    key("hair", 3),            key(SJ("上半身2"), 5), key(SJ("上半身２"), 5),
-        key(SJ("左腕"), 10, 0.5f), key(SJ("左腕"), -7, 0.6f),
+        key(SJ("左腕"), 10, {0.1f, 0, 0, 1}),
+        key(SJ("左腕"), 20, {0.2f, 0, 0, 1}),
+        key("hair", 3),
+        key(SJ("左腕"), 10, {0.3f, 0, 0, 1}),
+        key("arm_L", 20, {0.4f, 0, 0, 1}),
+        key("hair", 3),
+        key(SJ("上半身2"), 5),
+        key(SJ("上半身２"), 5),
+        key(SJ("左腕"), 10, {0.5f, 0, 0, 1}),
+        key(SJ("左腕"), -7, {0.6f, 0, 0, 1}),
     };
     for (const bool japanese : {false, true}) {
         foundation::run.jpui = japanese ? -1 : 0;
@@ -228,7 +236,7 @@ TEST_F(Distribute, UnusableCopiesFailAndEmptyOnesAreNoted) {
 TEST_F(Distribute, DisplayLevelMessages) {
     foundation::opt.Info_displayLevel = 4;
     testsupport::ConsoleCapture cap;
-    ASSERT_EQ(run({key(SJ("上半身２"), 3, 0.5f, 0, 0, 0.5f), key(SJ("右腕"), 7)}), 0);
+    ASSERT_EQ(run({key(SJ("上半身２"), 3, {0.5f, 0, 0, 0.5f}), key(SJ("右腕"), 7)}), 0);
     EXPECT_EQ(cap.utf8(),
               "上半身2   frame=3   pos(X,Y,Z)= 0 0 0   rot(X,Y,Z,W)= 0.5 0 0 0.5 \n"
               "  右腕 1 counted. \n"

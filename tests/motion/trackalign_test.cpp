@@ -2,6 +2,7 @@
 // after the other puts them, with the same flags, count and messages; a span cut at several frames is cut
 // part by part from the span as it came; the keys keep their per-key switches.
 #include "foundation/vmdoptions.h"
+#include "mathematics/bezier.h"
 #include "motion/bzblock.h"
 #include "motion/trackeval.h"
 #include "motion/trackops.h"
@@ -97,10 +98,9 @@ void randomtrack(worktrack& tr, std::mt19937& rng, int n, std::int32_t first) {
         const float px = rng() % 3 ? static_cast<float>(5 * u(rng)) : 1.0f;
         const double angle = still ? 0.3 : 3.0 * u(rng);
         vmdbonekey& k = tr.add(f, axisangle(ax / len, ay / len, az / len, angle), px, py, pz, rotcurve, poscurve);
-        motion::bzsetcurve(k.bz, motion::kCurveY, 20, 20, 107, 107);
+        motion::bzsetcurve(k.bz, motion::kCurveY, mathematics::bezierbytes{});
         const beziercurve z = randomcurve(rng);
-        motion::bzsetcurve(k.bz, motion::kCurveZ, static_cast<int>(z.x1), static_cast<int>(z.y1),
-                           static_cast<int>(z.x2), static_cast<int>(z.y2));
+        motion::bzsetcurve(k.bz, motion::kCurveZ, mathematics::beziertobytes(z));
         k.bz[2] = static_cast<std::uint8_t>(rng());
         k.bz[3] = static_cast<std::uint8_t>(rng());
         tr.flags()[i] = static_cast<std::uint8_t>(rng() % 2 ? 255 : rng());

@@ -192,8 +192,10 @@ inline void setkeys(int ch, const std::vector<key>& keys) {
         b.frame = k.frame;
         for (int a = 0; a < 3; ++a) b.pos[a] = k.pos[a];
         b.rot = tof(k.rot);
-        motion::bzsetcurve(b.bz, motion::kCurveR, k.curve[0], k.curve[1], k.curve[2], k.curve[3]);
-        for (int c = motion::kCurveX; c <= motion::kCurveZ; ++c) motion::bzsetcurve(b.bz, c, 20, 20, 107, 107);
+        const auto low = [&k](int p) { return static_cast<std::uint8_t>(k.curve[p]); };
+        motion::bzsetcurve(b.bz, motion::kCurveR, {low(0), low(1), low(2), low(3)});
+        for (int c = motion::kCurveX; c <= motion::kCurveZ; ++c)
+            motion::bzsetcurve(b.bz, c, mathematics::bezierbytes{});
         t.blockflag[t.maxblock] = 255;
         ++t.maxblock;
     }

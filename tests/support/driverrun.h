@@ -4,6 +4,7 @@
 
 #include "driver/pipeline.h"
 #include "foundation/sjlit.h"
+#include "mathematics/types.h"
 #include "platform/console.h"
 #include "platform/dialog.h"
 #include "platform/host.h"
@@ -22,18 +23,18 @@ namespace drivertest {
 inline std::string u8s(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 // A bone key: a position and the x, y, z of a unit rotation (w follows).
-inline testsupport::vmdbone key(const char* name, int frame, float px = 0, float py = 0, float pz = 0, float rx = 0,
-                                float ry = 0, float rz = 0) {
+inline testsupport::vmdbone key(const char* name, int frame, const mathematics::vec3& pos = {},
+                                const mathematics::vec3& rot = {}) {
     testsupport::vmdbone b;
     b.name = name;
     b.frame = frame;
-    b.pos[0] = px;
-    b.pos[1] = py;
-    b.pos[2] = pz;
-    b.rot[0] = rx;
-    b.rot[1] = ry;
-    b.rot[2] = rz;
-    b.rot[3] = std::sqrt(1.0f - rx * rx - ry * ry - rz * rz);
+    b.pos[0] = pos.x;
+    b.pos[1] = pos.y;
+    b.pos[2] = pos.z;
+    b.rot[0] = rot.x;
+    b.rot[1] = rot.y;
+    b.rot[2] = rot.z;
+    b.rot[3] = std::sqrt(1.0f - rot.x * rot.x - rot.y * rot.y - rot.z * rot.z);
     return b;
 }
 

@@ -50,10 +50,12 @@ struct worktrack {
         k.pos[1] = y;
         k.pos[2] = z;
         k.rot = rot;
-        const auto b = [](float v) { return static_cast<int>(v); };
-        motion::bzsetcurve(k.bz, motion::kCurveR, b(rc.x1), b(rc.y1), b(rc.x2), b(rc.y2));
-        for (int c = motion::kCurveX; c <= motion::kCurveZ; ++c)
-            motion::bzsetcurve(k.bz, c, b(pc.x1), b(pc.y1), b(pc.x2), b(pc.y2));
+        const auto b = [](const mathematics::beziercurve& c) {
+            const auto low = [](float v) { return static_cast<std::uint8_t>(static_cast<int>(v)); };
+            return mathematics::bezierbytes{low(c.x1), low(c.y1), low(c.x2), low(c.y2)};
+        };
+        motion::bzsetcurve(k.bz, motion::kCurveR, b(rc));
+        for (int c = motion::kCurveX; c <= motion::kCurveZ; ++c) motion::bzsetcurve(k.bz, c, b(pc));
         t.blockflag[t.maxblock] = 255;
         ++t.maxblock;
         return k;

@@ -1,0 +1,18 @@
+#include "motion/curvefit.h"
+
+#include "foundation/keypoll.h"
+#include "foundation/vmdoptions.h"
+#include "platform/console.h"
+
+namespace motion {
+
+mathematics::bezierbytes fithalfcurve(const halffit& h, int level, const char* label) {
+    float xs[3], ys[3];
+    const int n = mathematics::bezierfitpoints(xs, ys, h.samples, level);
+    if (label != nullptr && foundation::opt.Info_displayLevel >= 1)
+        platform::conprintf("  %s ka=%g  (cx,cy)=(%g,%g)  kb=%g \n", label, static_cast<double>(h.ka),
+                            static_cast<double>(xs[0]), static_cast<double>(ys[0]), static_cast<double>(h.kb));
+    return mathematics::beziertobytes(mathematics::bezierfit({h.ka, h.kb, n, xs, ys}, foundation::takekey));
+}
+
+}  // namespace motion
