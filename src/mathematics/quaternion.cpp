@@ -19,7 +19,8 @@ inline void productvector(quat& r, const quat& p, const quat& q) {
     r.z = tofloat(pz * qw + pw * qz + px * qy - py * qx);
 }
 
-quat product(const quat& p, const quat& q) {
+// Formed in place where it is used: the calls cost a good part of so short a body.
+__attribute__((always_inline)) inline quat product(const quat& p, const quat& q) {
     quat r;
     productvector(r, p, q);
     r.w = tofloat(static_cast<xfloat>(p.w) * q.w - static_cast<xfloat>(p.x) * q.x - static_cast<xfloat>(p.y) * q.y -
