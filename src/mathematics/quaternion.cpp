@@ -10,14 +10,21 @@ namespace mathematics {
 
 namespace {
 
-quat product(const quat& p, const quat& q) {
+// The vector part (x, y, z) of the product p q; w is left as it was.
+inline void productvector(quat& r, const quat& p, const quat& q) {
     const xfloat px = p.x, py = p.y, pz = p.z, pw = p.w;
     const xfloat qx = q.x, qy = q.y, qz = q.z, qw = q.w;
-    quat r;
     r.x = tofloat(px * qw + pw * qx + py * qz - pz * qy);
     r.y = tofloat(py * qw + pw * qy + pz * qx - px * qz);
     r.z = tofloat(pz * qw + pw * qz + px * qy - py * qx);
-    r.w = tofloat(pw * qw - px * qx - py * qy - pz * qz);
+}
+
+// Formed in place where it is used: the calls cost a good part of so short a body.
+__attribute__((always_inline)) inline quat product(const quat& p, const quat& q) {
+    quat r;
+    productvector(r, p, q);
+    r.w = tofloat(static_cast<xfloat>(p.w) * q.w - static_cast<xfloat>(p.x) * q.x - static_cast<xfloat>(p.y) * q.y -
+                  static_cast<xfloat>(p.z) * q.z);
     return r;
 }
 
@@ -207,8 +214,10 @@ float quatsignedang(const quat& q, const quat& reference) {
 }
 
 float quatangdiff(const quat& a, const quat& b) {
+    // The angle of b a* (w made positive) takes the length of its vector part alone, which turning the
+    // sign of the whole quaternion keeps: w is not formed.
     quat d;
-    quatmulw(d, quatwpos(b), quatconj(quatwpos(a)));
+    productvector(d, quatwpos(b), quatconj(quatwpos(a)));
     return tofloat(rotationangle(d));
 }
 

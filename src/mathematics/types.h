@@ -1,6 +1,7 @@
 // The value types of the rotation and curve mathematics.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -13,10 +14,13 @@ using xfloat = double;
 
 // An xfloat rounded to float32 where it is stored. Magnitudes beyond float's range become infinities, as
 // the hardware rounds them, rather than an undefined conversion (values from a hostile file can be huge).
+// Values in range (nearly all) take one comparison; NaN converts as it is.
 inline float tofloat(xfloat v) {
     constexpr xfloat kMax = std::numeric_limits<float>::max();
-    if (v > kMax) return std::numeric_limits<float>::infinity();
-    if (v < -kMax) return -std::numeric_limits<float>::infinity();
+    if (std::fabs(v) <= kMax) [[likely]]
+        return static_cast<float>(v);
+    if (v > 0.0) return std::numeric_limits<float>::infinity();
+    if (v < 0.0) return -std::numeric_limits<float>::infinity();
     return static_cast<float>(v);
 }
 

@@ -321,6 +321,36 @@ TEST(Angles, SignedAngleDifferenceAndRatio) {
     EXPECT_NEAR(r, 0.25, 1e-6);
 }
 
+// The angle between two rotations, whatever the signs of their quaternions, is the one the dot product
+// of the unit quaternions gives: 2 acos |a . b| (for any pair, turned either way).
+TEST(Angles, AngleDifferenceOfAnyPairMatchesTheDotProduct) {
+    std::mt19937 rng(44);
+    std::normal_distribution<double> g(0.0, 1.0);
+    for (int i = 0; i < 2000; ++i) {
+        double c[2][4];
+        for (auto& q : c) {
+            double len = 0.0;
+            for (double& v : q) {
+                v = g(rng);
+                len += v * v;
+            }
+            for (double& v : q) v /= std::sqrt(len);
+        }
+        const quat a{static_cast<float>(c[0][0]), static_cast<float>(c[0][1]), static_cast<float>(c[0][2]),
+                     static_cast<float>(c[0][3])};
+        const quat b{static_cast<float>(c[1][0]), static_cast<float>(c[1][1]), static_cast<float>(c[1][2]),
+                     static_cast<float>(c[1][3])};
+        const double dot = std::fabs(static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
+                                     static_cast<double>(a.z) * b.z + static_cast<double>(a.w) * b.w);
+        const double want = 2.0 * std::acos(std::fmin(dot, 1.0));
+        // Near no turn and near a half turn the angle's asin form and the dot product's acos form part by
+        // float rounding.
+        const double tol = want < 1e-2 || want > 3.1315 ? 2e-3 : 2e-5;
+        ASSERT_NEAR(quatangdiff(a, b), want, tol) << i;
+        ASSERT_NEAR(quatangdiff(b, a), want, tol) << i;
+    }
+}
+
 TEST(PoseCompose, BothOrdersAndShortcuts) {
     const quat id{};
     const vec3 p1{1, 2, 3, 0}, p2{-4, 0.5f, 2, 0};
