@@ -164,13 +164,16 @@ void insertelbow(elbowkind k, std::uint8_t sideid, track& e, const side& s, armt
     const bool left = sideid == 12;
     switch (k) {
     case elbowkind::table:
-        insertkeys(left ? autoinsert::vmdautoinskeyframeECL : autoinsert::vmdautoinskeyframeECR, e, {.axis = s.at, .offset = kHinge, .table = table});
+        insertkeys(left ? autoinsert::vmdautoinskeyframeECL : autoinsert::vmdautoinskeyframeECR, e,
+                   {.axis = s.at, .offset = kHinge, .table = table});
         break;
     case elbowkind::sleeve:
-        insertkeys(left ? autoinsert::vmdautoinskeyframeEFL : autoinsert::vmdautoinskeyframeEFR, e, {.axis = s.at, .axis2 = s.ht, .offset = kHinge, .table = table});
+        insertkeys(left ? autoinsert::vmdautoinskeyframeEFL : autoinsert::vmdautoinskeyframeEFR, e,
+                   {.axis = s.at, .axis2 = s.ht, .offset = kHinge, .table = table});
         break;
     case elbowkind::unlimited:
-        insertkeys(left ? autoinsert::vmdautoinskeyframeECNL : autoinsert::vmdautoinskeyframeECNR, e, {.axis = s.at, .offset = kHinge});
+        insertkeys(left ? autoinsert::vmdautoinskeyframeECNL : autoinsert::vmdautoinskeyframeECNR, e,
+                   {.axis = s.at, .offset = kHinge});
         break;
     case elbowkind::unsided: insertkeys(autoinsert::vmdautoinskeyframeEC, e, {.axis = s.at}); break;
     }
@@ -189,7 +192,8 @@ void separateelbow(elbowkind k, std::uint8_t sideid, track& e, track& t, const s
              {.axis = s.at, .axis2 = s.ht, .offset = kHinge, .table = table});
         break;
     case elbowkind::unlimited:
-        tune(left ? axistune::vmdaxistuneECNL : axistune::vmdaxistuneECNR, e, t, "armtwist", 1.0f, {.axis = s.at, .offset = kHinge});
+        tune(left ? axistune::vmdaxistuneECNL : axistune::vmdaxistuneECNR, e, t, "armtwist", 1.0f,
+             {.axis = s.at, .offset = kHinge});
         break;
     case elbowkind::unsided: tune(axistune::vmdaxistuneEC, e, t, "armtwist", 1.0f, {.axis = s.at}); break;
     }
