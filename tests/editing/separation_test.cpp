@@ -81,8 +81,8 @@ void fill(track& t, const quat& axis, const keyplan& p, const char* name) {
     for (std::size_t i = 0; i < p.frames.size(); ++i) {
         const int k = static_cast<int>(i);
         const bool ease = p.eased && i % 2 == 1;
-        t.add(p.frames[i], posed(axis, p.twist(k), p.bend(k), 37.0 * k), name, ease ? 64 : 20, ease ? 0 : 20,
-              ease ? 64 : 107, ease ? 127 : 107);
+        t.add(p.frames[i], posed(axis, p.twist(k), p.bend(k), 37.0 * k), name,
+              ease ? mathematics::bezierbytes{64, 0, 64, 127} : mathematics::bezierbytes{});
     }
 }
 
@@ -364,8 +364,8 @@ track elbowramp(const quat& at, bool left, double total, int sign) {
     const rot fold = axisangle(0, left ? 1 : -1, 0.2, 60);
     for (int i = 0; i <= 10; ++i) {
         const bool ease = i % 2 == 1;
-        e.add(10 * i, mul(axisangle(at.x, at.y, at.z, sign * total * i / 10.0), fold), "elbow", ease ? 64 : 20,
-              ease ? 0 : 20, ease ? 64 : 107, ease ? 127 : 107);
+        e.add(10 * i, mul(axisangle(at.x, at.y, at.z, sign * total * i / 10.0), fold), "elbow",
+              ease ? mathematics::bezierbytes{64, 0, 64, 127} : mathematics::bezierbytes{});
     }
     return e;
 }
