@@ -366,7 +366,8 @@ void armchain(int side, const correctionsetup& su) {
     // Wrist: towards the hand tip, else towards the middle finger's root.
     {
         bool h = false;
-        if (sw.wrist != 0) h = bothdiff(S, T, {k.W, k.HT}, side, s, t) || bothdiff(S, T, {k.W, k.finger[1][0]}, side, s, t);
+        if (sw.wrist != 0)
+            h = bothdiff(S, T, {k.W, k.HT}, side, s, t) || bothdiff(S, T, {k.W, k.finger[1][0]}, side, s, t);
         setown(wrist, sw.wrist != 0, h ? &s : nullptr, h ? &t : nullptr);
         rec(wrist).parent = rec(elbow).own;
     }

@@ -153,7 +153,8 @@ TEST_F(AutoInsert, SplitFrameOfOddAndEvenSpans) {
     for (const row& r : rows) {
         track t;
         t.add(0, twistby(0));
-        t.add(r.length, twistby(145), "arm", armplay::curvebytes(r.x1, r.y1, r.x2, r.y2));  // one key makes both halves pass
+        t.add(r.length, twistby(145), "arm",
+              armplay::curvebytes(r.x1, r.y1, r.x2, r.y2));  // one key makes both halves pass
         ASSERT_EQ(insert00(t), 1);
         std::int32_t want = r.length / 2;
         if (r.length % 2) {
@@ -187,8 +188,8 @@ TEST_F(AutoInsert, InsertedKeysKeepTheMotion) {
     double twist = 0;
     for (int i = 0; i < 8; ++i) {
         twist += 150.0 + 7 * i;
-        motion::vmdbonekey& k =
-            t.add(i * 17, armplay::mul(axisangle(0.2, 1, 0.5, 25.0 * std::sin(i)), twistby(twist)), "arm", {40, 10, 90, 120});
+        motion::vmdbonekey& k = t.add(i * 17, armplay::mul(axisangle(0.2, 1, 0.5, 25.0 * std::sin(i)), twistby(twist)),
+                                      "arm", {40, 10, 90, 120});
         k.bz[2] = static_cast<std::uint8_t>(i);
         k.bz[3] = 0x0F;
     }

@@ -110,7 +110,7 @@ TEST_F(TwistSep, WhatEachTrackKeeps) {
     track in, tw;
     in.add(0, mul(axisangle(1, 0, 0, 10), twistby(40)));
     in.add(10, mul(axisangle(1, 0, 0, 10), twistby(40)), "arm", {64, 0, 64, 127});  // no turn
-    in.add(20, mul(axisangle(1, 0, 0, 70), twistby(40)), "arm", {64, 0, 64, 127});   // the swing only
+    in.add(20, mul(axisangle(1, 0, 0, 70), twistby(40)), "arm", {64, 0, 64, 127});  // the swing only
     tune(in, tw);
     EXPECT_EQ(rcurve(tw.keys[1]).x1, 64.0f);
     EXPECT_EQ(rcurve(tw.keys[1]).y1, 0.0f);
