@@ -98,7 +98,7 @@ int shoulderpinto(int ch) {
     const trackref work = worktrack(1);
     if (!holdskeys(t)) {
         motion::vmdcopyrenamed(t.keys, t.count, t.flags, work.keys, *work.count, work.flags, name.data());
-    } else if (const int r = keepmixinto(t, work, kUnit, t, kUnit, halfea()); r < 0) {
+    } else if (const int r = keepmixinto(t, {work, kUnit}, {t, kUnit}, halfea()); r < 0) {
         return r;
     }
     setname(t, name.data());
@@ -343,7 +343,8 @@ step thumb0mix() {
             motion::vmdscaleposition(work.keys, *work.count, k, k, k);
             motion::vmdscalerotangle(work.keys, *work.count, k);
             motion::vmdcopyrenamed(t1.keys, t1.count, t1.flags, work.keys, *work.count, work.flags, name.data());
-        } else if (const int r = keepmixinto(t1, chtrack(s.t0), editing::mixfactors{k, k, k, k}, t1, kUnit, halfea());
+        } else if (const int r =
+                       keepmixinto(t1, {chtrack(s.t0), editing::mixfactors{k, k, k, k}}, {t1, kUnit}, halfea());
                    r < 0) {
             foldrefused(0x8, r);  // the mixing gave both thumbs back as they came
             continue;

@@ -428,7 +428,7 @@ void jointpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
         motion::bzsetcurve(k1.bz, motion::kCurveR, mathematics::bezierbytes{});
         return;
     }
-    fitprogress(seg_, lo, hi, k0, k1, motion::kCurveR, su_.fittinglevel, [&](std::size_t k) {
+    fitprogress(measuredframes<framectx>{seg_, lo, hi}, k0, k1, motion::kCurveR, su_.fittinglevel, [&](std::size_t k) {
         float p;
         quatratio(p, target(j_, seg_[k]), r0, r1);
         return p * 127.0f;

@@ -366,7 +366,9 @@ void chainpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
             axisstrays[a] = axisstrays[a] || !(std::fabs(targets.back().p[a] - now.p[a]) <= 0.5 * placebound_);
     }
     // Fits curve c to the progress y(k) of each measured frame k.
-    const auto fit = [&](int c, auto y) { fitprogress(seg_, lo, hi, k0, k1, c, su_.fittinglevel, y); };
+    const auto fit = [&](int c, auto y) {
+        fitprogress(measuredframes<framectx>{seg_, lo, hi}, k0, k1, c, su_.fittinglevel, y);
+    };
     const mathematics::quat r0 = mathematics::quatwpos(k0.rot), r1 = mathematics::quatwpos(k1.rot);
     if (!turnstrays) {
         // the rotation curve holds
