@@ -96,6 +96,11 @@ struct strayworst {
 //       linear
 //   void refit(const vmdbonekey& k0, vmdbonekey& k1);  the curves of a span that strays
 // `Result` has held, full, budget, worst and worstframe.
+// The frames a bound's pass holds its bone over: from .. last.
+struct heldframes {
+    std::int64_t from, last;
+};
+
 template <class Bound, class Ctx, class E, class Result>
 class spanhold {
 public:
@@ -106,10 +111,9 @@ public:
 
 protected:
     // The free bone's track, over the frames from .. last; a stray above `bound` fails.
-    spanhold(const motion::trackref& track, int fittinglevel, const char* name, E bound, std::int64_t from,
-             std::int64_t last, Result& res)
-        : from_(from),
-          last_(last),
+    spanhold(const motion::trackref& track, int fittinglevel, const char* name, E bound, heldframes frames, Result& res)
+        : from_(frames.from),
+          last_(frames.last),
           bound_(bound),
           res_(res),
           track_(track),

@@ -205,9 +205,9 @@ bool finitepose(const dpose& d) {
 // The chain's pass over its free bone; strays are relative to the bounds (1 at a bound).
 class chainpass : public spanhold<chainpass, framectx, double, trunkboundresult> {
 public:
-    chainpass(const chainlink* links, int count, int free, const trunkboundsetup& su, std::int64_t from,
-              std::int64_t last, trunkboundresult& res)
-        : spanhold(links[free].out, su.fittinglevel, su.name, 1.0, from, last, res),
+    chainpass(const chainlink* links, int count, int free, const trunkboundsetup& su, heldframes frames,
+              trunkboundresult& res)
+        : spanhold(links[free].out, su.fittinglevel, su.name, 1.0, frames, res),
           free_(static_cast<std::size_t>(free)),
           count_(static_cast<std::size_t>(count)),
           su_(su),
@@ -420,7 +420,7 @@ trunkboundresult holdtrunkbound(const chainlink* links, int count, int free, con
     if (same || !any) return res;
     res.measured = true;
     const std::int32_t before = *links[free].out.count;
-    chainpass pass(links, count, free, su, from, last, res);
+    chainpass pass(links, count, free, su, {from, last}, res);
     pass.run();
     res.added = *links[free].out.count - before;
     return res;
