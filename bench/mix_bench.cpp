@@ -37,14 +37,15 @@ mathematics::quat turn(float ax, float ay, float az, double angle) {
                              static_cast<float>(std::cos(angle / 2))};
 }
 
-void setkey(vmdbonekey& k, const char* name, std::int32_t frame, const mathematics::quat& rot, float x, float y,
+// A key on a frame: its rotation and its place (x and y), its rotation curve eased or linear.
+void setkey(vmdbonekey& k, const char* name, std::int32_t frame, const mathematics::quat& rot, mathematics::vec3 pos,
             bool eased = true) {
     k = vmdbonekey{};
     std::snprintf(k.name, sizeof k.name, "%s", name);
     k.frame = frame;
     k.rot = rot;
-    k.pos[0] = x;
-    k.pos[1] = y;
+    k.pos[0] = pos.x;
+    k.pos[1] = pos.y;
     if (eased)
         motion::bzsetcurve(k.bz, motion::kCurveR, {40, 10, 90, 117});
     else
@@ -58,9 +59,9 @@ void makepair(vmdbonetrack& a, vmdbonetrack& b, std::int32_t n) {
     b.allocate();
     for (std::int32_t i = 0; i < n; ++i) {
         const double angle = 0.3 * std::sin(0.05 * i) + (i % 64 == 63 ? 1.5707963 : 0.0);
-        setkey(a.block[i], "parent", 6 * i, turn(0, 1, 0, angle), 0.1f * (i % 7), 0.0f);
+        setkey(a.block[i], "parent", 6 * i, turn(0, 1, 0, angle), {0.1f * (i % 7), 0.0f});
         const double bangle = 0.25 * std::cos(0.07 * i) + (i % 64 == 63 ? 1.2 : 0.0);
-        setkey(b.block[i], "child", 6 * i + (i % 2 ? 3 : 0), turn(1, 0, 0, bangle), 0.0f, 1.0f);
+        setkey(b.block[i], "child", 6 * i + (i % 2 ? 3 : 0), turn(1, 0, 0, bangle), {0.0f, 1.0f});
         if (i % 64 == 63 || i % 64 == 0) motion::bzsetcurve(b.block[i].bz, motion::kCurveR, mathematics::bezierbytes{});
         a.blockflag[i] = b.blockflag[i] = 255;
     }
@@ -115,8 +116,8 @@ void BM_Align(benchmark::State& state) {
     ref.allocate();
     t.allocate();
     for (std::int32_t i = 0; i < n; ++i) {
-        setkey(t0.block[i], "track", 2 * i, turn(0, 1, 0, 0.4 * std::sin(0.1 * i)), 0.2f * (i % 5), 0.0f, false);
-        setkey(ref.block[i], "ref", 2 * i + 1, {}, 0.0f, 0.0f);
+        setkey(t0.block[i], "track", 2 * i, turn(0, 1, 0, 0.4 * std::sin(0.1 * i)), {0.2f * (i % 5), 0.0f}, false);
+        setkey(ref.block[i], "ref", 2 * i + 1, {}, {});
         t0.blockflag[i] = 255;
     }
     for (auto _ : state) {

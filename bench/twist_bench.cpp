@@ -110,28 +110,33 @@ arm makearm(std::int32_t frames, bool left) {
     return a;
 }
 
+// The upper arm's reference table the elbow's splits read: its rotations, entries 0 .. last; none: the
+// identity.
+struct armtable {
+    const quat* rot = nullptr;
+    std::int32_t last = 0;
+};
+
 // The key insertion as the driver runs it at the run's settings, about the axis, with the hinge angle and
 // the table when given.
-int insertkeys(editing::autoinsert entry, track& t, const quat& axis, const quat* table = nullptr,
-               std::int32_t last = 0) {
+int insertkeys(editing::autoinsert entry, track& t, const quat& axis, armtable table = {}) {
     editing::insertsetup su = driver::insertsettings();
     su.axis = axis;
     su.offset = foundation::opt.ElbowHingeAngle;
-    su.table = table;
-    su.lastindex = last;
+    su.table = table.rot;
+    su.lastindex = table.last;
     return editing::vmdautoinskeyframe(entry, {t.keys.data(), &t.count, t.flags.data()}, su);
 }
 
 // The twist separation as the driver runs it at the run's settings, the whole twist, with the hinge angle
 // and the table when given.
-void tune(editing::axistune entry, track& in, track& tw, const quat& axis, const char* name,
-          const quat* table = nullptr, std::int32_t last = 0) {
+void tune(editing::axistune entry, track& in, track& tw, const quat& axis, const char* name, armtable table = {}) {
     editing::tunesetup su = driver::tunesettings();
     su.axis = axis;
     su.name = name;
     su.offset = foundation::opt.ElbowHingeAngle;
-    su.table = table;
-    su.lastindex = last;
+    su.table = table.rot;
+    su.lastindex = table.last;
     editing::vmdaxistune(entry, {in.keys.data(), &in.count, in.flags.data()},
                          {tw.keys.data(), &tw.count, tw.flags.data()}, su);
 }
@@ -229,9 +234,9 @@ int elbowbranch(track& upper, track& armtwist, track& elbow, const quat& at, boo
     using editing::autoinsert;
     using editing::axistune;
     const int added = insertkeys(left ? autoinsert::vmdautoinskeyframeECL : autoinsert::vmdautoinskeyframeECR, elbow,
-                                 at, table.data(), last);
-    tune(left ? axistune::vmdaxistuneECL : axistune::vmdaxistuneECR, elbow, armtwist, at, "armtwist", table.data(),
-         last);
+                                 at, {table.data(), last});
+    tune(left ? axistune::vmdaxistuneECL : axistune::vmdaxistuneECR, elbow, armtwist, at, "armtwist",
+         {table.data(), last});
     return added;
 }
 

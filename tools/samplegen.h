@@ -225,63 +225,77 @@ inline std::int64_t writetrunk(const char* path, trunkkind kind, std::int32_t fr
         seed = seed * 1103515245u + 12345u;
         return from + static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(to - from + 1));
     };
-    const auto put = [&](const char* name, std::int32_t f, double x, double y, double z, float ax, float ay, float az,
-                         double degrees, int ease) {
-        key k{name, f, {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}, {}, ease};
-        const float l = std::sqrt(ax * ax + ay * ay + az * az);
-        axisangle(k.rot, ax / l, ay / l, az / l, degrees * 3.141592653589793 / 180.0);
+    // A key's place and its turn about an axis.
+    struct place {
+        double x, y, z;
+    };
+    struct turn {
+        float ax, ay, az;
+        double degrees;
+    };
+    const auto put = [&](const char* name, std::int32_t f, place p, turn r, int ease) {
+        key k{name, f, {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)}, {}, ease};
+        const float l = std::sqrt(r.ax * r.ax + r.ay * r.ay + r.az * r.az);
+        axisangle(k.rot, r.ax / l, r.ay / l, r.az / l, r.degrees * 3.141592653589793 / 180.0);
         keys.push_back(k);
     };
-    // One bone at irregular gaps, turning about a wandering axis by up to amp degrees, travelling by up to
-    // travel units.
-    const auto dance = [&](const char* name, int index, int from, int to, double amp, double travel, int first) {
+    // A bone that dances: keyed at gaps of from..to frames, turning by up to amp degrees, travelling by up
+    // to travel units.
+    struct dancer {
+        const char* name;
+        int from, to;
+        double amp, travel = 0.0;
+    };
+    // One bone at irregular gaps from frame first on, turning about a wandering axis (index sets it apart).
+    const auto dance = [&](const dancer& b, int index, int first) {
+        const char* name = b.name;
+        const int from = b.from, to = b.to;
+        const double amp = b.amp, travel = b.travel;
         for (int f = first, i = 0; f < frames; f += gap(from, to), ++i) {
             const double t = 0.043 * f + 0.9 * index;
-            put(name, f, travel * std::sin(0.7 * t), 0.6 * travel * std::cos(1.1 * t), 0.5 * travel * std::sin(0.4 * t),
-                static_cast<float>(std::sin(1.3 * index + 0.01 * f)), 1.0f,
-                static_cast<float>(0.5 * std::cos(0.8 * index + t)), amp * std::sin(t + i), (i % 3) * 15);
+            put(name, f,
+                {travel * std::sin(0.7 * t), 0.6 * travel * std::cos(1.1 * t), 0.5 * travel * std::sin(0.4 * t)},
+                {static_cast<float>(std::sin(1.3 * index + 0.01 * f)), 1.0f,
+                 static_cast<float>(0.5 * std::cos(0.8 * index + t)), amp * std::sin(t + i)},
+                (i % 3) * 15);
         }
     };
     const bool walk = kind == trunkkind::walk;
     if (kind == trunkkind::turn39) {
         for (int f = 0, i = 0; f < frames; f += gap(15, 45), ++i) {
             const double s = std::min(1.0, f / (0.6 * frames)), e = s * s * (3 - 2 * s);
-            put(SJ("全ての親"), f, 1.8 * std::sin(3 * s), 0, -6 * e, 0.05f * static_cast<float>(std::sin(f * 0.1)), 1,
-                0.04f, 39 * e, (i % 2) * 30);
+            put(SJ("全ての親"), f, {1.8 * std::sin(3 * s), 0, -6 * e},
+                {0.05f * static_cast<float>(std::sin(f * 0.1)), 1, 0.04f, 39 * e}, (i % 2) * 30);
         }
     } else if (kind == trunkkind::turn90) {
-        put(SJ("全ての親"), 0, 0, 0, 0, 0, 1, 0, 0, 0);
-        put(SJ("全ての親"), 100, 0, 0, 0, 0, 1, 0, 0, 0);
-        put(SJ("全ての親"), 130, 3, 0, -4, 0, 1, 0, 90, 30);
+        put(SJ("全ての親"), 0, {0, 0, 0}, {0, 1, 0, 0}, 0);
+        put(SJ("全ての親"), 100, {0, 0, 0}, {0, 1, 0, 0}, 0);
+        put(SJ("全ての親"), 130, {3, 0, -4}, {0, 1, 0, 90}, 30);
     }
     if (walk) {
         for (int f = 0; f < frames; f += 4)
-            put(SJ("センター"), f, 0.2 * std::sin(f * 0.2), 0.3 * std::fabs(std::sin(f * 0.1)), -0.06 * f, 0, 1, 0,
-                6 * std::sin(f * 0.1), 0);
+            put(SJ("センター"), f, {0.2 * std::sin(f * 0.2), 0.3 * std::fabs(std::sin(f * 0.1)), -0.06 * f},
+                {0, 1, 0, 6 * std::sin(f * 0.1)}, 0);
         for (int side = 0; side < 2; ++side)
             for (int f = 15 * side; f < frames; f += 30) {
                 const char* ik = side == 0 ? SJ("左足ＩＫ") : SJ("右足ＩＫ");
                 const double z = -0.06 * (f + 15);
-                put(ik, f, 0, 0, z + 1.8, 1, 0, 0, 0, 0);
-                put(ik, f + 6, 0, 0.8, z, 1, 0, 0, -20, 30);
-                put(ik, f + 12, 0, 0, z - 1.8, 1, 0, 0, 0, 30);
+                put(ik, f, {0, 0, z + 1.8}, {1, 0, 0, 0}, 0);
+                put(ik, f + 6, {0, 0.8, z}, {1, 0, 0, -20}, 30);
+                put(ik, f + 12, {0, 0, z - 1.8}, {1, 0, 0, 0}, 30);
             }
     } else {
-        dance(SJ("センター"), 1, 3, 12, 10, 1.5, 0);
+        dance({SJ("センター"), 3, 12, 10, 1.5}, 1, 0);
         const int first = kind == trunkkind::turn90 ? 150 : 0;
-        dance(SJ("左足ＩＫ"), 11, 5, 14, 20, 0.6, first);
-        dance(SJ("右足ＩＫ"), 12, 4, 16, 20, 0.6, first + 3);
-        dance(SJ("グルーブ"), 2, 5, 15, 8, 1.5, 0);
+        dance({SJ("左足ＩＫ"), 5, 14, 20, 0.6}, 11, first);
+        dance({SJ("右足ＩＫ"), 4, 16, 20, 0.6}, 12, first + 3);
+        dance({SJ("グルーブ"), 5, 15, 8, 1.5}, 2, 0);
     }
     if (kind == trunkkind::groove || kind == trunkkind::turn39) {
-        dance(SJ("左足IK親"), 14, 10, 30, 10, 0.3, 0);
-        dance(SJ("右足IK親"), 15, 12, 28, 10, 0.3, 0);
+        dance({SJ("左足IK親"), 10, 30, 10, 0.3}, 14, 0);
+        dance({SJ("右足IK親"), 12, 28, 10, 0.3}, 15, 0);
     }
-    const struct {
-        const char* name;
-        int from, to;
-        double amp;
-    } trunk[] = {
+    const dancer trunk[] = {
         {SJ("腰"), 6, 15, 12},
         {SJ("下半身"), 4, 12, 20},
         {SJ("上半身"), 4, 10, 20},
@@ -316,7 +330,7 @@ inline std::int64_t writetrunk(const char* path, trunkkind kind, std::int32_t fr
     };
     int index = 20;
     for (const auto& b : trunk) {
-        dance(b.name, index, b.from, b.to, b.amp, 0.0, index % 5);
+        dance(b, index, index % 5);
         ++index;
     }
     std::vector<std::string> extra;
@@ -324,7 +338,7 @@ inline std::int64_t writetrunk(const char* path, trunkkind kind, std::int32_t fr
         extra.push_back((i % 2 ? std::string(SJ("スカート")) : std::string(SJ("髪"))) + std::to_string(i));
     for (std::size_t i = 0; i < extra.size(); ++i)
         for (int f = static_cast<int>(i % 9); f < frames; f += gap(20, 90))
-            put(extra[i].c_str(), f, 0, 0, 0, 1, 0, 0, 5.0 * std::sin(f + static_cast<double>(i)), 0);
+            put(extra[i].c_str(), f, {0, 0, 0}, {1, 0, 0, 5.0 * std::sin(f + static_cast<double>(i))}, 0);
 
     if (foundation::wfopenA(path) != 0) return -1;
     const char header[30] = "Vocaloid Motion Data 0002";

@@ -99,7 +99,7 @@ int shoulderpinto(int ch) {
     if (!holdskeys(t)) {
         motion::makeroom(t, *work.count);
         motion::vmdcopyrenamed(t.keys, t.count, t.flags, work.keys, *work.count, work.flags, name.data());
-    } else if (const int r = keepmixinto(t, work, kUnit, t, kUnit, halfea()); r < 0) {
+    } else if (const int r = keepmixinto(t, {work, kUnit}, {t, kUnit}, halfea()); r < 0) {
         return r;
     }
     setname(t, name.data());
@@ -345,7 +345,8 @@ step thumb0mix() {
             motion::vmdscalerotangle(work.keys, *work.count, k);
             motion::makeroom(t1, *work.count);
             motion::vmdcopyrenamed(t1.keys, t1.count, t1.flags, work.keys, *work.count, work.flags, name.data());
-        } else if (const int r = keepmixinto(t1, chtrack(s.t0), editing::mixfactors{k, k, k, k}, t1, kUnit, halfea());
+        } else if (const int r =
+                       keepmixinto(t1, {chtrack(s.t0), editing::mixfactors{k, k, k, k}}, {t1, kUnit}, halfea());
                    r < 0) {
             foldrefused(0x8, r);  // the mixing gave both thumbs back as they came
             continue;

@@ -72,13 +72,12 @@ int mixarm(const trackref& d, const trackref& p, const trackref& c, bool fwd) {
     return r;
 }
 
-int keepmixinto(const trackref& d, const trackref& p, const editing::mixfactors& fp, const trackref& c,
-                const editing::mixfactors& fc, float admittance, failline fl) {
+int keepmixinto(const trackref& d, const scaledsource& p, const scaledsource& c, float admittance, failline fl) {
     const switchbytes sw(d);
     editing::mixsetup s = mixsettings(admittance);
-    s.f1 = fp;
-    s.f2 = fc;
-    const int r = editing::vmdmixbones(editing::mixbones::vmdmixbonesNoRESET, d, p, c, s);
+    s.f1 = p.f;
+    s.f2 = c.f;
+    const int r = editing::vmdmixbones(editing::mixbones::vmdmixbonesNoRESET, d, p.t, c.t, s);
     sw.giveback(d);
     printfailure(fl, r);
     return r;

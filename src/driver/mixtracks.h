@@ -42,9 +42,14 @@ enum class failline { mixbones, mixbonesFWD, noreset, none };
 // editing::kMixKeyLimit or kMixUnpaired): nothing mixed, the sources as they came.
 [[nodiscard]] int mixinto(const trackref& d, const trackref& p, const trackref& c, float admittance,
                           failline fl = failline::mixbones);
+// A source of a mix kept as it is: its track and the factors it is scaled by first.
+struct scaledsource {
+    trackref t;
+    editing::mixfactors f;
+};
 // The same keeping both sources, each scaled by its factors first.
-[[nodiscard]] int keepmixinto(const trackref& d, const trackref& p, const editing::mixfactors& fp, const trackref& c,
-                              const editing::mixfactors& fc, float admittance, failline fl = failline::mixbones);
+[[nodiscard]] int keepmixinto(const trackref& d, const scaledsource& p, const scaledsource& c, float admittance,
+                              failline fl = failline::mixbones);
 // The arm steps' mix at the error admittance: d from p and c, p the parent (fwd: c the parent), the
 // sources that are not d emptied; the keys keep the switch bytes the mixing gives them. A refused mix
 // prints its failure line (vmdmixbonesFWD's with fwd) and returns its result.

@@ -206,17 +206,17 @@ bool pivotdisplacement(attempt& a, int t, const offset3& o, const trackref& base
     copytrack(w3, chtrack(t));
     motion::vmdsetposition(w3.keys, *w3.count, -o.x, -o.y, -o.z);
     motion::vmdsetrotation(w3.keys, *w3.count, 0.0f, 0.0f, 0.0f, 1.0f);
-    if (!a.ok(keepmixinto(w3, w1, kUnit, w3, kUnit, halfea()))) return false;
+    if (!a.ok(keepmixinto(w3, {w1, kUnit}, {w3, kUnit}, halfea()))) return false;
     setname(w3, SJ("センター"));
     motion::vmdsetrotation(w3.keys, *w3.count, 0.0f, 0.0f, 0.0f, 1.0f);
     addoffset(w3, o);
     copytrack(w1, base);
     motion::vmdscaleposition(w1.keys, *w1.count, 0.0f, 0.0f, 0.0f);
-    if (!a.ok(keepmixinto(w3, w1, kUnit, w3, kUnit, halfea()))) return false;
+    if (!a.ok(keepmixinto(w3, {w1, kUnit}, {w3, kUnit}, halfea()))) return false;
     motion::vmdsetrotation(w3.keys, *w3.count, 0.0f, 0.0f, 0.0f, 1.0f);
     setname(w3, savedname(p).data());  // the parent's keys take the work track's names
     const trackref parent = chtrack(p);
-    return a.ok(keepmixinto(parent, w3, kUnit, parent, kUnit, halfea()));
+    return a.ok(keepmixinto(parent, {w3, kUnit}, {parent, kUnit}, halfea()));
 }
 
 // The upper body, a sibling of the lower body, loses the lower body's motion that its parent took.
@@ -229,11 +229,11 @@ bool upperbodycompensation(attempt& a) {
     copytrack(w3, lower);
     motion::vmdsetrotation(w3.keys, *w3.count, 0.0f, 0.0f, 0.0f, 1.0f);
     motion::vmdscaleposition(w3.keys, *w3.count, -1.0f, -1.0f, -1.0f);
-    if (!a.ok(keepmixinto(upper, w3, kUnit, upper, kUnit, halfea(), failline::none))) return false;
+    if (!a.ok(keepmixinto(upper, {w3, kUnit}, {upper, kUnit}, halfea(), failline::none))) return false;
     copytrack(w1, lower);
     motion::vmdinverserotation(w1.keys, *w1.count);
     motion::vmdscaleposition(w1.keys, *w1.count, 0.0f, 0.0f, 0.0f);
-    if (!a.ok(keepmixinto(upper, w1, kUnit, upper, kUnit, halfea(), failline::none))) return false;
+    if (!a.ok(keepmixinto(upper, {w1, kUnit}, {upper, kUnit}, halfea(), failline::none))) return false;
     setname(upper, name.data());
     return true;
 }
@@ -260,7 +260,7 @@ bool waistlegcompensation(attempt& a, failline fl) {
         motion::vmdinverserotation(w1.keys, *w1.count);
         const std::array<char, 17> name = savedname(leg);
         const trackref t = chtrack(leg);
-        if (!a.ok(keepmixinto(t, w1, kUnit, t, kUnit, halfea(), fl))) return false;
+        if (!a.ok(keepmixinto(t, {w1, kUnit}, {t, kUnit}, halfea(), fl))) return false;
         setname(t, name.data());
     }
     return true;
@@ -272,7 +272,7 @@ bool intoparent(attempt& a, int child, int parent, const offset3& o) {
     const trackref before = worktrack(2);
     copytrack(before, p);
     copytrack(worktrack(1), chtrack(child));
-    if (!a.ok(keepmixinto(p, p, kUnit, worktrack(1), kUnit, halfea()))) return false;
+    if (!a.ok(keepmixinto(p, {p, kUnit}, {worktrack(1), kUnit}, halfea()))) return false;
     return pivotdisplacement(a, child, o, before, parent);
 }
 
@@ -367,7 +367,7 @@ void grooveredistribution() {
                                    keyname(ch::CenterBone));
         } else {
             const editing::mixfactors f{opt.MixGrooveToCenterX, opt.MixGrooveToCenterY, opt.MixGrooveToCenterZ, 1.0f};
-            a.ok(keepmixinto(center, groove, f, center, kUnit, halfea()));
+            a.ok(keepmixinto(center, {groove, f}, {center, kUnit}, halfea()));
         }
         setname(center, name.data());
     }
@@ -384,7 +384,7 @@ void grooveredistribution() {
             setname(mother, name.data());
         } else {
             const editing::mixfactors f{opt.MixGrooveToMotherX, opt.MixGrooveToMotherY, opt.MixGrooveToMotherZ, 1.0f};
-            a.ok(keepmixinto(mother, mother, kUnit, groove, f, halfea(), failline::noreset));
+            a.ok(keepmixinto(mother, {mother, kUnit}, {groove, f}, halfea(), failline::noreset));
         }
     }
     // What the center and the mother did not take stays in the groove, re-based on the center's turn

@@ -277,15 +277,15 @@ struct playedarm {
 // One joint's pass over its free bone (strays in degrees).
 class jointpass : public spanhold<jointpass, framectx, float, armboundresult> {
 public:
-    jointpass(const jointdef& j, const armtracks& out, const armkeys& ref, const armboundsetup& su, std::int64_t from,
-              std::int64_t last, bool parentskept, armboundresult& res, playedarm& played)
-        : spanhold(out.bone[j.free], su.fittinglevel, su.names[j.free], std::max(su.bound, kBoundFloor), from, last,
-                   res),
+    jointpass(const jointdef& j, const armtracks& out, const armkeys& ref, const armboundsetup& su, heldframes frames,
+              bool parentskept, armboundresult& res, playedarm& played)
+        : spanhold(out.bone[j.free], su.fittinglevel, su.names[j.free], std::max(su.bound, kBoundFloor), frames, res),
           j_(j),
           su_(su),
           outparents_(out.shoulderp, out.shoulder, parentskept),
           refparents_(ref.shoulderp, ref.shoulder, parentskept),
           played_(played) {
+        const std::int64_t from = frames.from, last = frames.last;
         // The upper arm's pass keeps what it plays; the elbow's takes it when it starts at the same frame.
         replaying_ = j.free == kArmElbow && j.last >= kArmTwistBone && played.whole(from, last);
         played.recording = false;
@@ -428,7 +428,7 @@ void jointpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
         motion::bzsetcurve(k1.bz, motion::kCurveR, mathematics::bezierbytes{});
         return;
     }
-    fitprogress(seg_, lo, hi, k0, k1, motion::kCurveR, su_.fittinglevel, [&](std::size_t k) {
+    fitprogress(measuredframes<framectx>{seg_, lo, hi}, k0, k1, motion::kCurveR, su_.fittinglevel, [&](std::size_t k) {
         float p;
         quatratio(p, target(j_, seg_[k]), r0, r1);
         return p * 127.0f;
@@ -498,7 +498,7 @@ armboundresult holdarmbound(const armtracks& out, const armkeys& ref, const armb
             untouched = untouched && sametrack(keyrange{out.bone[b].keys, *out.bone[b].count}, ref.bone[b]);
         lastbone = j.last;
         if (!untouched) {
-            jointpass pass(j, out, ref, su, firstframe(ref, j.last), last, parentskept, res, played);
+            jointpass pass(j, out, ref, su, {firstframe(ref, j.last), last}, parentskept, res, played);
             pass.run();
         } else {
             played = playedarm{};

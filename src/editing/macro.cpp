@@ -16,7 +16,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
+#include <type_traits>
 
 namespace editing {
 
@@ -493,8 +495,9 @@ bool refusedframe(std::int32_t frame) {
 // else ends the group with its remaining values unchanged. Then the closer, when it follows. False after
 // a message.
 template <typename T, typename Echo>
-bool readgroup(const char*& p, T* values, int n, char closer, numread (*read)(const char*&, T&), Echo echo,
-               bool& closed) {
+bool readgroup(const char*& p, std::type_identity_t<std::span<T>> values, char closer,
+               numread (*read)(const char*&, T&), Echo echo, bool& closed) {
+    const int n = static_cast<int>(values.size());
     for (int i = 0; i < n; ++i) {
         const char* at = skipblanks(p);
         const numread r = read(p, values[i]);
@@ -547,7 +550,7 @@ bool readgroups(const char*& p, bonekeyvalues& v) {
                 else
                     conprintf(i < 2 ? "%g " : "%g", static_cast<double>(x));
             };
-            if (!readgroup(p, v.pos, 3, '>', readposition, echo, closed)) return false;
+            if (!readgroup(p, v.pos, '>', readposition, echo, closed)) return false;
             if (closed) conputs(">");
         } else if (*p == '(') {
             ++p;
@@ -562,7 +565,7 @@ bool readgroups(const char*& p, bonekeyvalues& v) {
                 else
                     conprintf("%5.2f", static_cast<double>(x));
             };
-            if (!readgroup(p, v.rot, 4, ')', readreal, echo, closed)) return false;
+            if (!readgroup(p, v.rot, ')', readreal, echo, closed)) return false;
             if (closed) conputs(")");
         } else if (*p == '[' && (p[1] == ' ' || isdigit(p[1]))) {
             ++p;
@@ -573,14 +576,14 @@ bool readgroups(const char*& p, bonekeyvalues& v) {
                 for (auto& curve : v.crv) curve[i] = x;
                 conprintf(i < 3 ? "%d " : "%d", static_cast<int>(x));
             };
-            if (!readgroup(p, c, 4, ']', readint, echo, closed)) return false;
+            if (!readgroup(p, c, ']', readint, echo, closed)) return false;
             if (closed) conputs("]");
         } else if (*p == '[' && curveof(p[1]) >= 0) {
             const int curve = curveof(p[1]);
             conprintf(" crv[%c", "XYZR"[curve]);  // the letter in capitals, whatever case was typed
             p += 2;
             auto echo = [](int i, std::int32_t x) { conprintf(i < 3 ? "%3d " : "%3d", static_cast<int>(x)); };
-            if (!readgroup(p, v.crv[curve], 4, ']', readint, echo, closed)) return false;
+            if (!readgroup(p, v.crv[curve], ']', readint, echo, closed)) return false;
             if (closed) conputs("]");
         } else {
             return true;

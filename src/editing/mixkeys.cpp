@@ -113,11 +113,16 @@ sourcespan ownspan(const vmdbonekey* armkeys, const vmdbonekey* twkeys, std::int
     return r;
 }
 
+// The keys of the arm and twist tracks a mix is composed from, on the same frames.
+struct sourcekeys {
+    const vmdbonekey* arm;
+    const vmdbonekey* tw;
+};
+
 // The part from frame fa to frame fb of span j of the source tracks.
-sourcespan partspan(const vmdbonekey* armkeys, const vmdbonekey* twkeys, std::int32_t j, std::int32_t fa,
-                    std::int32_t fb, int order) {
-    sourcespan r = ownspan(armkeys, twkeys, j, order);
-    const std::int32_t f0 = armkeys[j].frame, f1 = armkeys[j + 1].frame;
+sourcespan partspan(const sourcekeys& src, std::int32_t j, std::int32_t fa, std::int32_t fb, int order) {
+    sourcespan r = ownspan(src.arm, src.tw, j, order);
+    const std::int32_t f0 = src.arm[j].frame, f1 = src.arm[j + 1].frame;
     if (fa == f0 && fb == f1) return r;
     r.own = false;
     r.off = static_cast<double>(fa) - f0;
@@ -475,12 +480,12 @@ struct passtrack {
 // until its first part is within the admittance or one frame long, then the sweep goes on after the new
 // key. A span that strays when the tracks are full stops the pass: false, with one line (the mix cannot
 // keep the motion, and the tracks are left half done for the caller to give back). The exact composition
-// is sampled from the arm and twist tracks as they came in (refarm, reftw: n keys each). With keepsources
+// is sampled from the arm and twist tracks as they came in (ref: n keys each). With keepsources
 // false the arm and twist tracks are not split at all (their caller throws them away): nothing of the mix
 // depends on their split keys, whose curves the mix key's own refit replaces, and whose switch bytes are
 // those of the key before, as the mix key's are.
-bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw, const vmdbonekey* refarm,
-                   const vmdbonekey* reftw, const mixkeysetup& s, bool keepsources) {
+bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw, const sourcekeys& ref,
+                   const mixkeysetup& s, bool keepsources) {
     const float admittance = s.admittance;
     const int order = s.order;
     const std::int32_t n = *arm.count;
@@ -530,7 +535,7 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
             ta.window(done, wa, fa);
             tt.window(done, wt, ft);
         }
-        const sourcespan src = partspan(refarm, reftw, j, f0, f1, order);
+        const sourcespan src = partspan(ref, j, f0, f1, order);
         mixspanerror worst;
         if (measurespan(&worst, wm, mixspanat{0, -1}, src, s.posadmittance) != 0 || !(worst.angle > admittance)) {
             finish();
@@ -559,8 +564,8 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
             openmixkey({wm, &cm, fm}, 0, t);
         const exactsample at = src.at(static_cast<float>(ins) / static_cast<float>(L));
         setpose(wm[1], at.rot, at.pos);
-        const sourcespan left = partspan(refarm, reftw, j, f0, t, order);
-        const sourcespan right = partspan(refarm, reftw, j, t, f1, order);
+        const sourcespan left = partspan(ref, j, f0, t, order);
+        const sourcespan right = partspan(ref, j, t, f1, order);
         int r = tunespan(wm, 0, left, s.fittinglevel);
         if (r != 0 && r != -1)
             conprintf(order != 0 ? "err: vmdmixbeziertuneFWD( )-1 (%d). \n" : "err: vmdmixbeziertune( )-1 (%d). \n", r);
@@ -708,7 +713,7 @@ int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref
         std::vector<std::uint8_t> armf, twf;
         if (keepsources && armflags) armf.assign(armflags, armflags + n);
         if (keepsources && twflags) twf.assign(twflags, twflags + n);
-        if (!insertionpass(mix, arm, tw, refarm.data(), reftw.data(), s, keepsources)) {
+        if (!insertionpass(mix, arm, tw, {refarm.data(), reftw.data()}, s, keepsources)) {
             // A full track: the sources go back as they came, and the mix holds nothing.
             if (keepsources) {
                 std::copy(refarm.begin(), refarm.end(), arm.keys.get());

@@ -37,12 +37,21 @@ void framerange(const std::vector<C>& seg, std::int64_t a, std::int64_t b, bool 
     if (hi < lo) hi = lo;
 }
 
-// Curve c of k1 (the span from k0) fitted to the progress y(k) (0 .. 127) of the measured frames
-// seg[lo .. hi-1] inside the span: at the frames nearest its quarters and its middle, under the slopes of
-// the frames next to either key. Without measured frames the curve is linear.
+// The measured frames of a segment inside a span: seg[lo .. hi-1].
+template <class C>
+struct measuredframes {
+    const std::vector<C>& seg;
+    std::size_t lo, hi;
+};
+
+// Curve c of k1 (the span from k0) fitted to the progress y(k) (0 .. 127) of the measured frames m inside
+// the span: at the frames nearest its quarters and its middle, under the slopes of the frames next to
+// either key. Without measured frames the curve is linear.
 template <class C, class Y>
-void fitprogress(const std::vector<C>& seg, std::size_t lo, std::size_t hi, const motion::vmdbonekey& k0,
-                 motion::vmdbonekey& k1, int c, int fittinglevel, Y y) {
+void fitprogress(const measuredframes<C>& m, const motion::vmdbonekey& k0, motion::vmdbonekey& k1, int c,
+                 int fittinglevel, Y y) {
+    const std::vector<C>& seg = m.seg;
+    const std::size_t lo = m.lo, hi = m.hi;
     if (hi <= lo) {
         motion::bzsetcurve(k1.bz, c, mathematics::bezierbytes{});
         return;
@@ -58,8 +67,8 @@ void fitprogress(const std::vector<C>& seg, std::size_t lo, std::size_t hi, cons
     };
     const float ka = y(lo) / x(lo);
     const float kb = (127.0f - y(hi - 1)) / (127.0f - x(hi - 1));
-    const std::size_t q1 = near(0.25), m = near(0.5), q3 = near(0.75);
-    const motion::halffit h{ka, kb, {{x(q1), y(q1)}, {x(q3), y(q3)}, {x(m), y(m)}}};
+    const std::size_t q1 = near(0.25), mid = near(0.5), q3 = near(0.75);
+    const motion::halffit h{ka, kb, {{x(q1), y(q1)}, {x(q3), y(q3)}, {x(mid), y(mid)}}};
     motion::bzsetcurve(k1.bz, c, motion::fithalfcurve(h, fittinglevel, nullptr));
 }
 
@@ -87,6 +96,11 @@ struct strayworst {
 //       linear
 //   void refit(const vmdbonekey& k0, vmdbonekey& k1);  the curves of a span that strays
 // `Result` has held, full, budget, worst and worstframe.
+// The frames a bound's pass holds its bone over: from .. last.
+struct heldframes {
+    std::int64_t from, last;
+};
+
 template <class Bound, class Ctx, class E, class Result>
 class spanhold {
 public:
@@ -97,10 +111,9 @@ public:
 
 protected:
     // The free bone's track, over the frames from .. last; a stray above `bound` fails.
-    spanhold(const motion::trackref& track, int fittinglevel, const char* name, E bound, std::int64_t from,
-             std::int64_t last, Result& res)
-        : from_(from),
-          last_(last),
+    spanhold(const motion::trackref& track, int fittinglevel, const char* name, E bound, heldframes frames, Result& res)
+        : from_(frames.from),
+          last_(frames.last),
           bound_(bound),
           res_(res),
           track_(track),

@@ -205,9 +205,9 @@ bool finitepose(const dpose& d) {
 // The chain's pass over its free bone; strays are relative to the bounds (1 at a bound).
 class chainpass : public spanhold<chainpass, framectx, double, trunkboundresult> {
 public:
-    chainpass(const chainlink* links, int count, int free, const trunkboundsetup& su, std::int64_t from,
-              std::int64_t last, trunkboundresult& res)
-        : spanhold(links[free].out, su.fittinglevel, su.name, 1.0, from, last, res),
+    chainpass(const chainlink* links, int count, int free, const trunkboundsetup& su, heldframes frames,
+              trunkboundresult& res)
+        : spanhold(links[free].out, su.fittinglevel, su.name, 1.0, frames, res),
           free_(static_cast<std::size_t>(free)),
           count_(static_cast<std::size_t>(count)),
           su_(su),
@@ -366,7 +366,9 @@ void chainpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
             axisstrays[a] = axisstrays[a] || !(std::fabs(targets.back().p[a] - now.p[a]) <= 0.5 * placebound_);
     }
     // Fits curve c to the progress y(k) of each measured frame k.
-    const auto fit = [&](int c, auto y) { fitprogress(seg_, lo, hi, k0, k1, c, su_.fittinglevel, y); };
+    const auto fit = [&](int c, auto y) {
+        fitprogress(measuredframes<framectx>{seg_, lo, hi}, k0, k1, c, su_.fittinglevel, y);
+    };
     const mathematics::quat r0 = mathematics::quatwpos(k0.rot), r1 = mathematics::quatwpos(k1.rot);
     if (!turnstrays) {
         // the rotation curve holds
@@ -418,7 +420,7 @@ trunkboundresult holdtrunkbound(const chainlink* links, int count, int free, con
     if (same || !any) return res;
     res.measured = true;
     const std::int32_t before = *links[free].out.count;
-    chainpass pass(links, count, free, su, from, last, res);
+    chainpass pass(links, count, free, su, {from, last}, res);
     pass.run();
     res.added = *links[free].out.count - before;
     return res;

@@ -363,11 +363,18 @@ float armestimate(float angfold, float u, float t, std::uint8_t update, tracksta
     return Q;
 }
 
+// What a key's twist angle is chosen from (degrees): the arm's fold, the arm estimate Q, the forearm's
+// unwrapped angle t and, in mode 0xEF, the sleeve angle I.
+struct twistestimates {
+    float angfold, Q, t, I;
+};
+
 // The twist angle the key gets (degrees, within +-178): the forearm's share of t while the arm is nearly
 // straight, the arm estimate Q less the offset once it is folded, a blend between; in mode 0xEF the
 // sleeve mode mixes in the sleeve angle I.
-float twistangle(float angfold, float Q, float offset, float t, float I, std::int32_t mode, const armtwistsettings& s) {
-    const float Qo = Q - offset;
+float twistangle(const twistestimates& e, float offset, std::int32_t mode, const armtwistsettings& s) {
+    const float angfold = e.angfold, t = e.t, I = e.I;
+    const float Qo = e.Q - offset;
     const float V = t * 90.0f / 210.0f;
     float fang;
     if (std::fabs(angfold) < 3.0f) {
@@ -425,7 +432,7 @@ float armangle(const seenaboutx& v, armtwistkind kind, const armtwistinput& in, 
     }
     const float Q = armestimate(f.angfold, u, t, in.update, st);
     st.arm = Q;
-    return twistangle(f.angfold, Q, in.offset, t, I, mode, s);
+    return twistangle({f.angfold, Q, t, I}, in.offset, mode, s);
 }
 
 }  // namespace

@@ -39,11 +39,20 @@ void showinrange(const vmdbonekey& k, const vmdbonetrack& c) {
         conprintf("  %s %ld counted. \n", k.name, static_cast<long>(c.reccnt));
 }
 
-// Hands a key to a channel; store false hands it without storing it (a later key of its bone on its
-// frame takes its place). False when the channel is full and could not hold a key to store (the rest is
-// done all the same).
-bool hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, long* lost, bool store,
-          const distributesetup& su) {
+// A key of the file as it is handed to its channels: the key, its bone name (ended), its index in the
+// file and whether its channels store it (false: a later key of its bone on its frame takes its place).
+struct handedkey {
+    const vmdbonekey& src;
+    const char* name;
+    std::int32_t index;
+    bool store;
+};
+
+// Hands a key to a channel, counting a key to store that the channel cannot hold in lost. False when the
+// channel is full and could not hold a key to store (the rest is done all the same).
+bool hand(int ch, const handedkey& k, long* lost, const distributesetup& su) {
+    const vmdbonekey& src = k.src;
+    const bool store = k.store;
     vmdbonetrack& c = mot.channels[ch];
     const channelinfo& info = channeltable(ch);
     const int lv = foundation::opt.Info_displayLevel;
@@ -74,8 +83,8 @@ bool hand(int ch, const vmdbonekey& src, const char* name, std::int32_t index, l
             if (c.lastmovingframe < src.frame) c.lastmovingframe = src.frame;
         }
         if (su.learning && lv >= 1) {
-            conprintf("Block %ld \n", static_cast<long>(index));
-            conprintf("  bone name = %s \n", name);
+            conprintf("Block %ld \n", static_cast<long>(k.index));
+            conprintf("  bone name = %s \n", k.name);
             conprintf("  frame time = %ld \n", static_cast<long>(src.frame));
             if (lv >= 5) conprintf("  pos (X,Y,Z) = %g %g %g \n", src.pos[0], src.pos[1], src.pos[2]);
             conprintf("  rot (X,Y,Z,W) = %g %g %g %g \n", src.rot.x, src.rot.y, src.rot.z, src.rot.w);
@@ -227,8 +236,9 @@ std::int32_t vmdreadfromMEM(const distributesetup& su) {
         const bool store = !found.superseded[static_cast<std::size_t>(i)];
         if (!store) ++leftout;
         bool unheld = false;
+        const handedkey handed{k, name, i, store};
         for (int ch : *chs)
-            if (!hand(ch, k, name, i, lost, store, su)) unheld = true;
+            if (!hand(ch, handed, lost, su)) unheld = true;
         if (unheld) mot.unheldbones.push_back(i);
     }
     for (int ch = 0; ch < kChannelCount; ++ch)

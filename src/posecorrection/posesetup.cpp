@@ -154,23 +154,34 @@ void setown(int b, bool on, const vec3* s, const vec3* t, bool normalise = true)
     rec(b).own = arc;
 }
 
+// A bone as the model's points give it: from its own point to the next one's.
+struct bonepoints {
+    pk::key from, to;
+};
+
+// The model's twist axis a direction falls back on: the point whose axis it is, and its slot.
+struct twistaxis {
+    pk::key key;
+    int slot;
+};
+
 // Arm and elbow directions: from the two points, else from the model's twist axis (the right side's
 // turned round, as the right arm points towards -x).
-bool armdirection(const model& m, int side, pk::key from, pk::key to, pk::key axiskey, int slot, vec3& out) {
-    if (m.diff(from, to, out)) {
+bool armdirection(const model& m, int side, bonepoints b, twistaxis axis, vec3& out) {
+    if (m.diff(b.from, b.to, out)) {
         m.turn(out, side);
         return true;
     }
-    if (!m.has(axiskey) && !m.vrm) return false;
-    const vec3& a = m.twist[slot];
+    if (!m.has(axis.key) && !m.vrm) return false;
+    const vec3& a = m.twist[axis.slot];
     out = side == kRight ? vec3{-a.x, -a.y, -a.z, 0.0f} : vec3{a.x, a.y, a.z, 0.0f};
     m.turn(out, side);
     return true;
 }
 
 // Both models have both keys: the two directions, each turned for its model.
-bool bothdiff(const model& S, const model& T, pk::key from, pk::key to, int side, vec3& s, vec3& t) {
-    if (!S.diff(from, to, s) || !T.diff(from, to, t)) return false;
+bool bothdiff(const model& S, const model& T, bonepoints b, int side, vec3& s, vec3& t) {
+    if (!S.diff(b.from, b.to, s) || !T.diff(b.from, b.to, t)) return false;
     S.turn(s, side);
     T.turn(t, side);
     return true;
@@ -318,7 +329,7 @@ void armchain(int side, const correctionsetup& su) {
 
     // Shoulder: two PMX models with both points in both.
     const bool pmx = pose.srcpmx != 0 && pose.trgpmx != 0;
-    const bool sh = pmx && bothdiff(S, T, k.SL, k.UA, kNoTurn, s, t);
+    const bool sh = pmx && bothdiff(S, T, {k.SL, k.UA}, kNoTurn, s, t);
     setown(shoulder, sw.shoulder != 0, sh ? &s : nullptr, sh ? &t : nullptr);
     if (sw.shoulder != 0 && !pmx) pose.why[shoulder] = kNotForTypes;
     rec(shoulder).parent = kIdentity;
@@ -328,10 +339,10 @@ void armchain(int side, const correctionsetup& su) {
         quat own = kIdentity;
         if (sw.arm != 0) {
             const int slot = side == kLeft ? kLeftArmAxis : kRightArmAxis;
-            const bool hs = armdirection(S, side, k.UA, k.LA, k.AT, slot, s);
+            const bool hs = armdirection(S, side, {k.UA, k.LA}, {k.AT, slot}, s);
             if (hs) conprintf(side == kLeft ? "bonevecLeftArmS=(%g %g) \n" : "bonevecRightArmS=(%g %g) \n",
                               static_cast<double>(s.x), static_cast<double>(s.y));
-            const bool ht = armdirection(T, side, k.UA, k.LA, k.AT, slot, t);
+            const bool ht = armdirection(T, side, {k.UA, k.LA}, {k.AT, slot}, t);
             if (ht) conprintf(side == kLeft ? "bonevecLeftArmT=(%g %g) \n" : "bonevecRightArmT=(%g %g) \n",
                               static_cast<double>(t.x), static_cast<double>(t.y));
             derivearc(arm, hs ? &s : nullptr, ht ? &t : nullptr, own);
@@ -345,8 +356,8 @@ void armchain(int side, const correctionsetup& su) {
         const int slot = side == kLeft ? kLeftHandAxis : kRightHandAxis;
         bool hs = false, ht = false;
         if (sw.elbow != 0) {
-            hs = armdirection(S, side, k.LA, k.W, k.WT, slot, s);
-            ht = armdirection(T, side, k.LA, k.W, k.WT, slot, t);
+            hs = armdirection(S, side, {k.LA, k.W}, {k.WT, slot}, s);
+            ht = armdirection(T, side, {k.LA, k.W}, {k.WT, slot}, t);
         }
         setown(elbow, sw.elbow != 0, hs ? &s : nullptr, ht ? &t : nullptr);
         rec(elbow).parent = rec(arm).own;
@@ -355,7 +366,8 @@ void armchain(int side, const correctionsetup& su) {
     // Wrist: towards the hand tip, else towards the middle finger's root.
     {
         bool h = false;
-        if (sw.wrist != 0) h = bothdiff(S, T, k.W, k.HT, side, s, t) || bothdiff(S, T, k.W, k.finger[1][0], side, s, t);
+        if (sw.wrist != 0)
+            h = bothdiff(S, T, {k.W, k.HT}, side, s, t) || bothdiff(S, T, {k.W, k.finger[1][0]}, side, s, t);
         setown(wrist, sw.wrist != 0, h ? &s : nullptr, h ? &t : nullptr);
         rec(wrist).parent = rec(elbow).own;
     }
@@ -373,8 +385,8 @@ void armchain(int side, const correctionsetup& su) {
             bool h = false, asitstands = false;
             if (on) {
                 if (n < 2) {
-                    h = bothdiff(S, T, j[n], j[n + 1], side, s, t);
-                } else if (bothdiff(S, T, j[2], j[3], side, s, t)) {
+                    h = bothdiff(S, T, {j[n], j[n + 1]}, side, s, t);
+                } else if (bothdiff(S, T, {j[2], j[3]}, side, s, t)) {
                     h = true;
                 } else if (S.has(j[1]) && S.has(j[2]) && T.has(j[1]) && T.has(j[2])) {
                     // No tips: the third joint runs on along the second joint's directions.
@@ -397,17 +409,17 @@ void legchain(int side, const correctionsetup& su) {
     const int upper = side == kLeft ? bLeftUpperLeg : bRightUpperLeg, lower = upper + 1, foot = upper + 2;
     vec3 s, t;
 
-    bool h = sw.upperleg != 0 && bothdiff(S, T, k.UL, k.LL, kNoTurn, s, t);
+    bool h = sw.upperleg != 0 && bothdiff(S, T, {k.UL, k.LL}, kNoTurn, s, t);
     setown(upper, sw.upperleg != 0, h ? &s : nullptr, h ? &t : nullptr);
     rec(upper).parent = kIdentity;
 
     // Knee and ankle take the plain arc, as the arm bones do: their parent correction already turns the
     // upper leg's (the knee's) correction back.
-    h = sw.lowerleg != 0 && bothdiff(S, T, k.LL, k.F, kNoTurn, s, t);
+    h = sw.lowerleg != 0 && bothdiff(S, T, {k.LL, k.F}, kNoTurn, s, t);
     setown(lower, sw.lowerleg != 0, h ? &s : nullptr, h ? &t : nullptr);
     rec(lower).parent = rec(upper).own;
 
-    h = sw.foot != 0 && (bothdiff(S, T, k.F, k.FT, kNoTurn, s, t) || bothdiff(S, T, k.F, k.FK, kNoTurn, s, t));
+    h = sw.foot != 0 && (bothdiff(S, T, {k.F, k.FT}, kNoTurn, s, t) || bothdiff(S, T, {k.F, k.FK}, kNoTurn, s, t));
     setown(foot, sw.foot != 0, h ? &s : nullptr, h ? &t : nullptr);
     rec(foot).parent = rec(lower).own;
 }

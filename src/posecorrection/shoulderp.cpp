@@ -197,8 +197,10 @@ private:
 // Over each turning stretch the arm must play D(f) a(f), a the corrected arm as it plays: its own keys
 // there and the stretch's ends stay key frames, and as few more as hold it are chosen between them. The
 // frames picked, in order (each stretch's first unfitted); false when they would take more than room keys.
-bool pickframes(const std::vector<frames>& spans, const vmdbonekey* keys, std::int32_t n, shoulderturn& D,
-                double mincos, std::int64_t room, std::vector<chosen>& picked) {
+bool pickframes(const std::vector<frames>& spans, motion::keyrange arm, shoulderturn& D, double mincos,
+                std::int64_t room, std::vector<chosen>& picked) {
+    const vmdbonekey* keys = arm.keys;
+    const std::int32_t n = arm.count;
     int armhint = 0;
     stretch x;
     for (const auto& [lo, hi] : spans) {
@@ -307,7 +309,7 @@ int followshoulderp(int side, motion::vmdbonetrack& a, const correctionsetup& su
     std::int64_t room = motion::kTrackMaxKeys - n;
     for (const auto& [lo, hi] : spans) room += firstafter(keys, n, hi) - firstat(keys, n, lo);
     std::vector<chosen> picked;
-    if (!pickframes(spans, keys, n, D, mincos, room, picked)) return kTooManyKeysToFollow;
+    if (!pickframes(spans, {keys, n}, D, mincos, room, picked)) return kTooManyKeysToFollow;
     keepkeys(a, spans, picked);
     followpicked(a, spans, picked, D, su.fittinglevel);
     return kFollowed;

@@ -135,8 +135,8 @@ TEST_F(FoldRefusal, TheMotherFoldGoesThroughWholeOrNotAtAll) {
             origin.add(left, leftp, 0, 1.624, 0);
             origin.add(n(u8"右足IK親"), mother, 0, 0, 0);
             origin.add(right, n(u8"右足IK親"), 0, 0, 0);
-            const std::vector<worldtest::stray> st = worldtest::compare(
-                origin, motionkeys(worldtest::playerview(keys)), motionkeys(r.after), {left, right}, 0, 40);
+            const std::vector<worldtest::stray> st = worldtest::compare(origin, motionkeys(worldtest::playerview(keys)),
+                                                                        motionkeys(r.after), {left, right}, {0, 40});
             for (const worldtest::stray& x : st) {
                 EXPECT_LT(x.pos, 0.06) << platform::sjis_to_utf8(x.name) << " at frame " << x.posframe;
                 EXPECT_LT(x.ang, 1.5) << platform::sjis_to_utf8(x.name) << " at frame " << x.angframe;
@@ -148,7 +148,7 @@ TEST_F(FoldRefusal, TheMotherFoldGoesThroughWholeOrNotAtAll) {
         EXPECT_NE(r.run.out.find(c.line), std::string::npos) << r.run.out.substr(0, 4000);
         EXPECT_LE(count(r.run.out, "block memory over capacity"), 2u);
         const std::vector<worldtest::stray> st =
-            worldtest::compare(s, motionkeys(keys), motionkeys(r.after), {left, right}, 0, 40);
+            worldtest::compare(s, motionkeys(keys), motionkeys(r.after), {left, right}, {0, 40});
         for (const worldtest::stray& x : st) {
             EXPECT_LT(x.pos, 1e-4) << platform::sjis_to_utf8(x.name) << " at frame " << x.posframe;
             EXPECT_LT(x.ang, 1e-3) << platform::sjis_to_utf8(x.name) << " at frame " << x.angframe;
@@ -295,7 +295,7 @@ TEST_F(FoldRefusal, ARefusedGrooveFoldChangesNothingAndNoTrunkFoldRunsPastIt) {
                 << r.run.out;
         }
         const std::vector<worldtest::stray> st =
-            worldtest::compare(s, motionkeys(*c.keys), motionkeys(r.after), {upper, lower, leg}, 0, 40);
+            worldtest::compare(s, motionkeys(*c.keys), motionkeys(r.after), {upper, lower, leg}, {0, 40});
         for (const worldtest::stray& x : st) {
             EXPECT_LT(x.pos, 1e-5) << platform::sjis_to_utf8(x.name) << " at frame " << x.posframe;
             EXPECT_LT(x.ang, 1e-3) << platform::sjis_to_utf8(x.name) << " at frame " << x.angframe;
@@ -343,7 +343,7 @@ TEST_F(FoldRefusal, AFoldThatAFullTrackCannotKeepIsRefused) {
         s.add("tip", child, 0.6, 11, 0);
         const motionkeys before(keys), after(r.after);
         for (const std::int64_t from : {0, 65400}) {
-            const std::vector<worldtest::stray> st = worldtest::compare(s, before, after, {"tip"}, from, from + 120);
+            const std::vector<worldtest::stray> st = worldtest::compare(s, before, after, {"tip"}, {from, from + 120});
             EXPECT_LT(st[0].ang, 1e-3) << "at frame " << st[0].angframe;
             EXPECT_LT(st[0].pos, 1e-5) << "at frame " << st[0].posframe;
         }
@@ -394,7 +394,8 @@ TEST_F(FoldRefusal, APartialLowerBodyFoldWhoseKeysAFullBoneCannotTakeIsRefused) 
         const motionkeys before(keys), after(r.after);
         const std::int64_t last = 2 * (count - 1);
         for (const std::int64_t from : {std::int64_t{0}, last - 120}) {
-            for (const worldtest::stray& x : worldtest::compare(s, before, after, {lower, "knee"}, from, from + 120)) {
+            for (const worldtest::stray& x :
+                 worldtest::compare(s, before, after, {lower, "knee"}, {from, from + 120})) {
                 EXPECT_LT(x.ang, full ? 1e-3 : 1.5) << platform::sjis_to_utf8(x.name) << " at frame " << x.angframe;
                 EXPECT_LT(x.pos, full ? 1e-5 : 0.06) << platform::sjis_to_utf8(x.name) << " at frame " << x.posframe;
             }
@@ -430,7 +431,7 @@ TEST_F(FoldRefusal, ARefusedFoldIsSaidOnce) {
     s.add(elbow, twist, 3.9, 11.2, 0.2);
     s.add("wrist", elbow, 5.9, 10.0, 0.3);
     const std::vector<worldtest::stray> st =
-        worldtest::compare(s, motionkeys(keys), motionkeys(r.after), {elbow, "wrist"}, 0, 30);
+        worldtest::compare(s, motionkeys(keys), motionkeys(r.after), {elbow, "wrist"}, {0, 30});
     for (const worldtest::stray& x : st) {
         EXPECT_LT(x.ang, 1e-3) << platform::sjis_to_utf8(x.name) << " at frame " << x.angframe;
         EXPECT_LT(x.pos, 1e-5) << platform::sjis_to_utf8(x.name) << " at frame " << x.posframe;
@@ -513,7 +514,7 @@ TEST_F(FoldRefusal, TheWaistFoldAddsNoKeysOfOneLegToTheOther) {
         s.add(l.leg, l.cancel, l.x, 7.8, -0.512);
     }
     const std::vector<worldtest::stray> st =
-        worldtest::compare(s, motionkeys(keys), motionkeys(r.after), {leftleg, rightleg}, 0, 32);
+        worldtest::compare(s, motionkeys(keys), motionkeys(r.after), {leftleg, rightleg}, {0, 32});
     for (const worldtest::stray& x : st) {
         EXPECT_LT(x.ang, 1.5) << platform::sjis_to_utf8(x.name) << " at frame " << x.angframe;
         EXPECT_LT(x.pos, 0.05) << platform::sjis_to_utf8(x.name) << " at frame " << x.posframe;

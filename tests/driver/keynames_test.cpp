@@ -77,7 +77,7 @@ TEST_F(KeyNames, ARenamedKeyLeavesTheKeyOfTheBonesOwnName) {
         s.add(parent, "", 1, 0, 0);
         s.add(ik, parent, 1, 1.624, 0);
         const std::vector<worldtest::stray> st =
-            worldtest::compare(s, motionkeys(keys), motionkeys(out.bones), {ik}, 0, 30);
+            worldtest::compare(s, motionkeys(keys), motionkeys(out.bones), {ik}, {0, 30});
         EXPECT_LT(st[0].pos, 1e-5) << "at frame " << st[0].posframe;
     }
 }
@@ -156,7 +156,7 @@ TEST_F(KeyNames, ABoneKeyedUnderTwoNamesIsWrittenUnderTheNameMostOfItsKeysCarry)
         s.add(arm, "cancel", 1.6, 12.4, 0.15);
         s.add("elbow", arm, 3.9, 11.2, 0.2);
         const std::vector<worldtest::stray> st = worldtest::compare(s, motionkeys(asonebone(keys, "arm_L", arm)),
-                                                                    motionkeys(out.bones), {arm, "elbow"}, 0, 40);
+                                                                    motionkeys(out.bones), {arm, "elbow"}, {0, 40});
         for (const worldtest::stray& x : st) {
             EXPECT_LT(x.ang, 1.5) << platform::sjis_to_utf8(x.name) << " at frame " << x.angframe;
             EXPECT_LT(x.pos, 0.06) << platform::sjis_to_utf8(x.name) << " at frame " << x.posframe;

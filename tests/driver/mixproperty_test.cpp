@@ -191,7 +191,7 @@ void expectkept(const skeleton& s, const motionkeys& before, const motionkeys& a
     std::vector<std::string> names;
     for (const std::string& k : keptbones())
         if (std::find(c.skipped.begin(), c.skipped.end(), k) == c.skipped.end()) names.push_back(k);
-    const std::vector<stray> st = compare(s, before, after, names, 0, before.lastframe() + 2, turnonly());
+    const std::vector<stray> st = compare(s, before, after, names, {0, before.lastframe() + 2}, turnonly());
     // The error admittance (half the relative angle, degrees), and a quarter unit of the model per fitted
     // mix for a bone's origin (a turn within the admittance moves a hand 15 units away by about that).
     const double ea = 1.5, lever = 0.25;
@@ -305,7 +305,7 @@ TEST_F(MixProperty, AStillGrooveOfManyKeysFoldsIntoTheCenterWithoutDrift) {
     const converted r = convertkeys(keys, {"-MXGTC"});
     const skeleton s = makeskeleton(restpoints{});
     const std::vector<stray> st =
-        compare(s, motionkeys(r.before), motionkeys(r.after), {center, n(u8"上半身"), n(u8"頭")}, 0, 790);
+        compare(s, motionkeys(r.before), motionkeys(r.after), {center, n(u8"上半身"), n(u8"頭")}, {0, 790});
     if (std::getenv("MIXPROPERTY_SHOW")) std::printf("%s", describe(st).c_str());
     // Each part of a cut span is rounded to bytes once: a few thousandths of the span's travel.
     for (const stray& x : st) {

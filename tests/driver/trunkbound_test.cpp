@@ -368,9 +368,9 @@ protected:
             EXPECT_EQ(r.run.code, 0) << r.run.out;
             const motionkeys before(plain.after), after(r.after);
             const std::int64_t to = d.last + 2;
-            const std::vector<stray> ends = worldtest::compare(s, before, after, chainends(), 0, to);
-            const std::vector<stray> ik = worldtest::compare(s, before, after, feet(), 0, to);
-            const std::vector<stray> toe = worldtest::compare(s, before, after, toes(), 0, to);
+            const std::vector<stray> ends = worldtest::compare(s, before, after, chainends(), {0, to});
+            const std::vector<stray> ik = worldtest::compare(s, before, after, feet(), {0, to});
+            const std::vector<stray> toe = worldtest::compare(s, before, after, toes(), {0, to});
             if (show)
                 std::printf("%s| %s\n%s%s%s", d.what, what.c_str(), describe(ends).c_str(), describe(ik).c_str(),
                             describe(toe).c_str());
@@ -462,7 +462,7 @@ TEST_F(TrunkAndFeet, ATurningMotherIsFoldedOnlyWhereThePosesPlaceTheIKBones) {
     std::vector<std::string> all = chainends();
     all.insert(all.end(), feet().begin(), feet().end());
     all.push_back(n(u8"全ての親"));
-    for (const stray& x : worldtest::compare(s, motionkeys(turning), motionkeys(refused.after), all, 0, 302)) {
+    for (const stray& x : worldtest::compare(s, motionkeys(turning), motionkeys(refused.after), all, {0, 302})) {
         EXPECT_LT(x.ang, 1e-3) << platform::sjis_to_utf8(x.name);
         EXPECT_LT(x.pos, 1e-4) << platform::sjis_to_utf8(x.name);
     }
@@ -470,7 +470,7 @@ TEST_F(TrunkAndFeet, ATurningMotherIsFoldedOnlyWhereThePosesPlaceTheIKBones) {
     const std::vector<vmdbone> travelling = dance({"a mother travelling", 0, 6});
     const converted folded = convertkeys(travelling, {"-MXMTC"});
     EXPECT_EQ(folded.run.code, 0) << folded.run.out;
-    for (const stray& x : worldtest::compare(s, motionkeys(travelling), motionkeys(folded.after), feet(), 0, 302)) {
+    for (const stray& x : worldtest::compare(s, motionkeys(travelling), motionkeys(folded.after), feet(), {0, 302})) {
         EXPECT_LE(x.ang, kHalfAngle) << platform::sjis_to_utf8(x.name);
         EXPECT_LE(x.pos, kPlace) << platform::sjis_to_utf8(x.name);
     }
@@ -484,7 +484,7 @@ TEST_F(TrunkAndFeet, ATurningMotherIsFoldedOnlyWhereThePosesPlaceTheIKBones) {
     const converted plain = convertkeys(turning, {"-PC"});
     const converted placed = convertkeys(turning, {"-PC", "-MXMTC"});
     EXPECT_EQ(placed.run.code, 0) << placed.run.out;
-    for (const stray& x : worldtest::compare(s, motionkeys(plain.after), motionkeys(placed.after), feet(), 0, 302)) {
+    for (const stray& x : worldtest::compare(s, motionkeys(plain.after), motionkeys(placed.after), feet(), {0, 302})) {
         EXPECT_LE(x.ang, kHalfAngle) << platform::sjis_to_utf8(x.name);
         EXPECT_LE(x.pos, kPlace) << platform::sjis_to_utf8(x.name);
     }
@@ -520,7 +520,7 @@ TEST_F(TrunkAndFeet, FeetThatCannotBeHeldGiveTheirFoldsBack) {
         EXPECT_EQ(after[i].pos[2], before[i].pos[2]);
     }
     EXPECT_TRUE(drivertest::keysof(r.after, n(u8"全ての親")).empty());
-    for (const stray& x : worldtest::compare(model(), motionkeys(keys), motionkeys(r.after), all, 0, 402)) {
+    for (const stray& x : worldtest::compare(model(), motionkeys(keys), motionkeys(r.after), all, {0, 402})) {
         EXPECT_LT(x.ang, 1e-3) << platform::sjis_to_utf8(x.name);
         EXPECT_LT(x.pos, 1e-4) << platform::sjis_to_utf8(x.name);
     }
@@ -550,9 +550,9 @@ TEST_F(TrunkAndFeet, RealMotionsKeepTheirFeetAndTrunk) {
             EXPECT_EQ(r.run.code, 0) << r.run.out;
             const motionkeys after(r.after);
             const std::int64_t to = std::max(before.lastframe(), after.lastframe()) + 2;
-            for (const stray& x : worldtest::compare(model(), before, after, chainends(), 0, to))
+            for (const stray& x : worldtest::compare(model(), before, after, chainends(), {0, to}))
                 EXPECT_LE(x.ang, kHalfAngle) << platform::sjis_to_utf8(x.name) << " at " << x.angframe;
-            for (const stray& x : worldtest::compare(model(), before, after, legiks, 0, to)) {
+            for (const stray& x : worldtest::compare(model(), before, after, legiks, {0, to})) {
                 EXPECT_LE(x.ang, kHalfAngle) << platform::sjis_to_utf8(x.name) << " at " << x.angframe;
                 EXPECT_LE(x.pos, kPlace) << platform::sjis_to_utf8(x.name) << " at " << x.posframe;
             }

@@ -118,14 +118,19 @@ struct stray {
     std::int64_t angframe = 0, posframe = 0;
 };
 
-// Every named bone's stray over frames from..to; rotationonly names the bones whose origin the target
-// model cannot move (only their turn is compared).
+// The frames two motions are compared over, from..to.
+struct frameswithin {
+    std::int64_t from, to;
+};
+
+// Every named bone's stray over the frames; rotationonly names the bones whose origin the target model
+// cannot move (only their turn is compared).
 inline std::vector<stray> compare(const skeleton& s, const motionkeys& before, const motionkeys& after,
-                                  const std::vector<std::string>& names, std::int64_t from, std::int64_t to,
+                                  const std::vector<std::string>& names, frameswithin frames,
                                   const std::vector<std::string>& rotationonly = {}) {
     std::vector<stray> r;
     for (const std::string& n : names) r.push_back(stray{n});
-    for (std::int64_t f = from; f <= to; ++f) {
+    for (std::int64_t f = frames.from; f <= frames.to; ++f) {
         const std::vector<pose> a = s.world(before, f), b = s.world(after, f);
         for (stray& x : r) {
             const std::size_t i = static_cast<std::size_t>(s.find(x.name));

@@ -98,9 +98,9 @@ editing::armboundsetup setup(float bound) {
 armset turningarm() {
     armset a;
     a.bone[0].add(0, mul(about(rot{0, 0, 1, 0}, 10), about(kUpperAxis, -80)), "arm");
-    a.bone[0].add(40, mul(about(rot{0.3, 0, 1, 0}, 70), about(kUpperAxis, 90)), "arm", 100, 10, 30, 120);
+    a.bone[0].add(40, mul(about(rot{0.3, 0, 1, 0}, 70), about(kUpperAxis, 90)), "arm", {100, 10, 30, 120});
     a.bone[2].add(0, about(rot{0, 1, 0.2, 0}, 20), "elbow");
-    a.bone[2].add(30, mul(about(rot{0, 1, 0.2, 0}, 100), about(kForeAxis, 120)), "elbow", 60, 5, 80, 127);
+    a.bone[2].add(30, mul(about(rot{0, 1, 0.2, 0}, 100), about(kForeAxis, 120)), "elbow", {60, 5, 80, 127});
     a.bone[4].add(0, about(rot{0, 0, 1, 0}, 15), "wrist");
     return a;
 }
@@ -272,11 +272,11 @@ TEST_F(ArmBoundHold, AnElbowThatRestsLongIsHeldAroundTheRest) {
         const double s = f * 0.01;
         in.bone[0].add(f,
                        mul(about(rot{0.3, 0, 1, 0}, 40 + 25 * std::sin(s)), about(kUpperAxis, 80 * std::sin(1.7 * s))),
-                       "arm", 64, 0, 64, 127);
+                       "arm", {64, 0, 64, 127});
         if (f <= 400 || f >= 6000)
             in.bone[2].add(
                 f, mul(about(rot{0, 1, 0.2, 0}, 60 + 30 * std::sin(1.3 * s)), about(kForeAxis, 90 * std::sin(2.1 * s))),
-                "elbow", 100, 10, 30, 120);
+                "elbow", {100, 10, 30, 120});
     }
     in.bone[4].add(0, about(rot{0, 0, 1, 0}, 15), "wrist");
     armset out = in;

@@ -70,7 +70,7 @@ class AutoInsert : public testsupport::CleanState {};
 // as it was, byte for byte.
 TEST_F(AutoInsert, RestKeyBeforeALaterFirstKeyAndNothingElse) {
     track t;
-    motion::vmdbonekey& k = t.add(10, twistby(20), "arm", 30, 40, 90, 100);
+    motion::vmdbonekey& k = t.add(10, twistby(20), "arm", {30, 40, 90, 100});
     k.bz[2] = 0x63;
     k.bz[3] = 0x0F;
     t.add(20, twistby(40));
@@ -153,13 +153,14 @@ TEST_F(AutoInsert, SplitFrameOfOddAndEvenSpans) {
     for (const row& r : rows) {
         track t;
         t.add(0, twistby(0));
-        t.add(r.length, twistby(145), "arm", r.x1, r.y1, r.x2, r.y2);  // one key makes both halves pass
+        t.add(r.length, twistby(145), "arm",
+              armplay::curvebytes(r.x1, r.y1, r.x2, r.y2));  // one key makes both halves pass
         ASSERT_EQ(insert00(t), 1);
         std::int32_t want = r.length / 2;
         if (r.length % 2) {
             // The candidates judged on the curve as it came (the insertion refits it).
             track fresh;
-            fresh.add(r.length, twistby(145), "arm", r.x1, r.y1, r.x2, r.y2);
+            fresh.add(r.length, twistby(145), "arm", armplay::curvebytes(r.x1, r.y1, r.x2, r.y2));
             const std::int32_t c1 = (r.length - 1) / 2, c2 = (r.length + 1) / 2;
             const double d1 = std::fabs(armplay::ease(fresh.keys[0], 1.0 * c1 / r.length) - 0.5);
             const double d2 = std::fabs(armplay::ease(fresh.keys[0], 1.0 * c2 / r.length) - 0.5);
@@ -174,7 +175,7 @@ TEST_F(AutoInsert, SplitFrameOfOddAndEvenSpans) {
 TEST_F(AutoInsert, OddCurveForcesAKey) {
     track t;
     t.add(0, twistby(0));
-    t.add(10, twistby(5), "arm", 20, 200, 107, 200);
+    t.add(10, twistby(5), "arm", {20, 200, 107, 200});
     EXPECT_EQ(insert00(t), 1);
 }
 
@@ -187,9 +188,8 @@ TEST_F(AutoInsert, InsertedKeysKeepTheMotion) {
     double twist = 0;
     for (int i = 0; i < 8; ++i) {
         twist += 150.0 + 7 * i;
-        motion::vmdbonekey& k =
-            t.add(i * 17, armplay::mul(axisangle(0.2, 1, 0.5, 25.0 * std::sin(i)), twistby(twist)), "arm", 40, 10,
-                  90, 120);
+        motion::vmdbonekey& k = t.add(i * 17, armplay::mul(axisangle(0.2, 1, 0.5, 25.0 * std::sin(i)), twistby(twist)),
+                                      "arm", {40, 10, 90, 120});
         k.bz[2] = static_cast<std::uint8_t>(i);
         k.bz[3] = 0x0F;
     }

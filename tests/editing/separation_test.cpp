@@ -81,8 +81,8 @@ void fill(track& t, const quat& axis, const keyplan& p, const char* name) {
     for (std::size_t i = 0; i < p.frames.size(); ++i) {
         const int k = static_cast<int>(i);
         const bool ease = p.eased && i % 2 == 1;
-        t.add(p.frames[i], posed(axis, p.twist(k), p.bend(k), 37.0 * k), name, ease ? 64 : 20, ease ? 0 : 20,
-              ease ? 64 : 107, ease ? 127 : 107);
+        t.add(p.frames[i], posed(axis, p.twist(k), p.bend(k), 37.0 * k), name,
+              ease ? mathematics::bezierbytes{64, 0, 64, 127} : mathematics::bezierbytes{});
     }
 }
 
@@ -100,30 +100,43 @@ mathematics::armtwistsettings splitsettings() {
     return s;
 }
 
-// The splits of the key insertion and the separation about the axes, with the offset and table when given.
+// The upper arm's reference table the elbow's splits read: its rotations, entries 0 .. last; none: the
+// identity.
+struct armtable {
+    const quat* rot = nullptr;
+    std::int32_t last = 0;
+};
+
+// Where the splits are aimed: the axes (axis2 in the sleeve mode only), the offset (the elbows: the hinge
+// angle) and the table.
+struct aim {
+    quat axis{}, axis2{};
+    float offset = 0.0f;
+    armtable table{};
+};
+
+// The splits of the key insertion and the separation as aimed.
 template <typename S>
-S aimed(const quat& axis, const quat& axis2, float offset, const quat* table, std::int32_t last) {
+S aimed(const aim& a) {
     S su;
     su.admittance = kAdmittance;
-    su.axis = axis;
-    su.axis2 = axis2;
-    su.offset = offset;
-    su.table = table;
-    su.lastindex = last;
+    su.axis = a.axis;
+    su.axis2 = a.axis2;
+    su.offset = a.offset;
+    su.table = a.table.rot;
+    su.lastindex = a.table.last;
     su.twist = splitsettings();
     return su;
 }
 
 // The key insertion's entry.
-int insertkeys(editing::autoinsert entry, track& t, const quat& axis, const quat& axis2 = {}, float offset = 0.0f,
-               const quat* table = nullptr, std::int32_t last = 0) {
-    return editing::vmdautoinskeyframe(entry, t.ref(), aimed<editing::insertsetup>(axis, axis2, offset, table, last));
+int insertkeys(editing::autoinsert entry, track& t, const aim& a) {
+    return editing::vmdautoinskeyframe(entry, t.ref(), aimed<editing::insertsetup>(a));
 }
 
 // The twist separation's entry into the twist track.
-void tune(editing::axistune entry, track& in, track& tw, const char* name, float ratio, const quat& axis,
-          const quat& axis2 = {}, float offset = 0.0f, const quat* table = nullptr, std::int32_t last = 0) {
-    editing::tunesetup su = aimed<editing::tunesetup>(axis, axis2, offset, table, last);
+void tune(editing::axistune entry, track& in, track& tw, const char* name, float ratio, const aim& a) {
+    editing::tunesetup su = aimed<editing::tunesetup>(a);
     su.name = name;
     su.ratio = ratio;
     editing::vmdaxistune(entry, in.ref(), tw.ref(), su);
@@ -132,10 +145,10 @@ void tune(editing::axistune entry, track& in, track& tw, const char* name, float
 // What the driver does to one arm with the twist separation on: key insertion (when asked) and
 // separation of the upper arm into the arm twist, then of the elbow into the hand twist.
 void separate(arm& a, const side& s, bool insert, float ratio) {
-    if (insert) insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.upper, s.at);
-    tune(editing::axistune::vmdaxistune00, a.upper, a.armtwist, "armtwist", ratio, s.at);
-    if (insert) insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.elbow, s.ht);
-    tune(editing::axistune::vmdaxistune00, a.elbow, a.handtwist, "handtwist", ratio, s.ht);
+    if (insert) insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.upper, {.axis = s.at});
+    tune(editing::axistune::vmdaxistune00, a.upper, a.armtwist, "armtwist", ratio, {.axis = s.at});
+    if (insert) insertkeys(editing::autoinsert::vmdautoinskeyframe00, a.elbow, {.axis = s.ht});
+    tune(editing::axistune::vmdaxistune00, a.elbow, a.handtwist, "handtwist", ratio, {.axis = s.ht});
 }
 
 // The elbow-estimate entries as the driver chooses them: the hinge angle and the upper arm's table
@@ -146,42 +159,43 @@ constexpr float kHinge = 15.0f;  // the default ElbowHingeAngle
 
 // The elbow branch's key insertion into the elbow track e, and its separation into the arm twist t (the
 // arm twist track empty before, as the driver leaves it). side: 12 left, 3 right.
-void insertelbow(elbowkind k, std::uint8_t sideid, track& e, const side& s, const quat* table, std::int32_t last) {
+void insertelbow(elbowkind k, std::uint8_t sideid, track& e, const side& s, armtable table) {
     using editing::autoinsert;
     const bool left = sideid == 12;
     switch (k) {
     case elbowkind::table:
-        insertkeys(left ? autoinsert::vmdautoinskeyframeECL : autoinsert::vmdautoinskeyframeECR, e, s.at, {}, kHinge,
-                   table, last);
+        insertkeys(left ? autoinsert::vmdautoinskeyframeECL : autoinsert::vmdautoinskeyframeECR, e,
+                   {.axis = s.at, .offset = kHinge, .table = table});
         break;
     case elbowkind::sleeve:
-        insertkeys(left ? autoinsert::vmdautoinskeyframeEFL : autoinsert::vmdautoinskeyframeEFR, e, s.at, s.ht, kHinge,
-                   table, last);
+        insertkeys(left ? autoinsert::vmdautoinskeyframeEFL : autoinsert::vmdautoinskeyframeEFR, e,
+                   {.axis = s.at, .axis2 = s.ht, .offset = kHinge, .table = table});
         break;
     case elbowkind::unlimited:
-        insertkeys(left ? autoinsert::vmdautoinskeyframeECNL : autoinsert::vmdautoinskeyframeECNR, e, s.at, {}, kHinge);
+        insertkeys(left ? autoinsert::vmdautoinskeyframeECNL : autoinsert::vmdautoinskeyframeECNR, e,
+                   {.axis = s.at, .offset = kHinge});
         break;
-    case elbowkind::unsided: insertkeys(autoinsert::vmdautoinskeyframeEC, e, s.at); break;
+    case elbowkind::unsided: insertkeys(autoinsert::vmdautoinskeyframeEC, e, {.axis = s.at}); break;
     }
 }
 
-void separateelbow(elbowkind k, std::uint8_t sideid, track& e, track& t, const side& s, const quat* table,
-                   std::int32_t last) {
+void separateelbow(elbowkind k, std::uint8_t sideid, track& e, track& t, const side& s, armtable table) {
     using editing::axistune;
     const bool left = sideid == 12;
     switch (k) {
     case elbowkind::table:
-        tune(left ? axistune::vmdaxistuneECL : axistune::vmdaxistuneECR, e, t, "armtwist", 1.0f, s.at, {}, kHinge,
-             table, last);
+        tune(left ? axistune::vmdaxistuneECL : axistune::vmdaxistuneECR, e, t, "armtwist", 1.0f,
+             {.axis = s.at, .offset = kHinge, .table = table});
         break;
     case elbowkind::sleeve:
-        tune(left ? axistune::vmdaxistuneEFL : axistune::vmdaxistuneEFR, e, t, "armtwist", 1.0f, s.at, s.ht, kHinge,
-             table, last);
+        tune(left ? axistune::vmdaxistuneEFL : axistune::vmdaxistuneEFR, e, t, "armtwist", 1.0f,
+             {.axis = s.at, .axis2 = s.ht, .offset = kHinge, .table = table});
         break;
     case elbowkind::unlimited:
-        tune(left ? axistune::vmdaxistuneECNL : axistune::vmdaxistuneECNR, e, t, "armtwist", 1.0f, s.at, {}, kHinge);
+        tune(left ? axistune::vmdaxistuneECNL : axistune::vmdaxistuneECNR, e, t, "armtwist", 1.0f,
+             {.axis = s.at, .offset = kHinge});
         break;
-    case elbowkind::unsided: tune(axistune::vmdaxistuneEC, e, t, "armtwist", 1.0f, s.at); break;
+    case elbowkind::unsided: tune(axistune::vmdaxistuneEC, e, t, "armtwist", 1.0f, {.axis = s.at}); break;
     }
 }
 
@@ -193,13 +207,13 @@ void separateelbowbranch(arm& a, const side& s, bool insert, std::uint8_t sideid
     const elbowkind k = sleeve ? elbowkind::sleeve : elbowkind::table;
     if (insert) {
         foundation::run.unsureoff = 0xFF;
-        insertelbow(k, sideid, a.elbow, s, table.data(), n - 1);
+        insertelbow(k, sideid, a.elbow, s, {table.data(), n - 1});
         foundation::run.unsureoff = 0;
     }
-    separateelbow(k, sideid, a.elbow, a.armtwist, s, table.data(), n - 1);
+    separateelbow(k, sideid, a.elbow, a.armtwist, s, {table.data(), n - 1});
     auto& e = a.elbow;
-    if (insert) insertkeys(editing::autoinsert::vmdautoinskeyframe00, e, s.ht);
-    tune(editing::axistune::vmdaxistune00, e, a.handtwist, "handtwist", 1.0f, s.ht);
+    if (insert) insertkeys(editing::autoinsert::vmdautoinskeyframe00, e, {.axis = s.ht});
+    tune(editing::axistune::vmdaxistune00, e, a.handtwist, "handtwist", 1.0f, {.axis = s.ht});
 }
 
 // The frame from which every bone of the arm has had its first key.
@@ -350,8 +364,8 @@ track elbowramp(const quat& at, bool left, double total, int sign) {
     const rot fold = axisangle(0, left ? 1 : -1, 0.2, 60);
     for (int i = 0; i <= 10; ++i) {
         const bool ease = i % 2 == 1;
-        e.add(10 * i, mul(axisangle(at.x, at.y, at.z, sign * total * i / 10.0), fold), "elbow", ease ? 64 : 20,
-              ease ? 0 : 20, ease ? 64 : 107, ease ? 127 : 107);
+        e.add(10 * i, mul(axisangle(at.x, at.y, at.z, sign * total * i / 10.0), fold), "elbow",
+              ease ? mathematics::bezierbytes{64, 0, 64, 127} : mathematics::bezierbytes{});
     }
     return e;
 }
@@ -394,10 +408,10 @@ TEST_F(Separation, ElbowEstimateHoldsAtEveryFrameOrIsListed) {
                         const std::uint8_t sideid = k == elbowkind::unsided ? 0 : (left ? 12 : 3);
                         if (insert) {
                             foundation::run.unsureoff = 0xFF;
-                            insertelbow(k, sideid, e, sides[si], &lift[si], 0);
+                            insertelbow(k, sideid, e, sides[si], {&lift[si], 0});
                             foundation::run.unsureoff = 0;
                         }
-                        separateelbow(k, sideid, e, tw, sides[si], &lift[si], 0);
+                        separateelbow(k, sideid, e, tw, sides[si], {&lift[si], 0});
                         SCOPED_TRACE(std::to_string(total * sign) + (left ? " left" : " right") + " kind " +
                                      std::to_string(static_cast<int>(k)) + (insert ? ", insertion" : ""));
                         auto err = [&](int f) { return armplay::angle(mul(tw.at(f), e.at(f)), before.at(f)); };

@@ -94,8 +94,8 @@ TEST_F(TwistSep, WhatEachTrackKeeps) {
     for (const float ratio : {1.0f, 0.5f}) {
         track in, tw;
         in.add(0, twistby(0));
-        in.add(10, twistby(60), "arm", 64, 0, 64, 127);
-        in.add(20, twistby(120), "arm", 30, 60, 90, 110);
+        in.add(10, twistby(60), "arm", {64, 0, 64, 127});
+        in.add(20, twistby(120), "arm", {30, 60, 90, 110});
         EXPECT_EQ(tune(in, tw, ratio), 3);
         for (int i = 0; i < 3; ++i) {
             EXPECT_NEAR(angleof(tw.keys[i].rot), 60.0 * i * ratio, 1e-3);
@@ -109,8 +109,8 @@ TEST_F(TwistSep, WhatEachTrackKeeps) {
 
     track in, tw;
     in.add(0, mul(axisangle(1, 0, 0, 10), twistby(40)));
-    in.add(10, mul(axisangle(1, 0, 0, 10), twistby(40)), "arm", 64, 0, 64, 127);  // no turn
-    in.add(20, mul(axisangle(1, 0, 0, 70), twistby(40)), "arm", 64, 0, 64, 127);   // the swing only
+    in.add(10, mul(axisangle(1, 0, 0, 10), twistby(40)), "arm", {64, 0, 64, 127});  // no turn
+    in.add(20, mul(axisangle(1, 0, 0, 70), twistby(40)), "arm", {64, 0, 64, 127});  // the swing only
     tune(in, tw);
     EXPECT_EQ(rcurve(tw.keys[1]).x1, 64.0f);
     EXPECT_EQ(rcurve(tw.keys[1]).y1, 0.0f);
@@ -136,7 +136,7 @@ TEST_F(TwistSep, MiddleFrameOfASpan) {
     for (const row& r : rows) {
         track in, tw;
         in.add(0, twistby(0));
-        in.add(r.length, twistby(80), "arm", r.x1, r.y1, r.x2, r.y2);
+        in.add(r.length, twistby(80), "arm", armplay::curvebytes(r.x1, r.y1, r.x2, r.y2));
         testsupport::ConsoleCapture cap;
         editing::vmdaxistune(editing::axistune::vmdaxistune00, in.ref(), tw.ref(), su);
         const std::string out = cap.text();
@@ -193,9 +193,9 @@ TEST_F(TwistSep, BadInput) {
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     in.add(0, twistby(0));
-    motion::vmdbonekey& b = in.add(10, twistby(30), "arm", 64, 0, 64, 127);
+    motion::vmdbonekey& b = in.add(10, twistby(30), "arm", {64, 0, 64, 127});
     b.rot = quat{nan, 0, 0, 1};
-    in.add(20, twistby(60), "arm", 30, 60, 90, 110);
+    in.add(20, twistby(60), "arm", {30, 60, 90, 110});
     in.add(20, twistby(90));  // a duplicate frame: the end values, curves kept
     in.add(30, twistby(120));
     EXPECT_EQ(tune(in, tw), 5);

@@ -5,6 +5,7 @@
 
 #include "armplayer.h"
 #include "foundation/sjlit.h"
+#include "mathematics/types.h"
 #include "motion/trackref.h"
 #include "motion/vmdtypes.h"
 #include "support/vmdbuilder.h"
@@ -46,6 +47,12 @@ inline mathematics::quat toquat(const rot& r) {
                              static_cast<float>(n.w)};
 }
 
+// A curve's bytes from a table's control values (each 0..255).
+inline mathematics::bezierbytes curvebytes(int x1, int y1, int x2, int y2) {
+    return {static_cast<std::uint8_t>(x1), static_cast<std::uint8_t>(y1), static_cast<std::uint8_t>(x2),
+            static_cast<std::uint8_t>(y2)};
+}
+
 // The eased progress of a span at time fraction f on the rotation curve of its later key.
 inline double ease(const vmdbonekey& k, double f) { return armplayer::ease(k.bz, f); }
 
@@ -61,14 +68,14 @@ struct track {
     std::vector<std::uint8_t> flags = std::vector<std::uint8_t>(motion::kTrackSlots);
     std::int32_t count = 0;
 
-    vmdbonekey& add(std::int32_t frame, const rot& r, const char* name = "arm", int x1 = 20, int y1 = 20,
-                    int x2 = 107, int y2 = 107) {
+    // A key whose rotation curve stores c (the positions' linear).
+    vmdbonekey& add(std::int32_t frame, const rot& r, const char* name = "arm", mathematics::bezierbytes c = {}) {
         vmdbonekey& k = keys[count];
         k = vmdbonekey{};
         std::snprintf(k.name, sizeof k.name, "%s", name);
         k.frame = frame;
         k.rot = toquat(r);
-        const int p[16] = {20, 20, 20, x1, 20, 20, 20, y1, 107, 107, 107, x2, 107, 107, 107, y2};
+        const int p[16] = {20, 20, 20, c.x1, 20, 20, 20, c.y1, 107, 107, 107, c.x2, 107, 107, 107, c.y2};
         for (int row = 0; row < 4; ++row)
             for (int j = 0; j < 16; ++j) k.bz[16 * row + j] = static_cast<std::uint8_t>(p[(j + row) % 16]);
         flags[count] = 255;
