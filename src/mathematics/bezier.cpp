@@ -220,41 +220,9 @@ int xcurveroots(float ts[3], const xcurve& k, float x) {
     return found;
 }
 
-// The parameter of x (0 < x < 127) on a prepared cubic curve whose control x values lie inside the box, by
-// plain Newton steps from the hint: into t when they settle where the float the roots' formulas would give
-// is certain (as in xcurvesolve), else false and t untouched. For such a curve x(t) never falls on [0, 1]
-// and |x''| is at most M = 1524 there. A step of s <= 1e-6 from t0, where x rises at d0 >= 1.01, leaves
-// the parameter within M s^2 / (2 d0 (1 - 2 M s / d0)) < 7.8e-10 / d0 of the root, and the rounding of
-// x(t) - x (below 1e-12 on the box's scale) and of the step's reciprocal add 1e-12 / d0; x rises at least
-// at 0.998 d0 within 1.1e-7 / d0 of the root. The formulas give a root whose x is within kSolveTolerance
-// of x as computed (within 1e-13 of the exact), so within 1.0021e-7 / d0 of the root as x rises there, or
-// else the root polished on the bracket (within 1e-12). Every parameter within 1.02e-7 / d0 + 1e-11 of
-// the last one holds them all. The reciprocal is formed while x(t) is: the steps wait on one division
-// less.
-bool quicksolve(const xcurve& k, float x, float hint, float& t) {
-    const xfloat a = k.a, b = k.b, c = k.c;
-    xfloat u = hint > 0.0f && hint < 1.0f ? hint : x * kInv127;
-    for (int i = 0; i < 8; ++i) {
-        const xfloat d = (3.0 * a * u + 2.0 * b) * u + c;
-        if (!(d >= 1.01)) return false;
-        const xfloat r = 1.0 / d;
-        const xfloat s = (((a * u + b) * u + c) * u - x) * r;
-        u -= s;
-        if (std::fabs(s) <= 1e-6) {
-            if (!(u > 0.0 && u < 1.0)) return false;
-            const xfloat reach = 1.02e-7 * r + 1e-11;
-            const float f = static_cast<float>(u);
-            if (static_cast<float>(u - reach) != f || static_cast<float>(u + reach) != f) return false;
-            t = f;
-            return true;
-        }
-    }
-    return false;
-}
-
-// quicksolve on the power-form coefficients with 3 A and 2 B formed beforehand (the same products: the
-// derivative's terms are formed left to right), from the start u (in (0, 1), or x / 127), for the fit's
-// inner loop.
+// The Newton steps of quicksolve on the power-form coefficients with 3 A and 2 B formed beforehand (the
+// same products: the derivative's terms are formed left to right), from the start u (in (0, 1), or
+// x / 127); the fit's inner loop forms them once per curve.
 struct quickcurve {
     xfloat a, b, c, a3, b2;
 };
@@ -276,6 +244,22 @@ __attribute__((always_inline)) inline bool quicksteps(const quickcurve& k, float
         }
     }
     return false;
+}
+
+// The parameter of x (0 < x < 127) on a prepared cubic curve whose control x values lie inside the box, by
+// plain Newton steps from the hint: into t when they settle where the float the roots' formulas would give
+// is certain (as in xcurvesolve), else false and t untouched. For such a curve x(t) never falls on [0, 1]
+// and |x''| is at most M = 1524 there. A step of s <= 1e-6 from t0, where x rises at d0 >= 1.01, leaves
+// the parameter within M s^2 / (2 d0 (1 - 2 M s / d0)) < 7.8e-10 / d0 of the root, and the rounding of
+// x(t) - x (below 1e-12 on the box's scale) and of the step's reciprocal add 1e-12 / d0; x rises at least
+// at 0.998 d0 within 1.1e-7 / d0 of the root. The formulas give a root whose x is within kSolveTolerance
+// of x as computed (within 1e-13 of the exact), so within 1.0021e-7 / d0 of the root as x rises there, or
+// else the root polished on the bracket (within 1e-12). Every parameter within 1.02e-7 / d0 + 1e-11 of
+// the last one holds them all. The reciprocal is formed while x(t) is: the steps wait on one division
+// less.
+bool quicksolve(const xcurve& k, float x, float hint, float& t) {
+    const xfloat u = hint > 0.0f && hint < 1.0f ? hint : x * kInv127;
+    return quicksteps({k.a, k.b, k.c, 3.0 * k.a, 2.0 * k.b}, x, u, t);
 }
 
 // The same parameters, found faster where that cannot change them. hint: a parameter near the one sought

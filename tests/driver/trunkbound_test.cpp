@@ -216,24 +216,10 @@ std::vector<vmdbone> dance(const dancespec& d) {
             keys.push_back(k);
         }
         keyed(keys, {.bone = u8"グルーブ", .seed = 2, .from = 2, .to = 15, .last = last, .amp = 4, .travel = 0.6});
-        keyed(keys, {.bone = u8"左足ＩＫ",
-                     .seed = 11,
-                     .from = 5,
-                     .to = 14,
-                     .last = last,
-                     .amp = 20,
-                     .travel = 0.6,
-                     .first = d.firstfootkey});
-        keyed(keys, {.bone = u8"右足ＩＫ",
-                     .seed = 12,
-                     .from = 4,
-                     .to = 16,
-                     .last = last,
-                     .amp = 20,
-                     .travel = 0.6,
-                     .first = d.firstfootkey + 3});
     } else {
         keyed(keys, {.bone = u8"センター", .seed = 1, .from = 3, .to = 12, .last = last, .amp = 10, .travel = 1.5});
+    }
+    if (!d.walk) {
         keyed(keys, {.bone = u8"左足ＩＫ",
                      .seed = 11,
                      .from = 5,
