@@ -9,6 +9,7 @@
 
 #include "foundation/channels.h"
 #include "foundation/sjlit.h"
+#include "samplegen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -373,11 +374,7 @@ inline std::vector<morph> morphs(const options& o) {
 inline std::int64_t write(const char* path, const options& o) {
     const std::vector<track> ts = tracks(o);
     if (foundation::wfopenA(path) != 0) return -1;
-    auto putname = [](const std::string& name, int n) {
-        for (int i = 0; i < n; ++i)
-            foundation::wfputc(
-                i < static_cast<int>(name.size()) ? static_cast<unsigned char>(name[static_cast<std::size_t>(i)]) : 0);
-    };
+    using samplegen::detail::putname;
     const char header[30] = "Vocaloid Motion Data 0002";
     for (char c : header) foundation::wfputc(static_cast<unsigned char>(c));
     putname(foundation::sjlit(u8"ダンス"), 20);
@@ -387,17 +384,10 @@ inline std::int64_t write(const char* path, const options& o) {
     // Bone by bone, each by frame, as an editor saves them.
     for (const track& t : ts) {
         for (const key& k : t.keys) {
-            putname(t.name, 15);
-            foundation::wfputlong(k.frame);
-            for (float v : k.pos) foundation::wfputfloat(v);
-            for (float v : k.rot) foundation::wfputfloat(v);
-            // Consistent rows: row 0 holds x1, y1, x2, y2 of X, Y, Z and R; row r is row 0 shifted left by
-            // r places.
             int p[16];
             for (int c = 0; c < 4; ++c)
                 for (int i = 0; i < 4; ++i) p[i * 4 + c] = k.curve[c][i];
-            for (int r = 0; r < 4; ++r)
-                for (int j = 0; j < 16; ++j) foundation::wfputc(j + r <= 15 ? p[j + r] : 0);
+            samplegen::detail::putbonekey(t.name.c_str(), k.frame, k.pos, k.rot, p);
         }
     }
     const std::vector<morph> ms = morphs(o);
@@ -406,7 +396,7 @@ inline std::int64_t write(const char* path, const options& o) {
     foundation::wfputlong(static_cast<std::int32_t>(morphkeys));
     for (const morph& m : ms) {
         for (const morphkey& k : m.keys) {
-            putname(m.name, 15);
+            putname(m.name.c_str(), 15);
             foundation::wfputlong(k.frame);
             foundation::wfputfloat(k.value);
         }

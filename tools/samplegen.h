@@ -32,12 +32,18 @@ inline void putname(const char* name, int n) {
     for (int i = 0; i < n; ++i) foundation::wfputc(i < static_cast<int>(len) ? static_cast<unsigned char>(name[i]) : 0);
 }
 
-inline void putbone(const char* name, std::int32_t frame, const float pos[3], const float rot[4], int ease) {
+// One bone key whose curves are p, row 0's sixteen parameters (x1 of X, Y, Z and R, then y1, x2, y2);
+// consistent rows: row r is row 0 shifted left by r places.
+inline void putbonekey(const char* name, std::int32_t frame, const float pos[3], const float rot[4], const int p[16]) {
     putname(name, 15);
     foundation::wfputlong(frame);
     for (int a = 0; a < 3; ++a) foundation::wfputfloat(pos[a]);
     for (int a = 0; a < 4; ++a) foundation::wfputfloat(rot[a]);
-    // Consistent rows: row r is row 0 shifted left by r places.
+    for (int r = 0; r < 4; ++r)
+        for (int j = 0; j < 16; ++j) foundation::wfputc(j + r <= 15 ? p[j + r] : 0);
+}
+
+inline void putbone(const char* name, std::int32_t frame, const float pos[3], const float rot[4], int ease) {
     int p[16];
     for (int c = 0; c < 4; ++c) {
         p[c] = 20 + ease;
@@ -45,8 +51,7 @@ inline void putbone(const char* name, std::int32_t frame, const float pos[3], co
         p[c + 8] = 107 - ease;
         p[c + 12] = 107;
     }
-    for (int r = 0; r < 4; ++r)
-        for (int j = 0; j < 16; ++j) foundation::wfputc(j + r <= 15 ? p[j + r] : 0);
+    putbonekey(name, frame, pos, rot, p);
 }
 
 // A rotation of angle a (radians) about the unit axis (x, y, z).

@@ -355,18 +355,16 @@ std::size_t plausiblerecords(std::int32_t n, int bytes) {
 
 void allocationfailed(std::int64_t bytes) {
     if (mot.allocationfailures < 0x7FFFFFFF) ++mot.allocationfailures;
-    platform::conprintf("Failed allocating memory %ld bytes. \n", static_cast<long>(bytes));
+    // Below 0: a container's own growth, whose size is not known here ("0 bytes" would mislead).
+    if (bytes < 0)
+        platform::conprintf("Failed allocating memory. \n");
+    else
+        platform::conprintf("Failed allocating memory %ld bytes. \n", static_cast<long>(bytes));
 }
 
 void allocationfailed(const std::bad_alloc& e) {
     const auto* known = dynamic_cast<const allocfailure*>(&e);
-    if (known != nullptr) {
-        allocationfailed(known->bytes);
-        return;
-    }
-    // A container's own growth: how much it asked for is not known here, and "0 bytes" would mislead.
-    if (mot.allocationfailures < 0x7FFFFFFF) ++mot.allocationfailures;
-    platform::conprintf("Failed allocating memory. \n");
+    allocationfailed(known != nullptr ? known->bytes : -1);
 }
 
 int displaylevel() { return foundation::opt.Info_displayLevel; }

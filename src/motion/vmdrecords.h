@@ -86,7 +86,8 @@ struct nametable {
     std::size_t size() const { return names.size(); }
 };
 
-// Prints "Failed allocating memory %ld bytes. \n" and counts the failure (mot.allocationfailures).
+// Prints "Failed allocating memory %ld bytes. \n" (bytes below 0, not known: "Failed allocating memory. \n")
+// and counts the failure (mot.allocationfailures).
 void allocationfailed(std::int64_t bytes);
 // The same for memory that was not had: the bytes an allocfailure names; a plain std::bad_alloc (a
 // container's growth, whose size is not known here) prints "Failed allocating memory. \n".
