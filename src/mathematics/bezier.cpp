@@ -234,11 +234,18 @@ __attribute__((always_inline)) inline bool quicksteps(const quickcurve& k, float
         const xfloat r = 1.0 / d;
         const xfloat s = (((k.a * u + k.b) * u + k.c) * u - x) * r;
         u -= s;
-        if (std::fabs(s) <= 1e-6) {
+        const xfloat as = std::fabs(s);
+        if (as <= 1e-5) {
             if (!(u > 0.0 && u < 1.0)) return false;
-            const xfloat reach = 1.02e-7 * r + 1e-11;
             const float f = static_cast<float>(u);
-            if (static_cast<float>(u - reach) != f || static_cast<float>(u + reach) != f) return false;
+            const xfloat reach = 1.8e-7 * r + 1e-11;
+            if (static_cast<float>(u - reach) == f && static_cast<float>(u + reach) == f) {
+                t = f;
+                return true;
+            }
+            if (as > 1e-6) continue;
+            const xfloat near = 1.02e-7 * r + 1e-11;
+            if (static_cast<float>(u - near) != f || static_cast<float>(u + near) != f) return false;
             t = f;
             return true;
         }
@@ -249,14 +256,18 @@ __attribute__((always_inline)) inline bool quicksteps(const quickcurve& k, float
 // The parameter of x (0 < x < 127) on a prepared cubic curve whose control x values lie inside the box, by
 // plain Newton steps from the hint: into t when they settle where the float the roots' formulas would give
 // is certain (as in xcurvesolve), else false and t untouched. For such a curve x(t) never falls on [0, 1]
-// and |x''| is at most M = 1524 there. A step of s <= 1e-6 from t0, where x rises at d0 >= 1.01, leaves
-// the parameter within M s^2 / (2 d0 (1 - 2 M s / d0)) < 7.8e-10 / d0 of the root, and the rounding of
-// x(t) - x (below 1e-12 on the box's scale) and of the step's reciprocal add 1e-12 / d0; x rises at least
-// at 0.998 d0 within 1.1e-7 / d0 of the root. The formulas give a root whose x is within kSolveTolerance
-// of x as computed (within 1e-13 of the exact), so within 1.0021e-7 / d0 of the root as x rises there, or
-// else the root polished on the bracket (within 1e-12). Every parameter within 1.02e-7 / d0 + 1e-11 of
-// the last one holds them all. The reciprocal is formed while x(t) is: the steps wait on one division
-// less.
+// and |x''| is at most M = 1524 there (1525 within 1e-4 of it). A step of s <= 1e-6 from t0, where x
+// rises at d0 >= 1.01, leaves the parameter within M s^2 / (2 d0 (1 - 2 M s / d0)) < 7.8e-10 / d0 of the
+// root, and the rounding of x(t) - x (below 1e-12 on the box's scale) and of the step's reciprocal add
+// 1e-12 / d0; x rises at least at 0.998 d0 within 1.1e-7 / d0 of the root. The formulas give a root
+// whose x is within kSolveTolerance of x as computed (within 1e-13 of the exact), so within
+// 1.0021e-7 / d0 of the root as x rises there, or else the root polished on the bracket (within 1e-12).
+// Every parameter within 1.02e-7 / d0 + 1e-11 of the last one holds them all. A step of s <= 1e-5 leaves
+// it within 1.016 M s^2 / (2 d0) < 7.75e-8 / d0 of the root (x(t) - x changes sign at that distance on
+// either side), x rises at least at 0.9846 d0 within 1.02e-5 of t0, so the formulas' root lies within
+// 1.0157e-7 / d0 of the root: every parameter within 1.8e-7 / d0 + 1e-11 of the last one holds them all,
+// and where those do not round to one float, a further step decides as before. The reciprocal is formed
+// while x(t) is: the steps wait on one division less.
 bool quicksolve(const xcurve& k, float x, float hint, float& t) {
     const xfloat u = hint > 0.0f && hint < 1.0f ? hint : x * kInv127;
     return quicksteps({k.a, k.b, k.c, 3.0 * k.a, 2.0 * k.b}, x, u, t);
@@ -266,13 +277,15 @@ bool quicksolve(const xcurve& k, float x, float hint, float& t) {
 // (a negative one: none).
 int xcurvesolve(float ts[3], const xcurve& k, float x, float hint = -1.0f) {
     if (!k.linear && !k.quadratic && k.inbox && x > 0.0f && x < 127.0f) {
-        // The one parameter of a rising x(t) by Newton steps on the bracket [0, 1], where that settles the
-        // float the roots' formulas would give: they are kept only when one gives back x to within
+        // The one parameter of a rising x(t): first by plain Newton steps (quicksolve, which settles the
+        // float the roots' formulas would give for nearly every x), then by Newton steps on the bracket
+        // [0, 1] where those settle it: the formulas' roots are kept only when one gives back x to within
         // kSolveTolerance, else that root is polished on the bracket as well. A root that does is that
         // close to the true parameter (x rising at least as fast as dx there), so every parameter within
         // that distance, and within the polish's own reach, rounding to one float means it is the float
         // given, whichever road the formulas take. Otherwise (a parameter near the middle of two floats, or
         // where x hardly rises) the formulas decide.
+        if (quicksolve(k, x, hint, ts[0])) return 1;
         const xfloat a = k.a, b = k.b, c = k.c;
         const xfloat t = polishroot(a, b, c, x, hint > 0.0f ? hint : x * kInv127, 1e-9);
         const xfloat dx = (3.0 * a * t + 2.0 * b) * t + c;
@@ -727,10 +740,7 @@ float bezierx2t(float x, float x1, float x2, float hint) {
                         bx = std::bit_cast<std::uint32_t>(x);
     MathMemo::curveslot& s = memoslot(bx1, bx2, bx);
     if (s.x1 == bx1 && s.x2 == bx2 && s.x == bx) return s.t;
-    const xcurve k = xcurveprepare(x1, x2);
-    float t;
-    if (!(!k.linear && !k.quadratic && k.inbox && x > 0.0f && x < 127.0f && quicksolve(k, x, hint, t)))
-        t = xcurvet(k, x, hint);
+    const float t = xcurvet(xcurveprepare(x1, x2), x, hint);
     if (x1 == x1) s = MathMemo::curveslot{bx1, bx2, bx, t};
     return t;
 }

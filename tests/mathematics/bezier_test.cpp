@@ -236,6 +236,45 @@ TEST(BezierCurve, AHintChangesNoParameter) {
     }
 }
 
+// Wherever every parameter within 4e-7 / x'(t) of the exact one rounds to one float, that float is the
+// parameter found: without a hint, and from hints a step of 1e-6 to 1e-3 away, where the steps may stop
+// before their step falls below 1e-6. The exact parameter by bisection in long double; each hinted solve
+// is the first of its curve and x (the memo would hand back an earlier one).
+TEST(BezierCurve, AParameterIsTheExactRootsFloatWhereThatIsCertain) {
+    testsupport::resetallstate();
+    std::mt19937 rng(47);
+    std::uniform_real_distribution<float> box(0.0f, 127.0f);
+    std::vector<beziercurve> curves = nearlylinearband();
+    for (int n = 0; n < 600; ++n) curves.push_back({box(rng), 0.0f, box(rng), 0.0f});
+    int certain = 0;
+    for (std::size_t n = 0; n < curves.size(); ++n) {
+        const long double x1 = curves[n].x1, x2 = curves[n].x2;
+        const long double a = 3.0L * (x1 - x2) + 127.0L, b = 3.0L * (x2 - 2.0L * x1), c = 3.0L * x1;
+        for (int j = 1; j < 40; ++j) {
+            const float x = 127.0f * static_cast<float>(j) / 40.0f + 0.01f * static_cast<float>(n % 7);
+            long double lo = 0.0L, hi = 1.0L;
+            for (int i = 0; i < 80; ++i) {
+                const long double t = 0.5L * (lo + hi);
+                (((a * t + b) * t + c) * t < x ? lo : hi) = t;
+            }
+            const long double root = 0.5L * (lo + hi), slope = (3.0L * a * root + 2.0L * b) * root + c;
+            if (!(slope >= 1.01L)) continue;
+            const long double reach = 4e-7L / slope;
+            const float want = static_cast<float>(root);
+            if (static_cast<float>(root - reach) != want || static_cast<float>(root + reach) != want) continue;
+            ++certain;
+            float ts[3];
+            ASSERT_EQ(beziersolvet(ts, x, curves[n].x1, curves[n].x2), 1);
+            EXPECT_EQ(ts[0], want) << std::hexfloat << curves[n].x1 << ", " << curves[n].x2 << " at " << x;
+            const long double away[] = {-1e-3L, -3e-5L, -8e-6L, -2e-6L, 1e-6L, 4e-6L, 9e-6L, 2e-5L};
+            const float hint = static_cast<float>(root + away[(n + static_cast<std::size_t>(j)) % 8]);
+            EXPECT_EQ(bezierx2t(x, curves[n].x1, curves[n].x2, hint), want)
+                << std::hexfloat << curves[n].x1 << ", " << curves[n].x2 << " at " << x << " from " << hint;
+        }
+    }
+    EXPECT_GT(certain, 10000);
+}
+
 // Solves met again come from the memo of solved parameters: what it hands back, and every fit's bits,
 // are the same whatever was solved before (a fresh memo, or one filled by other curves and fits in
 // another order, more of them than it has slots).
