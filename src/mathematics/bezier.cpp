@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -313,13 +314,23 @@ float xcurvet(const xcurve& k, float x, float hint = -1.0f) {
     return xcurvesolve(ts, k, x, hint) > 0 ? ts[0] : noparameter(x);
 }
 
-// The memo's slot for the curve (x1, x2) at x: its bits mixed, the top bits of the mix.
-inline MathMemo::curveslot& memoslot(std::uint32_t bx1, std::uint32_t bx2, std::uint32_t bx) {
+// The memo's slot for the curve (x1, x2) at x: its bits mixed, the top bits of the mix. The part of the
+// mix that depends on the curve alone (curvemix) is formed once where one curve is solved for several x.
+inline std::uint64_t curvemix(std::uint32_t bx1, std::uint32_t bx2) {
+    const std::uint64_t h = ((static_cast<std::uint64_t>(bx1) << 32) | bx2) * 0x9E3779B97F4A7C15u;
+    return h ^ (h >> 29);
+}
+__attribute__((always_inline)) inline MathMemo::curveslot& memoslotat(MathMemo::curveslot* slots, std::uint64_t mix,
+                                                                      std::uint32_t bx) {
+    const std::uint64_t h = (mix ^ (static_cast<std::uint64_t>(bx) * 0xC2B2AE3D27D4EB4Fu)) * 0xBF58476D1CE4E5B9u;
+    return slots[static_cast<std::size_t>(h >> (64 - MathMemo::kCurveBits))];
+}
+MathMemo::curveslot* memoslots() {
     if (memo.curves.empty()) memo.curves.resize(std::size_t{1} << MathMemo::kCurveBits);
-    std::uint64_t h = ((static_cast<std::uint64_t>(bx1) << 32) | bx2) * 0x9E3779B97F4A7C15u;
-    h ^= (h >> 29) ^ (static_cast<std::uint64_t>(bx) * 0xC2B2AE3D27D4EB4Fu);
-    h *= 0xBF58476D1CE4E5B9u;
-    return memo.curves[static_cast<std::size_t>(h >> (64 - MathMemo::kCurveBits))];
+    return memo.curves.data();
+}
+inline MathMemo::curveslot& memoslot(std::uint32_t bx1, std::uint32_t bx2, std::uint32_t bx) {
+    return memoslotat(memoslots(), curvemix(bx1, bx2), bx);
 }
 
 // xcurvet through the memo: the curve is prepared (into k, once: prepared says so) only when x misses.
@@ -366,7 +377,7 @@ class fiterrors {
 public:
     explicit fiterrors(const fittarget& f) : ka_(f.ka), kb_(f.kb), n_(f.n), xs_(f.xs), ys_(f.ys) {
         std::fill(std::begin(hints_), std::end(hints_), -1.0f);
-        std::fill(std::begin(keys_), std::end(keys_), ~std::uint64_t{0});
+        std::memset(keys_, 0xFF, sizeof keys_);  // every key ~0: no point's
     }
 
     // The error of (u, v); with a bound, a value above it only says that the point is worse than bound
@@ -389,8 +400,9 @@ public:
     // moved along with the control x values (their first-order change), which brings them within the
     // square of the distance.
     void anchorat(float u, float v) {
-        anchored_ = false;
         const std::uint64_t key = keyof(u, v);
+        if (anchored_ && key == anchorkey_) return;  // the point the search stayed at: its anchor is made
+        anchored_ = false;
         const std::size_t i = slotof(key);
         const slot& s = slots_[i];
         if (keys_[i] != key || !s.whole) return;
@@ -408,6 +420,7 @@ public:
         }
         anchorx1_ = c.x1;
         anchorx2_ = c.x2;
+        anchorkey_ = key;
         anchored_ = true;
     }
 
@@ -472,6 +485,8 @@ private:
         const bool anchored = anchored_ && n_ <= kAnchored;
         const float d1 = c.x1 - anchorx1_, d2 = c.x2 - anchorx2_;
         const std::uint32_t bx1 = std::bit_cast<std::uint32_t>(c.x1), bx2 = std::bit_cast<std::uint32_t>(c.x2);
+        MathMemo::curveslot* const slots = kMemo ? memoslots() : nullptr;
+        const std::uint64_t mix = kMemo ? curvemix(bx1, bx2) : 0;
         // The error of sample i; a sample at or beyond the ends of the box may have no parameter:
         // bezierx2t's fallback then.
         const auto error = [&](int i) __attribute__((always_inline)) {
@@ -480,7 +495,7 @@ private:
             float t;
             if (kMemo) {
                 const std::uint32_t bx = std::bit_cast<std::uint32_t>(x);
-                kept = &memoslot(bx1, bx2, bx);
+                kept = &memoslotat(slots, mix, bx);
                 ++looked_;
                 if (kept->x1 == bx1 && kept->x2 == bx2 && kept->x == bx) {
                     ++found_;
@@ -543,6 +558,7 @@ private:
     std::int64_t looked_ = 0, found_ = 0;  // the round's solves looked for in the memo, and found there
     bool anchored_ = false;
     float anchorx1_ = 0.0f, anchorx2_ = 0.0f;
+    std::uint64_t anchorkey_ = 0;
     anchor anchor_[kAnchored] = {};
     std::uint64_t keys_[std::size_t{1} << kBits];
     slot slots_[std::size_t{1} << kBits];
@@ -614,9 +630,12 @@ private:
     // smaller than 1e30.
     int bestmove(xfloat e0, xfloat& ebest) {
         int best = 0;
+        // The neighbours' coordinates, each sum formed once: a step down, none and a step up.
+        const float us[3] = {clamp127(u_ + step_ * -1.0f), clamp127(u_ + step_ * 0.0f), clamp127(u_ + step_ * 1.0f)};
+        const float vs[3] = {clamp127(v_ + step_ * -1.0f), clamp127(v_ + step_ * 0.0f), clamp127(v_ + step_ * 1.0f)};
         for (int mi = 1; mi < 9; ++mi) {
-            const float cu = clamp127(u_ + step_ * static_cast<float>(kMoves[mi][0]));
-            const float cv = clamp127(v_ + step_ * static_cast<float>(kMoves[mi][1]));
+            const float cu = us[kMoves[mi][0] + 1];
+            const float cv = vs[kMoves[mi][1] + 1];
             if (cu == u_ && cv == v_) continue;
             // A move no better than the point itself only makes the step smaller, whatever its error: its
             // sum may stop once it passes either.
