@@ -235,18 +235,11 @@ __attribute__((always_inline)) inline bool quicksteps(const quickcurve& k, float
         const xfloat r = 1.0 / d;
         const xfloat s = (((k.a * u + k.b) * u + k.c) * u - x) * r;
         u -= s;
-        const xfloat as = std::fabs(s);
-        if (as <= 1e-5) {
+        if (std::fabs(s) <= 1e-6) {
             if (!(u > 0.0 && u < 1.0)) return false;
+            const xfloat reach = 1.02e-7 * r + 1e-11;
             const float f = static_cast<float>(u);
-            const xfloat reach = 1.8e-7 * r + 1e-11;
-            if (static_cast<float>(u - reach) == f && static_cast<float>(u + reach) == f) {
-                t = f;
-                return true;
-            }
-            if (as > 1e-6) continue;
-            const xfloat near = 1.02e-7 * r + 1e-11;
-            if (static_cast<float>(u - near) != f || static_cast<float>(u + near) != f) return false;
+            if (static_cast<float>(u - reach) != f || static_cast<float>(u + reach) != f) return false;
             t = f;
             return true;
         }
@@ -257,18 +250,14 @@ __attribute__((always_inline)) inline bool quicksteps(const quickcurve& k, float
 // The parameter of x (0 < x < 127) on a prepared cubic curve whose control x values lie inside the box, by
 // plain Newton steps from the hint: into t when they settle where the float the roots' formulas would give
 // is certain (as in xcurvesolve), else false and t untouched. For such a curve x(t) never falls on [0, 1]
-// and |x''| is at most M = 1524 there (1525 within 1e-4 of it). A step of s <= 1e-6 from t0, where x
-// rises at d0 >= 1.01, leaves the parameter within M s^2 / (2 d0 (1 - 2 M s / d0)) < 7.8e-10 / d0 of the
-// root, and the rounding of x(t) - x (below 1e-12 on the box's scale) and of the step's reciprocal add
-// 1e-12 / d0; x rises at least at 0.998 d0 within 1.1e-7 / d0 of the root. The formulas give a root
-// whose x is within kSolveTolerance of x as computed (within 1e-13 of the exact), so within
-// 1.0021e-7 / d0 of the root as x rises there, or else the root polished on the bracket (within 1e-12).
-// Every parameter within 1.02e-7 / d0 + 1e-11 of the last one holds them all. A step of s <= 1e-5 leaves
-// it within 1.016 M s^2 / (2 d0) < 7.75e-8 / d0 of the root (x(t) - x changes sign at that distance on
-// either side), x rises at least at 0.9846 d0 within 1.02e-5 of t0, so the formulas' root lies within
-// 1.0157e-7 / d0 of the root: every parameter within 1.8e-7 / d0 + 1e-11 of the last one holds them all,
-// and where those do not round to one float, a further step decides as before. The reciprocal is formed
-// while x(t) is: the steps wait on one division less.
+// and |x''| is at most M = 1524 there. A step of s <= 1e-6 from t0, where x rises at d0 >= 1.01, leaves
+// the parameter within M s^2 / (2 d0 (1 - 2 M s / d0)) < 7.8e-10 / d0 of the root, and the rounding of
+// x(t) - x (below 1e-12 on the box's scale) and of the step's reciprocal add 1e-12 / d0; x rises at least
+// at 0.998 d0 within 1.1e-7 / d0 of the root. The formulas give a root whose x is within kSolveTolerance
+// of x as computed (within 1e-13 of the exact), so within 1.0021e-7 / d0 of the root as x rises there, or
+// else the root polished on the bracket (within 1e-12). Every parameter within 1.02e-7 / d0 + 1e-11 of
+// the last one holds them all. The reciprocal is formed while x(t) is: the steps wait on one division
+// less.
 bool quicksolve(const xcurve& k, float x, float hint, float& t) {
     const xfloat u = hint > 0.0f && hint < 1.0f ? hint : x * kInv127;
     return quicksteps({k.a, k.b, k.c, 3.0 * k.a, 2.0 * k.b}, x, u, t);
@@ -397,11 +386,12 @@ public:
     }
 
     // The search's point is (u, v): the parameters found there start the solves of the points around it,
-    // moved along with the control x values (their first-order change), which brings them within the
-    // square of the distance.
+    // moved along with the control x values (their change to the second order), which brings them within
+    // the cube of the distance: most solves then settle after one or two steps. Where the search stays,
+    // the anchor stays.
     void anchorat(float u, float v) {
         const std::uint64_t key = keyof(u, v);
-        if (anchored_ && key == anchorkey_) return;  // the point the search stayed at: its anchor is made
+        if (anchored_ && key == anchorkey_) return;
         anchored_ = false;
         const std::size_t i = slotof(key);
         const slot& s = slots_[i];
@@ -412,10 +402,19 @@ public:
         for (int j = 0; j < n_; ++j) {
             const xfloat t = s.t[j];
             const xfloat d = (3.0 * a * t + 2.0 * b) * t + cc;
-            anchor_[j] = {s.t[j], 0.0f, 0.0f};
+            anchor_[j] = {s.t[j], 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
             if (d >= 1.0) {
-                anchor_[j].dx1 = static_cast<float>(-3.0 * t * (1.0 - t) * (1.0 - t) / d);
-                anchor_[j].dx2 = static_cast<float>(-3.0 * t * t * (1.0 - t) / d);
+                // x(t) - x = 0 differentiated in x1 and x2 (once, then again), with the rates of x'(t) in
+                // them h1, h2 and the curve's x'' at t.
+                const xfloat r = 1.0 / d;
+                const xfloat t1 = -3.0 * t * (1.0 - t) * (1.0 - t) * r, t2 = -3.0 * t * t * (1.0 - t) * r;
+                const xfloat h1 = 3.0 * (1.0 - t) * (1.0 - 3.0 * t), h2 = 3.0 * t * (2.0 - 3.0 * t);
+                const xfloat xpp = 6.0 * a * t + 2.0 * b;
+                anchor_[j].dx1 = static_cast<float>(t1);
+                anchor_[j].dx2 = static_cast<float>(t2);
+                anchor_[j].d11 = static_cast<float>(-0.5 * (xpp * t1 * t1 + 2.0 * h1 * t1) * r);
+                anchor_[j].d12 = static_cast<float>(-(xpp * t1 * t2 + h1 * t2 + h2 * t1) * r);
+                anchor_[j].d22 = static_cast<float>(-0.5 * (xpp * t2 * t2 + 2.0 * h2 * t2) * r);
             }
         }
         anchorx1_ = c.x1;
@@ -448,7 +447,8 @@ private:
         float t[kAnchored];
     };
     struct anchor {
-        float t, dx1, dx2;  // the parameter and its change with the control x values
+        float t, dx1, dx2;    // the parameter and its change with the control x values
+        float d11, d12, d22;  // and the second-order terms of that change
     };
 
     static std::uint64_t keyof(float u, float v) {
@@ -505,7 +505,10 @@ private:
             }
             {
                 float hint = i < kHints ? hints_[i] : -1.0f;
-                if (anchored) hint = anchor_[i].t + anchor_[i].dx1 * d1 + anchor_[i].dx2 * d2;
+                if (anchored) {
+                    const anchor& an = anchor_[i];
+                    hint = an.t + an.dx1 * d1 + an.dx2 * d2 + (an.d11 * d1 + an.d12 * d2) * d1 + an.d22 * d2 * d2;
+                }
                 if (quick && x > 0.0f && x < 127.0f) {
                     // Where the steps do not settle it, the formulas decide, as in xcurvesolve; they find the
                     // one parameter such an x has.

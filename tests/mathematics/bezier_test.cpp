@@ -237,9 +237,9 @@ TEST(BezierCurve, AHintChangesNoParameter) {
 }
 
 // Wherever every parameter within 4e-7 / x'(t) of the exact one rounds to one float, that float is the
-// parameter found: without a hint, and from hints a step of 1e-6 to 1e-3 away, where the steps may stop
-// before their step falls below 1e-6. The exact parameter by bisection in long double; each hinted solve
-// is the first of its curve and x (the memo would hand back an earlier one).
+// parameter found: without a hint, and from hints 1e-6 to 1e-3 away. The exact parameter by bisection in
+// long double; each hinted solve is the first of its curve and x (the memo would hand back an earlier
+// one).
 TEST(BezierCurve, AParameterIsTheExactRootsFloatWhereThatIsCertain) {
     testsupport::resetallstate();
     std::mt19937 rng(47);
