@@ -175,7 +175,7 @@ struct strayscheck {
                           .angle1 = 0.0f,
                           .scratch = state};
         vmdbonekey twkey = k1, inkey = k1;
-        refitsepspan(sep, twkey, inkey, true);
+        refitsepspan(sep, twkey, inkey, true, ref.memo);
         const sepdeviation d = measuresepspan(sep, twkey, inkey, ref);
         measured += d.measured;
         return d.error > admittance ? d.offset : 0;
