@@ -53,8 +53,8 @@ int vmdaxistunecore(const trackref& input, const trackref& twtrack, const tunese
     vmdbonekey* const twkeys = twtrack.keys;
     std::uint8_t* const twflags = twtrack.flags;
     const std::int32_t entry = *twtrack.count;
-    const splitsetup su{o.mode,  o.side,      o.axis, o.axis2, o.ratio,       o.offset,
-                        o.table, o.lastindex, false,  o.twist, o.fittinglevel};
+    const splitsetup su = withaim(
+        {o.mode, o.side, o.axis, o.axis2, o.ratio, o.offset, o.table, o.lastindex, false, o.twist, o.fittinglevel, {}});
 
     // The old twist keys go; only the first one's rotation stays, folded into the new first key.
     const bool hasbase = entry > 0 && twkeys[0].frame >= o.fromframe;
