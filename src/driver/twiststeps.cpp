@@ -143,6 +143,8 @@ void elbowbranch() {
     // composition by the admittance themselves, so the branch's spans are measured against the two.
     std::vector<motion::vmdbonekey> came[2][2];
     editing::sepreference reference[2];
+    // The spans the key insertion refits and measures against them, which the separation meets again.
+    editing::sepmemo memo[2];
     for (int i = 0; i < 2; ++i) {
         const armside& s = kArmSides[i];
         if (!armtoelbow(i)) continue;
@@ -153,8 +155,9 @@ void elbowbranch() {
         std::vector<motion::vmdbonekey>& a = came[i][1];
         e.assign(elbow.keys.get(), elbow.keys.get() + std::max(*elbow.count, 0));
         a.assign(twist.keys.get(), twist.keys.get() + std::max(*twist.count, 0));
-        reference[i] = editing::sepreference{e.data(), static_cast<std::int32_t>(e.size()), a.data(),
-                                             static_cast<std::int32_t>(a.size())};
+        reference[i] = editing::sepreference{
+            e.data(), static_cast<std::int32_t>(e.size()), a.data(), static_cast<std::int32_t>(a.size()), 0, 0,
+            &memo[i]};
         // A refused hand-over leaves the side with its plain separation, and says so.
         const int r = mixarm(elbow, elbow, twist, true);
         handed[i] = r >= 0;

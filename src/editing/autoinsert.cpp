@@ -175,7 +175,7 @@ struct strayscheck {
                           .angle1 = 0.0f,
                           .scratch = state};
         vmdbonekey twkey = k1, inkey = k1;
-        refitsepspan(sep, twkey, inkey, true);
+        refitsepspan(sep, twkey, inkey, true, ref.memo);
         const sepdeviation d = measuresepspan(sep, twkey, inkey, ref);
         measured += d.measured;
         return d.error > admittance ? d.offset : 0;
@@ -266,8 +266,8 @@ int insertcore(const trackref& t, const insertsetup& o, float sepoffset, insertr
     if (out) *out = found;
     const std::int32_t n0 = *t.count;
     if (n0 <= 0 || n0 > kTrackMaxKeys) return 0;
-    const splitsetup su{o.mode,  o.side,      o.axis, o.axis2, 1.0f,          o.offset,
-                        o.table, o.lastindex, true,   o.twist, o.fittinglevel};
+    const splitsetup su = withaim(
+        {o.mode, o.side, o.axis, o.axis2, 1.0f, o.offset, o.table, o.lastindex, true, o.twist, o.fittinglevel, {}});
     noteunsidedhand(su);
     splitsetup sepsu = su;
     sepsu.offset = sepoffset;

@@ -23,6 +23,16 @@ struct EditingState {
     // target lowers it, so that a motion no curve can follow stops sooner on the same path).
     std::int64_t measurebudget = kMeasureBudget;
 
+    // ---- the separation's refits of a span met again (sepspan.cpp) ----
+    // The key polls of the curve fit running now: how many it made and whether one took a key; and the
+    // polls already made for it that it is handed first (`zeros` of them took nothing, then `key`).
+    struct fitpolls {
+        int made = 0;
+        bool keyed = false;
+        int zeros = 0;
+        int key = 0;
+    } polls;
+
     void reset() { *this = EditingState{}; }
 };
 

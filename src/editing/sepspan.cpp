@@ -1,6 +1,8 @@
 #include "editing/sepspan.h"
 
+#include "editing/editingstate.h"
 #include "editing/framebudget.h"
+#include "foundation/keypoll.h"
 #include "mathematics/bezier.h"
 #include "mathematics/quaternion.h"
 #include "motion/bzblock.h"
@@ -9,6 +11,7 @@
 #include "platform/console.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace editing {
 
@@ -65,28 +68,23 @@ void sepspan::progress(float a, std::int64_t k, float& rT, float& rS) const {
 
 namespace {
 
-// The curve of one part over a span, fitted from the end slopes and up to three points; rounded to the
-// bytes a key stores.
-struct partfit {
-    float ka, kb;
-    float q1x, q1y, q2x, q2y, mx, my;
-
-    void store(vmdbonekey& key, const char* label, int level, bool quiet) const {
-        const motion::halffit h{ka, kb, {{q1x, q1y}, {q2x, q2y}, {mx, my}}};
-        motion::bzsetcurve(key.bz, motion::kCurveR, motion::fithalfcurve(h, level, quiet ? nullptr : label));
-    }
+// The samples a refit fits each part's curve to (the end slopes and up to three points) and which parts
+// do not change over the span.
+struct spansamples {
+    motion::halffit twist{}, swing{};
+    bool twistconstant = false, swingconstant = false;
 };
 
-void setlinearR(vmdbonekey& key) { motion::bzsetcurve(key.bz, motion::kCurveR, mathematics::bezierbytes{}); }
-
-}  // namespace
-
-void refitsepspan(const sepspan& sp, vmdbonekey& twkey, vmdbonekey& inkey, bool quiet) {
+spansamples samplespan(const sepspan& sp) {
+    spansamples out;
     const bool twconst = constantpart(sp.split0.twist, sp.split1.twist);
     const bool swconst = constantpart(sp.split0.swing, sp.split1.swing);
+    out.twistconstant = twconst;
+    out.swingconstant = swconst;
+    motion::halffit& ft = out.twist;
+    motion::halffit& fs = out.swing;
     const std::int64_t L = sp.L;
     const float fL = static_cast<float>(L);
-    partfit ft{}, fs{};
 
     // End slopes from a quarter frame inside either end.
     float rT, rS;
@@ -135,13 +133,13 @@ void refitsepspan(const sepspan& sp, vmdbonekey& twkey, vmdbonekey& inkey, bool 
     }
     if (sp.su.fittinglevel >= 2) {
         sp.progress(aq1, kq1, rT, rS);
-        ft.q1x = fs.q1x = 127.0f * aq1;
-        ft.q1y = 127.0f * rT;
-        fs.q1y = 127.0f * rS;
+        ft.samples.q1.x = fs.samples.q1.x = 127.0f * aq1;
+        ft.samples.q1.y = 127.0f * rT;
+        fs.samples.q1.y = 127.0f * rS;
         sp.progress(aq2, kq2, rT, rS);
-        ft.q2x = fs.q2x = 127.0f * aq2;
-        ft.q2y = 127.0f * rT;
-        fs.q2y = 127.0f * rS;
+        ft.samples.q2.x = fs.samples.q2.x = 127.0f * aq2;
+        ft.samples.q2.y = 127.0f * rT;
+        fs.samples.q2.y = 127.0f * rS;
     }
     if (middletaken) {
         rT = mT;
@@ -149,18 +147,133 @@ void refitsepspan(const sepspan& sp, vmdbonekey& twkey, vmdbonekey& inkey, bool 
     } else {
         sp.progress(am, km, rT, rS);
     }
-    ft.mx = fs.mx = 127.0f * am;
-    ft.my = 127.0f * rT;
-    fs.my = 127.0f * rS;
+    ft.samples.m.x = fs.samples.m.x = 127.0f * am;
+    ft.samples.m.y = 127.0f * rT;
+    fs.samples.m.y = 127.0f * rS;
+    return out;
+}
 
-    if (twconst)
-        setlinearR(twkey);
-    else
-        ft.store(twkey, "X ", sp.su.fittinglevel, quiet);
-    if (swconst)
-        setlinearR(inkey);
-    else
-        fs.store(inkey, "YZ", sp.su.fittinglevel, quiet);
+// The key poll handed to a fit whose polls are counted: the polls already made for it first (the memo's
+// replay that met a key), then the console's.
+int countedpoll() {
+    EditingState::fitpolls& p = edit.polls;
+    int k;
+    if (p.zeros > 0) {
+        --p.zeros;
+        k = 0;
+    } else if (p.key != 0) {
+        k = p.key;
+        p.key = 0;
+    } else {
+        k = foundation::takekey();
+    }
+    ++p.made;
+    if (k != 0) p.keyed = true;
+    return k;
+}
+
+// One part's curve, fitted or (kept from before) known: a known curve says the fit's line and makes the
+// fit's key polls again; a poll that takes a key (which may end the search early) has the fit run after
+// all, handed the polls made so far, as the search would have met them.
+mathematics::bezierbytes partcurve(const motion::halffit& h, int level, const char* label, sepmemo::keptfit* kept) {
+    if (kept == nullptr) return motion::fithalfcurve(h, level, label);
+    if (kept->kept) {
+        motion::sayhalffit(h, level, label);
+        int key = 0, zeros = 0;
+        for (; zeros < kept->polls; ++zeros)
+            if ((key = foundation::takekey()) != 0) break;
+        if (key == 0) return kept->bytes;
+        edit.polls = EditingState::fitpolls{0, false, zeros, key};
+        return motion::fithalfcurve(h, level, nullptr, countedpoll);
+    }
+    edit.polls = EditingState::fitpolls{};
+    const mathematics::bezierbytes bytes = motion::fithalfcurve(h, level, label, countedpoll);
+    if (!edit.polls.keyed) *kept = sepmemo::keptfit{true, bytes, edit.polls.made};
+    return bytes;
+}
+
+bool samecurve(const mathematics::beziercurve& a, const mathematics::beziercurve& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void setR(vmdbonekey& key, const mathematics::bezierbytes& bytes) {
+    motion::bzsetcurve(key.bz, motion::kCurveR, bytes);
+}
+
+// Writes the words of a value into a key.
+template <typename T>
+std::uint32_t* put(std::uint32_t* at, const T& v) {
+    static_assert(sizeof(T) % 4 == 0);
+    std::memcpy(at, &v, sizeof v);
+    return at + sizeof v / 4;
+}
+
+}  // namespace
+
+void refitsepspan(const sepspan& sp, vmdbonekey& twkey, vmdbonekey& inkey, bool quiet, sepmemo* memo) {
+    sepmemo::entry* e = memo != nullptr ? &memo->at(sp) : nullptr;
+    spansamples f;
+    if (e != nullptr && e->sampled) {
+        f = spansamples{e->twist, e->swing, e->twistconstant, e->swingconstant};
+    } else {
+        f = samplespan(sp);
+        if (e != nullptr) {
+            e->sampled = true;
+            e->twist = f.twist;
+            e->swing = f.swing;
+            e->twistconstant = f.twistconstant;
+            e->swingconstant = f.swingconstant;
+        }
+    }
+    const int level = sp.su.fittinglevel;
+    setR(twkey, f.twistconstant ? mathematics::bezierbytes{}
+                                : partcurve(f.twist, level, quiet ? nullptr : "X ", e ? &e->twistfit : nullptr));
+    setR(inkey, f.swingconstant ? mathematics::bezierbytes{}
+                                : partcurve(f.swing, level, quiet ? nullptr : "YZ", e ? &e->swingfit : nullptr));
+}
+
+sepmemo::entry& sepmemo::at(const sepspan& sp) {
+    const splitsetup& su = sp.su;
+    // The share the split takes: the whole twist and a ratio of 1 split alike.
+    const std::uint32_t share = su.whole && su.ratio != 1.0f ? 1u : 0u;
+    const std::uint64_t table = reinterpret_cast<std::uintptr_t>(su.table);
+    const std::uint32_t flags = static_cast<std::uint32_t>(su.side) | (share << 8) |
+                                (su.settings.neuralnet ? 1u << 9 : 0u) |
+                                (static_cast<std::uint32_t>(su.settings.sleevemode) << 16);
+    static_assert(sizeof su.mode + sizeof flags + 2 * sizeof(quat) + sizeof su.ratio + sizeof su.offset + sizeof table +
+                      sizeof su.last + sizeof su.settings.kSLV + sizeof su.fittinglevel + sizeof sp.start +
+                      sizeof sp.L + 2 * sizeof(quat) + sizeof sp.curve + 2 * sizeof(twistparts) + 2 * sizeof(float) +
+                      sizeof sp.scratch ==
+                  sizeof(key));
+    key k{};
+    std::uint32_t* w = k.data();
+    w = put(w, su.mode);
+    w = put(w, flags);
+    w = put(w, su.axis);
+    w = put(w, su.axis2);
+    w = put(w, su.ratio);
+    w = put(w, su.offset);
+    w = put(w, table);
+    w = put(w, su.last);
+    w = put(w, su.settings.kSLV);
+    w = put(w, su.fittinglevel);
+    w = put(w, sp.start);
+    w = put(w, sp.L);
+    w = put(w, sp.rot0);
+    w = put(w, sp.rot1);
+    w = put(w, sp.curve);
+    w = put(w, sp.split0);
+    w = put(w, sp.split1);
+    w = put(w, sp.angle0);
+    w = put(w, sp.angle1);
+    w = put(w, sp.scratch);
+    return entries_[k];
+}
+
+std::size_t sepmemo::keyhash::operator()(const key& k) const {
+    std::uint64_t h = 0x9E3779B97F4A7C15u;
+    for (const std::uint32_t x : k) h = (h ^ x) * 0x100000001B3u;
+    return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
 quat sepreference::at(std::int32_t frame) {
@@ -176,6 +289,17 @@ quat sepreference::at(std::int32_t frame) {
 sepdeviation measuresepspan(const sepspan& sp, const vmdbonekey& twkey, const vmdbonekey& inkey, sepreference& ref) {
     sepdeviation d;
     if (sp.L < 2) return d;
+    // A span measured before against the same tracks, with the same two curves, strays as it did then;
+    // the hints are left where its frames left them (the tracks are in frame order, so a search finds the
+    // same key from any hint, and these are the hints its own searches would leave).
+    const mathematics::beziercurve twcurve = motion::bzcurve(twkey.bz, motion::kCurveR);
+    const mathematics::beziercurve swcurve = motion::bzcurve(inkey.bz, motion::kCurveR);
+    sepmemo::entry* const e = ref.memo != nullptr ? &ref.memo->at(sp) : nullptr;
+    if (e != nullptr && e->measured && samecurve(e->twistcurve, twcurve) && samecurve(e->swingcurve, swcurve)) {
+        ref.hint = e->hint;
+        ref.parenthint = e->parenthint;
+        return e->deviation;
+    }
     // Each part as a track of two keys on the span's own frames (key frames, so both fit 32 bits),
     // played by the track evaluation.
     vmdbonekey tw[2] = {twkey, twkey}, sw[2] = {inkey, inkey};
@@ -202,6 +326,14 @@ sepdeviation measuresepspan(const sepspan& sp, const vmdbonekey& twkey, const vm
             d.error = std::isfinite(err) ? err : 180.0f;
             d.offset = k;
         }
+    }
+    if (e != nullptr) {
+        e->measured = true;
+        e->twistcurve = twcurve;
+        e->swingcurve = swcurve;
+        e->deviation = d;
+        e->hint = ref.hint;
+        e->parenthint = ref.parenthint;
     }
     return d;
 }

@@ -20,6 +20,11 @@ bool splitsetup::resetsat(std::int64_t frame) const {
     return sided() && settings.neuralnet && inposeresetlist(settings, side, frame);
 }
 
+splitsetup withaim(splitsetup su) {
+    su.aim = armtwistaimof(su.axis, su.axis2);
+    return su;
+}
+
 twistsepentry splitentry(std::int32_t mode, std::uint8_t side) {
     switch (mode) {
         case kSplitPlain: return twistsepentry::twistsep;
@@ -47,8 +52,8 @@ twistparts splitkey(const splitsetup& su, const quat& rot, const splitat& at, sp
         quattwistsplity(p.swing, p.twist, rot);
         return p;
     }
-    const armtwistinput in{su.axis,  su.axis2, su.whole ? 1.0f : su.ratio, su.offset, splitref(su, at.index),
-                           at.frame, at.update};
+    const armtwistinput in{su.axis,   su.axis2, su.whole ? 1.0f : su.ratio, su.offset, splitref(su, at.index), at.frame,
+                           at.update, &su.aim};
     return twistsep(splitentry(su.mode, su.side), rot, in, st, su.settings);
 }
 

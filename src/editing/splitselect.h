@@ -29,6 +29,7 @@ struct splitsetup {
     bool whole = false;  // the entries that take the whole twist (ratio 1.0)
     mathematics::armtwistsettings settings;
     int fittinglevel = 3;  // how the separated spans' curves are refitted
+    mathematics::armtwistaim aim;  // the axes formed (withaim); the splits form their own unless they match
 
     // Modes 0xEC and 0xEF estimate the twist from the pose and keep the state.
     bool armmode() const;
@@ -61,6 +62,9 @@ struct twistsetup {
     mathematics::armtwistsettings twist;
     int fittinglevel = 3;
 };
+
+// The setup with its axes formed, once for all the splits of its track.
+splitsetup withaim(splitsetup su);
 
 // The split's entry for a mode and side: 0 twistsep; 0xEC twistseparml, twistseparmr or (no side)
 // twistseparm; 0xEF twistsephandl or twistsephandr, without a side twistsepFWD; every other mode

@@ -53,8 +53,8 @@ int vmdaxistunecore(const trackref& input, const trackref& twtrack, const tunese
     vmdbonekey* const twkeys = twtrack.keys;
     std::uint8_t* const twflags = twtrack.flags;
     const std::int32_t entry = *twtrack.count;
-    const splitsetup su{o.mode,  o.side,      o.axis, o.axis2, o.ratio,       o.offset,
-                        o.table, o.lastindex, false,  o.twist, o.fittinglevel};
+    const splitsetup su = withaim(
+        {o.mode, o.side, o.axis, o.axis2, o.ratio, o.offset, o.table, o.lastindex, false, o.twist, o.fittinglevel, {}});
 
     // The old twist keys go; only the first one's rotation stays, folded into the new first key.
     const bool hasbase = entry > 0 && twkeys[0].frame >= o.fromframe;
@@ -70,6 +70,8 @@ int vmdaxistunecore(const trackref& input, const trackref& twtrack, const tunese
         check.handed = true;
         check.ref = *o.handed;
     }
+    // The spans the key insertion tried against the same reference (they are most of the spans written).
+    sepmemo* const memo = o.handed != nullptr ? o.handed->memo : nullptr;
 
     // Appends a twist key for input key j (a copy of it, before its curves change).
     auto twistkey = [&](std::int32_t j, const quat& twist) -> vmdbonekey& {
@@ -112,11 +114,11 @@ int vmdaxistunecore(const trackref& input, const trackref& twtrack, const tunese
                 su,     keys[j].frame, L,      rotj,   rotn,   motion::bzcurve(keys[j + 1].bz, motion::kCurveR),
                 splitj, splite,        anglej, anglee, scratch};
             if (!check.on || (j == 0 && hasbase)) {
-                refitsepspan(sp, tk, keys[j + 1]);
+                refitsepspan(sp, tk, keys[j + 1], false, memo);
             } else {
                 vmdbonekey in[2] = {keys[j], keys[j + 1]};  // the input's span as it came
                 in[0].rot = rotj;
-                refitsepspan(sp, tk, keys[j + 1]);
+                refitsepspan(sp, tk, keys[j + 1], false, memo);
                 check.span(sp, tk, keys[j + 1], in);
             }
         }

@@ -22,6 +22,8 @@ bool finite(const quat& q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
 
+bool samebits(const quat& a, const quat& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 // x, y, z of an axis record divided by their length; false for a zero or non-finite length.
 bool unitaxis(vec3& n, const quat& axis) {
     const xfloat x = axis.x, y = axis.y, z = axis.z;
@@ -167,10 +169,9 @@ void plaintwist(const quat& r2, float ratio, float& s, float& c) {
 }
 
 // The sleeve angle (degrees): the twist about the first axis (q1 takes it onto X) of the rotation without
-// its twist about the second axis n2; 0 when that twist has no direction.
-float sleeveangle(const quat& rot, const quat& rotp, const quat& q1, const vec3& n2) {
-    const quat q = ontox(n2);
-    const quat g = seenin(q, rotp);
+// its twist about the second axis n2 (q2 takes it onto X); 0 when that twist has no direction.
+float sleeveangle(const quat& rot, const quat& rotp, const quat& q1, const vec3& n2, const quat& q2) {
+    const quat g = seenin(q2, rotp);
     float gx = g.x, gw = g.w;
     quat t2 = kIdentity;
     if (twistpair(gx, gw)) {
@@ -398,11 +399,12 @@ float twistangle(const twistestimates& e, float offset, std::int32_t mode, const
 }
 
 // The rotation of a split seen where the twist axis is X: rot, its w >= 0 form rotp, q1 taking the axis n
-// onto X and r2 = rotp seen so; n2 the second axis in mode 0xEF.
+// onto X and r2 = rotp seen so; n2 the second axis in mode 0xEF, and q2 taking it onto X.
 struct seenaboutx {
     const quat& rot;
     quat rotp, q1, r2;
     vec3 n, n2;
+    quat q2;
 };
 
 // The arm modes' twist angle (degrees) of the rotation, from the pose and the track's state.
@@ -414,7 +416,7 @@ float armangle(const seenaboutx& v, armtwistkind kind, const armtwistinput& in, 
     const std::int32_t frame = in.frame;
     const bool sided = side == kSideLeft || side == kSideRight;
     const vec3 ra = quatrotate(in.ref, v.n);
-    float I = mode == kSplitHand ? sleeveangle(v.rot, v.rotp, v.q1, v.n2) : 0.0f;
+    float I = mode == kSplitHand ? sleeveangle(v.rot, v.rotp, v.q1, v.n2, v.q2) : 0.0f;
     const fold f = foldof(r2);
     // Only with a side; without one the vote is 0 and falls through. The votes are read only when the
     // networks are asked for (they decide, and their diagnostics speak, only then): otherwise they are not
@@ -437,22 +439,48 @@ float armangle(const seenaboutx& v, armtwistkind kind, const armtwistinput& in, 
 
 }  // namespace
 
+armtwistaim armtwistaimof(const quat& axis, const quat& axis2) {
+    armtwistaim a;
+    a.axis = axis;
+    a.axis2 = axis2;
+    a.ok = unitaxis(a.n, axis);
+    if (a.ok) a.q1 = ontox(a.n);
+    a.ok2 = unitaxis(a.n2, axis2);
+    if (a.ok2) a.q2 = ontox(a.n2);
+    return a;
+}
+
 twistparts armtwistsplit(const quat& rot, armtwistkind kind, const armtwistinput& in, armtwiststate& state,
                          const armtwistsettings& s) {
     const std::int32_t mode = kind.mode;
     const bool armmode = mode == kSplitArm || mode == kSplitHand;
 
     // Bad input: the twist is the identity and the state stays.
-    seenaboutx v{rot, {}, {}, {}, {}, {}};
+    seenaboutx v{rot, {}, {}, {}, {}, {}, {}};
     if (!finite(rot)) return twistparts{rot, kIdentity};
-    if (!unitaxis(v.n, in.axis) || (mode == kSplitHand && !unitaxis(v.n2, in.axis2)))
-        return twistparts{quatwpos(rot), kIdentity};
+    // The axes as formed once (the same functions of the same bits), when the aim was formed from these.
+    const armtwistaim* aim = in.aim;
+    if (aim != nullptr && !(samebits(aim->axis, in.axis) && (mode != kSplitHand || samebits(aim->axis2, in.axis2))))
+        aim = nullptr;
+    if (aim != nullptr) {
+        if (!aim->ok || (mode == kSplitHand && !aim->ok2)) return twistparts{quatwpos(rot), kIdentity};
+        v.n = aim->n;
+        v.q1 = aim->q1;
+        if (mode == kSplitHand) {
+            v.n2 = aim->n2;
+            v.q2 = aim->q2;
+        }
+    } else {
+        if (!unitaxis(v.n, in.axis) || (mode == kSplitHand && !unitaxis(v.n2, in.axis2)))
+            return twistparts{quatwpos(rot), kIdentity};
+        v.q1 = ontox(v.n);
+        if (mode == kSplitHand) v.q2 = ontox(v.n2);
+    }
 
     trackstate st{state.lastArm, state.valArm, state.lastHand, state.valHand, state.lastSleeve, state.valSleeve};
     v.rotp = quatwpos(rot);
 
     // The rotation seen where the twist axis is X.
-    v.q1 = ontox(v.n);
     v.r2 = seenin(v.q1, v.rotp);
 
     float sn = 0.0f, c = 1.0f;

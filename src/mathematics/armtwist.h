@@ -54,11 +54,24 @@ struct armtwistsettings {
     bool japanese = false;                     // the list's lines in Japanese
 };
 
+// A split's axes as it uses them, formed once for the splits of a track: the unit directions of axis and
+// axis2 (x, y, z over their length; `ok` false for a zero or non-finite length) and the rotations that take
+// each onto +X. It names the axes it was formed from: a split handed one formed from other axes than its
+// own forms its own.
+struct armtwistaim {
+    quat axis, axis2;
+    bool ok = false, ok2 = false;
+    vec3 n, n2;
+    quat q1, q2;
+};
+armtwistaim armtwistaimof(const quat& axis, const quat& axis2);
+
 // What one split takes besides the rotation and the state. axis and axis2 give directions in x, y, z (any
 // length; w is not read); axis2 is read in mode 0xEF only. ratio is the share of the twist that goes to
 // the twist output (1.0 all of it); offset (arm modes) is subtracted from the arm estimate; ref is the
 // frame's reference rotation (arm modes with a side); frame names the key in the unsure list and the
-// network diagnostics; update (not 0) writes the state back after the split.
+// network diagnostics; update (not 0) writes the state back after the split. aim (when given) holds the
+// axes formed.
 struct armtwistinput {
     quat axis, axis2;
     float ratio = 1.0f;
@@ -66,6 +79,7 @@ struct armtwistinput {
     quat ref;
     std::int32_t frame = 0;
     std::uint8_t update = 0;
+    const armtwistaim* aim = nullptr;
 };
 
 // Which split: its mode and its side.

@@ -3,6 +3,7 @@
 #include "mathematics/quaternion.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace mathematics {
 
@@ -26,10 +27,21 @@ int clampsize(std::int32_t n) { return n < 0 ? 0 : (n > kNnMaxNeurons ? kNnMaxNe
 
 float runnet(nnet& net) {
     if (net.layers <= 0) return 0.0f;  // not loaded yet
+    std::uint32_t key[8];
+    std::memcpy(key, &nn.inputs[1], sizeof key);
+    std::uint64_t h = 0x9E3779B97F4A7C15u;
+    for (const std::uint32_t w : key) h = (h ^ w) * 0x100000001B3u;
+    if (net.recalls.empty()) net.recalls.resize(std::size_t{1} << kNnRecallBits);
+    nnrecall& r = net.recalls[static_cast<std::size_t>((h ^ (h >> 32)) & ((1u << kNnRecallBits) - 1))];
+    if (r.used && std::memcmp(r.key, key, sizeof key) == 0) return r.out;
     for (int k = 1; k <= 8; ++k) net.activations[0][k] = nn.inputs[k];
     nnforward(net.layers, net.sizes, net.flags, net.weights, net.activations);
     const int last = net.layers > kNnMaxLayers ? kNnMaxLayers : net.layers;
-    return net.activations[last][1];
+    const float out = net.activations[last][1];
+    std::memcpy(r.key, key, sizeof key);
+    r.used = true;
+    r.out = out;
+    return out;
 }
 
 }  // namespace
@@ -43,6 +55,8 @@ int nnloadM(std::uint8_t flags[kNnMaxLayers], std::int32_t sizes[4], float weigh
 }
 
 void nninit() {
+    nn.nnetP.recalls.clear();
+    nn.nnetM.recalls.clear();
     nn.nnetP.layers = nnloadP(nn.nnetP.flags, nn.nnetP.sizes, nn.nnetP.weights);
     nn.nnetM.layers = nnloadM(nn.nnetM.flags, nn.nnetM.sizes, nn.nnetM.weights);
 }

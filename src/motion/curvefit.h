@@ -1,6 +1,7 @@
 // The curve of one span (or part of one) refitted from samples of the motion it must play.
 #pragma once
 
+#include "foundation/keypoll.h"
 #include "mathematics/bezier.h"
 
 namespace motion {
@@ -13,8 +14,13 @@ struct halffit {
 };
 
 // The curve fitted to h with the samples the fitting level keeps (mathematics::bezierfitpoints), the
-// search polling the console for its abort keys, as the bytes a key stores. With a label, at display
-// level 1 or more the fit's line comes first: "  <label> ka=<ka>  (cx,cy)=(<first sample kept>)  kb=<kb> ".
-mathematics::bezierbytes fithalfcurve(const halffit& h, int level, const char* label);
+// search polling for its abort keys (the console, unless another poll is given), as the bytes a key
+// stores. With a label, at display level 1 or more the fit's line comes first (sayhalffit).
+mathematics::bezierbytes fithalfcurve(const halffit& h, int level, const char* label,
+                                      mathematics::keypoll poll = foundation::takekey);
+
+// The fit's line alone, for a fit whose curve is known: with a label, at display level 1 or more,
+// "  <label> ka=<ka>  (cx,cy)=(<first sample kept>)  kb=<kb> ".
+void sayhalffit(const halffit& h, int level, const char* label);
 
 }  // namespace motion

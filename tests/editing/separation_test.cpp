@@ -4,6 +4,7 @@
 #include "support/armplay.h"
 
 #include "editing/autoinsert.h"
+#include "editing/sepspan.h"
 #include "editing/twistsep.h"
 #include "foundation/runstate.h"
 #include "foundation/vmdoptions.h"
@@ -20,8 +21,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -113,6 +115,7 @@ struct aim {
     quat axis{}, axis2{};
     float offset = 0.0f;
     armtable table{};
+    const editing::sepreference* handed = nullptr;
 };
 
 // The splits of the key insertion and the separation as aimed.
@@ -125,6 +128,7 @@ S aimed(const aim& a) {
     su.offset = a.offset;
     su.table = a.table.rot;
     su.lastindex = a.table.last;
+    su.handed = a.handed;
     su.twist = splitsettings();
     return su;
 }
@@ -159,43 +163,47 @@ constexpr float kHinge = 15.0f;  // the default ElbowHingeAngle
 
 // The elbow branch's key insertion into the elbow track e, and its separation into the arm twist t (the
 // arm twist track empty before, as the driver leaves it). side: 12 left, 3 right.
-void insertelbow(elbowkind k, std::uint8_t sideid, track& e, const side& s, armtable table) {
+void insertelbow(elbowkind k, std::uint8_t sideid, track& e, const side& s, armtable table,
+                 const editing::sepreference* handed = nullptr) {
     using editing::autoinsert;
     const bool left = sideid == 12;
     switch (k) {
     case elbowkind::table:
         insertkeys(left ? autoinsert::vmdautoinskeyframeECL : autoinsert::vmdautoinskeyframeECR, e,
-                   {.axis = s.at, .offset = kHinge, .table = table});
+                   {.axis = s.at, .offset = kHinge, .table = table, .handed = handed});
         break;
     case elbowkind::sleeve:
         insertkeys(left ? autoinsert::vmdautoinskeyframeEFL : autoinsert::vmdautoinskeyframeEFR, e,
-                   {.axis = s.at, .axis2 = s.ht, .offset = kHinge, .table = table});
+                   {.axis = s.at, .axis2 = s.ht, .offset = kHinge, .table = table, .handed = handed});
         break;
     case elbowkind::unlimited:
         insertkeys(left ? autoinsert::vmdautoinskeyframeECNL : autoinsert::vmdautoinskeyframeECNR, e,
-                   {.axis = s.at, .offset = kHinge});
+                   {.axis = s.at, .offset = kHinge, .handed = handed});
         break;
-    case elbowkind::unsided: insertkeys(autoinsert::vmdautoinskeyframeEC, e, {.axis = s.at}); break;
+    case elbowkind::unsided: insertkeys(autoinsert::vmdautoinskeyframeEC, e, {.axis = s.at, .handed = handed}); break;
     }
 }
 
-void separateelbow(elbowkind k, std::uint8_t sideid, track& e, track& t, const side& s, armtable table) {
+void separateelbow(elbowkind k, std::uint8_t sideid, track& e, track& t, const side& s, armtable table,
+                   const editing::sepreference* handed = nullptr) {
     using editing::axistune;
     const bool left = sideid == 12;
     switch (k) {
     case elbowkind::table:
         tune(left ? axistune::vmdaxistuneECL : axistune::vmdaxistuneECR, e, t, "armtwist", 1.0f,
-             {.axis = s.at, .offset = kHinge, .table = table});
+             {.axis = s.at, .offset = kHinge, .table = table, .handed = handed});
         break;
     case elbowkind::sleeve:
         tune(left ? axistune::vmdaxistuneEFL : axistune::vmdaxistuneEFR, e, t, "armtwist", 1.0f,
-             {.axis = s.at, .axis2 = s.ht, .offset = kHinge, .table = table});
+             {.axis = s.at, .axis2 = s.ht, .offset = kHinge, .table = table, .handed = handed});
         break;
     case elbowkind::unlimited:
         tune(left ? axistune::vmdaxistuneECNL : axistune::vmdaxistuneECNR, e, t, "armtwist", 1.0f,
-             {.axis = s.at, .offset = kHinge});
+             {.axis = s.at, .offset = kHinge, .handed = handed});
         break;
-    case elbowkind::unsided: tune(axistune::vmdaxistuneEC, e, t, "armtwist", 1.0f, {.axis = s.at}); break;
+    case elbowkind::unsided:
+        tune(axistune::vmdaxistuneEC, e, t, "armtwist", 1.0f, {.axis = s.at, .handed = handed});
+        break;
     }
 }
 
@@ -436,6 +444,67 @@ TEST_F(Separation, ElbowEstimateHoldsAtEveryFrameOrIsListed) {
         }
     }
     EXPECT_GT(strayed, 0);
+}
+
+// The elbow branch as the driver runs it, its spans measured against the tracks it was handed (here the
+// elbow as it came, alone or under a parent that does not turn): with a memo of the spans the insertion
+// tried, which the separation meets again, the same keys bit for bit, the same console text (the fits'
+// lines included) and the same unsure frames as without one.
+TEST_F(Separation, SpansMetAgainAreWrittenAsWithoutTheMemo) {
+    const side sides[2] = {{kLAT, kLHT}, {kRAT, kRHT}};
+    const quat lift[2] = {armplay::toquat(axisangle(0, 0, 1, 30)), armplay::toquat(axisangle(0, 0, -1, 30))};
+    track still;
+    still.add(0, rot{});
+    still.add(100, rot{});
+    struct written {
+        track e, tw;
+        std::string said;
+        std::vector<std::string> unsure;
+    };
+    const auto keysequal = [](const track& a, const track& b) {
+        return a.count == b.count &&
+               std::memcmp(a.keys.data(), b.keys.data(), sizeof(motion::vmdbonekey) * a.count) == 0;
+    };
+    int split = 0;
+    for (const double total : {180.0, -450.0}) {
+        for (int si = 0; si < 2; ++si) {
+            for (const elbowkind k : {elbowkind::table, elbowkind::sleeve, elbowkind::unlimited}) {
+                for (const bool parent : {false, true}) {
+                    const track before = elbowramp(sides[si].at, si == 0, std::fabs(total), total < 0 ? -1 : 1);
+                    const auto branch = [&](bool withmemo) {
+                        testsupport::resetallstate();
+                        foundation::opt.Info_displayLevel = 1;
+                        foundation::opt.Sleeve_mode = k == elbowkind::sleeve ? 2 : 0;
+                        testsupport::ConsoleCapture cap;
+                        written w{before, {}, {}, {}};
+                        editing::sepmemo memo;
+                        editing::sepreference ref{before.keys.data(), before.count};
+                        if (parent) ref = {before.keys.data(), before.count, still.keys.data(), still.count};
+                        if (withmemo) ref.memo = &memo;
+                        const std::uint8_t sideid = si == 0 ? 12 : 3;
+                        foundation::run.unsureoff = 0xFF;
+                        insertelbow(k, sideid, w.e, sides[si], {&lift[si], 0}, &ref);
+                        foundation::run.unsureoff = 0;
+                        separateelbow(k, sideid, w.e, w.tw, sides[si], {&lift[si], 0}, &ref);
+                        w.said = cap.text();
+                        for (int i = 0; i < foundation::run.unsureframes.count; ++i)
+                            w.unsure.push_back(foundation::run.unsureframes.console[i]);
+                        return w;
+                    };
+                    const written plain = branch(false), memo = branch(true);
+                    SCOPED_TRACE(std::to_string(total) + (si == 0 ? " left" : " right") + " kind " +
+                                 std::to_string(static_cast<int>(k)) + (parent ? " under a parent" : ""));
+                    if (memo.e.count > before.count) ++split;
+                    EXPECT_TRUE(keysequal(memo.e, plain.e));
+                    EXPECT_TRUE(keysequal(memo.tw, plain.tw));
+                    EXPECT_EQ(memo.said, plain.said);
+                    EXPECT_NE(memo.said.find("  X  ka="), std::string::npos);
+                    EXPECT_EQ(memo.unsure, plain.unsure);
+                }
+            }
+        }
+    }
+    EXPECT_GT(split, 0);  // spans that strayed were split and tried again
 }
 
 // Real motions: the arms of each file as the distribution puts them into the channels, separated as the

@@ -2,12 +2,15 @@
 // do not turn, the old twist keys, the middle frame of a span, the state's restarts, and bad input.
 #include "support/armplay.h"
 
+#include "editing/sepspan.h"
 #include "editing/twistsep.h"
+#include "foundation/keypoll.h"
 #include "foundation/runstate.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/neuralnet.h"
 #include "mathematics/quaternion.h"
 #include "motion/bzblock.h"
+#include "platform/terminal.h"
 #include "support/support.h"
 
 #include <gtest/gtest.h>
@@ -217,4 +220,77 @@ TEST_F(TwistSep, BadInput) {
     su.side = 0;
     editing::vmdaxistunecore(h.ref(), ht.ref(), su);
     EXPECT_EQ(cap.text(), "assert 0xEF 0x00 \n");
+}
+
+namespace {
+
+// A span of the plain split, keys at frames 0 and L, as the separation refits it.
+struct madespan {
+    editing::splitsetup su;
+    quat rot0, rot1;
+    std::int64_t L;
+    mathematics::beziercurve curve;
+
+    editing::sepspan span() const {
+        editing::splitstate st;
+        const editing::twistparts p0 = editing::splitkey(su, rot0, editing::splitat{0}, st);
+        const editing::twistparts p1 = editing::splitkey(su, rot1, editing::splitat{L}, st);
+        return editing::sepspan{su, 0, L, rot0, rot1, curve, p0, p1, 0.0f, 0.0f, {}};
+    }
+};
+
+// The span's refit, with the keys scripted for its key polls (and a memo when given): the two curves, the
+// console text, and whether the keys were taken (or there were none).
+struct refitted {
+    mathematics::beziercurve twist, swing;
+    std::string said;
+    bool taken;
+};
+refitted refit(const madespan& m, const char* keys, editing::sepmemo* memo) {
+    platform::clearscriptedkeys();
+    foundation::keys.reset();
+    platform::scriptkeys(keys);
+    motion::vmdbonekey tk{}, ik{};
+    testsupport::ConsoleCapture cap;
+    editing::refitsepspan(m.span(), tk, ik, false, memo);
+    const bool taken = foundation::pollkey() == 0;
+    platform::clearscriptedkeys();
+    foundation::keys.reset();
+    return {rcurve(tk), rcurve(ik), cap.text(), taken};
+}
+
+bool same(const refitted& a, const refitted& b) {
+    return std::memcmp(&a.twist, &b.twist, sizeof a.twist) == 0 &&
+           std::memcmp(&a.swing, &b.swing, sizeof a.swing) == 0 && a.said == b.said;
+}
+
+}  // namespace
+
+// A span refitted again from a memo gives the curves and the lines its fits gave, and makes their key
+// polls as they made them: a key that is no abort key is taken and changes nothing, an abort key ends the
+// fit where it would have ended it. Shown on a span whose fit searches long enough to poll.
+TEST_F(TwistSep, SpanMetAgainPollsAsItsFitsDid) {
+    foundation::opt.Info_displayLevel = 1;
+    // A half turn of twist after a turn about Z, on a curve that rises at once: its fits search past 64
+    // rounds.
+    madespan m{{}, armplay::toquat(axisangle(0, 0, 1, 35)), armplay::toquat(twistby(-170)), 7, {0, 84, 43, 127}};
+    m.su.axis = m.su.axis2 = kAxis;
+    ASSERT_TRUE(refit(m, "x", nullptr).taken);
+    const refitted full = refit(m, "", nullptr);
+    const refitted aborted = refit(m, "s", nullptr);
+    ASSERT_FALSE(same(full, aborted));
+    EXPECT_NE(full.said.find("  X  ka="), std::string::npos) << full.said;
+
+    struct row {
+        const char* first;  // the keys of the fits that fill the memo
+        const char* again;  // and of the refit from it
+        const refitted& want;
+    } rows[] = {{"", "", full}, {"", "x", full}, {"", "s", aborted}, {"s", "", full}, {"s", "s", aborted}};
+    for (const row& r : rows) {
+        editing::sepmemo memo;
+        EXPECT_TRUE(same(refit(m, r.first, &memo), *r.first ? aborted : full)) << r.first;
+        const refitted again = refit(m, r.again, &memo);
+        EXPECT_TRUE(same(again, r.want)) << r.first << " then " << r.again << ": " << again.said;
+        EXPECT_TRUE(again.taken) << r.first << " then " << r.again;
+    }
 }

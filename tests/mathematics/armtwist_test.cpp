@@ -52,6 +52,7 @@ struct call {
     std::int32_t frame = 10;
     float ratio = 1.0f, offset = 0.0f;
     quat axis2 = kX, ref = kId;
+    const armtwistaim* aim = nullptr;
 };
 
 // The split with a state record.
@@ -59,7 +60,7 @@ twistparts split(const quat& rot, const call& c, state& s) {
     armtwiststate t = tracking(s);
     const twistparts p =
         armtwistsplit(rot, {c.mode, c.side},
-                      armtwistinput{c.axis, c.axis2, c.ratio, c.offset, c.ref, c.frame, c.update}, t, settings);
+                      armtwistinput{c.axis, c.axis2, c.ratio, c.offset, c.ref, c.frame, c.update, c.aim}, t, settings);
     s = fromtracking(t);
     return p;
 }
@@ -222,6 +223,52 @@ TEST_F(ArmTwist, BadInputGivesTheIdentityTwistAndKeepsTheState) {
                     EXPECT_EQ(std::memcmp(&sw, &r.rot, sizeof sw), 0) << mode;
                 else
                     EXPECT_TRUE(mathtest::samequat(sw, quatwpos(r.rot))) << mode;
+            }
+        }
+    }
+}
+
+// Axes formed once split as each split forms them itself, bit for bit and with the same state, broken
+// axes included; an aim formed from other axes is not taken.
+TEST_F(ArmTwist, AxesFormedOnceSplitAlike) {
+    std::mt19937 rng(11);
+    nninit();
+    settings.neuralnet = true;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto random = [&rng] {
+        const vec3 n = mathtest::randomdir(rng);
+        return quat{2.0f * n.x, 2.0f * n.y, 2.0f * n.z, 0.5f};
+    };
+    const quat axes[][2] = {{random(), random()},
+                            {quat{-1, 0, 0, 0}, random()},
+                            {random(), quat{0, 0, 0, 1}},
+                            {quat{nan, 1, 0, 0}, random()}};
+    const armtwistaim other = armtwistaimof(random(), random());
+    const auto bits = [](const twistparts& p) { return std::string(reinterpret_cast<const char*>(&p), sizeof p); };
+    for (const auto& a : axes) {
+        const armtwistaim aim = armtwistaimof(a[0], a[1]);
+        for (const std::int32_t mode : {kSplitPlain, kSplitPlainFWD, kSplitArm, kSplitHand}) {
+            for (const std::uint8_t side : {kSideNone, kSideLeft, kSideRight}) {
+                state own, formed, stale;
+                for (int f = 0; f < 40; ++f) {
+                    call c{.mode = mode,
+                           .side = side,
+                           .axis = a[0],
+                           .update = 0xFF,
+                           .frame = f,
+                           .ratio = 0.5f,
+                           .offset = 15.0f,
+                           .axis2 = a[1],
+                           .ref = mathtest::randomrot(rng)};
+                    const quat rot = mathtest::randomrot(rng);
+                    const twistparts want = split(rot, c, own);
+                    c.aim = &aim;
+                    EXPECT_EQ(bits(split(rot, c, formed)), bits(want)) << mode << " " << int(side) << " " << f;
+                    c.aim = &other;
+                    EXPECT_EQ(bits(split(rot, c, stale)), bits(want)) << mode << " " << int(side) << " " << f;
+                    EXPECT_EQ(formed, own);
+                    EXPECT_EQ(stale, own);
+                }
             }
         }
     }

@@ -3,7 +3,11 @@
 #include "mathematics/neuralnet.h"
 #include "support/support.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
 
 using namespace mathematics;
 
@@ -81,4 +85,37 @@ TEST_F(NeuralNet, InputPacking) {
     EXPECT_EQ(nn.inputs[5], 0.3f);
     EXPECT_EQ(nn.inputs[7], 0.7f);
     EXPECT_EQ(nn.inputs[8], 0.8f);
+}
+
+// A run on inputs met before gives the bits a run of its own gives, and a change of any one input is a new
+// run: the outputs against passes computed on copies of the loaded networks, over inputs met again and
+// again, each also changed in one input by the smallest step.
+TEST_F(NeuralNet, RunsOnInputsMetAgainGiveTheirOwnBits) {
+    nninit();
+    const nnet P = nn.nnetP, M = nn.nnetM;
+    const auto own = [](nnet net) {
+        for (int k = 1; k <= 8; ++k) net.activations[0][k] = nn.inputs[k];
+        nnforward(net.layers, net.sizes, net.flags, net.weights, net.activations);
+        return net.activations[3][1];
+    };
+    const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<std::array<float, 9>> met;
+    for (int i = 0; i < 40; ++i) {
+        std::array<float, 9> in{};
+        for (int k = 1; k <= 8; ++k) in[k] = unit(rng);
+        met.push_back(in);
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& base : met) {
+            for (int changed = 0; changed <= 8; ++changed) {
+                std::array<float, 9> in = base;
+                if (changed > 0) in[changed] = std::nextafter(in[changed], 2.0f);
+                std::memcpy(nn.inputs, in.data(), sizeof nn.inputs);
+                EXPECT_TRUE(same(nnrunP(), own(P))) << round << " " << changed;
+                EXPECT_TRUE(same(nnrunM(), own(M))) << round << " " << changed;
+            }
+        }
+    }
 }
