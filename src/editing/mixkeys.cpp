@@ -76,6 +76,12 @@ exactsample exactat(const spankeys& arm, const spankeys& tw, float s, int order,
     return mathematics::vmdinterpchain(s, arm, tw, order, hints);
 }
 
+// The same composition's rotation and position alone (its progress not formed).
+exactsample exactpose(const spankeys& arm, const spankeys& tw, float s, int order,
+                      mathematics::chainhints* hints = nullptr) {
+    return mathematics::vmdinterpchainpose(s, arm, tw, order, hints);
+}
+
 // Where the exact composition of one mix span is sampled: the span of the arm and twist tracks that holds
 // it. For the span operations that is the tracks' own span d. The mixing pass samples the two tracks as
 // they came into the mix: a mix span made by its insertions lies inside one of their spans, and its
@@ -87,17 +93,24 @@ struct sourcespan {
     double off = 0, len = 1, full = 1;  // the mix span's start and length in the source span, its length
     exactsample c0{}, c1{};           // the composition at the mix span's two ends (when not own)
 
-    // hints: the curve parameters found at the frame before, when frames are played in turn.
+    // hints: what the samples of this span before found, the curve parameters of the frame before when
+    // frames are played in turn.
     exactsample at(float s, mathematics::chainhints* hints = nullptr) const {
         if (own) return exactat(arm, tw, s, order, hints);
+        // The progress is taken between the mix span's own ends: the source span's is not formed.
         const float u = static_cast<float>((off + s * len) / full);
-        exactsample e = exactat(arm, tw, u, order, hints);
+        exactsample e = exactpose(arm, tw, u, order, hints);
         mathematics::quatratio(e.progress[kChanR], e.rot, c0.rot, c1.rot);
         for (int a = 0; a < 3; ++a) {
             const float span = axis(c1.pos, a) - axis(c0.pos, a);
             e.progress[kChanX + a] = std::fabs(span) < kStill ? s : (axis(e.pos, a) - axis(c0.pos, a)) / span;
         }
         return e;
+    }
+    // The rotation and position alone at s (the progress not formed when the span is its own).
+    exactsample poseat(float s, mathematics::chainhints* hints) const {
+        if (own) return exactpose(arm, tw, s, order, hints);
+        return exactpose(arm, tw, static_cast<float>((off + s * len) / full), order, hints);
     }
     bool rotstill() const {
         return motion::samekeyrotation(arm.rot0, arm.rot1) && motion::samekeyrotation(tw.rot0, tw.rot1);
@@ -128,8 +141,8 @@ sourcespan partspan(const sourcekeys& src, std::int32_t j, std::int32_t fa, std:
     r.off = static_cast<double>(fa) - f0;
     r.len = static_cast<double>(fb) - fa;
     r.full = static_cast<double>(f1) - f0;
-    r.c0 = exactat(r.arm, r.tw, static_cast<float>(r.off / r.full), order);
-    r.c1 = exactat(r.arm, r.tw, static_cast<float>((r.off + r.len) / r.full), order);
+    r.c0 = exactpose(r.arm, r.tw, static_cast<float>(r.off / r.full), order);
+    r.c1 = exactpose(r.arm, r.tw, static_cast<float>((r.off + r.len) / r.full), order);
     return r;
 }
 
@@ -169,14 +182,21 @@ int tunespan(vmdbonekey* mixkeys, std::int32_t d, const sourcespan& src, int lev
     // Samples: a quarter frame after the first key and before the second, the quarters of the span (at
     // fitting level 2 or more) and its middle.
     const float q = 0.25f / L;
-    exactsample a = src.at(q);
-    exactsample b = src.at((L - 0.25f) / L);
-    exactsample m = src.at(0.5f);
+    // The samples share the span's arcs and composed keys. Each curve solve starts where one without a
+    // hint does: the samples lie a quarter of the span apart, and the parameter of the one before starts
+    // no nearer than x / 127.
+    mathematics::chainhints hints;
+    const auto sample = [&](float s) {
+        std::fill(std::begin(hints.arm), std::end(hints.arm), -1.0f);
+        std::fill(std::begin(hints.twist), std::end(hints.twist), -1.0f);
+        return src.at(s, &hints);
+    };
+    exactsample a = sample(q);
     exactsample q1{}, q3{};
-    if (level >= 2) {
-        q1 = src.at(0.25f);
-        q3 = src.at(0.75f);
-    }
+    if (level >= 2) q1 = sample(0.25f);
+    exactsample m = sample(0.5f);
+    if (level >= 2) q3 = sample(0.75f);
+    exactsample b = sample((L - 0.25f) / L);
     // A position that leaves its keys' range cannot be eased by a curve: such a channel becomes linear.
     bool overshot[4] = {false, false, false, false};
     auto clamp = [&](exactsample& e, int c) {
@@ -291,13 +311,16 @@ int measurespan(mixspanerror* worst, const vmdbonekey* mixkeys, mixspanat at, co
     // The curve parameters found at the frame before, where the next frame's solves start.
     mathematics::chainhints hints;
     float mixhint[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    // The arc the mix span's rotation turns along, formed at the first frame that turns.
+    mathematics::quatarc mixarc;
+    bool mixarcformed = false;
     const auto mixease = [&](float s, int c) {
         mixhint[c] = mathematics::bezierx2t(127.0f * s, mix.x1[c], mix.x2[c], mixhint[c]);
         return mathematics::bezierval(mixhint[c], mix.y1[c], mix.y2[c]);
     };
     for (std::int64_t n = first; n <= last; n += stride) {
         const float s = static_cast<float>(n) / static_cast<float>(L);
-        const exactsample e = src.at(s, &hints);
+        const exactsample e = src.poseat(s, &hints);
 
         // The mix track at s.
         quat mr;
@@ -306,7 +329,11 @@ int measurespan(mixspanerror* worst, const vmdbonekey* mixkeys, mixspanat at, co
         } else if (s >= 0.99999f) {
             mr = mix.rot1;
         } else {
-            mathematics::quatslerp(mr, mixease(s, kChanR) / 127.0f, mix.rot0, mix.rot1);
+            if (!mixarcformed) {
+                mixarc = mathematics::quatarcof(mix.rot0, mix.rot1);
+                mixarcformed = true;
+            }
+            mathematics::quatslerpalong(mr, mixease(s, kChanR) / 127.0f, mixarc);
         }
         float mp[3];
         for (int a = 0; a < 3; ++a) {
@@ -562,7 +589,7 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
             splitspan({wm, &cm, fm}, {wa, &ca, fa}, {wt, &ct, ft}, 0, t, s.fittinglevel);
         else
             openmixkey({wm, &cm, fm}, 0, t);
-        const exactsample at = src.at(static_cast<float>(ins) / static_cast<float>(L));
+        const exactsample at = src.poseat(static_cast<float>(ins) / static_cast<float>(L), nullptr);
         setpose(wm[1], at.rot, at.pos);
         const sourcespan left = partspan(ref, j, f0, t, order);
         const sourcespan right = partspan(ref, j, t, f1, order);
