@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace editing {
@@ -175,8 +176,31 @@ bool spanusable(std::int32_t mixcount, std::int32_t armcount, std::int32_t twcou
     return true;
 }
 
-// Refits the four curves of mix key d + 1 from the composition sampled in src, at the fitting level given.
-int tunespan(vmdbonekey* mixkeys, std::int32_t d, const sourcespan& src, int level) {
+// The composition's rotation and position at one point of a span.
+struct exactpoint {
+    quat rot;
+    vec3 pos;
+};
+
+// What the refit of a span sampled at its quarters (at fitting level 2 or more) and its middle, for the
+// measuring of the same span to take again: there the frames fall on the very fractions (n / L is exact
+// for n = L / 4, L / 2 and 3 L / 4), and the same fraction of the same span gives the same bits.
+struct spansamples {
+    bool quarters = false, middle = false;
+    exactpoint q1{}, m{}, q3{};
+
+    // The sample at frame n of a span L frames long, or nullptr.
+    const exactpoint* at(std::int64_t n, std::int64_t L) const {
+        if (middle && 2 * n == L) return &m;
+        if (quarters && 4 * n == L) return &q1;
+        if (quarters && 4 * n == 3 * L) return &q3;
+        return nullptr;
+    }
+};
+
+// Refits the four curves of mix key d + 1 from the composition sampled in src, at the fitting level given;
+// kept (when given) takes the samples the measuring can use again.
+int tunespan(vmdbonekey* mixkeys, std::int32_t d, const sourcespan& src, int level, spansamples* kept = nullptr) {
     const float L = static_cast<float>(spanlength(mixkeys, d));
 
     // Samples: a quarter frame after the first key and before the second, the quarters of the span (at
@@ -197,6 +221,13 @@ int tunespan(vmdbonekey* mixkeys, std::int32_t d, const sourcespan& src, int lev
     exactsample m = sample(0.5f);
     if (level >= 2) q3 = sample(0.75f);
     exactsample b = sample((L - 0.25f) / L);
+    if (kept != nullptr) {
+        kept->middle = true;
+        kept->m = exactpoint{m.rot, m.pos};
+        kept->quarters = level >= 2;
+        kept->q1 = exactpoint{q1.rot, q1.pos};
+        kept->q3 = exactpoint{q3.rot, q3.pos};
+    }
     // A position that leaves its keys' range cannot be eased by a curve: such a channel becomes linear.
     bool overshot[4] = {false, false, false, false};
     auto clamp = [&](exactsample& e, int c) {
@@ -282,8 +313,9 @@ struct worstframes {
 };
 
 // Measures the mix span `at` names against the composition sampled in src; a position strays beyond
-// poslimit.
-int measurespan(mixspanerror* worst, const vmdbonekey* mixkeys, mixspanat at, const sourcespan& src, float poslimit) {
+// poslimit. kept (when given): what the refit of the same span sampled.
+int measurespan(mixspanerror* worst, const vmdbonekey* mixkeys, mixspanat at, const sourcespan& src, float poslimit,
+                const spansamples* kept = nullptr) {
     const std::int32_t d = at.span, offset = at.offset;
     const std::int64_t L = spanlength(mixkeys, d);
     if (offset >= 0 && offset > L) {
@@ -320,7 +352,14 @@ int measurespan(mixspanerror* worst, const vmdbonekey* mixkeys, mixspanat at, co
     };
     for (std::int64_t n = first; n <= last; n += stride) {
         const float s = static_cast<float>(n) / static_cast<float>(L);
-        const exactsample e = src.poseat(s, &hints);
+        const exactpoint* k = kept != nullptr ? kept->at(n, L) : nullptr;
+        exactpoint e;
+        if (k != nullptr) {
+            e = *k;
+        } else {
+            const exactsample p = src.poseat(s, &hints);
+            e = exactpoint{p.rot, p.pos};
+        }
 
         // The mix track at s.
         quat mr;
@@ -510,9 +549,10 @@ struct passtrack {
 // is sampled from the arm and twist tracks as they came in (ref: n keys each). With keepsources
 // false the arm and twist tracks are not split at all (their caller throws them away): nothing of the mix
 // depends on their split keys, whose curves the mix key's own refit replaces, and whose switch bytes are
-// those of the key before, as the mix key's are.
+// those of the key before, as the mix key's are. tuned: for each waiting key (the next on top) what the
+// refit of the span that ends at it sampled.
 bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw, const sourcekeys& ref,
-                   const mixkeysetup& s, bool keepsources) {
+                   const mixkeysetup& s, bool keepsources, std::vector<spansamples> tuned) {
     const float admittance = s.admittance;
     const int order = s.order;
     const std::int32_t n = *arm.count;
@@ -530,6 +570,7 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
     auto finish = [&] {
         if (origin.back() >= 0) j = origin.back();
         origin.pop_back();
+        tuned.pop_back();
         tm.finishnext(done);
         if (keepsources) {
             ta.finishnext(done);
@@ -564,7 +605,8 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
         }
         const sourcespan src = partspan(ref, j, f0, f1, order);
         mixspanerror worst;
-        if (measurespan(&worst, wm, mixspanat{0, -1}, src, s.posadmittance) != 0 || !(worst.angle > admittance)) {
+        if (measurespan(&worst, wm, mixspanat{0, -1}, src, s.posadmittance, &tuned.back()) != 0 ||
+            !(worst.angle > admittance)) {
             finish();
             continue;
         }
@@ -593,10 +635,12 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
         setpose(wm[1], at.rot, at.pos);
         const sourcespan left = partspan(ref, j, f0, t, order);
         const sourcespan right = partspan(ref, j, t, f1, order);
-        int r = tunespan(wm, 0, left, s.fittinglevel);
+        // The key split off waits first, over the left part; the waiting key ends the right part.
+        spansamples lefttuned;
+        int r = tunespan(wm, 0, left, s.fittinglevel, &lefttuned);
         if (r != 0 && r != -1)
             conprintf(order != 0 ? "err: vmdmixbeziertuneFWD( )-1 (%d). \n" : "err: vmdmixbeziertune( )-1 (%d). \n", r);
-        r = tunespan(wm, 1, right, s.fittinglevel);
+        r = tunespan(wm, 1, right, s.fittinglevel, &tuned.back());
         if (r != 0 && r != -1)
             conprintf(order != 0 ? "err: vmdmixbeziertuneFWD( )-2 (%d). \n" : "err: vmdmixbeziertune( )-2 (%d). \n", r);
         tm.takesplit(wm, fm);
@@ -605,6 +649,7 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
             tt.takesplit(wt, ft);
         }
         origin.push_back(-1);
+        tuned.push_back(lefttuned);
     }
     *mix.count = done;
     if (keepsources) {
@@ -731,8 +776,12 @@ int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref
     const std::int32_t entry = *mixcount;
     *mixcount = n;
     for (std::int32_t i = 0; i < n; ++i) composekey(mixkeys, i, armkeys, twkeys, order, true);
+    // What each span's refit sampled, for the insertion pass: the span ending at key i at n - 1 - i (the
+    // order its keys wait in).
+    std::vector<spansamples> tuned(static_cast<std::size_t>(std::max<std::int32_t>(n - 1, 0)));
     for (std::int32_t i = 0; i + 1 < n; ++i) {
-        const int r = tunespan(mixkeys, i, ownspan(armkeys, twkeys, i, order), s.fittinglevel);
+        const int r = tunespan(mixkeys, i, ownspan(armkeys, twkeys, i, order), s.fittinglevel,
+                               &tuned[static_cast<std::size_t>(n - 2 - i)]);
         if (r < 0 && r != -1) conprintf("Err: in vmdmixbeziertune( ) (%d). \n", r);
     }
     if (n >= 2) {
@@ -740,7 +789,7 @@ int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref
         std::vector<std::uint8_t> armf, twf;
         if (keepsources && armflags) armf.assign(armflags, armflags + n);
         if (keepsources && twflags) twf.assign(twflags, twflags + n);
-        if (!insertionpass(mix, arm, tw, {refarm.data(), reftw.data()}, s, keepsources)) {
+        if (!insertionpass(mix, arm, tw, {refarm.data(), reftw.data()}, s, keepsources, std::move(tuned))) {
             // A full track: the sources go back as they came, and the mix holds nothing.
             if (keepsources) {
                 std::copy(refarm.begin(), refarm.end(), arm.keys.get());
