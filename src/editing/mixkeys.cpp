@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,12 @@ exactsample exactpose(const spankeys& arm, const spankeys& tw, float s, int orde
     return mathematics::vmdinterpchainpose(s, arm, tw, order, hints);
 }
 
+// The composition's rotation and position at one point of a span.
+struct exactpoint {
+    quat rot;
+    vec3 pos;
+};
+
 // Where the exact composition of one mix span is sampled: the span of the arm and twist tracks that holds
 // it. For the span operations that is the tracks' own span d. The mixing pass samples the two tracks as
 // they came into the mix: a mix span made by its insertions lies inside one of their spans, and its
@@ -92,7 +99,7 @@ struct sourcespan {
     int order = 0;
     bool own = true;                  // the mix span is the source span itself
     double off = 0, len = 1, full = 1;  // the mix span's start and length in the source span, its length
-    exactsample c0{}, c1{};           // the composition at the mix span's two ends (when not own)
+    exactpoint c0{}, c1{};              // the composition at the mix span's two ends (when not own)
 
     // hints: what the samples of this span before found, the curve parameters of the frame before when
     // frames are played in turn.
@@ -133,8 +140,17 @@ struct sourcekeys {
     const vmdbonekey* tw;
 };
 
-// The part from frame fa to frame fb of span j of the source tracks.
-sourcespan partspan(const sourcekeys& src, std::int32_t j, std::int32_t fa, std::int32_t fb, int order) {
+// The composition at the frames where the parts the mixing pass takes of the source spans begin and end,
+// by span and frame, each formed once: a part's end is where the next one begins, and a part is taken
+// again when it is measured after its refit. The composition at frame f of span j is taken at the
+// fraction (f - f0) / (f1 - f0) of the span whichever part f bounds (the frames are integers, so the
+// start plus the length of a part is its end frame exactly).
+using partends = std::unordered_map<std::uint64_t, exactpoint>;
+
+// The part from frame fa to frame fb of span j of the source tracks; ends (when given) keeps the
+// composition at the ends of the parts.
+sourcespan partspan(const sourcekeys& src, std::int32_t j, std::int32_t fa, std::int32_t fb, int order,
+                    partends* ends = nullptr) {
     sourcespan r = ownspan(src.arm, src.tw, j, order);
     const std::int32_t f0 = src.arm[j].frame, f1 = src.arm[j + 1].frame;
     if (fa == f0 && fb == f1) return r;
@@ -142,8 +158,23 @@ sourcespan partspan(const sourcekeys& src, std::int32_t j, std::int32_t fa, std:
     r.off = static_cast<double>(fa) - f0;
     r.len = static_cast<double>(fb) - fa;
     r.full = static_cast<double>(f1) - f0;
-    r.c0 = exactpose(r.arm, r.tw, static_cast<float>(r.off / r.full), order);
-    r.c1 = exactpose(r.arm, r.tw, static_cast<float>((r.off + r.len) / r.full), order);
+    const auto endat = [&](std::int32_t f) {
+        const auto form = [&] {
+            const exactsample e =
+                exactpose(r.arm, r.tw, static_cast<float>((static_cast<double>(f) - f0) / r.full), order);
+            return exactpoint{e.rot, e.pos};
+        };
+        if (ends == nullptr) return form();
+        const std::uint64_t key =
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(j)) << 32) | static_cast<std::uint32_t>(f);
+        const auto found = ends->find(key);
+        if (found != ends->end()) return found->second;
+        const exactpoint p = form();
+        ends->emplace(key, p);
+        return p;
+    };
+    r.c0 = endat(fa);
+    r.c1 = endat(fb);
     return r;
 }
 
@@ -175,12 +206,6 @@ bool spanusable(std::int32_t mixcount, std::int32_t armcount, std::int32_t twcou
     }
     return true;
 }
-
-// The composition's rotation and position at one point of a span.
-struct exactpoint {
-    quat rot;
-    vec3 pos;
-};
 
 // What the refit of a span sampled at its quarters (at fitting level 2 or more) and its middle, for the
 // measuring of the same span to take again: there the frames fall on the very fractions (n / L is exact
@@ -578,6 +603,7 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
         }
         ++done;
     };
+    partends ends;
     std::int64_t measured = 0;  // frames measured by the pass so far
     bool stopped = false;
     while (!origin.empty()) {
@@ -603,7 +629,7 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
             ta.window(done, wa, fa);
             tt.window(done, wt, ft);
         }
-        const sourcespan src = partspan(ref, j, f0, f1, order);
+        const sourcespan src = partspan(ref, j, f0, f1, order, &ends);
         mixspanerror worst;
         if (measurespan(&worst, wm, mixspanat{0, -1}, src, s.posadmittance, &tuned.back()) != 0 ||
             !(worst.angle > admittance)) {
@@ -633,8 +659,8 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
             openmixkey({wm, &cm, fm}, 0, t);
         const exactsample at = src.poseat(static_cast<float>(ins) / static_cast<float>(L), nullptr);
         setpose(wm[1], at.rot, at.pos);
-        const sourcespan left = partspan(ref, j, f0, t, order);
-        const sourcespan right = partspan(ref, j, t, f1, order);
+        const sourcespan left = partspan(ref, j, f0, t, order, &ends);
+        const sourcespan right = partspan(ref, j, t, f1, order, &ends);
         // The key split off waits first, over the left part; the waiting key ends the right part.
         spansamples lefttuned;
         int r = tunespan(wm, 0, left, s.fittinglevel, &lefttuned);
