@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace editing {
@@ -76,6 +78,18 @@ exactsample exactat(const spankeys& arm, const spankeys& tw, float s, int order,
     return mathematics::vmdinterpchain(s, arm, tw, order, hints);
 }
 
+// The same composition's rotation and position alone (its progress not formed).
+exactsample exactpose(const spankeys& arm, const spankeys& tw, float s, int order,
+                      mathematics::chainhints* hints = nullptr) {
+    return mathematics::vmdinterpchainpose(s, arm, tw, order, hints);
+}
+
+// The composition's rotation and position at one point of a span.
+struct exactpoint {
+    quat rot;
+    vec3 pos;
+};
+
 // Where the exact composition of one mix span is sampled: the span of the arm and twist tracks that holds
 // it. For the span operations that is the tracks' own span d. The mixing pass samples the two tracks as
 // they came into the mix: a mix span made by its insertions lies inside one of their spans, and its
@@ -85,19 +99,26 @@ struct sourcespan {
     int order = 0;
     bool own = true;                  // the mix span is the source span itself
     double off = 0, len = 1, full = 1;  // the mix span's start and length in the source span, its length
-    exactsample c0{}, c1{};           // the composition at the mix span's two ends (when not own)
+    exactpoint c0{}, c1{};              // the composition at the mix span's two ends (when not own)
 
-    // hints: the curve parameters found at the frame before, when frames are played in turn.
+    // hints: what the samples of this span before found, the curve parameters of the frame before when
+    // frames are played in turn.
     exactsample at(float s, mathematics::chainhints* hints = nullptr) const {
         if (own) return exactat(arm, tw, s, order, hints);
+        // The progress is taken between the mix span's own ends: the source span's is not formed.
         const float u = static_cast<float>((off + s * len) / full);
-        exactsample e = exactat(arm, tw, u, order, hints);
+        exactsample e = exactpose(arm, tw, u, order, hints);
         mathematics::quatratio(e.progress[kChanR], e.rot, c0.rot, c1.rot);
         for (int a = 0; a < 3; ++a) {
             const float span = axis(c1.pos, a) - axis(c0.pos, a);
             e.progress[kChanX + a] = std::fabs(span) < kStill ? s : (axis(e.pos, a) - axis(c0.pos, a)) / span;
         }
         return e;
+    }
+    // The rotation and position alone at s (the progress not formed when the span is its own).
+    exactsample poseat(float s, mathematics::chainhints* hints) const {
+        if (own) return exactpose(arm, tw, s, order, hints);
+        return exactpose(arm, tw, static_cast<float>((off + s * len) / full), order, hints);
     }
     bool rotstill() const {
         return motion::samekeyrotation(arm.rot0, arm.rot1) && motion::samekeyrotation(tw.rot0, tw.rot1);
@@ -119,8 +140,17 @@ struct sourcekeys {
     const vmdbonekey* tw;
 };
 
-// The part from frame fa to frame fb of span j of the source tracks.
-sourcespan partspan(const sourcekeys& src, std::int32_t j, std::int32_t fa, std::int32_t fb, int order) {
+// The composition at the frames where the parts the mixing pass takes of the source spans begin and end,
+// by span and frame, each formed once: a part's end is where the next one begins, and a part is taken
+// again when it is measured after its refit. The composition at frame f of span j is taken at the
+// fraction (f - f0) / (f1 - f0) of the span whichever part f bounds (the frames are integers, so the
+// start plus the length of a part is its end frame exactly).
+using partends = std::unordered_map<std::uint64_t, exactpoint>;
+
+// The part from frame fa to frame fb of span j of the source tracks; ends (when given) keeps the
+// composition at the ends of the parts.
+sourcespan partspan(const sourcekeys& src, std::int32_t j, std::int32_t fa, std::int32_t fb, int order,
+                    partends* ends = nullptr) {
     sourcespan r = ownspan(src.arm, src.tw, j, order);
     const std::int32_t f0 = src.arm[j].frame, f1 = src.arm[j + 1].frame;
     if (fa == f0 && fb == f1) return r;
@@ -128,8 +158,23 @@ sourcespan partspan(const sourcekeys& src, std::int32_t j, std::int32_t fa, std:
     r.off = static_cast<double>(fa) - f0;
     r.len = static_cast<double>(fb) - fa;
     r.full = static_cast<double>(f1) - f0;
-    r.c0 = exactat(r.arm, r.tw, static_cast<float>(r.off / r.full), order);
-    r.c1 = exactat(r.arm, r.tw, static_cast<float>((r.off + r.len) / r.full), order);
+    const auto endat = [&](std::int32_t f) {
+        const auto form = [&] {
+            const exactsample e =
+                exactpose(r.arm, r.tw, static_cast<float>((static_cast<double>(f) - f0) / r.full), order);
+            return exactpoint{e.rot, e.pos};
+        };
+        if (ends == nullptr) return form();
+        const std::uint64_t key =
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(j)) << 32) | static_cast<std::uint32_t>(f);
+        const auto found = ends->find(key);
+        if (found != ends->end()) return found->second;
+        const exactpoint p = form();
+        ends->emplace(key, p);
+        return p;
+    };
+    r.c0 = endat(fa);
+    r.c1 = endat(fb);
     return r;
 }
 
@@ -162,20 +207,51 @@ bool spanusable(std::int32_t mixcount, std::int32_t armcount, std::int32_t twcou
     return true;
 }
 
-// Refits the four curves of mix key d + 1 from the composition sampled in src, at the fitting level given.
-int tunespan(vmdbonekey* mixkeys, std::int32_t d, const sourcespan& src, int level) {
+// What the refit of a span sampled at its quarters (at fitting level 2 or more) and its middle, for the
+// measuring of the same span to take again: there the frames fall on the very fractions (n / L is exact
+// for n = L / 4, L / 2 and 3 L / 4), and the same fraction of the same span gives the same bits.
+struct spansamples {
+    bool quarters = false, middle = false;
+    exactpoint q1{}, m{}, q3{};
+
+    // The sample at frame n of a span L frames long, or nullptr.
+    const exactpoint* at(std::int64_t n, std::int64_t L) const {
+        if (middle && 2 * n == L) return &m;
+        if (quarters && 4 * n == L) return &q1;
+        if (quarters && 4 * n == 3 * L) return &q3;
+        return nullptr;
+    }
+};
+
+// Refits the four curves of mix key d + 1 from the composition sampled in src, at the fitting level given;
+// kept (when given) takes the samples the measuring can use again.
+int tunespan(vmdbonekey* mixkeys, std::int32_t d, const sourcespan& src, int level, spansamples* kept = nullptr) {
     const float L = static_cast<float>(spanlength(mixkeys, d));
 
     // Samples: a quarter frame after the first key and before the second, the quarters of the span (at
     // fitting level 2 or more) and its middle.
     const float q = 0.25f / L;
-    exactsample a = src.at(q);
-    exactsample b = src.at((L - 0.25f) / L);
-    exactsample m = src.at(0.5f);
+    // The samples share the span's arcs and composed keys. Each curve solve starts where one without a
+    // hint does: the samples lie a quarter of the span apart, and the parameter of the one before starts
+    // no nearer than x / 127.
+    mathematics::chainhints hints;
+    const auto sample = [&](float s) {
+        std::fill(std::begin(hints.arm), std::end(hints.arm), -1.0f);
+        std::fill(std::begin(hints.twist), std::end(hints.twist), -1.0f);
+        return src.at(s, &hints);
+    };
+    exactsample a = sample(q);
     exactsample q1{}, q3{};
-    if (level >= 2) {
-        q1 = src.at(0.25f);
-        q3 = src.at(0.75f);
+    if (level >= 2) q1 = sample(0.25f);
+    exactsample m = sample(0.5f);
+    if (level >= 2) q3 = sample(0.75f);
+    exactsample b = sample((L - 0.25f) / L);
+    if (kept != nullptr) {
+        kept->middle = true;
+        kept->m = exactpoint{m.rot, m.pos};
+        kept->quarters = level >= 2;
+        kept->q1 = exactpoint{q1.rot, q1.pos};
+        kept->q3 = exactpoint{q3.rot, q3.pos};
     }
     // A position that leaves its keys' range cannot be eased by a curve: such a channel becomes linear.
     bool overshot[4] = {false, false, false, false};
@@ -262,8 +338,9 @@ struct worstframes {
 };
 
 // Measures the mix span `at` names against the composition sampled in src; a position strays beyond
-// poslimit.
-int measurespan(mixspanerror* worst, const vmdbonekey* mixkeys, mixspanat at, const sourcespan& src, float poslimit) {
+// poslimit. kept (when given): what the refit of the same span sampled.
+int measurespan(mixspanerror* worst, const vmdbonekey* mixkeys, mixspanat at, const sourcespan& src, float poslimit,
+                const spansamples* kept = nullptr) {
     const std::int32_t d = at.span, offset = at.offset;
     const std::int64_t L = spanlength(mixkeys, d);
     if (offset >= 0 && offset > L) {
@@ -291,13 +368,23 @@ int measurespan(mixspanerror* worst, const vmdbonekey* mixkeys, mixspanat at, co
     // The curve parameters found at the frame before, where the next frame's solves start.
     mathematics::chainhints hints;
     float mixhint[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    // The arc the mix span's rotation turns along, formed at the first frame that turns.
+    mathematics::quatarc mixarc;
+    bool mixarcformed = false;
     const auto mixease = [&](float s, int c) {
         mixhint[c] = mathematics::bezierx2t(127.0f * s, mix.x1[c], mix.x2[c], mixhint[c]);
         return mathematics::bezierval(mixhint[c], mix.y1[c], mix.y2[c]);
     };
     for (std::int64_t n = first; n <= last; n += stride) {
         const float s = static_cast<float>(n) / static_cast<float>(L);
-        const exactsample e = src.at(s, &hints);
+        const exactpoint* k = kept != nullptr ? kept->at(n, L) : nullptr;
+        exactpoint e;
+        if (k != nullptr) {
+            e = *k;
+        } else {
+            const exactsample p = src.poseat(s, &hints);
+            e = exactpoint{p.rot, p.pos};
+        }
 
         // The mix track at s.
         quat mr;
@@ -306,7 +393,11 @@ int measurespan(mixspanerror* worst, const vmdbonekey* mixkeys, mixspanat at, co
         } else if (s >= 0.99999f) {
             mr = mix.rot1;
         } else {
-            mathematics::quatslerp(mr, mixease(s, kChanR) / 127.0f, mix.rot0, mix.rot1);
+            if (!mixarcformed) {
+                mixarc = mathematics::quatarcof(mix.rot0, mix.rot1);
+                mixarcformed = true;
+            }
+            mathematics::quatslerpalong(mr, mixease(s, kChanR) / 127.0f, mixarc);
         }
         float mp[3];
         for (int a = 0; a < 3; ++a) {
@@ -483,9 +574,10 @@ struct passtrack {
 // is sampled from the arm and twist tracks as they came in (ref: n keys each). With keepsources
 // false the arm and twist tracks are not split at all (their caller throws them away): nothing of the mix
 // depends on their split keys, whose curves the mix key's own refit replaces, and whose switch bytes are
-// those of the key before, as the mix key's are.
+// those of the key before, as the mix key's are. tuned: for each waiting key (the next on top) what the
+// refit of the span that ends at it sampled.
 bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw, const sourcekeys& ref,
-                   const mixkeysetup& s, bool keepsources) {
+                   const mixkeysetup& s, bool keepsources, std::vector<spansamples> tuned) {
     const float admittance = s.admittance;
     const int order = s.order;
     const std::int32_t n = *arm.count;
@@ -503,6 +595,7 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
     auto finish = [&] {
         if (origin.back() >= 0) j = origin.back();
         origin.pop_back();
+        tuned.pop_back();
         tm.finishnext(done);
         if (keepsources) {
             ta.finishnext(done);
@@ -510,6 +603,7 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
         }
         ++done;
     };
+    partends ends;
     std::int64_t measured = 0;  // frames measured by the pass so far
     bool stopped = false;
     while (!origin.empty()) {
@@ -535,9 +629,10 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
             ta.window(done, wa, fa);
             tt.window(done, wt, ft);
         }
-        const sourcespan src = partspan(ref, j, f0, f1, order);
+        const sourcespan src = partspan(ref, j, f0, f1, order, &ends);
         mixspanerror worst;
-        if (measurespan(&worst, wm, mixspanat{0, -1}, src, s.posadmittance) != 0 || !(worst.angle > admittance)) {
+        if (measurespan(&worst, wm, mixspanat{0, -1}, src, s.posadmittance, &tuned.back()) != 0 ||
+            !(worst.angle > admittance)) {
             finish();
             continue;
         }
@@ -562,14 +657,16 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
             splitspan({wm, &cm, fm}, {wa, &ca, fa}, {wt, &ct, ft}, 0, t, s.fittinglevel);
         else
             openmixkey({wm, &cm, fm}, 0, t);
-        const exactsample at = src.at(static_cast<float>(ins) / static_cast<float>(L));
+        const exactsample at = src.poseat(static_cast<float>(ins) / static_cast<float>(L), nullptr);
         setpose(wm[1], at.rot, at.pos);
-        const sourcespan left = partspan(ref, j, f0, t, order);
-        const sourcespan right = partspan(ref, j, t, f1, order);
-        int r = tunespan(wm, 0, left, s.fittinglevel);
+        const sourcespan left = partspan(ref, j, f0, t, order, &ends);
+        const sourcespan right = partspan(ref, j, t, f1, order, &ends);
+        // The key split off waits first, over the left part; the waiting key ends the right part.
+        spansamples lefttuned;
+        int r = tunespan(wm, 0, left, s.fittinglevel, &lefttuned);
         if (r != 0 && r != -1)
             conprintf(order != 0 ? "err: vmdmixbeziertuneFWD( )-1 (%d). \n" : "err: vmdmixbeziertune( )-1 (%d). \n", r);
-        r = tunespan(wm, 1, right, s.fittinglevel);
+        r = tunespan(wm, 1, right, s.fittinglevel, &tuned.back());
         if (r != 0 && r != -1)
             conprintf(order != 0 ? "err: vmdmixbeziertuneFWD( )-2 (%d). \n" : "err: vmdmixbeziertune( )-2 (%d). \n", r);
         tm.takesplit(wm, fm);
@@ -578,6 +675,7 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
             tt.takesplit(wt, ft);
         }
         origin.push_back(-1);
+        tuned.push_back(lefttuned);
     }
     *mix.count = done;
     if (keepsources) {
@@ -704,8 +802,12 @@ int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref
     const std::int32_t entry = *mixcount;
     *mixcount = n;
     for (std::int32_t i = 0; i < n; ++i) composekey(mixkeys, i, armkeys, twkeys, order, true);
+    // What each span's refit sampled, for the insertion pass: the span ending at key i at n - 1 - i (the
+    // order its keys wait in).
+    std::vector<spansamples> tuned(static_cast<std::size_t>(std::max<std::int32_t>(n - 1, 0)));
     for (std::int32_t i = 0; i + 1 < n; ++i) {
-        const int r = tunespan(mixkeys, i, ownspan(armkeys, twkeys, i, order), s.fittinglevel);
+        const int r = tunespan(mixkeys, i, ownspan(armkeys, twkeys, i, order), s.fittinglevel,
+                               &tuned[static_cast<std::size_t>(n - 2 - i)]);
         if (r < 0 && r != -1) conprintf("Err: in vmdmixbeziertune( ) (%d). \n", r);
     }
     if (n >= 2) {
@@ -713,7 +815,7 @@ int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref
         std::vector<std::uint8_t> armf, twf;
         if (keepsources && armflags) armf.assign(armflags, armflags + n);
         if (keepsources && twflags) twf.assign(twflags, twflags + n);
-        if (!insertionpass(mix, arm, tw, {refarm.data(), reftw.data()}, s, keepsources)) {
+        if (!insertionpass(mix, arm, tw, {refarm.data(), reftw.data()}, s, keepsources, std::move(tuned))) {
             // A full track: the sources go back as they came, and the mix holds nothing.
             if (keepsources) {
                 std::copy(refarm.begin(), refarm.end(), arm.keys.get());

@@ -99,13 +99,16 @@ dpose keypose(const vmdbonekey& k) {
 }
 
 // A span from key k0 to key k1 as it plays, what every frame needs taken once: its curves, its end
-// rotations along the shorter arc and the angle between them.
+// rotations along the shorter arc, the angle between them and its sine.
 struct span {
     const vmdbonekey* k0 = nullptr;
     const vmdbonekey* k1 = nullptr;
     mathematics::beziercurve curve[4];
     bool linear[4] = {};
-    double a[4] = {}, b[4] = {}, th = 0.0;
+    double a[4] = {}, b[4] = {}, th = 0.0, sinth = 0.0;
+    // Per curve, the parameter found at the frame played last, where the next frame's solve starts (a
+    // negative one: none). Where the solve starts changes no parameter, only what it costs.
+    mutable float hint[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
 
     span() = default;
     span(const vmdbonekey& from, const vmdbonekey& to) : k0(&from), k1(&to) {
@@ -121,13 +124,16 @@ struct span {
             d = -d;
         }
         th = std::acos(std::min(1.0, d));
+        if (!(th < 1e-9)) sinth = std::sin(th);
     }
 
-    // The eased progress of curve c at time fraction s.
+    // The eased progress of curve c at time fraction s: the curve's value at x = 127 s, its parameter
+    // solved from the one found last.
     double ease(int c, double s) const {
         if (linear[c]) return s;
         const mathematics::beziercurve& b = curve[c];
-        return mathematics::bezierx2y(static_cast<float>(127.0 * s), b) / 127.0;
+        hint[c] = mathematics::bezierx2t(static_cast<float>(127.0 * s), b.x1, b.x2, hint[c]);
+        return mathematics::bezierval(hint[c], b.y1, b.y2) / 127.0;
     }
 
     // The pose at frame f (k0.frame <= f <= k1.frame).
@@ -141,7 +147,7 @@ struct span {
             std::copy(a, a + 4, r.q);
         } else {
             const double e = ease(motion::kCurveR, s);
-            const double wa = std::sin((1.0 - e) * th) / std::sin(th), wb = std::sin(e * th) / std::sin(th);
+            const double wa = std::sin((1.0 - e) * th) / sinth, wb = std::sin(e * th) / sinth;
             for (int i = 0; i < 4; ++i) r.q[i] = wa * a[i] + wb * b[i];
         }
         for (int c = 0; c < 3; ++c) {

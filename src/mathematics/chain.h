@@ -2,6 +2,7 @@
 // point of a span, expressed as progress between the composed transforms at the span's two keys.
 #pragma once
 
+#include "mathematics/quaternion.h"
 #include "mathematics/types.h"
 
 namespace mathematics {
@@ -42,11 +43,14 @@ struct chainpoint {
 };
 
 // What playing one span frame by frame finds again at every frame, handed along from frame to frame: the
-// curve parameters found last per bone and channel (negative: none), where the next solves start, and the
-// composed transforms at the span's two keys once formed. They change no result, only what it costs.
+// curve parameters found last per bone and channel (negative: none), where the next solves start; each
+// bone's rotation arc once formed; and the composed transforms at the span's two keys once formed. They
+// change no result, only what it costs. One record serves one span (the same two bones) only.
 struct chainhints {
     float arm[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
     float twist[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    bool armarc = false, twistarc = false;  // the arcs below are formed
+    quatarc armrot, twistrot;
     bool keyed = false;  // c0, c1, pd, pd1 hold the span's composed keys
     quat c0, c1;
     vec3 pd, pd1;
@@ -57,5 +61,10 @@ struct chainhints {
 // are updated.
 chainpoint vmdinterpchain(float s, const chainbone& arm, const chainbone& twist, int order,
                           chainhints* hints = nullptr);
+
+// The chain at s as vmdinterpchain gives it, bit for bit, but for the composed progress, which is not
+// formed (left 0): for a caller that reads only the transforms.
+chainpoint vmdinterpchainpose(float s, const chainbone& arm, const chainbone& twist, int order,
+                              chainhints* hints = nullptr);
 
 }  // namespace mathematics

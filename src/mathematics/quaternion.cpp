@@ -138,6 +138,39 @@ void quattwistsplity(quat& swing, quat& twist, const quat& rot) {
 
 namespace {
 
+// The arc from q1 to q2 into its parts: q1 in w >= 0 form, the axis and half the angle (left as they were
+// when the two are the same rotation); returns still.
+template <class Arc>
+bool formarc(Arc& r, const quat& q1, const quat& q2) {
+    r.a = quatwpos(q1);
+    const quat b = quatwpos(q2);
+    quat d;
+    quatmulw(d, b, quatconj(r.a));
+    const xfloat s = veclength(d.x, d.y, d.z);
+    // The same rotation twice: the relative rotation has no axis, and every fraction stays at q1.
+    const bool still = !(s > 0.0);
+    if (!still) {
+        r.ux = d.x / s;
+        r.uy = d.y / s;
+        r.uz = d.z / s;
+        r.half = atan2xy(d.w, tofloat(s));
+    }
+    return still;
+}
+
+// The slerp along an arc however it is kept.
+template <class Arc>
+void slerpalong(quat& out, float f, const Arc& r) {
+    if (r.still) {
+        out = r.a;
+        return;
+    }
+    const xfloat h = r.half * f;
+    const xfloat sh = std::sin(h);
+    const quat dp{tofloat(r.ux * sh), tofloat(r.uy * sh), tofloat(r.uz * sh), tofloat(std::cos(h))};
+    quatmulw(out, dp, r.a);
+}
+
 // The arc of a slerp from q1 to q2, from the memo when the same two were slerped lately.
 const MathMemo::arcslot& slerparc(const quat& q1, const quat& q2) {
     if (memo.arcs.empty()) memo.arcs.resize(std::size_t{1} << MathMemo::kArcBits);
@@ -154,35 +187,21 @@ const MathMemo::arcslot& slerparc(const quat& q1, const quat& q2) {
     if (r.used && std::memcmp(r.key, key, sizeof key) == 0) return r;
     std::memcpy(r.key, key, sizeof key);
     r.used = true;
-    r.a = quatwpos(q1);
-    const quat b = quatwpos(q2);
-    quat d;
-    quatmulw(d, b, quatconj(r.a));
-    const xfloat s = veclength(d.x, d.y, d.z);
-    // The same rotation twice: the relative rotation has no axis, and every fraction stays at q1.
-    r.still = !(s > 0.0);
-    if (!r.still) {
-        r.ux = d.x / s;
-        r.uy = d.y / s;
-        r.uz = d.z / s;
-        r.half = atan2xy(d.w, tofloat(s));
-    }
+    r.still = formarc(r, q1, q2);
     return r;
 }
 
 }  // namespace
 
-void quatslerp(quat& out, float f, const quat& q1, const quat& q2) {
-    const MathMemo::arcslot& r = slerparc(q1, q2);
-    if (r.still) {
-        out = r.a;
-        return;
-    }
-    const xfloat h = r.half * f;
-    const xfloat sh = std::sin(h);
-    const quat dp{tofloat(r.ux * sh), tofloat(r.uy * sh), tofloat(r.uz * sh), tofloat(std::cos(h))};
-    quatmulw(out, dp, r.a);
+void quatslerp(quat& out, float f, const quat& q1, const quat& q2) { slerpalong(out, f, slerparc(q1, q2)); }
+
+quatarc quatarcof(const quat& q1, const quat& q2) {
+    quatarc r;
+    r.still = formarc(r, q1, q2);
+    return r;
 }
+
+void quatslerpalong(quat& out, float f, const quatarc& arc) { slerpalong(out, f, arc); }
 
 float atan2xy(float fx, float fy) {
     const xfloat x = fx, y = fy;

@@ -34,6 +34,16 @@ void quattwistsplity(quat& swing, quat& twist, const quat& rot);
 // The rotation the fraction f of the way from q1 to q2 along the shorter arc, w >= 0 form. f is not
 // clamped. When q1 and q2 are the same rotation the result is q1 (w >= 0 form).
 void quatslerp(quat& out, float f, const quat& q1, const quat& q2);
+// The arc a slerp from q1 to q2 turns along: q1 in w >= 0 form, the unit axis of the turn from it to q2
+// and half its angle; still: the two are the same rotation (no axis). Formed once, it serves every fraction.
+struct quatarc {
+    quat a;
+    xfloat ux = 0.0, uy = 0.0, uz = 0.0, half = 0.0;
+    bool still = true;
+};
+quatarc quatarcof(const quat& q1, const quat& q2);
+// quatslerp along an arc formed by quatarcof(q1, q2): the rotation quatslerp(out, f, q1, q2) gives.
+void quatslerpalong(quat& out, float f, const quatarc& arc);
 // Angle of the vector (x, y) in (-pi, pi]; note the argument order (x first). (0, 0) gives 0.
 float atan2xy(float x, float y);
 // Rotation angle of q in [-pi, pi], negative when its axis points against the reference's axis.

@@ -244,15 +244,23 @@ TEST(ChainInterp, PositionProgressStillAndOvershooting) {
 }
 
 // A span played frame by frame with what each frame hands the next (the curve parameters found, the
-// composed keys) gives at every frame, bit for bit, what each frame gives alone: bones that turn and
-// move, still ones, a child without positions and a parent without turns, in both orders.
+// bones' arcs, the composed keys) gives at every frame, bit for bit, what each frame gives alone: bones
+// that turn and move, still ones, a child without positions and a parent without turns, in both orders.
+// The transforms alone (with or without what the frames hand along) are those bits too.
 TEST(ChainInterp, FramesInTurnGiveWhatEachFrameGivesAlone) {
     std::mt19937 rng(37);
-    const auto bits = [](const chainpoint& p) {
+    const auto posebits = [](const chainpoint& p) {
         std::vector<std::uint32_t> v;
-        for (const float f : {p.progress[0], p.progress[1], p.progress[2], p.progress[3], p.rot.x, p.rot.y, p.rot.z,
-                              p.rot.w, p.pos.x, p.pos.y, p.pos.z, p.arm.t[0], p.arm.t[1], p.twist.t[0], p.twist.t[3]})
+        for (const float f :
+             {p.rot.x,         p.rot.y,         p.rot.z,     p.rot.w,       p.pos.x,       p.pos.y,       p.pos.z,
+              p.arm.rot.x,     p.arm.rot.w,     p.arm.pos.y, p.arm.prog[0], p.arm.prog[2], p.twist.rot.y, p.twist.pos.z,
+              p.twist.prog[0], p.twist.prog[1], p.arm.t[0],  p.arm.t[1],    p.twist.t[0],  p.twist.t[3]})
             v.push_back(std::bit_cast<std::uint32_t>(f));
+        return v;
+    };
+    const auto bits = [&](const chainpoint& p) {
+        std::vector<std::uint32_t> v = posebits(p);
+        for (const float f : p.progress) v.push_back(std::bit_cast<std::uint32_t>(f));
         return v;
     };
     for (int n = 0; n < 80; ++n) {
@@ -262,11 +270,15 @@ TEST(ChainInterp, FramesInTurnGiveWhatEachFrameGivesAlone) {
         if (n % 4 == 3) t.r1 = t.r0;
         const int frames = 2 + n % 40;
         for (int order : {0, 1}) {
-            chainhints hints;
+            chainhints hints, posehints;
             for (int f = 0; f <= frames; ++f) {
                 const float s = static_cast<float>(f) / static_cast<float>(frames);
-                EXPECT_EQ(bits(vmdinterpchain(s, bonekeys(a), bonekeys(t), order, &hints)),
-                          bits(vmdinterpchain(s, bonekeys(a), bonekeys(t), order)))
+                const chainpoint alone = vmdinterpchain(s, bonekeys(a), bonekeys(t), order);
+                EXPECT_EQ(bits(vmdinterpchain(s, bonekeys(a), bonekeys(t), order, &hints)), bits(alone))
+                    << "span " << n << " order " << order << " frame " << f;
+                EXPECT_EQ(posebits(vmdinterpchainpose(s, bonekeys(a), bonekeys(t), order, &posehints)), posebits(alone))
+                    << "span " << n << " order " << order << " frame " << f;
+                EXPECT_EQ(posebits(vmdinterpchainpose(s, bonekeys(a), bonekeys(t), order)), posebits(alone))
                     << "span " << n << " order " << order << " frame " << f;
             }
         }

@@ -237,7 +237,7 @@ TEST(QuatSlerp, HalfTurnApartAndEqualInputs) {
 
 // The slerp takes the arc between two rotations met lately from the memo: its bits are the same whatever
 // was slerped before (a fresh memo, or one filled by many other arcs, some of them between one rotation
-// and itself, also with the other sign).
+// and itself, also with the other sign), and the same along the arc formed once by the caller.
 TEST(QuatSlerp, ResultsDoNotDependOnWhatWasSlerpedBefore) {
     std::mt19937 rng(29);
     struct arc {
@@ -260,9 +260,11 @@ TEST(QuatSlerp, ResultsDoNotDependOnWhatWasSlerpedBefore) {
     std::vector<std::array<std::uint32_t, 4>> cold;
     for (const arc& c : arcs) {
         memo.reset();
-        quat r;
+        quat r, along;
         quatslerp(r, c.f, c.a, c.b);
         cold.push_back(bits(r));
+        quatslerpalong(along, c.f, quatarcof(c.a, c.b));
+        ASSERT_EQ(bits(along), bits(r)) << cold.size();
     }
     // Each arc at every fraction in turn (the memo holds it), then all of them again from the last.
     for (std::size_t i = 0; i < arcs.size(); ++i)
