@@ -23,10 +23,16 @@ using mathematics::beziercurve;
 // Below this (degrees) a joint holds whatever the bound: float rounding alone stays far below it.
 constexpr float kBoundFloor = 0.001f;
 
-// The Hamilton product in double, rounded once (the chains below compose several bones a frame).
+// The Hamilton product in double, rounded once (the chains below compose several bones a frame): the
+// terms of quatmul, in its order, formed here in place, since a frame takes a dozen of them.
 inline quat product(const quat& p, const quat& q) {
+    const xfloat px = p.x, py = p.y, pz = p.z, pw = p.w;
+    const xfloat qx = q.x, qy = q.y, qz = q.z, qw = q.w;
     quat r;
-    mathematics::quatmul(r, p, q);
+    r.x = tofloat(px * qw + pw * qx + py * qz - pz * qy);
+    r.y = tofloat(py * qw + pw * qy + pz * qx - px * qz);
+    r.z = tofloat(pz * qw + pw * qz + px * qy - py * qx);
+    r.w = tofloat(pw * qw - px * qx - py * qy - pz * qz);
     return r;
 }
 
@@ -104,7 +110,8 @@ struct cursor {
     std::int32_t count = 0;
     std::int32_t i = -1;  // the span cached below
 
-    std::int64_t unsettled = 0;  // frames whose curve parameter ran out of steps before it settled
+    // Counts the frames whose curve parameter ran out of steps before it settled (none: not counted).
+    std::int64_t* unsettled = nullptr;
 
     cursor() = default;
     cursor(const vmdbonekey* k, std::int32_t n) : keys(k), count(n) {}
@@ -132,6 +139,7 @@ private:
     double L = 1.0;
     bool still = true, straight = true;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    double x21 = 0, x2end = 0;                // x2 - x1 and 127 - x2, the slope's factors (the same differences)
     double ax = 0, ay = 0, az = 0, half = 0;  // the arc: q1 = turn(axis, 2 half) q0
     double t = 0.0;                           // the curve's parameter at the frame before
 
@@ -143,6 +151,7 @@ private:
         still = motion::samekeyrotation(q0, q1);
         const beziercurve c = motion::bzcurve(keys[j + 1].bz, motion::kCurveR);
         x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
+        x21 = x2 - x1, x2end = 127.0 - x2;
         straight = c.x1 == c.y1 && c.x2 == c.y2;
         quat d;
         quatmulw(d, q1, quatconj(q0));
@@ -169,14 +178,14 @@ private:
         double lo = 0.0, hi = 1.0, u = t > 0.0 && t < 1.0 ? t : a;
         for (int k = 0;; ++k) {
             if (k == 40) {
-                ++unsettled;
+                if (unsettled != nullptr) ++*unsettled;
                 break;
             }
             const double e = bez(u, x1, x2) - x;
             if (std::fabs(e) < 1e-5) break;
             (e < 0.0 ? lo : hi) = u;
             const double v = 1.0 - u;
-            const double slope = 3.0 * v * v * x1 + 6.0 * u * v * (x2 - x1) + 3.0 * u * u * (127.0 - x2);
+            const double slope = 3.0 * v * v * x1 + 6.0 * u * v * x21 + 3.0 * u * u * x2end;
             double next = slope > 1e-9 ? u - e / slope : 0.5 * (lo + hi);
             if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
             u = next;
@@ -209,7 +218,7 @@ struct parents {
         const quat q = p.at(f);
         return product(product(q, s.at(f)), quatconj(q));
     }
-    std::int64_t unsettled() const { return p.unsettled + s.unsettled; }
+    void count(std::int64_t* unsettled) { p.unsettled = s.unsettled = unsettled; }
 };
 
 // One joint: the bones up to `last` composed, the bone `free` taking the keys that hold it.
@@ -299,6 +308,9 @@ public:
         const std::int32_t n = *track_.count;
         original_.assign(track_.keys.get(), track_.keys.get() + std::max<std::int32_t>(n, 0));
         out_[j.free] = cursor(original_.data(), n);  // the free bone before the pass (F0)
+        for (int b = 0; b < kArmBones; ++b) out_[b].unsettled = ref_[b].unsettled = &unsettled_;
+        outparents_.count(&unsettled_);
+        refparents_.count(&unsettled_);
     }
 
 private:
@@ -310,8 +322,10 @@ private:
     parents outparents_, refparents_;
     std::vector<vmdbonekey> original_;
 
-    // lastsettled_: every curve parameter of the segment's last frame settled.
+    // lastsettled_: every curve parameter of the segment's last frame settled. unsettled_: the frames
+    // whose curve parameter did not, over all the cursors of the pass.
     bool lastsettled_ = false;
+    std::int64_t unsettled_ = 0;
 
     // The upper arm's pass keeps what it plays into played_; replaying_: the elbow's pass takes the arm as it
     // came through the arm twist and the arm twist from there, up to the frame lastplayed_.
@@ -321,7 +335,6 @@ private:
     quat playedtwist_;  // the arm twist as converted at the frame played last (the upper arm's pass)
 
     framectx play(std::int64_t f);
-    std::int64_t unsettled() const;
 
     // What the pass asks of the joint.
     void loadsegment(std::int64_t a, std::int64_t b);
@@ -350,12 +363,6 @@ private:
     static void linearcurves(vmdbonekey& k) { motion::bzsetcurve(k.bz, motion::kCurveR, mathematics::bezierbytes{}); }
     void refit(const vmdbonekey& k0, vmdbonekey& k1);
 };
-
-std::int64_t jointpass::unsettled() const {
-    std::int64_t n = outparents_.unsettled() + refparents_.unsettled();
-    for (int b = 0; b < kArmBones; ++b) n += out_[b].unsettled + ref_[b].unsettled;
-    return n;
-}
 
 framectx jointpass::play(std::int64_t f) {
     framectx c;
@@ -401,9 +408,9 @@ void jointpass::loadsegment(std::int64_t a, std::int64_t b) {
     const framectx before = again ? seg_.back() : framectx{};
     loadframes(a, b, [&](std::int64_t f) {
         if (seg_.empty() && again && before.frame == f) return before;
-        const std::int64_t unsettledbefore = unsettled();
+        const std::int64_t unsettledbefore = unsettled_;
         const framectx c = play(f);
-        lastsettled_ = unsettled() == unsettledbefore;
+        lastsettled_ = unsettled_ == unsettledbefore;
         if (played_.recording) {
             // Kept while the frames come once each, in order, from the first, and settle.
             if (lastsettled_ && f == played_.next()) {
