@@ -345,9 +345,31 @@ private:
     worst measurespan(const vmdbonekey& k0, const vmdbonekey& k1) {
         std::size_t lo, hi;
         range(k0.frame, k1.frame, false, lo, hi);
+        if (j_.direction && asitcame(k0, k1)) {
+            // The span as it came: inside it the free bone plays what F0 played at each measured frame.
+            // A cursor of the pair alone starts the span's curve parameter afresh at its first measured
+            // frame and is then asked the measured frames in order; so was the cursor of F0, which took up
+            // the span there (or at its first key, which leaves the parameter where a fresh one starts).
+            // At the last key the pair plays that key.
+            const quat last = quatwpos(k1.rot);
+            return measure(lo, hi, [&](const framectx& c) { return stray(j_, c, c.frame == k1.frame ? last : c.F0); });
+        }
         const vmdbonekey pair[2] = {k0, k1};
         cursor span(pair, 2);
         return measure(lo, hi, [&](const framectx& c) { return stray(j_, c, span.at(c.frame)); });
+    }
+    // Whether k0 and k1 are a span of the track as it came, as F0's cursor plays it for the frames between
+    // them: the last key at k0's frame and the next one, with the same rotations and rotation curve.
+    bool asitcame(const vmdbonekey& k0, const vmdbonekey& k1) const {
+        const auto after = std::upper_bound(original_.begin(), original_.end(), k0.frame,
+                                            [](std::int32_t f, const vmdbonekey& k) { return f < k.frame; });
+        if (after == original_.begin() || after == original_.end()) return false;
+        const vmdbonekey &a = *(after - 1), &b = *after;
+        const auto samerot = [](const quat& p, const quat& q) { return std::memcmp(&p, &q, sizeof p) == 0; };
+        const mathematics::beziercurve cb = motion::bzcurve(b.bz, motion::kCurveR),
+                                       c1 = motion::bzcurve(k1.bz, motion::kCurveR);
+        return a.frame == k0.frame && b.frame == k1.frame && samerot(a.rot, k0.rot) && samerot(b.rot, k1.rot) &&
+               cb.x1 == c1.x1 && cb.y1 == c1.y1 && cb.x2 == c1.x2 && cb.y2 == c1.y2;
     }
     bool settarget(vmdbonekey& k, const worst& w) const {
         k.rot = target(j_, seg_[w.index]);
