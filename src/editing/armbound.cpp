@@ -36,6 +36,10 @@ inline quat product(const quat& p, const quat& q) {
     return r;
 }
 
+// quatwpos and quatconj formed in place: the cursors below take them for every span and frame.
+inline quat wpos(const quat& q) { return q.w < 0.0f ? quat{-q.x, -q.y, -q.z, -q.w} : q; }
+inline quat conj(const quat& q) { return quat{-q.x, -q.y, -q.z, q.w}; }
+
 // The whole angle between two rotations, degrees.
 inline float wholeangle(const quat& a, const quat& b) {
     const double d = std::fabs(static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
@@ -118,8 +122,8 @@ struct cursor {
 
     quat at(std::int64_t f) {
         if (count <= 0) return quat{};
-        if (f <= keys[0].frame) return quatwpos(keys[0].rot);
-        if (f >= keys[count - 1].frame) return quatwpos(keys[count - 1].rot);
+        if (f <= keys[0].frame) return wpos(keys[0].rot);
+        if (f >= keys[count - 1].frame) return wpos(keys[count - 1].rot);
         const auto inside = [&](std::int32_t j) { return keys[j].frame <= f && f < keys[j + 1].frame; };
         if (!(i >= 0 && i + 1 < count && inside(i))) {
             if (i >= 0 && i + 2 < count && inside(i + 1)) {
@@ -145,16 +149,15 @@ private:
 
     void take(std::int32_t j) {
         i = j;
-        q0 = quatwpos(keys[j].rot);
-        q1 = quatwpos(keys[j + 1].rot);
+        q0 = wpos(keys[j].rot);
+        q1 = wpos(keys[j + 1].rot);
         L = static_cast<double>(keys[j + 1].frame) - keys[j].frame;
         still = motion::samekeyrotation(q0, q1);
         const beziercurve c = motion::bzcurve(keys[j + 1].bz, motion::kCurveR);
         x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
         x21 = x2 - x1, x2end = 127.0 - x2;
         straight = c.x1 == c.y1 && c.x2 == c.y2;
-        quat d;
-        quatmulw(d, q1, quatconj(q0));
+        const quat d = wpos(product(q1, conj(q0)));  // quatmulw
         const double s = std::sqrt(static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y +
                                    static_cast<double>(d.z) * d.z);
         if (!(s > 0.0)) {
@@ -216,7 +219,7 @@ struct parents {
     quat at(std::int64_t f) {
         if (none) return quat{};
         const quat q = p.at(f);
-        return product(product(q, s.at(f)), quatconj(q));
+        return product(product(q, s.at(f)), conj(q));
     }
     void count(std::int64_t* unsettled) { p.unsettled = s.unsettled = unsettled; }
 };

@@ -204,10 +204,8 @@ void puthex(char* at, int v) {
     at[1] = kHex[v & 0xF];
 }
 
-}  // namespace
-
-int bzcheckrows(const std::uint8_t* bz) {
-    if (bzrowsagree(bz)) return 0;
+// The lines of a block whose rows disagree with its parameters; the number of differing bytes.
+[[gnu::noinline]] int reportrows(const std::uint8_t* bz) {
     static const rowlines table;
     // The lines of a block go out together.
     char lines[40 * sizeof(rowline::text)];
@@ -228,5 +226,9 @@ int bzcheckrows(const std::uint8_t* bz) {
     platform::conwrite(lines, used);
     return bad;
 }
+
+}  // namespace
+
+int bzcheckrows(const std::uint8_t* bz) { return bzrowsagree(bz) ? 0 : reportrows(bz); }
 
 }  // namespace motion
