@@ -23,12 +23,22 @@ using mathematics::beziercurve;
 // Below this (degrees) a joint holds whatever the bound: float rounding alone stays far below it.
 constexpr float kBoundFloor = 0.001f;
 
-// The Hamilton product in double, rounded once (the chains below compose several bones a frame).
+// The Hamilton product in double, rounded once (the chains below compose several bones a frame): the
+// terms of quatmul, in its order, formed here in place, since a frame takes a dozen of them.
 inline quat product(const quat& p, const quat& q) {
+    const xfloat px = p.x, py = p.y, pz = p.z, pw = p.w;
+    const xfloat qx = q.x, qy = q.y, qz = q.z, qw = q.w;
     quat r;
-    mathematics::quatmul(r, p, q);
+    r.x = tofloat(px * qw + pw * qx + py * qz - pz * qy);
+    r.y = tofloat(py * qw + pw * qy + pz * qx - px * qz);
+    r.z = tofloat(pz * qw + pw * qz + px * qy - py * qx);
+    r.w = tofloat(pw * qw - px * qx - py * qy - pz * qz);
     return r;
 }
+
+// quatwpos and quatconj formed in place: the cursors below take them for every span and frame.
+inline quat wpos(const quat& q) { return q.w < 0.0f ? quat{-q.x, -q.y, -q.z, -q.w} : q; }
+inline quat conj(const quat& q) { return quat{-q.x, -q.y, -q.z, q.w}; }
 
 // The whole angle between two rotations, degrees.
 inline float wholeangle(const quat& a, const quat& b) {
@@ -104,15 +114,16 @@ struct cursor {
     std::int32_t count = 0;
     std::int32_t i = -1;  // the span cached below
 
-    std::int64_t unsettled = 0;  // frames whose curve parameter ran out of steps before it settled
+    // Counts the frames whose curve parameter ran out of steps before it settled (none: not counted).
+    std::int64_t* unsettled = nullptr;
 
     cursor() = default;
     cursor(const vmdbonekey* k, std::int32_t n) : keys(k), count(n) {}
 
     quat at(std::int64_t f) {
         if (count <= 0) return quat{};
-        if (f <= keys[0].frame) return quatwpos(keys[0].rot);
-        if (f >= keys[count - 1].frame) return quatwpos(keys[count - 1].rot);
+        if (f <= keys[0].frame) return wpos(keys[0].rot);
+        if (f >= keys[count - 1].frame) return wpos(keys[count - 1].rot);
         const auto inside = [&](std::int32_t j) { return keys[j].frame <= f && f < keys[j + 1].frame; };
         if (!(i >= 0 && i + 1 < count && inside(i))) {
             if (i >= 0 && i + 2 < count && inside(i + 1)) {
@@ -132,20 +143,21 @@ private:
     double L = 1.0;
     bool still = true, straight = true;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    double x21 = 0, x2end = 0;                // x2 - x1 and 127 - x2, the slope's factors (the same differences)
     double ax = 0, ay = 0, az = 0, half = 0;  // the arc: q1 = turn(axis, 2 half) q0
     double t = 0.0;                           // the curve's parameter at the frame before
 
     void take(std::int32_t j) {
         i = j;
-        q0 = quatwpos(keys[j].rot);
-        q1 = quatwpos(keys[j + 1].rot);
+        q0 = wpos(keys[j].rot);
+        q1 = wpos(keys[j + 1].rot);
         L = static_cast<double>(keys[j + 1].frame) - keys[j].frame;
         still = motion::samekeyrotation(q0, q1);
         const beziercurve c = motion::bzcurve(keys[j + 1].bz, motion::kCurveR);
         x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
+        x21 = x2 - x1, x2end = 127.0 - x2;
         straight = c.x1 == c.y1 && c.x2 == c.y2;
-        quat d;
-        quatmulw(d, q1, quatconj(q0));
+        const quat d = wpos(product(q1, conj(q0)));  // quatmulw
         const double s = std::sqrt(static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y +
                                    static_cast<double>(d.z) * d.z);
         if (!(s > 0.0)) {
@@ -169,14 +181,14 @@ private:
         double lo = 0.0, hi = 1.0, u = t > 0.0 && t < 1.0 ? t : a;
         for (int k = 0;; ++k) {
             if (k == 40) {
-                ++unsettled;
+                if (unsettled != nullptr) ++*unsettled;
                 break;
             }
             const double e = bez(u, x1, x2) - x;
             if (std::fabs(e) < 1e-5) break;
             (e < 0.0 ? lo : hi) = u;
             const double v = 1.0 - u;
-            const double slope = 3.0 * v * v * x1 + 6.0 * u * v * (x2 - x1) + 3.0 * u * u * (127.0 - x2);
+            const double slope = 3.0 * v * v * x1 + 6.0 * u * v * x21 + 3.0 * u * u * x2end;
             double next = slope > 1e-9 ? u - e / slope : 0.5 * (lo + hi);
             if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
             u = next;
@@ -207,9 +219,9 @@ struct parents {
     quat at(std::int64_t f) {
         if (none) return quat{};
         const quat q = p.at(f);
-        return product(product(q, s.at(f)), quatconj(q));
+        return product(product(q, s.at(f)), conj(q));
     }
-    std::int64_t unsettled() const { return p.unsettled + s.unsettled; }
+    void count(std::int64_t* unsettled) { p.unsettled = s.unsettled = unsettled; }
 };
 
 // One joint: the bones up to `last` composed, the bone `free` taking the keys that hold it.
@@ -299,6 +311,9 @@ public:
         const std::int32_t n = *track_.count;
         original_.assign(track_.keys.get(), track_.keys.get() + std::max<std::int32_t>(n, 0));
         out_[j.free] = cursor(original_.data(), n);  // the free bone before the pass (F0)
+        for (int b = 0; b < kArmBones; ++b) out_[b].unsettled = ref_[b].unsettled = &unsettled_;
+        outparents_.count(&unsettled_);
+        refparents_.count(&unsettled_);
     }
 
 private:
@@ -310,8 +325,10 @@ private:
     parents outparents_, refparents_;
     std::vector<vmdbonekey> original_;
 
-    // lastsettled_: every curve parameter of the segment's last frame settled.
+    // lastsettled_: every curve parameter of the segment's last frame settled. unsettled_: the frames
+    // whose curve parameter did not, over all the cursors of the pass.
     bool lastsettled_ = false;
+    std::int64_t unsettled_ = 0;
 
     // The upper arm's pass keeps what it plays into played_; replaying_: the elbow's pass takes the arm as it
     // came through the arm twist and the arm twist from there, up to the frame lastplayed_.
@@ -321,7 +338,6 @@ private:
     quat playedtwist_;  // the arm twist as converted at the frame played last (the upper arm's pass)
 
     framectx play(std::int64_t f);
-    std::int64_t unsettled() const;
 
     // What the pass asks of the joint.
     void loadsegment(std::int64_t a, std::int64_t b);
@@ -332,9 +348,31 @@ private:
     worst measurespan(const vmdbonekey& k0, const vmdbonekey& k1) {
         std::size_t lo, hi;
         range(k0.frame, k1.frame, false, lo, hi);
+        if (j_.direction && asitcame(k0, k1)) {
+            // The span as it came: inside it the free bone plays what F0 played at each measured frame.
+            // A cursor of the pair alone starts the span's curve parameter afresh at its first measured
+            // frame and is then asked the measured frames in order; so was the cursor of F0, which took up
+            // the span there (or at its first key, which leaves the parameter where a fresh one starts).
+            // At the last key the pair plays that key.
+            const quat last = quatwpos(k1.rot);
+            return measure(lo, hi, [&](const framectx& c) { return stray(j_, c, c.frame == k1.frame ? last : c.F0); });
+        }
         const vmdbonekey pair[2] = {k0, k1};
         cursor span(pair, 2);
         return measure(lo, hi, [&](const framectx& c) { return stray(j_, c, span.at(c.frame)); });
+    }
+    // Whether k0 and k1 are a span of the track as it came, as F0's cursor plays it for the frames between
+    // them: the last key at k0's frame and the next one, with the same rotations and rotation curve.
+    bool asitcame(const vmdbonekey& k0, const vmdbonekey& k1) const {
+        const auto after = std::upper_bound(original_.begin(), original_.end(), k0.frame,
+                                            [](std::int32_t f, const vmdbonekey& k) { return f < k.frame; });
+        if (after == original_.begin() || after == original_.end()) return false;
+        const vmdbonekey &a = *(after - 1), &b = *after;
+        const auto samerot = [](const quat& p, const quat& q) { return std::memcmp(&p, &q, sizeof p) == 0; };
+        const mathematics::beziercurve cb = motion::bzcurve(b.bz, motion::kCurveR),
+                                       c1 = motion::bzcurve(k1.bz, motion::kCurveR);
+        return a.frame == k0.frame && b.frame == k1.frame && samerot(a.rot, k0.rot) && samerot(b.rot, k1.rot) &&
+               cb.x1 == c1.x1 && cb.y1 == c1.y1 && cb.x2 == c1.x2 && cb.y2 == c1.y2;
     }
     bool settarget(vmdbonekey& k, const worst& w) const {
         k.rot = target(j_, seg_[w.index]);
@@ -350,12 +388,6 @@ private:
     static void linearcurves(vmdbonekey& k) { motion::bzsetcurve(k.bz, motion::kCurveR, mathematics::bezierbytes{}); }
     void refit(const vmdbonekey& k0, vmdbonekey& k1);
 };
-
-std::int64_t jointpass::unsettled() const {
-    std::int64_t n = outparents_.unsettled() + refparents_.unsettled();
-    for (int b = 0; b < kArmBones; ++b) n += out_[b].unsettled + ref_[b].unsettled;
-    return n;
-}
 
 framectx jointpass::play(std::int64_t f) {
     framectx c;
@@ -401,9 +433,9 @@ void jointpass::loadsegment(std::int64_t a, std::int64_t b) {
     const framectx before = again ? seg_.back() : framectx{};
     loadframes(a, b, [&](std::int64_t f) {
         if (seg_.empty() && again && before.frame == f) return before;
-        const std::int64_t unsettledbefore = unsettled();
+        const std::int64_t unsettledbefore = unsettled_;
         const framectx c = play(f);
-        lastsettled_ = unsettled() == unsettledbefore;
+        lastsettled_ = unsettled_ == unsettledbefore;
         if (played_.recording) {
             // Kept while the frames come once each, in order, from the first, and settle.
             if (lastsettled_ && f == played_.next()) {

@@ -2,8 +2,11 @@
 
 #include "platform/console.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace motion {
 
@@ -22,6 +25,14 @@ int bzparam(const std::uint8_t* bz, int k) {
 
 mathematics::beziercurve bzcurve(const std::uint8_t* bz, int c) {
     mathematics::beziercurve b;
+    if (c >= kCurveX && c <= kCurveR) {
+        // Only x1 of Z and R comes from row 2 (bytes 32 and 33); y1, x2 and y2 lie past the switches.
+        b.x1 = static_cast<float>(c >= kCurveZ ? bz[30 + c] : bz[c]);
+        b.y1 = static_cast<float>(bz[c + 4]);
+        b.x2 = static_cast<float>(bz[c + 8]);
+        b.y2 = static_cast<float>(bz[c + 12]);
+        return b;
+    }
     b.x1 = static_cast<float>(bzparam(bz, c));
     b.y1 = static_cast<float>(bzparam(bz, c + 4));
     b.x2 = static_cast<float>(bzparam(bz, c + 8));
@@ -40,49 +51,74 @@ namespace {
 constexpr int rowbyte(int k, int r) { return 16 * r + ((k - r + 16) % 16); }
 constexpr bool switchbyte(int b) { return b == 2 || b == 3; }
 
-// The bytes curve c's four values go to, value by value (x1, y1, x2, y2), row by row: the parameter c's
-// bytes then those of c + 4, c + 8 and c + 12, switches left out. X and Y have 16, Z and R 15.
+// The bytes curve c's four values go to (switches left out) and the value each takes (0 x1, 1 y1, 2 x2,
+// 3 y2): X and Y have 16, Z and R 15.
 struct curvebytes {
     std::uint8_t at[16] = {};
-    std::uint8_t count[4] = {};
+    std::uint8_t value[16] = {};
+    int count = 0;
 };
 constexpr curvebytes curvebytesof(int c) {
     curvebytes r;
-    int n = 0;
     for (int p = 0; p < 4; ++p) {
         for (int row = 0; row < 4; ++row) {
             const int b = rowbyte(c + 4 * p, row);
             if (switchbyte(b)) continue;
-            r.at[n++] = static_cast<std::uint8_t>(b);
-            ++r.count[p];
+            r.at[r.count] = static_cast<std::uint8_t>(b);
+            r.value[r.count] = static_cast<std::uint8_t>(p);
+            ++r.count;
         }
     }
     return r;
 }
 constexpr curvebytes kCurveBytes[4] = {curvebytesof(0), curvebytesof(1), curvebytesof(2), curvebytesof(3)};
 
+// Curve C's bytes written one by one, the places known when compiled.
+template <int C, std::size_t... I>
+void putcurve(std::uint8_t* bz, const std::uint8_t (&v)[4], std::index_sequence<I...>) {
+    ((I < static_cast<std::size_t>(kCurveBytes[C].count) ? void(bz[kCurveBytes[C].at[I]] = v[kCurveBytes[C].value[I]])
+                                                         : void()),
+     ...);
+}
+
+// A block whose four curves are all linear; bytes 2 and 3 (the switches) are not taken from it.
+constexpr std::array<std::uint8_t, 64> linearblock() {
+    std::array<std::uint8_t, 64> b{};
+    constexpr std::uint8_t v[4] = {20, 20, 107, 107};
+    for (const curvebytes& cb : kCurveBytes)
+        for (int i = 0; i < cb.count; ++i) b[cb.at[i]] = v[cb.value[i]];
+    return b;
+}
+constexpr std::array<std::uint8_t, 64> kLinearBlock = linearblock();
+
 }  // namespace
 
 void bzsetcurve(std::uint8_t* bz, int c, const mathematics::bezierbytes& curve) {
-    const int v[4] = {curve.x1, curve.y1, curve.x2, curve.y2};
-    if (c >= kCurveX && c <= kCurveR) {
-        const curvebytes& cb = kCurveBytes[c];
-        int n = 0;
-        for (int p = 0; p < 4; ++p)
-            for (int i = 0; i < cb.count[p]; ++i) bz[cb.at[n++]] = static_cast<std::uint8_t>(v[p] & 0xFF);
-        return;
+    const std::uint8_t v[4] = {curve.x1, curve.y1, curve.x2, curve.y2};
+    constexpr auto all = std::make_index_sequence<16>{};
+    switch (c) {
+        case kCurveX: putcurve<kCurveX>(bz, v, all); return;
+        case kCurveY: putcurve<kCurveY>(bz, v, all); return;
+        case kCurveZ: putcurve<kCurveZ>(bz, v, all); return;
+        case kCurveR: putcurve<kCurveR>(bz, v, all); return;
+        default: break;
     }
     for (int p = 0; p < 4; ++p) {
         const int k = c + 4 * p;
         for (int r = 0; r < 4; ++r) {
             const int b = rowbyte(k, r);
-            if (!switchbyte(b)) bz[b] = static_cast<std::uint8_t>(v[p] & 0xFF);
+            if (!switchbyte(b)) bz[b] = v[p];
         }
     }
 }
 
+// The four curves together write every byte of the block but the switches: the linear block is copied
+// whole and the switches put back.
 void bzsetlinear(std::uint8_t* bz) {
-    for (int c = kCurveX; c <= kCurveR; ++c) bzsetcurve(bz, c, mathematics::bezierbytes{});
+    const std::uint8_t s2 = bz[2], s3 = bz[3];
+    std::memcpy(bz, kLinearBlock.data(), kLinearBlock.size());
+    bz[2] = s2;
+    bz[3] = s3;
 }
 
 namespace {
@@ -168,10 +204,8 @@ void puthex(char* at, int v) {
     at[1] = kHex[v & 0xF];
 }
 
-}  // namespace
-
-int bzcheckrows(const std::uint8_t* bz) {
-    if (bzrowsagree(bz)) return 0;
+// The lines of a block whose rows disagree with its parameters; the number of differing bytes.
+[[gnu::noinline]] int reportrows(const std::uint8_t* bz) {
     static const rowlines table;
     // The lines of a block go out together.
     char lines[40 * sizeof(rowline::text)];
@@ -192,5 +226,9 @@ int bzcheckrows(const std::uint8_t* bz) {
     platform::conwrite(lines, used);
     return bad;
 }
+
+}  // namespace
+
+int bzcheckrows(const std::uint8_t* bz) { return bzrowsagree(bz) ? 0 : reportrows(bz); }
 
 }  // namespace motion

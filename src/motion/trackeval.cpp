@@ -169,8 +169,45 @@ int calqattable(quat* table, const vmdbonekey* keys, std::int32_t count, std::in
     const std::int32_t last = keys[count - 1].frame;
     const std::int64_t entries = last < 0 ? 1 : static_cast<std::int64_t>(last) + 1;
     const std::int32_t n = entries < capacity ? static_cast<std::int32_t>(entries) : capacity;
+    // The frames come in order: what a span needs (its ends, whether it turns, its curve) is taken once,
+    // when the frames reach it, and each frame is played from it as spanrotation plays it.
     int span = 0;
-    for (std::int32_t f = 0; f < n; ++f) table[f] = rotationat(keys, count, span, f, &span);
+    std::int32_t taken = -1;
+    std::int64_t L = 0;
+    quat q0, q1;
+    bool still = true;
+    beziercurve c;
+    for (std::int32_t f = 0; f < n; ++f) {
+        const int a = vmdsearchframetimeblk(span, keys, count, f);
+        if (a < 0 || count == 1) {
+            span = count - 1;
+            table[f] = mathematics::quatwpos(keys[count - 1].rot);
+            continue;
+        }
+        span = a;
+        if (f < keys[a].frame) {
+            table[f] = mathematics::quatwpos(keys[0].rot);  // before the first key
+            continue;
+        }
+        if (a != taken) {
+            taken = a;
+            L = static_cast<std::int64_t>(keys[a + 1].frame) - keys[a].frame;
+            q0 = mathematics::quatwpos(keys[a].rot);
+            q1 = mathematics::quatwpos(keys[a + 1].rot);
+            still = L <= 0 || samekeyrotation(q0, q1);
+            c = vmdgetbezier(keys, a + 1, kCurveR);
+        }
+        const std::int64_t o = static_cast<std::int64_t>(f) - keys[a].frame;
+        if (still || o <= 0) {
+            table[f] = q0;
+        } else if (o >= L) {
+            table[f] = q1;
+        } else {
+            const float x = static_cast<float>(o) / static_cast<float>(L);
+            const float y = mathematics::bezierx2y(127.0f * x, c);
+            mathematics::quatslerp(table[f], static_cast<float>(y * mathematics::kInv127), q0, q1);
+        }
+    }
     return n;
 }
 

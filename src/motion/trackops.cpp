@@ -209,12 +209,19 @@ void vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t*
     std::int32_t start = 0;    // the key of the result that begins the span of the waiting key
     vmdbonekey next{};         // the waiting key with the curves of the last part, once its span is cut
     bool cut = false;
+    // The last part of a cut span runs from the last frame that cut it to the waiting key: its curves
+    // depend on nothing but the span as it came and where that part starts, so they are cut once, when
+    // the waiting key goes out, from the last cut (lastcut frames into a span of spanlength frames).
+    bool lastpart = false;
+    std::int64_t lastcut = 0, spanlength = 0;
     auto emit = [&](const vmdbonekey& k, std::uint8_t f) {
         keys[o] = k;
         if (flags) flags[o] = f;
         ++o;
     };
     auto emitwaiting = [&] {
+        if (lastpart) vmdcutspan(&keys[start], &wait[p], &next, lastcut, spanlength, spanlength, fittinglevel);
+        lastpart = false;
         emit(cut ? next : wait[p], waitflags[p]);
         start = o - 1;
         cut = false;
@@ -283,7 +290,9 @@ void vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t*
         nk.frame = t;
         vmdcutspan(&k0, &wait[p], &nk, a, b, L, fittinglevel);
         if (!cut) next = wait[p];
-        vmdcutspan(&k0, &wait[p], &next, b, L, L, fittinglevel);
+        lastpart = true;
+        lastcut = b;
+        spanlength = L;
         cut = true;
         emit(nk, 0);
     }

@@ -197,14 +197,23 @@ void reportbonekey(const vmdbonekey& k, long recno) {
 bool writebonerecord(const vmdbonekey& k, const float pos[3], bool zeropad) {
     std::uint8_t b[kBoneRecordBytes];
     putname(b, k.name, 15, zeropad);
-    putle32(b + bone::kFrame, static_cast<std::uint32_t>(k.frame));
-    putfloats(b + bone::kPos, pos, 3);
-    putlefloat(b + bone::kRot, k.rot.x);
-    putlefloat(b + bone::kRot + 4, k.rot.y);
-    putlefloat(b + bone::kRot + 8, k.rot.z);
-    putlefloat(b + bone::kRot + 12, k.rot.w);
+    if constexpr (std::endian::native == std::endian::little) {
+        // The fields' bytes in memory are their bytes in the file.
+        std::memcpy(b + bone::kFrame, &k.frame, 4);
+        std::memcpy(b + bone::kPos, pos, 12);
+        const float rot[4] = {k.rot.x, k.rot.y, k.rot.z, k.rot.w};
+        std::memcpy(b + bone::kRot, rot, 16);
+    } else {
+        putle32(b + bone::kFrame, static_cast<std::uint32_t>(k.frame));
+        putfloats(b + bone::kPos, pos, 3);
+        putlefloat(b + bone::kRot, k.rot.x);
+        putlefloat(b + bone::kRot + 4, k.rot.y);
+        putlefloat(b + bone::kRot + 8, k.rot.z);
+        putlefloat(b + bone::kRot + 12, k.rot.w);
+    }
     std::memcpy(b + bone::kBz, k.bz, 64);
-    return putrecord(b, kBoneRecordBytes);
+    foundation::wfputbytes(b, kBoneRecordBytes);
+    return open();
 }
 
 bool writemorphrecord(const vmdmorphkey& k, bool zeropad) {

@@ -144,36 +144,39 @@ TEST_F(ArmBoundHold, AnArmThatHoldsKeepsItsKeys) {
 }
 
 // Where a joint strays beyond the bound its free bone (never a twist bone) takes keys, until every joint
-// holds at every frame, at a wide and a narrow bound.
+// holds at every frame, at a wide and a narrow bound, the upper arm's joint held whole or by its axis.
 TEST_F(ArmBoundHold, StrayingJointsGetKeysUntilTheyHold) {
-    for (const float bound : {3.0f, 0.6f}) {
-        SCOPED_TRACE(bound);
-        const armset in = turningarm();
-        armset out = in;
-        separate(out);
-        const int twists[2] = {out.bone[1].count, out.bone[3].count};
-        const editing::armboundresult r = editing::holdarmbound(out.out(), in.in(), setup(bound));
-        EXPECT_TRUE(r.held);
-        EXPECT_GT(r.added[0] + r.added[2], 0);
-        EXPECT_EQ(out.bone[1].count, twists[0]);
-        EXPECT_EQ(out.bone[3].count, twists[1]);
-        const strays s = measure(in, out, 0, 45);
-        for (const double e : s.joint) EXPECT_LE(e, bound + 0.005);
-        for (int b : {0, 2}) {
-            for (int k = 0; k + 1 < out.bone[b].count; ++k)
-                EXPECT_LT(out.bone[b].keys[k].frame, out.bone[b].keys[k + 1].frame);
-            // The keys it made are flagged as made (0); the bone's own keep their frames and their flag.
-            std::vector<std::int32_t> own, before;
-            int made = 0;
-            for (int k = 0; k < out.bone[b].count; ++k) {
-                if (out.bone[b].flags[k] == 255) own.push_back(out.bone[b].keys[k].frame);
-                made += out.bone[b].flags[k] == 0;
+    for (const bool direction : {false, true})
+        for (const float bound : {3.0f, 0.6f}) {
+            SCOPED_TRACE(testing::Message() << "bound " << bound << (direction ? " direction" : ""));
+            const armset in = turningarm();
+            armset out = in;
+            separate(out);
+            const int twists[2] = {out.bone[1].count, out.bone[3].count};
+            editing::armboundsetup su = setup(bound);
+            su.upperdirection = direction;
+            const editing::armboundresult r = editing::holdarmbound(out.out(), in.in(), su);
+            EXPECT_TRUE(r.held);
+            EXPECT_GT(r.added[0] + r.added[2], 0);
+            EXPECT_EQ(out.bone[1].count, twists[0]);
+            EXPECT_EQ(out.bone[3].count, twists[1]);
+            const strays s = measure(in, out, 0, 45, direction);
+            for (const double e : s.joint) EXPECT_LE(e, bound + 0.005);
+            for (int b : {0, 2}) {
+                for (int k = 0; k + 1 < out.bone[b].count; ++k)
+                    EXPECT_LT(out.bone[b].keys[k].frame, out.bone[b].keys[k + 1].frame);
+                // The keys it made are flagged as made (0); the bone's own keep their frames and their flag.
+                std::vector<std::int32_t> own, before;
+                int made = 0;
+                for (int k = 0; k < out.bone[b].count; ++k) {
+                    if (out.bone[b].flags[k] == 255) own.push_back(out.bone[b].keys[k].frame);
+                    made += out.bone[b].flags[k] == 0;
+                }
+                for (int k = 0; k < in.bone[b].count; ++k) before.push_back(in.bone[b].keys[k].frame);
+                EXPECT_EQ(own, before);
+                EXPECT_EQ(made, r.added[b]);
             }
-            for (int k = 0; k < in.bone[b].count; ++k) before.push_back(in.bone[b].keys[k].frame);
-            EXPECT_EQ(own, before);
-            EXPECT_EQ(made, r.added[b]);
         }
-    }
 }
 
 // A joint that keeps only the direction of its axis (the upper arm's twist moved on into the elbow) takes
@@ -208,6 +211,25 @@ TEST_F(ArmBoundHold, ADirectionJointLeavesTheTwistToTheJointBelow) {
     EXPECT_EQ(w.added[2], 0);
     EXPECT_EQ(std::memcmp(&held.bone[2].keys[0], &out.bone[2].keys[0], sizeof(motion::vmdbonekey)), 0);
     EXPECT_LE(measure(in, held, 0, 30).joint[0], 3.005);
+}
+
+// A direction joint whose own keys point the axis away (the converted upper arm swung 40 degrees too far
+// at its last key) mends them: the keys take the direction back and the spans between are measured as
+// they now play, until the joint holds at every frame.
+TEST_F(ArmBoundHold, ADirectionJointMendsKeysThatPointAway) {
+    armset in;
+    in.bone[0].add(0, about(rot{0, 0, 1, 0}, 20), "arm");
+    in.bone[0].add(30, about(rot{0, 0, 1, 0}, 60), "arm", {90, 10, 40, 120});
+    in.bone[0].add(50, about(rot{0, 1, 0, 0}, 30), "arm");
+    in.bone[2].add(0, about(rot{0, 1, 0.2, 0}, 40), "elbow");
+    armset out = in;
+    out.bone[0].keys[1].rot = armplay::toquat(about(rot{0, 0, 1, 0}, 100));
+    editing::armboundsetup su = setup(1.0f);
+    su.upperdirection = true;
+    const editing::armboundresult r = editing::holdarmbound(out.out(), in.in(), su);
+    EXPECT_TRUE(r.held);
+    const strays s = measure(in, out, 0, 50, true);
+    for (const double e : s.joint) EXPECT_LE(e, 1.005);
 }
 
 // The shoulder P's turn folded into the shoulder and, taken back, into the arm (each key composed, the

@@ -54,6 +54,27 @@ TEST(BzBlock, SingleCurveSettersWriteTheirBytesAndNothingElse) {
     }
 }
 
+// All four curves linear at once: the block the four single-curve setters leave, switches kept.
+TEST(BzBlock, AllCurvesLinearIsTheFourCurvesSetOneByOne) {
+    for (const int fill : {0x00, 0xEE, 0x7F}) {
+        std::uint8_t once[64], byone[64];
+        for (int b = 0; b < 64; ++b) once[b] = byone[b] = static_cast<std::uint8_t>(fill + 37 * b);
+        motion::bzsetlinear(once);
+        for (int c = motion::kCurveX; c <= motion::kCurveR; ++c)
+            motion::bzsetcurve(byone, c, mathematics::bezierbytes{});
+        EXPECT_EQ(std::memcmp(once, byone, 64), 0) << "fill " << fill;
+        EXPECT_EQ(once[2], static_cast<std::uint8_t>(fill + 74)) << "fill " << fill;
+        EXPECT_EQ(once[3], static_cast<std::uint8_t>(fill + 111)) << "fill " << fill;
+        for (int c = motion::kCurveX; c <= motion::kCurveR; ++c) {
+            const auto curve = motion::bzcurve(once, c);
+            EXPECT_EQ(curve.x1, 20.0f);
+            EXPECT_EQ(curve.y1, 20.0f);
+            EXPECT_EQ(curve.x2, 107.0f);
+            EXPECT_EQ(curve.y2, 107.0f);
+        }
+    }
+}
+
 TEST(BzBlock, AllParameterSetterShiftsRowsAndKeepsTheSixTailBytes) {
     std::uint8_t bz[64];
     std::memset(bz, 0x55, 64);

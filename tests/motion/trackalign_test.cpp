@@ -10,6 +10,7 @@
 #include "support/support.h"
 #include "support/tracksample.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -219,6 +220,51 @@ TEST_F(TrackAlign, TheMergePutsKeysWhereInsertingFrameByFrameDoes) {
                 EXPECT_EQ(std::memcmp(&m.rot, &s1.rot, sizeof m.rot), 0) << what << " key " << i;
                 EXPECT_EQ(std::memcmp(m.pos, s1.pos, sizeof m.pos), 0) << what << " key " << i;
             }
+        }
+    }
+}
+
+// The last part of a span cut at several frames runs from the last of them to the key that ends the span:
+// that key comes out as inserting the last frame alone into the track as it came leaves it, every curve
+// and value.
+TEST_F(TrackAlign, TheKeyEndingASpanCutSeveralTimesTakesTheLastPartOnly) {
+    std::mt19937 rng(20261213);
+    for (int level : {3, 1}) {
+        for (int round = 0; round < 80; ++round) {
+            worktrack tr;
+            randomtrack(tr, rng, 2 + static_cast<int>(rng() % 12), static_cast<std::int32_t>(rng() % 20) - 5);
+            std::vector<int> spans;
+            for (int i = 0; i + 1 < tr.t.maxblock; ++i)
+                if (tr[i + 1].frame - tr[i].frame >= 3 && (i + 2 >= tr.t.maxblock || tr[i + 2].frame > tr[i + 1].frame))
+                    spans.push_back(i);
+            if (spans.empty()) continue;
+            const int i = spans[rng() % spans.size()];
+            const std::int32_t lo = tr[i].frame, hi = tr[i + 1].frame;
+            // Two or more frames inside the span, in order.
+            worktrack cuts;
+            cuts.add(lo + 1);
+            for (std::int32_t f = lo + 2; f < hi - 1; ++f)
+                if (rng() % 2 == 0) cuts.add(f);
+            cuts.add(hi - 1);
+            const std::string what = "level " + std::to_string(level) + " round " + std::to_string(round);
+            const alignrun cut = runalign(tr, cuts, motion::vmdforcealignkeyframes, level);
+            const vmdbonekey* ending = nullptr;
+            for (const vmdbonekey& k : cut.keys)
+                if (k.frame == hi && ending == nullptr) ending = &k;
+            ASSERT_NE(ending, nullptr) << what;
+
+            worktrack single;
+            for (int k = 0; k < tr.t.maxblock; ++k) single.add(0) = tr[k];
+            int hint = i;
+            {
+                testsupport::ConsoleCapture quiet;
+                ASSERT_EQ(
+                    motion::vmdforceinsertkeyframe(&hint, single.keys(), single.count(), single.flags(), hi - 1, level),
+                    1)
+                    << what;
+            }
+            EXPECT_EQ(std::memcmp(ending, &single[hint + 1], sizeof(vmdbonekey)), 0)
+                << what << " span " << lo << ".." << hi;
         }
     }
 }

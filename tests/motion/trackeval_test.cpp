@@ -163,6 +163,27 @@ TEST_F(TrackEval, TableIsIndexedByAbsoluteFrame) {
     expectquat(table[0], quat{});
 }
 
+// Each entry of the table is the frame played alone, bit for bit, over eased and linear spans, a span
+// that does not turn, two keys on one frame and the frames before the first key.
+TEST_F(TrackEval, TableIsEveryFramePlayedAlone) {
+    const quat a = axisangle(1, 0, 0, 0.4), b = axisangle(0, 1, 0.3f, 1.9), c = axisangle(0.2f, 0, 1, -2.5);
+    worktrack t;
+    t.add(2, a);
+    t.add(5, b, 0, 0, 0, beziercurve{100, 10, 30, 120});
+    t.add(5, c);
+    t.add(9, c, 0, 0, 0, beziercurve{90, 5, 20, 127});
+    t.add(14, a, 0, 0, 0, beziercurve{64, 0, 64, 127});
+    t.add(15, b);
+    t.add(40, c, 0, 0, 0, beziercurve{10, 120, 110, 7});
+    std::vector<quat> table(64);
+    ASSERT_EQ(motion::calqattable(table.data(), t.keys(), *t.count()), 41);
+    for (int f = 0; f <= 40; ++f) {
+        quat q;
+        motion::calqatframe(&q, 0, t.keys(), *t.count(), f);
+        EXPECT_EQ(std::memcmp(&table[f], &q, sizeof q), 0) << "frame " << f;
+    }
+}
+
 // ---- key insertion ----------------------------------------------------------------------------------------
 
 // The table of curve shapes the insertion must keep.
