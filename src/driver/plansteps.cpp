@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace driver {
 
@@ -38,21 +39,36 @@ bool groovetomother() {
     return nonzero(opt.MixGrooveToMotherX) || nonzero(opt.MixGrooveToMotherY) || nonzero(opt.MixGrooveToMotherZ);
 }
 
+// Each fold of the mix bits: its bit, whether its option asks for it, and the channels whose keys it
+// takes (a second of -1: none).
+struct foldask {
+    std::uint32_t bit;
+    bool asked;
+    int ch1, ch2;
+};
+
+std::vector<foldask> foldasks() {
+    using namespace motion;
+    return {
+        {0x1, nonzero(opt.MixMotherToCenter), MotherCenter, -1},
+        {0x2, groovetocenter() || opt.MixGrooveToCenterGiven != 0, GrooveBone, -1},
+        {0x4, groovetomother() || opt.MixGrooveToMotherGiven != 0, GrooveBone, -1},
+        {0x8, nonzero(opt.MixThumbZero), LeftThumb0, RightThumb0},
+        {0x10, nonzero(opt.MixLegIKParentToLegIK), LeftLegIKp, RightLegIKp},
+        {0x20, nonzero(opt.MixShoulderP), LeftShoulderP, RightShoulderP},
+        {0x40, nonzero(opt.MixWaistToCenter), WaistBone, -1},
+        {0x80, nonzero(opt.MixLowerBodyToCenter) || nonzero(opt.MixPartialLowerBodyToCenter), LowerBody, -1},
+        {0x100, opt.MixNeckToHead != 0, NeckBone, -1},
+        {0x200, opt.MixUpperBody2ToUpperBody != 0, UpperBody2, -1},
+        {0x400, opt.MixUpperBody3ToUpperBody != 0, UpperBody3, -1},
+    };
+}
+
 // The mix bits from the options and the keys the channels hold now.
 std::uint32_t mixbitsnow() {
-    using namespace motion;
     std::uint32_t b = 0;
-    if (nonzero(opt.MixMotherToCenter) && haskeys(MotherCenter)) b |= 0x1;
-    if ((groovetocenter() || opt.MixGrooveToCenterGiven != 0) && haskeys(GrooveBone)) b |= 0x2;
-    if ((groovetomother() || opt.MixGrooveToMotherGiven != 0) && haskeys(GrooveBone)) b |= 0x4;
-    if (nonzero(opt.MixThumbZero) && haskeys(LeftThumb0, RightThumb0)) b |= 0x8;
-    if (nonzero(opt.MixLegIKParentToLegIK) && haskeys(LeftLegIKp, RightLegIKp)) b |= 0x10;
-    if (nonzero(opt.MixShoulderP) && haskeys(LeftShoulderP, RightShoulderP)) b |= 0x20;
-    if (nonzero(opt.MixWaistToCenter) && haskeys(WaistBone)) b |= 0x40;
-    if ((nonzero(opt.MixLowerBodyToCenter) || nonzero(opt.MixPartialLowerBodyToCenter)) && haskeys(LowerBody)) b |= 0x80;
-    if (opt.MixNeckToHead != 0 && haskeys(NeckBone)) b |= 0x100;
-    if (opt.MixUpperBody2ToUpperBody != 0 && haskeys(UpperBody2)) b |= 0x200;
-    if (opt.MixUpperBody3ToUpperBody != 0 && haskeys(UpperBody3)) b |= 0x400;
+    for (const foldask& f : foldasks())
+        if (f.asked && (f.ch2 < 0 ? haskeys(f.ch1) : haskeys(f.ch1, f.ch2))) b |= f.bit;
     return b;
 }
 
@@ -99,6 +115,13 @@ void announcemixes() {
 }
 
 }  // namespace
+
+std::uint32_t foldsasked() {
+    std::uint32_t b = 0;
+    for (const foldask& f : foldasks())
+        if (f.asked) b |= f.bit;
+    return b;
+}
 
 void planmix() {
     drv.plan.reset();

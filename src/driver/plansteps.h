@@ -5,11 +5,16 @@
 
 #include "driver/step.h"
 
+#include <cstdint>
+
 namespace driver {
 
 // The plan from the options and the keys the file has (drv.plan.mixbits, ikchangebits, twistmixbits, the
 // per-part switches and opt.Conv_mode), with the announcements of the Japanese console.
 void planmix();
+// The folds of the mix bits whose options are on, whether their bones hold keys or not (a fold may still
+// find keys that the pose correction gives a keyless bone).
+std::uint32_t foldsasked();
 // -AS: switches on the mixes of the auxiliary bones the motion keys and the target model lacks.
 void autosetupmixes();
 // planmix, autosetupmixes, then the mix bits again, so that the mixes -AS switched on are planned work.

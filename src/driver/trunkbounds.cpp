@@ -3,6 +3,7 @@
 #include "config/modelpose.h"
 #include "driver/driverstate.h"
 #include "driver/mixtracks.h"
+#include "driver/plansteps.h"
 #include "driver/reports.h"
 #include "driver/trunksteps.h"
 #include "editing/trunkbound.h"
@@ -44,6 +45,19 @@ void keep(int ch) {
     k.keys.assign(t.keys.get(), t.keys.get() + n);
     k.flags.assign(t.flags.get(), t.flags.get() + n);
     k.moving = motion::channel(ch).moving;
+}
+
+// The channel kept where a fold asked for may move the trunk or the feet; elsewhere nothing reads it, and
+// the file keeps none (nor what the file before it kept).
+void keeporforget(int ch) {
+    if ((foldsasked() & kTrunkFolds) != 0) {
+        keep(ch);
+        return;
+    }
+    keptchannel& k = drv.scratch.trunkreference[ch];
+    std::vector<vmdbonekey>().swap(k.keys);
+    std::vector<std::uint8_t>().swap(k.flags);
+    k.moving = 0;
 }
 
 void giveback(int ch) {
@@ -218,13 +232,13 @@ const bilingual& boneword(int ch) {
 }  // namespace
 
 step keeptrunk() {
-    for (const int ch : kTrunkChannels) keep(ch);
+    for (const int ch : kTrunkChannels) keeporforget(ch);
     return step::next;
 }
 
 step keeplegs() {
-    keep(motion::LeftUpperLeg);
-    keep(motion::RightUpperLeg);
+    keeporforget(motion::LeftUpperLeg);
+    keeporforget(motion::RightUpperLeg);
     return step::next;
 }
 
