@@ -28,7 +28,7 @@ struct splitsetup {
     std::int32_t last = 0;
     bool whole = false;  // the entries that take the whole twist (ratio 1.0)
     mathematics::armtwistsettings settings;
-    int fittinglevel = 3;  // how the separated spans' curves are refitted
+    int fittinglevel = 3;          // how the separated spans' curves are refitted
     mathematics::armtwistaim aim;  // the axes formed (withaim); the splits form their own unless they match
 
     // Modes 0xEC and 0xEF estimate the twist from the pose and keep the state.
