@@ -110,26 +110,37 @@ const stepcase kSteps[] = {
 
 class Growth : public testsupport::CleanState {};
 
+// A step's result and console text on the three tracks, run once on the tracks of every slot and once on
+// the tracks sized to their keys.
+struct bothruns {
+    int whole = 0, sized = 0;
+    std::string wholetext, sizedtext;
+};
+
+bothruns runboth(const step& run, twin& a, twin& b, twin& d) {
+    bothruns r;
+    {
+        testsupport::ConsoleCapture cap;
+        r.whole = run(a.fixed(), b.fixed(), d.fixed());
+        r.wholetext = cap.text();
+    }
+    {
+        testsupport::ConsoleCapture cap;
+        r.sized = run(a.grows(), b.grows(), d.grows());
+        r.sizedtext = cap.text();
+    }
+    return r;
+}
+
 // Each step on tracks sized to their keys gives what it gives on tracks of every slot: the same result,
 // console text and keys, the keys it inserted behind and between the earlier ones, which stay intact.
 TEST_F(Growth, StepsThatInsertKeysGiveSizedTracksWhatTheyGiveWholeOnes) {
     for (const stepcase& c : kSteps) {
         twin a(keys(40, 3, 7, 0.45f, 0.0f, 1.0f, "arm")), b(keys(31, 0, 9, 0.5f, 1.0f, 0.2f, "twist"));
         twin d(keys(1, 0, 1, 0.0f, 0.0f, 1.0f, "dst"));
-        std::string sizedtext, wholetext;
-        int sized = 0, whole = 0;
-        {
-            testsupport::ConsoleCapture cap;
-            whole = c.run(a.fixed(), b.fixed(), d.fixed());
-            wholetext = cap.text();
-        }
-        {
-            testsupport::ConsoleCapture cap;
-            sized = c.run(a.grows(), b.grows(), d.grows());
-            sizedtext = cap.text();
-        }
-        EXPECT_EQ(sized, whole) << c.what;
-        EXPECT_EQ(sizedtext, wholetext) << c.what;
+        const bothruns r = runboth(c.run, a, b, d);
+        EXPECT_EQ(r.sized, r.whole) << c.what;
+        EXPECT_EQ(r.sizedtext, r.wholetext) << c.what;
         a.expectsame(c.what);
         b.expectsame(c.what);
         d.expectsame(c.what);
@@ -168,24 +179,13 @@ TEST_F(Growth, SizedTracksAtTheKeyLimitRefuseAsBefore) {
     };
     for (const limitcase& c : cases) {
         twin a(c.first), b(keys(2, 1, 2, 0.3f, 1.0f, 0.0f, "other")), d(keys(1, 3, 1, 0.0f, 0.0f, 1.0f, "dst"));
-        std::string sizedtext, wholetext;
-        int sized = 0, whole = 0;
-        {
-            testsupport::ConsoleCapture cap;
-            sized = c.run(a.grows(), b.grows(), d.grows());
-            sizedtext = cap.text();
-        }
-        {
-            testsupport::ConsoleCapture cap;
-            whole = c.run(a.fixed(), b.fixed(), d.fixed());
-            wholetext = cap.text();
-        }
-        EXPECT_EQ(sized, whole) << c.what;
+        const bothruns r = runboth(c.run, a, b, d);
+        EXPECT_EQ(r.sized, r.whole) << c.what;
         if (c.refused) {
-            EXPECT_EQ(sized, editing::kMixKeyLimit) << c.what;
+            EXPECT_EQ(r.sized, editing::kMixKeyLimit) << c.what;
         }
-        EXPECT_EQ(sizedtext, wholetext) << c.what;
-        EXPECT_NE(sizedtext.find("  block memory over capacity. (32767+"), std::string::npos) << c.what << sizedtext;
+        EXPECT_EQ(r.sizedtext, r.wholetext) << c.what;
+        EXPECT_NE(r.sizedtext.find("  block memory over capacity. (32767+"), std::string::npos) << c.what << r.sizedtext;
         EXPECT_EQ(a.sized.maxblock, motion::kTrackMaxKeys) << c.what;
         a.expectsame(c.what);
         b.expectsame(c.what);
