@@ -472,15 +472,11 @@ private:
     template <bool kMemo>
     xfloat evaluateas(float u, float v, xfloat bound, bool& whole, float* ts) {
         const fitcontrol c = controlpoints(u, v, ka_, kb_);
-        // The curve's x(t) as xcurveprepare forms it; a curve that is neither linear nor quadratic (|A| at
-        // least 1e-6) with its control x values in the box is solved by the steps.
-        quickcurve q;
-        q.a = 3.0 * (static_cast<xfloat>(c.x1) - c.x2) + 127.0;
-        q.b = 3.0 * (static_cast<xfloat>(c.x2) - 2.0 * c.x1);
-        q.c = 3.0 * c.x1;
-        q.a3 = 3.0 * q.a;
-        q.b2 = 2.0 * q.b;
-        const bool quick = c.x1 >= 0.0f && c.x1 <= 127.0f && c.x2 >= 0.0f && c.x2 <= 127.0f && !(std::fabs(q.a) < 1e-6);
+        // A curve that is neither linear nor quadratic with its control x values in the box is solved by
+        // the steps.
+        const xcurve k = xcurveprepare(c.x1, c.x2);
+        const quickcurve q{k.a, k.b, k.c, 3.0 * k.a, 2.0 * k.b};
+        const bool quick = k.inbox && !k.linear && !k.quadratic;
         const xfloat y1 = c.y1, y2 = c.y2;
         const bool anchored = anchored_ && n_ <= kAnchored;
         const float d1 = c.x1 - anchorx1_, d2 = c.x2 - anchorx2_;
@@ -514,10 +510,10 @@ private:
                     // one parameter such an x has.
                     if (!quicksteps(q, x, hint > 0.0f && hint < 1.0f ? hint : x * kInv127, t)) {
                         float roots[3];
-                        t = xcurveroots(roots, xcurveprepare(c.x1, c.x2), x) > 0 ? roots[0] : noparameter(x);
+                        t = xcurveroots(roots, k, x) > 0 ? roots[0] : noparameter(x);
                     }
                 } else {
-                    t = xcurvet(xcurveprepare(c.x1, c.x2), x, hint);
+                    t = xcurvet(k, x, hint);
                 }
                 if (kMemo && c.x1 == c.x1) *kept = MathMemo::curveslot{bx1, bx2, std::bit_cast<std::uint32_t>(x), t};
             }

@@ -8,6 +8,7 @@
 // first use.
 #pragma once
 
+#include "mathematics/quaternion.h"
 #include "mathematics/types.h"
 
 #include <algorithm>
@@ -25,13 +26,11 @@ struct MathMemo {
     static constexpr int kCurveBits = 14;
     std::vector<curveslot> curves;
 
-    // The arc from q1 to q2 (both as given, by their bits): q1 in w >= 0 form, the unit axis of the turn
-    // from it to q2 and half its angle; still: the two are the same rotation.
+    // The arc from q1 to q2 (both as given, by their bits), as quatarcof forms it.
     struct arcslot {
         std::uint32_t key[8] = {};
-        bool used = false, still = false;
-        quat a;
-        xfloat ux = 0.0, uy = 0.0, uz = 0.0, half = 0.0;
+        bool used = false;
+        quatarc arc;
     };
     static constexpr int kArcBits = 6;
     std::vector<arcslot> arcs;

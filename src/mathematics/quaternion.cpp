@@ -136,31 +136,25 @@ void quattwistsplity(quat& swing, quat& twist, const quat& rot) {
     quattwistsplit(swing, twist, rot, vec3{0.0f, 1.0f, 0.0f, 0.0f}, 0xFF);
 }
 
-namespace {
-
-// The arc from q1 to q2 into its parts: q1 in w >= 0 form, the axis and half the angle (left as they were
-// when the two are the same rotation); returns still.
-template <class Arc>
-bool formarc(Arc& r, const quat& q1, const quat& q2) {
+quatarc quatarcof(const quat& q1, const quat& q2) {
+    quatarc r;
     r.a = quatwpos(q1);
     const quat b = quatwpos(q2);
     quat d;
     quatmulw(d, b, quatconj(r.a));
     const xfloat s = veclength(d.x, d.y, d.z);
     // The same rotation twice: the relative rotation has no axis, and every fraction stays at q1.
-    const bool still = !(s > 0.0);
-    if (!still) {
+    r.still = !(s > 0.0);
+    if (!r.still) {
         r.ux = d.x / s;
         r.uy = d.y / s;
         r.uz = d.z / s;
         r.half = atan2xy(d.w, tofloat(s));
     }
-    return still;
+    return r;
 }
 
-// The slerp along an arc however it is kept.
-template <class Arc>
-void slerpalong(quat& out, float f, const Arc& r) {
+void quatslerpalong(quat& out, float f, const quatarc& r) {
     if (r.still) {
         out = r.a;
         return;
@@ -171,8 +165,10 @@ void slerpalong(quat& out, float f, const Arc& r) {
     quatmulw(out, dp, r.a);
 }
 
+namespace {
+
 // The arc of a slerp from q1 to q2, from the memo when the same two were slerped lately.
-const MathMemo::arcslot& slerparc(const quat& q1, const quat& q2) {
+const quatarc& slerparc(const quat& q1, const quat& q2) {
     if (memo.arcs.empty()) memo.arcs.resize(std::size_t{1} << MathMemo::kArcBits);
     std::uint32_t key[8];
     std::memcpy(key, &q1, sizeof q1);
@@ -184,24 +180,16 @@ const MathMemo::arcslot& slerparc(const quat& q1, const quat& q2) {
     h ^= h >> 31;
     h *= 0x9E3779B97F4A7C15u;
     MathMemo::arcslot& r = memo.arcs[static_cast<std::size_t>(h >> (64 - MathMemo::kArcBits))];
-    if (r.used && std::memcmp(r.key, key, sizeof key) == 0) return r;
+    if (r.used && std::memcmp(r.key, key, sizeof key) == 0) return r.arc;
     std::memcpy(r.key, key, sizeof key);
     r.used = true;
-    r.still = formarc(r, q1, q2);
-    return r;
+    r.arc = quatarcof(q1, q2);
+    return r.arc;
 }
 
 }  // namespace
 
-void quatslerp(quat& out, float f, const quat& q1, const quat& q2) { slerpalong(out, f, slerparc(q1, q2)); }
-
-quatarc quatarcof(const quat& q1, const quat& q2) {
-    quatarc r;
-    r.still = formarc(r, q1, q2);
-    return r;
-}
-
-void quatslerpalong(quat& out, float f, const quatarc& arc) { slerpalong(out, f, arc); }
+void quatslerp(quat& out, float f, const quat& q1, const quat& q2) { quatslerpalong(out, f, slerparc(q1, q2)); }
 
 float atan2xy(float fx, float fy) {
     const xfloat x = fx, y = fy;
