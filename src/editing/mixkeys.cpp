@@ -106,8 +106,7 @@ struct sourcespan {
     exactsample at(float s, mathematics::chainhints* hints = nullptr) const {
         if (own) return exactat(arm, tw, s, order, hints);
         // The progress is taken between the mix span's own ends: the source span's is not formed.
-        const float u = static_cast<float>((off + s * len) / full);
-        exactsample e = exactpose(arm, tw, u, order, hints);
+        exactsample e = poseat(s, hints);
         mathematics::quatratio(e.progress[kChanR], e.rot, c0.rot, c1.rot);
         for (int a = 0; a < 3; ++a) {
             const float span = axis(c1.pos, a) - axis(c0.pos, a);
@@ -117,8 +116,8 @@ struct sourcespan {
     }
     // The rotation and position alone at s (the progress not formed when the span is its own).
     exactsample poseat(float s, mathematics::chainhints* hints) const {
-        if (own) return exactpose(arm, tw, s, order, hints);
-        return exactpose(arm, tw, static_cast<float>((off + s * len) / full), order, hints);
+        const float u = own ? s : static_cast<float>((off + s * len) / full);
+        return exactpose(arm, tw, u, order, hints);
     }
     bool rotstill() const {
         return motion::samekeyrotation(arm.rot0, arm.rot1) && motion::samekeyrotation(tw.rot0, tw.rot1);

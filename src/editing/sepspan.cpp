@@ -68,12 +68,7 @@ void sepspan::progress(float a, std::int64_t k, float& rT, float& rS) const {
 
 namespace {
 
-// The samples a refit fits each part's curve to (the end slopes and up to three points) and which parts
-// do not change over the span.
-struct spansamples {
-    motion::halffit twist{}, swing{};
-    bool twistconstant = false, swingconstant = false;
-};
+using spansamples = sepmemo::samples;
 
 spansamples samplespan(const sepspan& sp) {
     spansamples out;
@@ -212,19 +207,11 @@ std::uint32_t* put(std::uint32_t* at, const T& v) {
 
 void refitsepspan(const sepspan& sp, vmdbonekey& twkey, vmdbonekey& inkey, bool quiet, sepmemo* memo) {
     sepmemo::entry* e = memo != nullptr ? &memo->at(sp) : nullptr;
-    spansamples f;
-    if (e != nullptr && e->sampled) {
-        f = spansamples{e->twist, e->swing, e->twistconstant, e->swingconstant};
-    } else {
-        f = samplespan(sp);
-        if (e != nullptr) {
-            e->sampled = true;
-            e->twist = f.twist;
-            e->swing = f.swing;
-            e->twistconstant = f.twistconstant;
-            e->swingconstant = f.swingconstant;
-        }
+    if (e != nullptr && !e->sampled) {
+        e->samples = samplespan(sp);
+        e->sampled = true;
     }
+    const spansamples f = e != nullptr ? e->samples : samplespan(sp);
     const int level = sp.su.fittinglevel;
     setR(twkey, f.twistconstant ? mathematics::bezierbytes{}
                                 : partcurve(f.twist, level, quiet ? nullptr : "X ", e ? &e->twistfit : nullptr));

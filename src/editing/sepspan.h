@@ -99,10 +99,15 @@ public:
         mathematics::bezierbytes bytes;
         int polls = 0;
     };
-    struct entry {
-        bool sampled = false;  // the refit's samples of both parts
+    // The samples a refit fits each part's curve to (the end slopes and up to three points) and which
+    // parts do not change over the span.
+    struct samples {
         motion::halffit twist{}, swing{};
         bool twistconstant = false, swingconstant = false;
+    };
+    struct entry {
+        bool sampled = false;  // the refit's samples of both parts
+        sepmemo::samples samples;
         keptfit twistfit, swingfit;
         bool measured = false;  // the measure, with the two curves it played
         mathematics::beziercurve twistcurve, swingcurve;
