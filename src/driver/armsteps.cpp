@@ -155,9 +155,7 @@ step remixarms() {
         foundation::progressline();
         const trackref handtwist = chtrack(w.fore.twist);
         const trackref remix = refof(drv.scratch.remixtracks[s]);
-        motion::makeroom(handtwist, *remix.count);
-        motion::vmdcopyrenamed(handtwist.keys, handtwist.count, handtwist.flags, remix.keys, *remix.count, remix.flags,
-                               cutname(channel(w.fore.twist)).text);
+        motion::copyrenamed(handtwist, remix, cutname(channel(w.fore.twist)).text);
         drv.file.twistkeybits |= w.fore.bit;
         drv.plan.twistmixbits |= w.fore.bit;
         emptytrack(remix, foundation::sjlit(w.wristemptied));

@@ -97,8 +97,7 @@ int shoulderpinto(int ch) {
     const trackref t = chtrack(ch);
     const trackref work = worktrack(1);
     if (!holdskeys(t)) {
-        motion::makeroom(t, *work.count);
-        motion::vmdcopyrenamed(t.keys, t.count, t.flags, work.keys, *work.count, work.flags, name.data());
+        motion::copyrenamed(t, work, name.data());
     } else if (const int r = keepmixinto(t, {work, kUnit}, {t, kUnit}, halfea()); r < 0) {
         return r;
     }
@@ -343,8 +342,7 @@ step thumb0mix() {
             copytrack(work, chtrack(s.t0));
             motion::vmdscaleposition(work.keys, *work.count, k, k, k);
             motion::vmdscalerotangle(work.keys, *work.count, k);
-            motion::makeroom(t1, *work.count);
-            motion::vmdcopyrenamed(t1.keys, t1.count, t1.flags, work.keys, *work.count, work.flags, name.data());
+            motion::copyrenamed(t1, work, name.data());
         } else if (const int r =
                        keepmixinto(t1, {chtrack(s.t0), editing::mixfactors{k, k, k, k}}, {t1, kUnit}, halfea());
                    r < 0) {

@@ -268,6 +268,16 @@ void makeifempty(int ch) {
 
 void emptychannel(int ch) { emptytrack(chtrack(ch), keyname(ch)); }
 
+void putbackchannel(int ch, const std::vector<vmdbonekey>& keys, const std::vector<std::uint8_t>& flags,
+                    std::uint8_t moving) {
+    const trackref t = chtrack(ch);
+    motion::makeroom(t, static_cast<std::int64_t>(keys.size()));
+    if (!keys.empty()) std::memcpy(t.keys, keys.data(), keys.size() * sizeof(vmdbonekey));
+    if (!flags.empty()) std::memcpy(t.flags, flags.data(), flags.size());
+    *t.count = static_cast<std::int32_t>(keys.size());
+    motion::channel(ch).moving = moving;
+}
+
 void channelsnapshot::take(std::initializer_list<int> channels) {
     for (const int ch : channels) {
         const trackref t = chtrack(ch);
@@ -280,12 +290,7 @@ void channelsnapshot::take(std::initializer_list<int> channels) {
 
 void channelsnapshot::giveback() {
     for (const saved& s : saved_) {
-        const trackref t = chtrack(s.ch);
-        motion::makeroom(t, static_cast<std::int64_t>(s.keys.size()));
-        if (!s.keys.empty()) std::memcpy(t.keys, s.keys.data(), s.keys.size() * sizeof(vmdbonekey));
-        if (!s.flags.empty()) std::memcpy(t.flags, s.flags.data(), s.flags.size());
-        *t.count = static_cast<std::int32_t>(s.keys.size());
-        motion::channel(s.ch).moving = s.moving;
+        putbackchannel(s.ch, s.keys, s.flags, s.moving);
     }
 }
 

@@ -113,6 +113,9 @@ void sayrenamed(std::int64_t renamed, std::int64_t leftout);
 void makeifempty(int ch);
 // One neutral key named keyname(ch), key count 0.
 void emptychannel(int ch);
+// Gives a channel back the keys, flags and moving flag kept aside from it.
+void putbackchannel(int ch, const std::vector<vmdbonekey>& keys, const std::vector<std::uint8_t>& flags,
+                    std::uint8_t moving);
 
 // The keys of some channels as they were before a step, to give back when one of its mixes is refused.
 class channelsnapshot {

@@ -10,11 +10,11 @@
 #include "platform/console.h"
 #include "posecorrection/posestate.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace driver {
 
@@ -47,9 +47,9 @@ struct foldask {
     int ch1, ch2;
 };
 
-std::vector<foldask> foldasks() {
+std::array<foldask, 11> foldasks() {
     using namespace motion;
-    return {
+    return {{
         {0x1, nonzero(opt.MixMotherToCenter), MotherCenter, -1},
         {0x2, groovetocenter() || opt.MixGrooveToCenterGiven != 0, GrooveBone, -1},
         {0x4, groovetomother() || opt.MixGrooveToMotherGiven != 0, GrooveBone, -1},
@@ -61,7 +61,7 @@ std::vector<foldask> foldasks() {
         {0x100, opt.MixNeckToHead != 0, NeckBone, -1},
         {0x200, opt.MixUpperBody2ToUpperBody != 0, UpperBody2, -1},
         {0x400, opt.MixUpperBody3ToUpperBody != 0, UpperBody3, -1},
-    };
+    }};
 }
 
 // The mix bits from the options and the keys the channels hold now.

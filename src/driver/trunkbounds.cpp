@@ -62,12 +62,7 @@ void keeporforget(int ch) {
 
 void giveback(int ch) {
     const keptchannel& k = drv.scratch.trunkreference[ch];
-    const trackref t = chtrack(ch);
-    motion::makeroom(t, static_cast<std::int64_t>(k.keys.size()));
-    if (!k.keys.empty()) std::memcpy(t.keys, k.keys.data(), k.keys.size() * sizeof(vmdbonekey));
-    if (!k.flags.empty()) std::memcpy(t.flags, k.flags.data(), k.flags.size());
-    *t.count = static_cast<std::int32_t>(k.keys.size());
-    motion::channel(ch).moving = k.moving;
+    putbackchannel(ch, k.keys, k.flags, k.moving);
 }
 
 // One bone of a chain: its channel (or -1 for a cancel bone), its rest point relative to its parent's,

@@ -131,9 +131,7 @@ int groovetocenter(bool wg, bool lg) {
     int r = 0;
     if (copied) {
         const std::array<char, 17> name = savedname(ch::CenterBone);
-        motion::makeroom(center, *groove.count);
-        motion::vmdcopyrenamed(center.keys, center.count, center.flags, groove.keys, *groove.count, groove.flags,
-                               name.data());
+        motion::copyrenamed(center, groove, name.data());
         // The groove's turn stays about the groove's own rest point.
         addoffset(center, o);
     } else {
@@ -362,9 +360,7 @@ void grooveredistribution() {
             copytrack(w1, groove);
             motion::vmdscaleposition(w1.keys, *w1.count, opt.MixGrooveToCenterX, opt.MixGrooveToCenterY,
                                      opt.MixGrooveToCenterZ);
-            motion::makeroom(center, *w1.count);
-            motion::vmdcopyrenamed(center.keys, center.count, center.flags, w1.keys, *w1.count, w1.flags,
-                                   keyname(ch::CenterBone));
+            motion::copyrenamed(center, w1, keyname(ch::CenterBone));
         } else {
             const editing::mixfactors f{opt.MixGrooveToCenterX, opt.MixGrooveToCenterY, opt.MixGrooveToCenterZ, 1.0f};
             a.ok(keepmixinto(center, {groove, f}, {center, kUnit}, halfea()));
@@ -378,9 +374,7 @@ void grooveredistribution() {
             copytrack(w1, groove);
             motion::vmdscaleposition(w1.keys, *w1.count, opt.MixGrooveToMotherX, opt.MixGrooveToMotherY,
                                      opt.MixGrooveToMotherZ);
-            motion::makeroom(mother, *w1.count);
-            motion::vmdcopyrenamed(mother.keys, mother.count, mother.flags, w1.keys, *w1.count, w1.flags,
-                                   keyname(ch::MotherCenter));
+            motion::copyrenamed(mother, w1, keyname(ch::MotherCenter));
             setname(mother, name.data());
         } else {
             const editing::mixfactors f{opt.MixGrooveToMotherX, opt.MixGrooveToMotherY, opt.MixGrooveToMotherZ, 1.0f};

@@ -73,6 +73,16 @@ void copytrack(const trackref& dst, const trackref& src) {
     vmdcopyall(dst.keys, dst.count, dst.flags, src.keys, *src.count, src.flags);
 }
 
+void copyrenamed(const trackref& dst, const trackref& src, const char* name) {
+    makeroom(dst, *src.count);
+    vmdcopyrenamed(dst.keys, dst.count, dst.flags, src.keys, *src.count, src.flags, name);
+}
+
+void aligntrack(const trackref& t, const vmdbonekey* refkeys, std::int32_t refcount, int fittinglevel) {
+    makeroomtoalign(t, refkeys, refcount);
+    vmdforcealignkeyframes(t.keys, t.count, t.flags, refkeys, refcount, fittinglevel);
+}
+
 void emptytrack(const trackref& t, const char* name) {
     makeroom(t, 1);
     vmdinitbone(t.keys, t.count, t.flags, name);

@@ -63,6 +63,10 @@ void makeroomtoalign(const trackref& t, const vmdbonekey* refkeys, std::int32_t 
 
 // Copies a whole track (keys, count, flags).
 void copytrack(const trackref& dst, const trackref& src);
+// The same, every copied key taking the given name (vmdcopyrenamed).
+void copyrenamed(const trackref& dst, const trackref& src, const char* name);
+// Aligns t to the reference keys' frames (vmdforcealignkeyframes) with the room made first.
+void aligntrack(const trackref& t, const vmdbonekey* refkeys, std::int32_t refcount, int fittinglevel);
 // One neutral key named name in slot 0, and the count 0.
 void emptytrack(const trackref& t, const char* name);
 

@@ -3,7 +3,6 @@
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "motion/motionstate.h"
-#include "motion/trackops.h"
 #include "motion/trackref.h"
 #include "platform/console.h"
 #include "posecorrection/chains.h"
@@ -40,8 +39,7 @@ void synclimb(const alignment (&rows)[N], int side, int (*chainbone)(int, int), 
             const motion::trackref t = motion::refof(motion::channel(bonechannel(chainbone(side, a.target))));
             const motion::trackref r = motion::refof(motion::channel(bonechannel(chainbone(side, a.reference))));
             const std::int32_t before = *t.count;
-            motion::makeroomtoalign(t, r.keys, *r.count);
-            motion::vmdforcealignkeyframes(t.keys, t.count, t.flags, r.keys, *r.count, su.fittinglevel);
+            motion::aligntrack(t, r.keys, *r.count, su.fittinglevel);
             inserted += *t.count - before;
         }
         if (inserted == 0) return;

@@ -259,9 +259,7 @@ void followpicked(motion::vmdbonetrack& a, const std::vector<frames>& spans, con
     std::vector<vmdbonekey> at(picked.size());
     for (std::size_t i = 0; i < picked.size(); ++i) at[i].frame = picked[i].frame;
     const motion::trackref t = motion::refof(a);
-    motion::makeroomtoalign(t, at.data(), static_cast<std::int32_t>(at.size()));
-    motion::vmdforcealignkeyframes(t.keys, t.count, t.flags, at.data(), static_cast<std::int32_t>(at.size()),
-                                   fittinglevel);
+    motion::aligntrack(t, at.data(), static_cast<std::int32_t>(at.size()), fittinglevel);
 
     std::size_t r = 0;
     std::size_t p = 0;
