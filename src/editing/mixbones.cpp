@@ -49,10 +49,7 @@ bool sameframes(const trackref& a, const trackref& b) {
 }
 
 // Gives track a a key at every frame of track b (room made for them first).
-void alignto(const trackref& a, const trackref& b, int level) {
-    motion::makeroomtoalign(a, b.keys, *b.count);
-    motion::vmdforcealignkeyframes(a.keys, a.count, a.flags, b.keys, *b.count, level);
-}
+void alignto(const trackref& a, const trackref& b, int level) { motion::aligntrack(a, b.keys, *b.count, level); }
 
 // Gives each track a key at every frame of the other.
 void alignboth(const trackref& a, const trackref& b, int level) {
