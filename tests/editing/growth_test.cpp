@@ -185,7 +185,8 @@ TEST_F(Growth, SizedTracksAtTheKeyLimitRefuseAsBefore) {
             EXPECT_EQ(r.sized, editing::kMixKeyLimit) << c.what;
         }
         EXPECT_EQ(r.sizedtext, r.wholetext) << c.what;
-        EXPECT_NE(r.sizedtext.find("  block memory over capacity. (32767+"), std::string::npos) << c.what << r.sizedtext;
+        EXPECT_NE(r.sizedtext.find("  block memory over capacity. (32767+"), std::string::npos)
+            << c.what << r.sizedtext;
         EXPECT_EQ(a.sized.maxblock, motion::kTrackMaxKeys) << c.what;
         a.expectsame(c.what);
         b.expectsame(c.what);
