@@ -276,8 +276,10 @@ echo "windows-desktop: upper body 2 question (Yes; No then Yes), twist-key notic
 # 4. The key poll: "s" typed once the conversion has begun, and again while it runs. The curve fits
 #    poll the console every 64 rounds, and only the long ones of the twist steps get there: the fit
 #    that takes a key ends at once with the curve it has, and the run goes on. The file holds the
-#    same keys as the conversion without a key, and one curve or more differs.
-"$linux/tools/makesample" "$work/long.vmd" 16000 3 > /dev/null
+#    same keys as the conversion without a key, and one curve or more differs. The motion is long
+#    enough that several fits poll after the first key (wine hands a key to the poll one call late);
+#    with fewer, a quick conversion could end before a fit met a key.
+"$linux/tools/makesample" "$work/long.vmd" 24000 3 > /dev/null
 cp "$work/long.vmd" "$ref/long.vmd"
 "$linux/apps/Tandelio" -LA3 -LH3 -RA3 -RH3 -AI -WTE -ATE -ND "$ref/long.vmd" < /dev/null > /dev/null 2>&1
 newrun keypoll "$work/long.vmd"
