@@ -199,7 +199,12 @@ void runbone(int b, const keyedbones& keyed, const correctionsetup& su) {
 // The shoulder P compensation of a side's arm, when the arm was corrected: 3 when it could not be made,
 // and the arm is then not claimed as corrected.
 int shoulderp(int side, const correctionsetup& su) {
+    if (su.keptarms != nullptr) {
+        const motion::vmdbonetrack& a = motion::channel(bonechannel(side == 0 ? bLeftArm : bRightArm));
+        su.keptarms->keys[side].assign(a.block.get(), a.block.get() + (a.block ? std::max(a.maxblock, 0) : 0));
+    }
     const int r = followshoulderp(side, su);
+    if (su.keptarms != nullptr) su.keptarms->followed[side] = r == kFollowed;
     if (r == kFollowed) return 0;
     std::uint8_t& why = pose.why[side == 0 ? bLeftArm : bRightArm];
     if (why == kCorrected) why = kCannotFollow;
@@ -339,16 +344,12 @@ const posename& posrowname(int row) {
     return kLegRows[(row - 20) / 3][(row - 20) % 3];
 }
 
-bool correctfolded(int b, motion::vmdbonetrack& bone, motion::vmdbonetrack& twist, const correctionsetup& su) {
+bool correctfolded(int b, motion::vmdbonetrack& bone, motion::vmdbonetrack& twist) {
     if (pose.turned[b] == kNotTurned) return true;
     if (pose.turned[b] != kTurnedPerBone) return false;
     const quat own = pose.bonecorrtable[b].own;
     const quat conjown = mathematics::quatconj(own);
     turnkeys(bone.block.get(), bone.maxblock, pose.bonecorrtable[b].parent, conjown);
-    for (int side = 0; side < 2; ++side)
-        if (b == (side == 0 ? bLeftArm : bRightArm) && pose.why[b] != kCannotFollow &&
-            followshoulderp(side, bone, su) != kFollowed)
-            return false;
     turnkeys(twist.block.get(), twist.maxblock, own, conjown);
     return true;
 }
