@@ -240,7 +240,7 @@ sleep "$slowmo"
 press "$id" '^Open MMD Motion File$' Escape || fail "cancel: the dialog did not close on Escape"
 endrun 0
 seen "Canceled File-Open Dialog Box. (stat=0000)."
-seen "Quorbel [Options] <vmdFileName>"
+seen "Tandelio [Options] <vmdFileName>"
 echo "windows-desktop: dialog, typed name, summary box; dialog cancelled: ok"
 
 # 2. Upper body 2 under both spellings, Yes: the full-width set goes. The Linux build decides the same
