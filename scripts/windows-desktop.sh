@@ -13,7 +13,7 @@
 # plus the console tests that need a console of their own (test_platform). Pictures of the dialog and
 # of every box, and each run's console text, go to build/windows/screens. Needs both builds (default
 # and windows) and what scripts/deps.sh --windows installs. VMDCONV_DISPLAY picks the display (first free from
-# :77 otherwise); VMDCONV_SLOWMO=seconds waits that long before each answer (to watch, see README).
+# :77 otherwise); VMDCONV_SLOWMO=seconds waits that long before each answer (to watch, see docs/development.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
