@@ -27,12 +27,13 @@ void posecnvbone(int b);
 // chain (it would follow its parent's correction instead of its own); in full-capture mode (professional
 // edition) the chain key synchronisation and the chain correction, whose failures are only printed;
 // otherwise the per-bone correctors the switches select, each row followed by its line ("Corrected ..."
-// or why a bone it asks for was left uncorrected), and, where an inactive thumb 0 leaves the corrected
-// thumb beyond twice the admittance, a line naming the switch that corrects thumb 0 too. Then a
-// corrected arm follows its shoulder P. 0; 3 when a bone the switches ask for could not be corrected for
-// want of usable pose data, or an arm could not follow its shoulder P (said, the arm not claimed, and the
-// row's reason kept in pose.rowwhy). Each arm as it stood before it followed its shoulder P goes into
-// su.keptarms when the setup gives one.
+// or why a bone it asks for was left uncorrected). Below an inactive thumb 0, thumb 1 of a corrected
+// thumb follows thumb 0's turns (in either mode); where the thumb still strays beyond twice the
+// admittance, a line in place of its claim says how far and names the switch that corrects thumb 0 too.
+// Then a corrected arm follows its shoulder P. 0; 3 when a bone the switches ask for could not be
+// corrected for want of usable pose data, an arm could not follow its shoulder P or a thumb its thumb 0
+// (said, the bone not claimed, and the row's reason kept in pose.rowwhy). Each arm as it stood before it
+// followed its shoulder P goes into su.keptarms when the setup gives one.
 [[nodiscard]] int correctposes(const correctionsetup& su);
 
 // A bone or finger as the step's lines name it: English, and Japanese (UTF-8, printed as Shift-JIS).
