@@ -311,13 +311,10 @@ int followturn(motion::vmdbonetrack& a, motion::keyrange parent, bool inverse, c
 }
 
 int followshoulderp(int side, const correctionsetup& su) {
-    return followshoulderp(side, motion::channel(bonechannel(side == 0 ? bLeftArm : bRightArm)), su);
-}
-
-int followshoulderp(int side, motion::vmdbonetrack& a, const correctionsetup& su) {
     const int arm = side == 0 ? bLeftArm : bRightArm;
     const motion::vmdbonetrack& sp = motion::channel(side == 0 ? motion::LeftShoulderP : motion::RightShoulderP);
-    return followturn(a, {sp.block.get(), sp.maxblock}, false, pose.bonecorrtable[arm].parent, su);
+    return followturn(motion::channel(bonechannel(arm)), {sp.block.get(), sp.maxblock}, false,
+                      pose.bonecorrtable[arm].parent, su);
 }
 
 }  // namespace posecorrection

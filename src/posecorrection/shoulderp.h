@@ -34,7 +34,5 @@ inline constexpr std::int64_t kFollowFramesMax = 1 << 20;
 // (left) or 1 (right) gets D = SP M conj(SP) conj(M) in front of it, with the shoulder P of its own frame:
 // followturn with the shoulder P as the parent, and its results.
 [[nodiscard]] int followshoulderp(int side, const correctionsetup& su);
-// The same for another track of the side's arm (its keys as corrected), under the side's shoulder P.
-[[nodiscard]] int followshoulderp(int side, motion::vmdbonetrack& arm, const correctionsetup& su);
 
 }  // namespace posecorrection
