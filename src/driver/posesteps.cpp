@@ -198,7 +198,9 @@ step correctposes() {
     if (opt.PoseCorrection == 0) return step::next;
     drv.file.poseresult = 3;
     if (drv.file.posefilesready != 0) {
-        drv.file.poseresult = posecorrection::correctposes(posesettings());
+        posecorrection::correctionsetup su = posesettings();
+        su.keptarms = &drv.file.unfollowed;
+        drv.file.poseresult = posecorrection::correctposes(su);
         ++drv.totals.nposecorrected;
         if (drv.file.posefilesbadlines != 0) drv.file.poseresult = 3;
     }
