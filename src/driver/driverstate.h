@@ -20,6 +20,7 @@
 #pragma once
 
 #include "editing/armbound.h"
+#include "editing/framebudget.h"
 #include "foundation/paths.h"
 #include "motion/motionstate.h"
 #include "motion/vmdtypes.h"
@@ -42,6 +43,9 @@ struct startupstate {
     // names (the output names are still made from inpath). Null in a real run.
     const std::uint8_t* inputbytes = nullptr;
     std::size_t inputsize = 0;
+    // The frames a pass that measures spans frame by frame may measure, handed to the steps in their
+    // setups (fuzzing lowers it, so that a motion no curve can follow stops sooner on the same path).
+    std::int64_t measurebudget = editing::kMeasureBudget;
 };
 
 // The argument the loop is at. Cleared at every argument; the boxes after the loop read the last

@@ -7,6 +7,7 @@
 #include "driver/reports.h"
 #include "driver/trunksteps.h"
 #include "editing/trunkbound.h"
+#include "foundation/keypoll.h"
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
 
@@ -106,6 +107,8 @@ chainresult holdchain(const std::vector<bone>& bones, int free, held how, part w
     su.bound = 2.0f * opt.ErrorAdmittance;
     su.posbound = how == held::turnandplace ? opt.ErrorAdmittancePosition : 0.0f;
     su.fittinglevel = opt.Fitting_level;
+    su.measurebudget = drv.start.measurebudget;
+    su.poll = foundation::takekey;
     const int ch = bones[static_cast<std::size_t>(free)].ch;
     su.name = keyname(ch);
     return chainresult{ch, what, editing::holdtrunkbound(links.data(), static_cast<int>(links.size()), free, su)};

@@ -12,6 +12,7 @@
 #include "editing/mix.h"
 #include "editing/sepspan.h"
 #include "editing/twistsep.h"
+#include "foundation/keypoll.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
@@ -299,6 +300,8 @@ editing::armboundresult holdside(int side) {
     editing::armboundsetup su;
     su.bound = 2.0f * ea();
     su.fittinglevel = opt.Fitting_level;
+    su.measurebudget = drv.start.measurebudget;
+    su.poll = foundation::takekey;
     su.upperdirection = drv.file.elbowhanded[side] != 0;
     su.upperaxis = config::twist.*s.upper.axis;
     su.foredirection = drv.file.wristhanded[side] != 0;

@@ -21,6 +21,8 @@
 // them, and the fold's own refit is held as well.
 #pragma once
 
+#include "editing/framebudget.h"
+#include "mathematics/bezier.h"
 #include "mathematics/types.h"
 #include "motion/trackref.h"
 #include "motion/vmdtypes.h"
@@ -49,6 +51,8 @@ struct armkeys {
 struct armboundsetup {
     float bound = 3.0f;  // the largest whole angle a joint may stray by, degrees
     int fittinglevel = 3;  // how the curves of the spans on both sides of a new key are fitted
+    std::int64_t measurebudget = kMeasureBudget;  // frames a pass measures at most
+    mathematics::keypoll poll = nullptr;          // the curve fits' key poll (none: never interrupted)
     // The joints that keep only the direction of their twist axis (x, y, z of the quat).
     bool upperdirection = false;
     quat upperaxis{1.0f, 0.0f, 0.0f, 0.0f};

@@ -13,9 +13,12 @@
 // motion::keyranges. Angles are degrees. The composition order is 0 (the first source is the parent:
 // rotation first * second, position first's + second's turned by first's rotation) or 3 (the second is
 // the parent; any value other than 0 behaves as 3). Every message here is English, on the console.
-// The admittances, the order and the fitting level come in a mixkeysetup.
+// The admittances, the order, the fitting level, the frames the insertion may measure and the curve fits'
+// key poll come in a mixkeysetup.
 #pragma once
 
+#include "editing/framebudget.h"
+#include "mathematics/bezier.h"
 #include "motion/trackref.h"
 #include "motion/vmdtypes.h"
 
@@ -40,6 +43,8 @@ struct mixkeysetup {
     float posadmittance = 0.06f;  // how far a position may stray (ErrorAdmittancePosition)
     int order = 0;                // the composition order
     int fittinglevel = 3;         // how the curves are fitted (Fitting_level)
+    std::int64_t measurebudget = kMeasureBudget;  // frames the insertion pass measures at most
+    mathematics::keypoll poll = nullptr;          // the curve fits' key poll (none: never interrupted)
 };
 
 // Composes arm and twist key by key into the mix track (a track of its own; it takes the arm track's count,

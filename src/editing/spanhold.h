@@ -6,7 +6,6 @@
 // holds is left as it is, key and curve. Internal to the editing library.
 #pragma once
 
-#include "editing/editingstate.h"
 #include "editing/framebudget.h"
 #include "editing/rebuilt.h"
 #include "mathematics/bezier.h"
@@ -46,10 +45,11 @@ struct measuredframes {
 
 // Curve c of k1 (the span from k0) fitted to the progress y(k) (0 .. 127) of the measured frames m inside
 // the span: at the frames nearest its quarters and its middle, under the slopes of the frames next to
-// either key. Without measured frames the curve is linear.
+// either key, the fit polling for its abort keys with the poll given. Without measured frames the curve
+// is linear.
 template <class C, class Y>
 void fitprogress(const measuredframes<C>& m, const motion::vmdbonekey& k0, motion::vmdbonekey& k1, int c,
-                 int fittinglevel, Y y) {
+                 int fittinglevel, mathematics::keypoll poll, Y y) {
     const std::vector<C>& seg = m.seg;
     const std::size_t lo = m.lo, hi = m.hi;
     if (hi <= lo) {
@@ -69,7 +69,7 @@ void fitprogress(const measuredframes<C>& m, const motion::vmdbonekey& k0, motio
     const float kb = (127.0f - y(hi - 1)) / (127.0f - x(hi - 1));
     const std::size_t q1 = near(0.25), mid = near(0.5), q3 = near(0.75);
     const motion::halffit h{ka, kb, {{x(q1), y(q1)}, {x(q3), y(q3)}, {x(mid), y(mid)}}};
-    motion::bzsetcurve(k1.bz, c, motion::fithalfcurve(h, fittinglevel, nullptr));
+    motion::bzsetcurve(k1.bz, c, motion::fithalfcurve(h, fittinglevel, nullptr, poll));
 }
 
 // The worst stray of a stretch of measured frames: its error (in the bound's units), frame and index in
@@ -101,6 +101,14 @@ struct heldframes {
     std::int64_t from, last;
 };
 
+// How a bound's pass refits the spans it splits (the fitting level and the fits' key poll) and how many
+// frames it measures at most.
+struct holdfitting {
+    int level;
+    std::int64_t measurebudget;
+    mathematics::keypoll poll;
+};
+
 template <class Bound, class Ctx, class E, class Result>
 class spanhold {
 public:
@@ -111,13 +119,15 @@ public:
 
 protected:
     // The free bone's track, over the frames from .. last; a stray above `bound` fails.
-    spanhold(const motion::trackref& track, int fittinglevel, const char* name, E bound, heldframes frames, Result& res)
+    spanhold(const motion::trackref& track, holdfitting fitting, const char* name, E bound, heldframes frames,
+             Result& res)
         : from_(frames.from),
           last_(frames.last),
           bound_(bound),
           res_(res),
           track_(track),
-          rebuilt_(track, fittinglevel),
+          rebuilt_(track, fitting.level, fitting.poll),
+          measurebudget_(fitting.measurebudget),
           name_(name) {}
 
     const std::int64_t from_, last_;
@@ -161,7 +171,8 @@ protected:
     }
 
 private:
-    const char* name_;  // the name of the keys a free bone without keys gets
+    std::int64_t measurebudget_;  // the frames the pass may measure
+    const char* name_;            // the name of the keys a free bone without keys gets
     std::int64_t measured_ = 0;
     bool stopped_ = false;
     bool changed_ = false;
@@ -175,7 +186,7 @@ private:
         }
     }
     bool overbudget() {
-        if (measured_ <= edit.measurebudget) return false;
+        if (measured_ <= measurebudget_) return false;
         res_.budget = true;
         return true;
     }

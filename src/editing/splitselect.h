@@ -2,7 +2,9 @@
 // and side, the tracking state of one track, and the reference rotation of a frame.
 #pragma once
 
+#include "editing/framebudget.h"
 #include "mathematics/armtwist.h"
+#include "mathematics/bezier.h"
 #include "mathematics/types.h"
 
 #include <cstdint>
@@ -30,6 +32,7 @@ struct splitsetup {
     mathematics::armtwistsettings settings;
     int fittinglevel = 3;          // how the separated spans' curves are refitted
     mathematics::armtwistaim aim;  // the axes formed (withaim); the splits form their own unless they match
+    mathematics::keypoll poll = nullptr;  // the refits' key poll (none: never interrupted)
 
     // Modes 0xEC and 0xEF estimate the twist from the pose and keep the state.
     bool armmode() const;
@@ -48,8 +51,8 @@ struct sepreference;
 // What the key insertion and the twist separation take of one track's splits besides the track (each adds
 // its own): the mode and side (the cores'; an entry sets them), the axes, the offset (the elbows: the hinge
 // angle), the reference table, the tracks a mixed track is measured against (`handed`, see sepspan.h),
-// the admittance in degrees (ErrorAdmittance), the split's settings and the fitting level of the curves
-// refitted (Fitting_level).
+// the admittance in degrees (ErrorAdmittance), the split's settings, the fitting level of the curves
+// refitted (Fitting_level), the frames a pass that measures spans may measure and the refits' key poll.
 struct twistsetup {
     std::int32_t mode = 0;  // 0xFF (twist about the vertical axis), 0, 3, 0xEC or 0xEF
     std::uint8_t side = 0;  // 12 (left), 3 (right) or 0
@@ -61,6 +64,8 @@ struct twistsetup {
     float admittance = 1.5f;
     mathematics::armtwistsettings twist;
     int fittinglevel = 3;
+    std::int64_t measurebudget = kMeasureBudget;
+    mathematics::keypoll poll = nullptr;  // none: the refits are never interrupted
 };
 
 // The setup with its axes formed, once for all the splits of its track.

@@ -15,6 +15,8 @@
 // takes positions, by the place of its origin too.
 #pragma once
 
+#include "editing/framebudget.h"
+#include "mathematics/bezier.h"
 #include "mathematics/types.h"
 #include "motion/trackref.h"
 #include "motion/vmdtypes.h"
@@ -40,6 +42,8 @@ struct trunkboundsetup {
     float posbound = 0.0f;       // how far its origin may stray (model units); 0: the place is not held
     const char* name = nullptr;  // the name of the keys a free bone without keys gets
     int fittinglevel = 3;        // how the curves of the spans on both sides of a new key are fitted
+    std::int64_t measurebudget = kMeasureBudget;  // frames the pass measures at most
+    mathematics::keypoll poll = nullptr;          // the curve fits' key poll (none: never interrupted)
 };
 
 struct trunkboundresult {

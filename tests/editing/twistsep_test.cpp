@@ -275,6 +275,7 @@ TEST_F(TwistSep, SpanMetAgainPollsAsItsFitsDid) {
     // rounds.
     madespan m{{}, armplay::toquat(axisangle(0, 0, 1, 35)), armplay::toquat(twistby(-170)), 7, {0, 84, 43, 127}};
     m.su.axis = m.su.axis2 = kAxis;
+    m.su.poll = foundation::takekey;  // the console's, which the keys are scripted for
     ASSERT_TRUE(refit(m, "x", nullptr).taken);
     const refitted full = refit(m, "", nullptr);
     const refitted aborted = refit(m, "s", nullptr);
