@@ -18,6 +18,10 @@
 
 namespace driver {
 
+using motion::copytrack;
+using motion::emptytrack;
+using motion::trackref;
+using motion::vmdbonekey;
 using platform::conprintf;
 
 namespace {

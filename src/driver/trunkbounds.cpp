@@ -19,6 +19,8 @@
 namespace driver {
 
 using foundation::opt;
+using motion::trackref;
+using motion::vmdbonekey;
 namespace pk = config::pose;
 
 namespace {
@@ -101,7 +103,7 @@ chainresult holdchain(const std::vector<bone>& bones, int free, held how, part w
         // The free bone may take keys (its track grows as they come); the others are only read.
         l.out = static_cast<int>(i) == free ? chtrack(b.ch) : motion::sizedref(motion::channel(b.ch));
         const keptchannel& k = drv.scratch.trunkreference[b.ch];
-        l.ref = editing::keyrange{k.keys.data(), static_cast<std::int32_t>(k.keys.size())};
+        l.ref = motion::keyrange{k.keys.data(), static_cast<std::int32_t>(k.keys.size())};
     }
     editing::trunkboundsetup su;
     su.bound = 2.0f * opt.ErrorAdmittance;

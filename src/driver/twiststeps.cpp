@@ -36,6 +36,7 @@ using foundation::opt;
 using foundation::run;
 using mathematics::quat;
 using motion::channel;
+using motion::trackref;
 using motion::vmdbonetrack;
 using platform::conprintf;
 using platform::conputs;
@@ -309,13 +310,13 @@ editing::armboundresult holdside(int side) {
     editing::armtracks out;
     editing::armkeys ref;
     const auto keys = [](const std::vector<motion::vmdbonekey>& v) {
-        return editing::keyrange{v.data(), static_cast<std::int32_t>(v.size())};
+        return motion::keyrange{v.data(), static_cast<std::int32_t>(v.size())};
     };
     ref.shoulderp = keys(kept.shoulderp);
     ref.shoulder = keys(kept.shoulder);
     const auto now = [](int ch) {
         const motion::vmdbonetrack& t = motion::channel(ch);
-        return editing::keyrange{t.block.get(), t.block ? t.maxblock : 0};
+        return motion::keyrange{t.block.get(), t.block ? t.maxblock : 0};
     };
     out.shoulderp = now(s.shoulderp);
     out.shoulder = now(s.shoulder);

@@ -13,8 +13,9 @@
 
 namespace editing {
 
-using namespace mathematics;
+using motion::keyrange;
 using motion::vmdbonekey;
+using namespace mathematics;
 
 namespace {
 

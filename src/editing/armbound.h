@@ -31,21 +31,17 @@
 
 namespace editing {
 
-using mathematics::quat;
-
 // An arm's bones, parent first.
 enum armbone : int { kArmUpper, kArmTwistBone, kArmElbow, kArmHandTwist, kArmWrist, kArmBones };
-
-using motion::keyrange;
 
 // The bones of an arm as the conversion leaves them (edited in place) and as they must play.
 struct armtracks {
     motion::trackref bone[kArmBones];
-    keyrange shoulderp, shoulder;  // read only
+    motion::keyrange shoulderp, shoulder;  // read only
 };
 struct armkeys {
-    keyrange bone[kArmBones];
-    keyrange shoulderp, shoulder;
+    motion::keyrange bone[kArmBones];
+    motion::keyrange shoulderp, shoulder;
 };
 
 struct armboundsetup {
@@ -55,9 +51,9 @@ struct armboundsetup {
     mathematics::keypoll poll = nullptr;          // the curve fits' key poll (none: never interrupted)
     // The joints that keep only the direction of their twist axis (x, y, z of the quat).
     bool upperdirection = false;
-    quat upperaxis{1.0f, 0.0f, 0.0f, 0.0f};
+    mathematics::quat upperaxis{1.0f, 0.0f, 0.0f, 0.0f};
     bool foredirection = false;
-    quat foreaxis{1.0f, 0.0f, 0.0f, 0.0f};
+    mathematics::quat foreaxis{1.0f, 0.0f, 0.0f, 0.0f};
     // The name of the keys a free bone without keys gets.
     const char* names[kArmBones] = {};
 };

@@ -20,6 +20,7 @@ using motion::copytrack;
 using motion::emptytrack;
 using motion::refof;
 using motion::trackref;
+using motion::vmdbonekey;
 using platform::conprintf;
 
 namespace {

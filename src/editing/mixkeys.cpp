@@ -27,6 +27,9 @@ using mathematics::kChanR;
 using mathematics::kChanX;
 using mathematics::quat;
 using mathematics::vec3;
+using motion::keyrange;
+using motion::trackref;
+using motion::vmdbonekey;
 using platform::conprintf;
 
 namespace {

@@ -13,6 +13,7 @@
 
 namespace editing {
 
+using motion::vmdbonekey;
 using namespace mathematics;
 
 sharedsplit splitshare(const splitsetup& su, const quat& rot, const splitat& at, splitstate& st, const float* near) {

@@ -219,14 +219,13 @@ private:
 
 template <class Bound, class Ctx, class E, class Result>
 void spanhold<Bound, Ctx, E, Result>::run() {
-    using motion::vmdbonekey;
     // Before the first key the bone plays that key (or its rest, without keys): a key where it strays
     // most, until the stretch holds.
     {
         const std::int64_t firstframe = *track_.count > 0 ? track_.keys[0].frame : last_;
         self().loadsegment(from_, firstframe);
         for (;;) {
-            vmdbonekey* first = rebuilt_.end();
+            motion::vmdbonekey* first = rebuilt_.end();
             const std::int64_t end = first ? first->frame : last_;
             std::size_t lo, hi;
             range(from_, end, true, lo, hi);
@@ -240,12 +239,12 @@ void spanhold<Bound, Ctx, E, Result>::run() {
                 changed_ = true;
                 continue;
             }
-            vmdbonekey nk;
+            motion::vmdbonekey nk;
             if (first != nullptr) {
                 nk = *first;  // the value it played there: its place, its switches
                 self().linearcurves(nk);
             } else {
-                nk = vmdbonekey{};
+                nk = motion::vmdbonekey{};
                 if (name_ != nullptr)
                     for (int i = 0; i < 15 && name_[i] != '\0'; ++i) nk.name[i] = name_[i];
                 motion::bzsetlinear(nk.bz);
@@ -261,8 +260,8 @@ void spanhold<Bound, Ctx, E, Result>::run() {
     bool refitted = false;
     std::int64_t segend = -1;
     for (;;) {
-        vmdbonekey* k1 = rebuilt_.end();
-        vmdbonekey& k0 = rebuilt_.start();
+        motion::vmdbonekey* k1 = rebuilt_.end();
+        motion::vmdbonekey& k0 = rebuilt_.start();
         if (k1 == nullptr) {
             // After the last key the bone plays it: a key where it strays most, then the span to it.
             if (k0.frame >= last_ || stopped_) break;
@@ -274,7 +273,7 @@ void spanhold<Bound, Ctx, E, Result>::run() {
             range(k0.frame, last_, false, lo, hi);
             const worst w = self().measurehold(&k0, lo, hi);
             if (settles(w)) break;
-            vmdbonekey nk = k0;
+            motion::vmdbonekey nk = k0;
             motion::bzsetlinear(nk.bz);
             if (!insertat(nk, w)) break;
             refitted = false;
@@ -287,7 +286,7 @@ void spanhold<Bound, Ctx, E, Result>::run() {
         }
         // The span of the track as it came that this one lies in (or the stretch after its last key): its
         // frames and what they need, taken once.
-        const vmdbonekey* own = rebuilt_.nextown();
+        const motion::vmdbonekey* own = rebuilt_.nextown();
         const std::int64_t end = own != nullptr ? own->frame : last_;
         if (end != segend) {
             self().loadsegment(k0.frame, end);

@@ -13,6 +13,7 @@
 
 namespace editing {
 
+using motion::keyrange;
 using motion::vmdbonekey;
 
 namespace {

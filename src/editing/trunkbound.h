@@ -25,12 +25,10 @@
 
 namespace editing {
 
-using motion::keyrange;
-
 // One bone of a chain, the chain's root first.
 struct chainlink {
     motion::trackref out;      // as the steps left it (the free bone's is edited in place; new keys get flag 0)
-    keyrange ref;              // as it came
+    motion::keyrange ref;      // as it came
     mathematics::vec3 rest{};  // its rest point relative to its parent's (the root's: relative to the origin)
     // An earlier bone of the chain whose turn this one takes back (a cancel bone, without keys of its own:
     // its tracks are not read), or -1. It must not be the free bone.

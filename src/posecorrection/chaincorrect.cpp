@@ -14,6 +14,8 @@
 
 namespace posecorrection {
 
+using mathematics::quat;
+
 namespace {
 
 namespace pk = config::pose;

@@ -21,6 +21,8 @@
 
 namespace posecorrection {
 
+using mathematics::quat;
+
 namespace {
 
 namespace pk = config::pose;

@@ -233,8 +233,8 @@ struct madespan {
 
     editing::sepspan span() const {
         editing::splitstate st;
-        const editing::twistparts p0 = editing::splitkey(su, rot0, editing::splitat{0}, st);
-        const editing::twistparts p1 = editing::splitkey(su, rot1, editing::splitat{L}, st);
+        const mathematics::twistparts p0 = editing::splitkey(su, rot0, editing::splitat{0}, st);
+        const mathematics::twistparts p1 = editing::splitkey(su, rot1, editing::splitat{L}, st);
         return editing::sepspan{su, 0, L, rot0, rot1, curve, p0, p1, 0.0f, 0.0f, {}};
     }
 };
