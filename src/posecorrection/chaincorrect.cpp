@@ -15,6 +15,7 @@
 namespace posecorrection {
 
 using mathematics::quat;
+using mathematics::vec3;
 
 namespace {
 

@@ -22,6 +22,7 @@
 namespace posecorrection {
 
 using mathematics::quat;
+using mathematics::vec3;
 
 namespace {
 

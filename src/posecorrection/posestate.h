@@ -9,8 +9,6 @@
 
 namespace posecorrection {
 
-using mathematics::vec3;
-
 // The 44 corrected limb bones, in table order (the order of the per-bone correctors).
 enum bone : int {
     bLeftShoulder, bLeftArm, bLeftElbow, bLeftWrist,
