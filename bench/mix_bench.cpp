@@ -85,7 +85,8 @@ void BM_MixBones(benchmark::State& state) {
     {
         quiet q;
         motion::vmdcopyall(a.block.get(), &a.maxblock, a.blockflag.get(), a0.block.get(), n, a0.blockflag.get());
-        motion::vmdforcealignkeyframes(a.block.get(), &a.maxblock, a.blockflag.get(), b0.block.get(), n, kFittingLevel);
+        motion::vmdforcealignkeyframes(a.block.get(), &a.maxblock, a.blockflag.get(), b0.block.get(), n, kFittingLevel,
+                                       nullptr);
         aligned = a.maxblock;
     }
     for (auto _ : state) {
@@ -125,8 +126,8 @@ void BM_Align(benchmark::State& state) {
         motion::vmdcopyall(t.block.get(), &t.maxblock, t.blockflag.get(), t0.block.get(), n, t0.blockflag.get());
         state.ResumeTiming();
         quiet q;
-        motion::vmdforcealignkeyframes(t.block.get(), &t.maxblock, t.blockflag.get(), ref.block.get(), n,
-                                       kFittingLevel);
+        motion::vmdforcealignkeyframes(t.block.get(), &t.maxblock, t.blockflag.get(), ref.block.get(), n, kFittingLevel,
+                                       nullptr);
     }
     state.counters["merged"] = t.maxblock;
 }

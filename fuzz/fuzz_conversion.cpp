@@ -248,7 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool japanese = (pick & 0x40) != 0;
 
     freshprogram();
-    editing::edit.measurebudget = kMeasureBudget;
+    driver::drv.start.measurebudget = kMeasureBudget;
     platform::setinteractive(false);
     foundation::run.edition = e == 0 ? foundation::Edition::Professional : foundation::Edition::Standard;
     ::setenv("VMDCONV_LANGID", japanese ? "1041" : "1033", 1);

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::int32_t i = 0; i < mot.actualnumdat; ++i) {
         const motion::vmdbonekey& k = mot.AllVmdBones[i];
         check(hasend(k.name) && k.frame >= 0);
-        const motion::quat q = k.rot;
+        const mathematics::quat q = k.rot;
         const double len = static_cast<double>(q.x) * q.x + static_cast<double>(q.y) * q.y +
                            static_cast<double>(q.z) * q.z + static_cast<double>(q.w) * q.w;
         check(std::fabs(len - 1.0) < 1e-3);

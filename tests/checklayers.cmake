@@ -11,13 +11,21 @@
 #    top of driver/driverstate.h gives ("... each using only those before it in this list: a, b, ...;"
 #    followed by the files that stand apart, which may include any listed file and which no other file
 #    includes), or a driver file is not in that order at all.
+#  - a header takes a name of another namespace for its own: a `using` declaration or directive (an alias,
+#    `using name = type;`, is its own name);
 # With -DTESTS=<tests folder>, also when a test file includes a helper of another test folder than its own
-# and support/ (helpers that tests of several folders share live in support/).
+# and support/ (helpers that tests of several folders share live in support/). Relative folders are taken
+# from the current one; a folder without sources fails.
 # Only files are read, never built: it runs on the build machine for every preset.
 cmake_policy(VERSION 3.25)
 
 if(NOT IS_DIRECTORY "${SRC}")
   message(FATAL_ERROR "layers: sources not at hand (${SRC})")
+endif()
+# A glob would take a relative folder from elsewhere and find nothing.
+get_filename_component(SRC "${SRC}" ABSOLUTE)
+if(TESTS)
+  get_filename_component(TESTS "${TESTS}" ABSOLUTE)
 endif()
 
 set(_offences)
@@ -120,6 +128,14 @@ foreach(_source ${_sources})
   if(_stem MATCHES "-(posix|win32)$")
     set(_system ${CMAKE_MATCH_1})
   endif()
+  if(_source MATCHES "\\.h$")
+    file(STRINGS "${SRC}/${_source}" _usings REGEX "^[ \t]*using[ \t]+(namespace[ \t]|[A-Za-z_][A-Za-z0-9_]*[ \t]*::|::)")
+    foreach(_using IN LISTS _usings)
+      string(REGEX REPLACE "[ \t]*;.*$" "" _using "${_using}")
+      string(STRIP "${_using}" _using)
+      offence("src/${_source}: ${_using}: a using in a header (spell the name with its namespace there)")
+    endforeach()
+  endif()
   quotedincludes("${SRC}/${_source}" _headers)
   foreach(_header IN LISTS _headers)
     set(_where "src/${_source}: ${_header}")
@@ -196,4 +212,7 @@ if(_offences)
   message(FATAL_ERROR "layers: ${_count} offence(s) against the layers")
 endif()
 list(LENGTH _sources _count)
+if(_count EQUAL 0)
+  message(FATAL_ERROR "layers: no sources in ${SRC}")
+endif()
 message(STATUS "layers: ${_count} files, every include in order")

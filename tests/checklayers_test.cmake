@@ -1,7 +1,8 @@
 # cmake -DCHECK=<checklayers.cmake> -DWORK=<scratch folder> -P checklayers_test.cmake
 #
-# The layers check on a small tree of its own: a tree in order passes, and each kind of wrong include is
-# named (and the includes in order are not).
+# The layers check on a small tree of its own: a tree in order passes, and each kind of wrong include or
+# using in a header is named (and what is in order is not). The folders are handed relative, as a user
+# types them.
 cmake_policy(VERSION 3.25)
 
 set(_layers "platform:|foundation:platform|motion:foundation,platform|config:motion,foundation,platform|editing:motion,foundation,platform|driver:editing,config,motion,foundation,platform")
@@ -14,9 +15,8 @@ function(puttest path text)
 endfunction()
 
 function(runcheck out)
-  execute_process(COMMAND "${CMAKE_COMMAND}" "-DSRC=${WORK}/src" "-DTESTS=${WORK}/tests" "-DLAYERS=${_layers}"
-                          -P "${CHECK}"
-                  RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+  execute_process(COMMAND "${CMAKE_COMMAND}" "-DSRC=src" "-DTESTS=tests" "-DLAYERS=${_layers}" -P "${CHECK}"
+                  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
   set(${out} "${_rc}\n${_out}${_err}" PARENT_SCOPE)
 endfunction()
 
@@ -41,7 +41,8 @@ put(platform/files.h "#pragma once")
 put(platform/files-posix.h "#pragma once")
 put(platform/files-posix.cpp "#include \"platform/files-posix.h\"\n#include \"platform/system.h\"")
 put(foundation/paths.h "#pragma once\n#include \"platform/files.h\"")
-put(motion/track.h "#pragma once\n#include <vector>\n#include \"foundation/paths.h\"")
+put(motion/track.h "#pragma once\n#include <vector>\n#include \"foundation/paths.h\"\nnamespace motion {\nusing keys = std::vector<int>;\n}")
+put(motion/track.cpp "#include \"motion/track.h\"\nusing namespace motion;\nusing foundation::kMaxPath;")
 put(config/setup.h "#pragma once\n#include \"motion/track.h\"")
 put(editing/mix.h "#pragma once\n  #  include \"motion/track.h\"")
 put(driver/driverstate.h "// The driver's files, each using only those before it in this list: driverstate, step,
@@ -74,6 +75,7 @@ put(driver/stray.cpp "#include \"driver/step.h\"")
 put(driver/resetprogram.h "#pragma once")
 put(driver/pipeline.h "#pragma once\n#include \"driver/resetprogram.h\"")
 put(extra/x.h "#pragma once")
+put(editing/names.h "#pragma once\nnamespace editing {\nusing motion::keys;\n  using namespace foundation;\n}")
 puttest(editing/mix_test.cpp "#include \"driver/play.h\"\n#include \"support/run.h\"")
 runcheck(_report)
 if(_report MATCHES "^0\n")
@@ -89,11 +91,14 @@ expect("src/driver/stray: not in the order" "${_report}")
 expect("src/driver/pipeline.h: driver/resetprogram.h: resetprogram stands apart" "${_report}")
 expect("src/extra/: not a subsystem" "${_report}")
 expect("tests/editing/mix_test.cpp: driver/play.h: a helper of another test folder" "${_report}")
-expect("layers: 10 offence(s) against the layers" "${_report}")
+expect("src/editing/names.h: using motion::keys: a using in a header" "${_report}")
+expect("src/editing/names.h: using namespace foundation: a using in a header" "${_report}")
+expect("layers: 12 offence(s) against the layers" "${_report}")
 expectnot("src/driver/beta.cpp" "${_report}")
 expectnot("src/driver/resetprogram.cpp" "${_report}")
 expectnot("src/platform/files-posix.cpp" "${_report}")
 expectnot("src/editing/mix.h" "${_report}")
+expectnot("src/motion/" "${_report}")
 expectnot("tests/driver/" "${_report}")
 if(_failures)
   message(FATAL_ERROR "the layers check missed:${_failures}\n--- its report:\n${_report}")

@@ -22,6 +22,9 @@ namespace driver {
 
 using foundation::opt;
 using motion::channel;
+using motion::copytrack;
+using motion::emptytrack;
+using motion::trackref;
 using motion::vmdbonetrack;
 
 using O = foundation::vmdoptions;

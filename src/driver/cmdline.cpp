@@ -18,6 +18,7 @@
 
 namespace driver {
 
+using foundation::kMaxPath;
 using foundation::opt;
 using platform::conprintf;
 using platform::conputs;

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "editing/armbound.h"
+#include "editing/framebudget.h"
 #include "foundation/paths.h"
 #include "motion/motionstate.h"
 #include "motion/vmdtypes.h"
@@ -31,12 +32,12 @@
 
 namespace driver {
 
-using foundation::kMaxPath;  // bytes or UTF-16 units of every path buffer below
+// Every path buffer below holds foundation::kMaxPath bytes or UTF-16 units.
 
 // Set by the start-up steps, once per run.
 struct startupstate {
-    char programdir[kMaxPath] = {};       // ends in a separator, or empty
-    char16_t programdirW[kMaxPath] = {};  // the same, wide
+    char programdir[foundation::kMaxPath] = {};       // ends in a separator, or empty
+    char16_t programdirW[foundation::kMaxPath] = {};  // the same, wide
     std::uint8_t setupread = 0;           // 0xFF when vmdsetup.ini was read at start
     std::uint8_t setupunreadable = 0;     // 0xFF when a setup file is there but cannot be read (the run ends -1)
     std::int32_t argsleftout = 0;         // arguments the argument lists could not hold (the run ends -1)
@@ -44,6 +45,9 @@ struct startupstate {
     // names (the output names are still made from inpath). Null in a real run.
     const std::uint8_t* inputbytes = nullptr;
     std::size_t inputsize = 0;
+    // The frames a pass that measures spans frame by frame may measure, handed to the steps in their
+    // setups (fuzzing lowers it, so that a motion no curve can follow stops sooner on the same path).
+    std::int64_t measurebudget = editing::kMeasureBudget;
 };
 
 // The argument the loop is at. Cleared at every argument; the boxes after the loop read the last
@@ -52,8 +56,8 @@ struct argumentstate {
     std::uint8_t narrowfail = 0;  // 0xFF: the narrow path of the current file failed somewhere
     std::uint8_t widefail = 0;    // 0xFF: the wide path failed too
     std::int32_t index = 0;       // its index in the argument lists
-    char inpath[kMaxPath] = {};   // a file argument's paths (set when the argument is a file)
-    char16_t inpathW[kMaxPath] = {};
+    char inpath[foundation::kMaxPath] = {};  // a file argument's paths (set when the argument is a file)
+    char16_t inpathW[foundation::kMaxPath] = {};
 
     void reset() { *this = argumentstate{}; }
 };
@@ -63,10 +67,10 @@ struct argumentstate {
 // translationscale and, where poseresult is 3, posefilesready and posefilesbadlines (with the pose
 // correction's rows, posecorrection::pose.rowwhy): the values of the file that ended the run or came last.
 struct filestate {
-    char sortname[kMaxPath] = {};  // candidate output names, made for every file
-    char16_t sortnameW[kMaxPath] = {};
-    char retname[kMaxPath] = {};
-    char16_t retnameW[kMaxPath] = {};
+    char sortname[foundation::kMaxPath] = {};  // candidate output names, made for every file
+    char16_t sortnameW[foundation::kMaxPath] = {};
+    char retname[foundation::kMaxPath] = {};
+    char16_t retnameW[foundation::kMaxPath] = {};
     std::uint8_t targetposeread = 0;  // 0xFF: trgpose.ini was read for this file
     std::uint8_t posefilesready = 0;  // 0xFF: both model pose files were read and hold pose data
     std::uint8_t posefilesbadlines = 0;  // 0xFF: a pose file read held lines that could not be read
@@ -149,10 +153,10 @@ struct planstate {
 struct laststate {
     // The last input file's name as found on disk: filled by the command-line pass for every file
     // argument, and again by the upper body 2 question and at the end of each converted file.
-    char dispname[kMaxPath] = {};
-    char16_t dispnameW[kMaxPath] = {};
-    char outname[kMaxPath] = {};  // the name the writer was last given (the summary of one file)
-    char16_t outnameW[kMaxPath] = {};
+    char dispname[foundation::kMaxPath] = {};
+    char16_t dispnameW[foundation::kMaxPath] = {};
+    char outname[foundation::kMaxPath] = {};  // the name the writer was last given (the summary of one file)
+    char16_t outnameW[foundation::kMaxPath] = {};
     std::uint8_t macrofound = 0;  // 0xFF: macro.ini was found for the last file the macro step saw
 };
 

@@ -24,6 +24,7 @@
 
 namespace driver {
 
+using foundation::kMaxPath;
 using foundation::opt;
 using foundation::run;
 using platform::conprintf;

@@ -19,6 +19,7 @@ namespace driver {
 
 using foundation::opt;
 using motion::channel;
+using motion::trackref;
 namespace pk = config::pose;
 
 namespace {

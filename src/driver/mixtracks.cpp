@@ -3,6 +3,7 @@
 #include "config/modelpose.h"
 #include "driver/driverstate.h"
 #include "driver/reports.h"
+#include "foundation/keypoll.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
@@ -17,6 +18,10 @@
 
 namespace driver {
 
+using motion::copytrack;
+using motion::emptytrack;
+using motion::trackref;
+using motion::vmdbonekey;
 using platform::conprintf;
 
 namespace {
@@ -105,6 +110,8 @@ void runsplits(editing::twistsetup& s) {
     s.admittance = foundation::opt.ErrorAdmittance;
     s.twist = twistsettings();
     s.fittinglevel = foundation::opt.Fitting_level;
+    s.measurebudget = drv.start.measurebudget;
+    s.poll = foundation::takekey;
 }
 
 }  // namespace
@@ -114,6 +121,8 @@ editing::mixsetup mixsettings(float admittance) {
     s.admittance = admittance;
     s.posadmittance = foundation::opt.ErrorAdmittancePosition;
     s.fittinglevel = foundation::opt.Fitting_level;
+    s.measurebudget = drv.start.measurebudget;
+    s.poll = foundation::takekey;
     s.progress = &foundation::run.proccnt;
     return s;
 }

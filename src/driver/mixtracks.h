@@ -20,16 +20,10 @@
 
 namespace driver {
 
-using motion::copytrack;
-using motion::emptytrack;
-using motion::refof;
-using motion::trackref;
-using motion::vmdbonekey;
-
 // A channel, or work track n (1 to 4); both allocated on first use.
-trackref chtrack(int ch);
-trackref worktrack(int n);
-bool holdskeys(const trackref& t);
+motion::trackref chtrack(int ch);
+motion::trackref worktrack(int n);
+bool holdskeys(const motion::trackref& t);
 bool holdskeys(int ch);
 
 // What a refused mix prints.
@@ -40,20 +34,21 @@ enum class failline { mixbones, mixbonesFWD, noreset, none };
 // (bytes 2 and 3 of the interpolation block): a key on a frame the destination had keeps that key's, a new
 // key takes those of the destination's key before it. Negative when the mix was refused (the line printed;
 // editing::kMixKeyLimit or kMixUnpaired): nothing mixed, the sources as they came.
-[[nodiscard]] int mixinto(const trackref& d, const trackref& p, const trackref& c, float admittance,
-                          failline fl = failline::mixbones);
+[[nodiscard]] int mixinto(const motion::trackref& d, const motion::trackref& p, const motion::trackref& c,
+                          float admittance, failline fl = failline::mixbones);
 // A source of a mix kept as it is: its track and the factors it is scaled by first.
 struct scaledsource {
-    trackref t;
+    motion::trackref t;
     editing::mixfactors f;
 };
 // The same keeping both sources, each scaled by its factors first.
-[[nodiscard]] int keepmixinto(const trackref& d, const scaledsource& p, const scaledsource& c, float admittance,
+[[nodiscard]] int keepmixinto(const motion::trackref& d, const scaledsource& p, const scaledsource& c, float admittance,
                               failline fl = failline::mixbones);
 // The arm steps' mix at the error admittance: d from p and c, p the parent (fwd: c the parent), the
 // sources that are not d emptied; the keys keep the switch bytes the mixing gives them. A refused mix
 // prints its failure line (vmdmixbonesFWD's with fwd) and returns its result.
-[[nodiscard]] int mixarm(const trackref& d, const trackref& p, const trackref& c, bool fwd = false);
+[[nodiscard]] int mixarm(const motion::trackref& d, const motion::trackref& p, const motion::trackref& c,
+                         bool fwd = false);
 
 // The arm twist split's settings as the run has them now: NeuralNet, Info.displayLevel, Sleeve mode, kSLV
 // and the reset lists; the run's unsure list unless unsureoff is set, in the run's language.
@@ -92,20 +87,20 @@ offset3 restoffset(config::pose::key child, config::pose::key parent, float defa
 // 0) when no pose gives the point, and then known (when given) is set false.
 offset3 ikrestoffset(config::pose::key ik, bool* known = nullptr);
 // Adds the offset to every position (sign -1 takes it away).
-void addoffset(const trackref& t, const offset3& o, float sign = 1.0f);
+void addoffset(const motion::trackref& t, const offset3& o, float sign = 1.0f);
 // Takes the offset turned by each key's rotation from its position: a child's turn folded into its
 // parent then turns about the child's rest point. The motion between keys is refitted within the
 // admittance (keys inserted where needed). Uses work tracks 2 and 3. Negative (editing::kMixKeyLimit)
 // when the track is full and would need a key: the track is left as it came, and the caller refuses its
 // fold.
-[[nodiscard]] int subtractturnedoffset(const trackref& t, const offset3& o, float admittance);
+[[nodiscard]] int subtractturnedoffset(const motion::trackref& t, const offset3& o, float admittance);
 
 // The name keys the conversion makes in a channel get: the channel's name (in the file's own naming),
 // else its standard Japanese name.
 const char* keyname(int ch);
 // The track's bone name (its first key with a name), else keyname(ch).
 std::array<char, 17> savedname(int ch);
-void setname(const trackref& t, const char* name);
+void setname(const motion::trackref& t, const char* name);
 // The one line that counts the keys the renaming gave their bone's name, keyed under another of its
 // names, and of them those it left out (motion::vmdgivebonename), when there are any.
 void sayrenamed(std::int64_t renamed, std::int64_t leftout);
@@ -114,7 +109,7 @@ void makeifempty(int ch);
 // One neutral key named keyname(ch), key count 0.
 void emptychannel(int ch);
 // Gives a channel back the keys, flags and moving flag kept aside from it.
-void putbackchannel(int ch, const std::vector<vmdbonekey>& keys, const std::vector<std::uint8_t>& flags,
+void putbackchannel(int ch, const std::vector<motion::vmdbonekey>& keys, const std::vector<std::uint8_t>& flags,
                     std::uint8_t moving);
 
 // The keys of some channels as they were before a step, to give back when one of its mixes is refused.
@@ -126,7 +121,7 @@ public:
 private:
     struct saved {
         int ch;
-        std::vector<vmdbonekey> keys;
+        std::vector<motion::vmdbonekey> keys;
         std::vector<std::uint8_t> flags;
         std::uint8_t moving;
     };

@@ -23,6 +23,7 @@
 
 namespace driver {
 
+using foundation::kMaxPath;
 using foundation::opt;
 using platform::conprintf;
 using platform::conputs;

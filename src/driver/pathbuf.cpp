@@ -13,6 +13,8 @@
 
 namespace driver {
 
+using foundation::kMaxPath;
+
 bool copynarrow(char* dst, std::size_t cap, const char* src) {
     const std::size_t n = std::strlen(src);
     if (n + 1 > cap) {

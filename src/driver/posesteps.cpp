@@ -6,6 +6,7 @@
 #include "driver/pathbuf.h"
 #include "driver/reports.h"
 #include "foundation/encoding.h"
+#include "foundation/keypoll.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
@@ -64,6 +65,9 @@ posecorrection::correctionsetup posesettings() {
     su.admittance = opt.ErrorAdmittance;
     su.fittinglevel = opt.Fitting_level;
     su.progress = &run.proccnt;
+    su.source = &config::poses.srcmodelpose;
+    su.target = &config::poses.trgmodelpose;
+    su.poll = foundation::takekey;
     return su;
 }
 
@@ -109,9 +113,12 @@ step readposefiles() {
 }
 
 // Every file: the correction rotations from the two poses (both editions; only the professional edition
-// reads pose files and prints the dump).
+// reads pose files and prints the dump). A VRM pose's waist point that serves as its center moves there in
+// the poses kept for the run, where the folds read it.
 step posesetup() {
-    posecorrection::posecnvsetup(run.professional() ? 1 : 0, posesettings());
+    const posecorrection::setupresult r = posecorrection::posecnvsetup(run.professional() ? 1 : 0, posesettings());
+    if (r.waistascenter[0]) posecorrection::waistascenter(config::poses.srcmodelpose);
+    if (r.waistascenter[1]) posecorrection::waistascenter(config::poses.trgmodelpose);
     return step::next;
 }
 

@@ -16,6 +16,7 @@
 
 namespace driver {
 
+using foundation::kMaxPath;
 using foundation::opt;
 using foundation::run;
 

@@ -22,6 +22,7 @@
 
 namespace driver {
 
+using foundation::kMaxPath;
 using foundation::opt;
 using foundation::run;
 using motion::channel;

@@ -7,6 +7,7 @@
 #include "driver/reports.h"
 #include "driver/trunksteps.h"
 #include "editing/trunkbound.h"
+#include "foundation/keypoll.h"
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
 
@@ -18,6 +19,8 @@
 namespace driver {
 
 using foundation::opt;
+using motion::trackref;
+using motion::vmdbonekey;
 namespace pk = config::pose;
 
 namespace {
@@ -100,12 +103,14 @@ chainresult holdchain(const std::vector<bone>& bones, int free, held how, part w
         // The free bone may take keys (its track grows as they come); the others are only read.
         l.out = static_cast<int>(i) == free ? chtrack(b.ch) : motion::sizedref(motion::channel(b.ch));
         const keptchannel& k = drv.scratch.trunkreference[b.ch];
-        l.ref = editing::keyrange{k.keys.data(), static_cast<std::int32_t>(k.keys.size())};
+        l.ref = motion::keyrange{k.keys.data(), static_cast<std::int32_t>(k.keys.size())};
     }
     editing::trunkboundsetup su;
     su.bound = 2.0f * opt.ErrorAdmittance;
     su.posbound = how == held::turnandplace ? opt.ErrorAdmittancePosition : 0.0f;
     su.fittinglevel = opt.Fitting_level;
+    su.measurebudget = drv.start.measurebudget;
+    su.poll = foundation::takekey;
     const int ch = bones[static_cast<std::size_t>(free)].ch;
     su.name = keyname(ch);
     return chainresult{ch, what, editing::holdtrunkbound(links.data(), static_cast<int>(links.size()), free, su)};

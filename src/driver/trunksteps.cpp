@@ -21,6 +21,9 @@
 namespace driver {
 
 using foundation::opt;
+using motion::copytrack;
+using motion::emptytrack;
+using motion::trackref;
 using platform::conprintf;
 using platform::conputs;
 namespace pk = config::pose;

@@ -12,6 +12,7 @@
 #include "editing/mix.h"
 #include "editing/sepspan.h"
 #include "editing/twistsep.h"
+#include "foundation/keypoll.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
@@ -35,6 +36,7 @@ using foundation::opt;
 using foundation::run;
 using mathematics::quat;
 using motion::channel;
+using motion::trackref;
 using motion::vmdbonetrack;
 using platform::conprintf;
 using platform::conputs;
@@ -299,6 +301,8 @@ editing::armboundresult holdside(int side) {
     editing::armboundsetup su;
     su.bound = 2.0f * ea();
     su.fittinglevel = opt.Fitting_level;
+    su.measurebudget = drv.start.measurebudget;
+    su.poll = foundation::takekey;
     su.upperdirection = drv.file.elbowhanded[side] != 0;
     su.upperaxis = config::twist.*s.upper.axis;
     su.foredirection = drv.file.wristhanded[side] != 0;
@@ -306,14 +310,14 @@ editing::armboundresult holdside(int side) {
     editing::armtracks out;
     editing::armkeys ref;
     const auto keys = [](const std::vector<motion::vmdbonekey>& v) {
-        return editing::keyrange{v.data(), static_cast<std::int32_t>(v.size())};
+        return motion::keyrange{v.data(), static_cast<std::int32_t>(v.size())};
     };
     ref.shoulderp = keys(kept.shoulderp);
     ref.shoulder = keys(kept.shoulder);
     ref.turn = kept.turn;
     const auto now = [](int ch) {
         const motion::vmdbonetrack& t = motion::channel(ch);
-        return editing::keyrange{t.block.get(), t.block ? t.maxblock : 0};
+        return motion::keyrange{t.block.get(), t.block ? t.maxblock : 0};
     };
     out.shoulderp = now(s.shoulderp);
     out.shoulder = now(s.shoulder);

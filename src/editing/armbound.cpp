@@ -13,8 +13,9 @@
 
 namespace editing {
 
-using namespace mathematics;
+using motion::keyrange;
 using motion::vmdbonekey;
+using namespace mathematics;
 
 namespace {
 
@@ -300,7 +301,8 @@ class jointpass : public spanhold<jointpass, framectx, float, armboundresult> {
 public:
     jointpass(const jointdef& j, const armtracks& out, const armkeys& ref, const armboundsetup& su, heldframes frames,
               bool parentskept, armboundresult& res, playedarm& played)
-        : spanhold(out.bone[j.free], su.fittinglevel, su.names[j.free], std::max(su.bound, kBoundFloor), frames, res),
+        : spanhold(out.bone[j.free], {su.fittinglevel, su.measurebudget, su.poll}, su.names[j.free],
+                   std::max(su.bound, kBoundFloor), frames, res),
           j_(j),
           su_(su),
           outparents_(out.shoulderp, out.shoulder, parentskept),
@@ -469,11 +471,12 @@ void jointpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
         motion::bzsetcurve(k1.bz, motion::kCurveR, mathematics::bezierbytes{});
         return;
     }
-    fitprogress(measuredframes<framectx>{seg_, lo, hi}, k0, k1, motion::kCurveR, su_.fittinglevel, [&](std::size_t k) {
-        float p;
-        quatratio(p, target(j_, seg_[k]), r0, r1);
-        return p * 127.0f;
-    });
+    fitprogress(measuredframes<framectx>{seg_, lo, hi}, k0, k1, motion::kCurveR, su_.fittinglevel, su_.poll,
+                [&](std::size_t k) {
+                    float p;
+                    quatratio(p, target(j_, seg_[k]), r0, r1);
+                    return p * 127.0f;
+                });
 }
 
 // The joints in order, as the setup asks for them.

@@ -21,6 +21,8 @@
 // them, and the fold's own refit is held as well.
 #pragma once
 
+#include "editing/framebudget.h"
+#include "mathematics/bezier.h"
 #include "mathematics/types.h"
 #include "motion/trackref.h"
 #include "motion/vmdtypes.h"
@@ -29,37 +31,35 @@
 
 namespace editing {
 
-using mathematics::quat;
-
 // An arm's bones, parent first.
 enum armbone : int { kArmUpper, kArmTwistBone, kArmElbow, kArmHandTwist, kArmWrist, kArmBones };
-
-using motion::keyrange;
 
 // The bones of an arm as the conversion leaves them (edited in place) and as they must play.
 struct armtracks {
     motion::trackref bone[kArmBones];
-    keyrange shoulderp, shoulder;  // read only
+    motion::keyrange shoulderp, shoulder;  // read only
 };
 struct armkeys {
-    keyrange bone[kArmBones];
-    keyrange shoulderp, shoulder;
+    motion::keyrange bone[kArmBones];
+    motion::keyrange shoulderp, shoulder;
     // The correction the arm's parent took (the corrected shoulder's: the pose correction turns the
     // shoulder by its conjugate and the arm by it). Under a turning shoulder P the cancel bone takes back
     // the shoulder P's turn but not this, so the corrected arm must take shoulder P x turn x conj(shoulder
     // P) x conj(turn) in front of it, frame by frame: the reference plays that exactly, the arm's keys
     // being the corrected ones before they followed the shoulder P. The identity where none.
-    quat turn{0.0f, 0.0f, 0.0f, 1.0f};
+    mathematics::quat turn{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 struct armboundsetup {
     float bound = 3.0f;  // the largest whole angle a joint may stray by, degrees
     int fittinglevel = 3;  // how the curves of the spans on both sides of a new key are fitted
+    std::int64_t measurebudget = kMeasureBudget;  // frames a pass measures at most
+    mathematics::keypoll poll = nullptr;          // the curve fits' key poll (none: never interrupted)
     // The joints that keep only the direction of their twist axis (x, y, z of the quat).
     bool upperdirection = false;
-    quat upperaxis{1.0f, 0.0f, 0.0f, 0.0f};
+    mathematics::quat upperaxis{1.0f, 0.0f, 0.0f, 0.0f};
     bool foredirection = false;
-    quat foreaxis{1.0f, 0.0f, 0.0f, 0.0f};
+    mathematics::quat foreaxis{1.0f, 0.0f, 0.0f, 0.0f};
     // The name of the keys a free bone without keys gets.
     const char* names[kArmBones] = {};
 };

@@ -1,6 +1,5 @@
 #include "editing/autoinsert.h"
 
-#include "editing/editingstate.h"
 #include "editing/framebudget.h"
 #include "editing/rebuilt.h"
 #include "editing/sepspan.h"
@@ -116,6 +115,7 @@ float middleerror(const splitsetup& su, const keyspan& span, const spansplit& sp
 struct strayscheck {
     const splitsetup& su;  // the separation's split
     float admittance;
+    std::int64_t budget;  // the frames it may measure
     bool on = false;
     bool ownsplit = false;          // the separation splits the keys otherwise than the insertion
     std::vector<vmdbonekey> input;  // the track as it came
@@ -124,9 +124,9 @@ struct strayscheck {
     std::int64_t measured = 0;
     twistparts start;  // with ownsplit: the separation's values of the span's start key
 
-    strayscheck(const splitsetup& sep, const splitsetup& ins, float adm, const vmdbonekey* keys, std::int32_t n,
-                const sepreference* handed)
-        : su(sep), admittance(adm) {
+    strayscheck(const splitsetup& sep, const splitsetup& ins, float adm, std::int64_t measurebudget,
+                const vmdbonekey* keys, std::int32_t n, const sepreference* handed)
+        : su(sep), admittance(adm), budget(measurebudget) {
         on = su.armmode() && n >= 2;
         if (!on) return;
         ownsplit = sep.offset != ins.offset;
@@ -151,7 +151,7 @@ struct strayscheck {
     std::int64_t stray(const vmdbonekey& k1, const keyspan& span, const spansplit& sp, const splitstate& state) {
         const std::int64_t e = span.start;
         if (!on || e < from) return 0;
-        if (measured > edit.measurebudget) {
+        if (measured > budget) {
             platform::conprintf("Key insertion: refinement stopped at frame %ld after %lld frames measured. \n",
                                 static_cast<long>(e), static_cast<long long>(measured));
             on = false;
@@ -266,13 +266,14 @@ int insertcore(const trackref& t, const insertsetup& o, float sepoffset, insertr
     if (out) *out = found;
     const std::int32_t n0 = *t.count;
     if (n0 <= 0 || n0 > kTrackMaxKeys) return 0;
-    const splitsetup su = withaim(
+    splitsetup su = withaim(
         {o.mode, o.side, o.axis, o.axis2, 1.0f, o.offset, o.table, o.lastindex, true, o.twist, o.fittinglevel, {}});
+    su.poll = o.poll;
     noteunsidedhand(su);
     splitsetup sepsu = su;
     sepsu.offset = sepoffset;
-    strayscheck strays(sepsu, su, o.admittance, t.keys, n0, o.handed);
-    rebuilt track(t, o.fittinglevel);
+    strayscheck strays(sepsu, su, o.admittance, o.measurebudget, t.keys, n0, o.handed);
+    rebuilt track(t, o.fittinglevel, o.poll);
     startwithrestkey(track, t.keys[0]);
 
     // The tracking state moves on exactly as the twist separation will move it over the finished track:

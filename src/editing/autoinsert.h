@@ -35,8 +35,6 @@
 
 namespace editing {
 
-using mathematics::quat;
-
 // What the insertion takes besides the track (mode 0xFF, 0, 0xEC or 0xEF): the splits' setup and the
 // criteria.
 struct insertsetup : twistsetup {

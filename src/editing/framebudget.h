@@ -9,7 +9,7 @@ namespace editing {
 // Frames of one span measured at most: a longer span (a file with keys millions of frames apart) is
 // measured at evenly spread frames, so that it cannot take hours.
 inline constexpr std::int64_t kMaxMeasuredFrames = 4096;
-// Frames one pass measures at most (editing::edit.measurebudget holds the figure a run uses). A real
+// Frames one pass measures at most (the figure a run uses comes in the steps' setups). A real
 // motion stays far below it (every frame of a long dance, measured again after each inserted key); a
 // hostile one would otherwise insert and measure for hours.
 inline constexpr std::int64_t kMeasureBudget = 2000000;

@@ -593,11 +593,11 @@ bool readgroups(const char*& p, bonekeyvalues& v) {
 
 // The rotation of the new key from the given x, y, z and the sign of the fourth value. x, y, z longer
 // than 1 are brought to length 1 (w 0), so that the key stays a unit rotation.
-motion::quat inskeyrotation(const float given[4]) {
+mathematics::quat inskeyrotation(const float given[4]) {
     const double sum = static_cast<double>(given[0]) * given[0] + static_cast<double>(given[1]) * given[1] +
                        static_cast<double>(given[2]) * given[2];
     const float s = static_cast<float>(1.0 - sum);
-    motion::quat q{given[0], given[1], given[2], 0.0f};
+    mathematics::quat q{given[0], given[1], given[2], 0.0f};
     if (s < 0.0f) {
         const double len = std::sqrt(sum);
         q.x = static_cast<float>(given[0] / len);
@@ -660,7 +660,7 @@ void inskeybone(const std::string& name, std::int32_t frame, const bonekeyvalues
                 conprintf("*** Curve value %d outside 0..127 refused in inskey. \n", static_cast<int>(x));
                 return;
             }
-    const motion::quat rot = inskeyrotation(v.rot);
+    const mathematics::quat rot = inskeyrotation(v.rot);
     keystore<vmdbonekey> s = bonestore();
     if (!ins.active()) ins.begin(s.keys, s.count);
     const motion::namekey key = keyof(name);

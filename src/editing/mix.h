@@ -13,19 +13,18 @@
 // motion::keyranges. Angles are degrees. The composition order is 0 (the first source is the parent:
 // rotation first * second, position first's + second's turned by first's rotation) or 3 (the second is
 // the parent; any value other than 0 behaves as 3). Every message here is English, on the console.
-// The admittances, the order and the fitting level come in a mixkeysetup.
+// The admittances, the order, the fitting level, the frames the insertion may measure and the curve fits'
+// key poll come in a mixkeysetup.
 #pragma once
 
+#include "editing/framebudget.h"
+#include "mathematics/bezier.h"
 #include "motion/trackref.h"
 #include "motion/vmdtypes.h"
 
 #include <cstdint>
 
 namespace editing {
-
-using motion::keyrange;
-using motion::trackref;
-using motion::vmdbonekey;
 
 // Results of a refused mix: frames that do not pair up; a track at the key limit (32767) that would need
 // another key.
@@ -40,6 +39,8 @@ struct mixkeysetup {
     float posadmittance = 0.06f;  // how far a position may stray (ErrorAdmittancePosition)
     int order = 0;                // the composition order
     int fittinglevel = 3;         // how the curves are fitted (Fitting_level)
+    std::int64_t measurebudget = kMeasureBudget;  // frames the insertion pass measures at most
+    mathematics::keypoll poll = nullptr;          // the curve fits' key poll (none: never interrupted)
 };
 
 // Composes arm and twist key by key into the mix track (a track of its own; it takes the arm track's count,
@@ -57,14 +58,14 @@ struct mixkeysetup {
 // left as they came (no key inserted, no curve refitted), and the mix track comes out the same, byte for
 // byte.
 // (Its messages name it vmdmixkeyframes and vmdmixkeyframesFWD: order 0 and 3.)
-[[nodiscard]] int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref& tw,
-                                      const mixkeysetup& s, bool keepsources = true);
+[[nodiscard]] int vmdmixkeyframescore(const motion::trackref& mix, const motion::trackref& arm,
+                                      const motion::trackref& tw, const mixkeysetup& s, bool keepsources = true);
 
 // Refits the four curves of mix key d + 1 (span d) from samples of the exact composition. 0 done; -1 done,
 // but a position channel overshot its keys and was made linear; -2 refused (unequal counts or a span
 // index outside the track), with its message. (Its messages name it vmdmixbeziertune and vmdmixbeziertuneFWD: order 0 and 3.)
-[[nodiscard]] int vmdmixbeziertunecore(vmdbonekey* mixkeys, std::int32_t mixcount, keyrange arm, keyrange tw,
-                                       std::int32_t d, const mixkeysetup& s);
+[[nodiscard]] int vmdmixbeziertunecore(motion::vmdbonekey* mixkeys, std::int32_t mixcount, motion::keyrange arm,
+                                       motion::keyrange tw, std::int32_t d, const mixkeysetup& s);
 
 // Which frames of a mix track are measured: those of span `span` (key span to key span + 1), at the frame
 // offset given (0 .. L), or at every frame 1 .. L - 1 for offset -1.
@@ -85,8 +86,8 @@ struct mixspanerror {
 // before the turn). The frame is the worst frame offset, or the frame midway to the second worst when those
 // lie two or more frames apart. 0 done; -1 refused with its message (*worst untouched). (Its messages name
 // it vmdmixerrinblk and vmdmixerrinblkFWD: order 0 and 3.)
-[[nodiscard]] int vmdmixerrinblkcore(mixspanerror* worst, keyrange mix, keyrange arm, keyrange tw, mixspanat at,
-                                     const mixkeysetup& s);
+[[nodiscard]] int vmdmixerrinblkcore(mixspanerror* worst, motion::keyrange mix, motion::keyrange arm,
+                                     motion::keyrange tw, mixspanat at, const mixkeysetup& s);
 
 // Inserts a key at frame t into the three tracks: the arm and twist tracks are split so that their motion
 // stays, the mix key is composed from the two new keys and both new mix spans are refitted. *span names
@@ -94,8 +95,9 @@ struct mixspanerror {
 // span used. After the last key the three tracks get a copy of it at t with linear curves. Returns the
 // keys added to the arm track (1), or with its message: -2 a key already at t; -3 t outside the span;
 // -4 a span of one frame; -5 a track full (nothing changes); -6 unequal counts.
-[[nodiscard]] int vmdforcemixinsertkeyframe(std::int32_t* span, const trackref& mix, const trackref& arm,
-                                            const trackref& tw, const mixkeysetup& s, std::int32_t t);
+[[nodiscard]] int vmdforcemixinsertkeyframe(std::int32_t* span, const motion::trackref& mix,
+                                            const motion::trackref& arm, const motion::trackref& tw,
+                                            const mixkeysetup& s, std::int32_t t);
 
 // ---- bone-track mixing ---------------------------------------------------------------------------------
 
@@ -131,7 +133,8 @@ struct mixsetup : mixkeysetup {
 // track reached the key limit, or duplicate frames that do not pair up), or the mixing needs a key that a
 // full track cannot take, the mix is refused: the reason is printed, the result is kMixKeyLimit or
 // kMixUnpaired, the destination is left as it was and the sources are given back as they came.
-[[nodiscard]] int vmdmixbonescore(const trackref& dst, const trackref& src1, const trackref& src2, const mixsetup& s);
+[[nodiscard]] int vmdmixbonescore(const motion::trackref& dst, const motion::trackref& src1,
+                                  const motion::trackref& src2, const mixsetup& s);
 
 // The entries the driver calls.
 enum class mixbones : std::uint8_t {
@@ -143,7 +146,7 @@ enum class mixbones : std::uint8_t {
 // The destination receives src1 composed with src2 by the entry, held, fitted and counted as the setup
 // says: the entry fixes the order and whether the sources are kept, and only vmdmixbonesNoRESET takes the
 // setup's factors.
-[[nodiscard]] int vmdmixbones(mixbones entry, const trackref& dst, const trackref& src1, const trackref& src2,
-                              const mixsetup& s);
+[[nodiscard]] int vmdmixbones(mixbones entry, const motion::trackref& dst, const motion::trackref& src1,
+                              const motion::trackref& src2, const mixsetup& s);
 
 }  // namespace editing

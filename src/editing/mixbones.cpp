@@ -20,6 +20,7 @@ using motion::copytrack;
 using motion::emptytrack;
 using motion::refof;
 using motion::trackref;
+using motion::vmdbonekey;
 using platform::conprintf;
 
 namespace {
@@ -48,13 +49,16 @@ bool sameframes(const trackref& a, const trackref& b) {
     return true;
 }
 
-// Gives track a a key at every frame of track b (room made for them first).
-void alignto(const trackref& a, const trackref& b, int level) { motion::aligntrack(a, b.keys, *b.count, level); }
+// Gives track a a key at every frame of track b (room made for them first), its cuts refitted as the setup
+// fits curves.
+void alignto(const trackref& a, const trackref& b, const mixkeysetup& s) {
+    motion::aligntrack(a, b.keys, *b.count, s.fittinglevel, s.poll);
+}
 
 // Gives each track a key at every frame of the other.
-void alignboth(const trackref& a, const trackref& b, int level) {
-    alignto(a, b, level);
-    alignto(b, a, level);
+void alignboth(const trackref& a, const trackref& b, const mixkeysetup& s) {
+    alignto(a, b, s);
+    alignto(b, a, s);
 }
 
 // True when track a lacks a frame of track b and has room for it (both sorted by frame).
@@ -71,10 +75,10 @@ bool cantake(const trackref& a, const trackref& b) {
 // Aligns the two tracks again while their frames differ and a round still adds keys: a rest key that the
 // alignment put at frame 0 before one track's first key reaches the other track only in a second round.
 // No round is tried that could add nothing (a track full), so a refusal is said once per track.
-void alignagain(const trackref& a, const trackref& b, int level) {
+void alignagain(const trackref& a, const trackref& b, const mixkeysetup& s) {
     while (!sameframes(a, b) && (cantake(a, b) || cantake(b, a))) {
         const std::int64_t before = static_cast<std::int64_t>(*a.count) + *b.count;
-        alignboth(a, b, level);
+        alignboth(a, b, s);
         if (static_cast<std::int64_t>(*a.count) + *b.count == before) break;
     }
 }
@@ -139,11 +143,11 @@ int vmdmixbonescore(const trackref& dst, const trackref& src1, const trackref& s
         if (s.progress != nullptr) foundation::progressline(*s.progress);
     };
     progress();
-    alignto(src1, src2, s.fittinglevel);
+    alignto(src1, src2, s);
     progress();
-    alignto(src2, src1, s.fittinglevel);
+    alignto(src2, src1, s);
     progress();
-    alignagain(src1, src2, s.fittinglevel);
+    alignagain(src1, src2, s);
 
     // Scaled sources, and with keep an empty one, go into the mix as work copies.
     const bool copies = scaled1 || scaled2 || (keep && oneempty);
@@ -161,7 +165,7 @@ int vmdmixbonescore(const trackref& dst, const trackref& src1, const trackref& s
         }
         if (scaled1) scale(copy1, f1);
         if (scaled2) scale(copy2, f2);
-        alignagain(copy1, copy2, s.fittinglevel);
+        alignagain(copy1, copy2, s);
         arm = copy1;
         tw = copy2;
     }

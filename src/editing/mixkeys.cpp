@@ -2,7 +2,6 @@
 // and inserting keys where a mix span strays from it.
 #include "editing/mix.h"
 
-#include "editing/editingstate.h"
 #include "editing/framebudget.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/bezier.h"
@@ -28,6 +27,9 @@ using mathematics::kChanR;
 using mathematics::kChanX;
 using mathematics::quat;
 using mathematics::vec3;
+using motion::keyrange;
+using motion::trackref;
+using motion::vmdbonekey;
 using platform::conprintf;
 
 namespace {
@@ -222,9 +224,10 @@ struct spansamples {
     }
 };
 
-// Refits the four curves of mix key d + 1 from the composition sampled in src, at the fitting level given;
-// kept (when given) takes the samples the measuring can use again.
-int tunespan(vmdbonekey* mixkeys, std::int32_t d, const sourcespan& src, int level, spansamples* kept = nullptr) {
+// Refits the four curves of mix key d + 1 from the composition sampled in src, at the fitting level given
+// and with the key poll given; kept (when given) takes the samples the measuring can use again.
+int tunespan(vmdbonekey* mixkeys, std::int32_t d, const sourcespan& src, int level, mathematics::keypoll poll,
+             spansamples* kept = nullptr) {
     const float L = static_cast<float>(spanlength(mixkeys, d));
 
     // Samples: a quarter frame after the first key and before the second, the quarters of the span (at
@@ -289,7 +292,7 @@ int tunespan(vmdbonekey* mixkeys, std::int32_t d, const sourcespan& src, int lev
                                     {{31.75f, 127.0f * q1.progress[c]},
                                      {95.25f, 127.0f * q3.progress[c]},
                                      {63.5f, 127.0f * m.progress[c]}}};
-            curve = motion::fithalfcurve(h, level, "L");
+            curve = motion::fithalfcurve(h, level, "L", poll);
         }
         motion::bzsetcurve(mixkeys[d + 1].bz, kCurveOf[c], curve);
     }
@@ -506,13 +509,13 @@ void openmixkey(const trackref& mix, std::int32_t i, std::int32_t t) {
 // Splits span i of the three tracks at frame t (strictly inside it; room checked): the arm and twist
 // tracks through the insertion that keeps their motion, the mix track with a copy of the new arm key
 // (frame and curves; the caller sets its pose and retunes both new spans). New keys get flag 0.
-void splitspan(const trackref& mix, const trackref& arm, const trackref& tw, std::int32_t i, std::int32_t t,
-               int level) {
+void splitspan(const trackref& mix, const trackref& arm, const trackref& tw, std::int32_t i, std::int32_t t, int level,
+               mathematics::keypoll poll) {
     openmixkey(mix, i, t);
     int h = i;
-    motion::vmdforceinsertkeyframe(&h, arm.keys, arm.count, arm.flags, t, level);
+    motion::vmdforceinsertkeyframe(&h, arm.keys, arm.count, arm.flags, t, level, poll);
     h = i;
-    motion::vmdforceinsertkeyframe(&h, tw.keys, tw.count, tw.flags, t, level);
+    motion::vmdforceinsertkeyframe(&h, tw.keys, tw.count, tw.flags, t, level, poll);
     motion::vmdcopykeydata(mix.keys, i + 1, arm.keys, i + 1);
 }
 
@@ -614,7 +617,7 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
             continue;
         }
         measured += std::min<std::int64_t>(L - 1, kMaxMeasuredFrames);
-        if (measured > edit.measurebudget) {
+        if (measured > s.measurebudget) {
             // Only a motion that cannot be fitted (keys far apart holding values no curve can follow) gets
             // here: the rest of the track keeps the curves it was given rather than take hours.
             conprintf("Mixing: refinement stopped at frame %ld after %lld frames measured. \n",
@@ -653,7 +656,7 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
         const std::int32_t t = f0 + ins;
         std::int32_t cm = 2, ca = 2, ct = 2;
         if (keepsources)
-            splitspan({wm, &cm, fm}, {wa, &ca, fa}, {wt, &ct, ft}, 0, t, s.fittinglevel);
+            splitspan({wm, &cm, fm}, {wa, &ca, fa}, {wt, &ct, ft}, 0, t, s.fittinglevel, s.poll);
         else
             openmixkey({wm, &cm, fm}, 0, t);
         const exactsample at = src.poseat(static_cast<float>(ins) / static_cast<float>(L), nullptr);
@@ -662,10 +665,10 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
         const sourcespan right = partspan(ref, j, t, f1, order, &ends);
         // The key split off waits first, over the left part; the waiting key ends the right part.
         spansamples lefttuned;
-        int r = tunespan(wm, 0, left, s.fittinglevel, &lefttuned);
+        int r = tunespan(wm, 0, left, s.fittinglevel, s.poll, &lefttuned);
         if (r != 0 && r != -1)
             conprintf(order != 0 ? "err: vmdmixbeziertuneFWD( )-1 (%d). \n" : "err: vmdmixbeziertune( )-1 (%d). \n", r);
-        r = tunespan(wm, 1, right, s.fittinglevel, &tuned.back());
+        r = tunespan(wm, 1, right, s.fittinglevel, s.poll, &tuned.back());
         if (r != 0 && r != -1)
             conprintf(order != 0 ? "err: vmdmixbeziertuneFWD( )-2 (%d). \n" : "err: vmdmixbeziertune( )-2 (%d). \n", r);
         tm.takesplit(wm, fm);
@@ -689,7 +692,7 @@ bool insertionpass(const trackref& mix, const trackref& arm, const trackref& tw,
 int vmdmixbeziertunecore(vmdbonekey* mixkeys, std::int32_t mixcount, keyrange arm, keyrange tw, std::int32_t d,
                          const mixkeysetup& s) {
     if (!spanusable(mixcount, arm.count, tw.count, d)) return -2;
-    return tunespan(mixkeys, d, ownspan(arm.keys, tw.keys, d, s.order), s.fittinglevel);
+    return tunespan(mixkeys, d, ownspan(arm.keys, tw.keys, d, s.order), s.fittinglevel, s.poll);
 }
 
 int vmdmixerrinblkcore(mixspanerror* worst, keyrange mix, keyrange arm, keyrange tw, mixspanat at,
@@ -733,7 +736,7 @@ int vmdforcemixinsertkeyframe(std::int32_t* span, const trackref& mix, const tra
         for (const trackref* k : {&mix, &arm, &tw}) {
             motion::makeroom(*k, *k->count + 1);
             int h = i;
-            motion::vmdforceinsertkeyframe(&h, k->keys, k->count, k->flags, t, s.fittinglevel);
+            motion::vmdforceinsertkeyframe(&h, k->keys, k->count, k->flags, t, s.fittinglevel, s.poll);
         }
         *span = i + 1;
         return *armcount - n;
@@ -756,7 +759,7 @@ int vmdforcemixinsertkeyframe(std::int32_t* span, const trackref& mix, const tra
 
     // The arrays may move as they grow: the pointers taken above are not used after this.
     for (const trackref* k : {&mix, &arm, &tw}) motion::makeroom(*k, *k->count + 1);
-    splitspan(mix, arm, tw, i, t, s.fittinglevel);
+    splitspan(mix, arm, tw, i, t, s.fittinglevel, s.poll);
     composekey(mix.keys, i + 1, arm.keys, tw.keys, order, false);
     const bool fwd = order != 0;
     int r = vmdmixbeziertunecore(mix.keys, *mixcount, {arm.keys, *armcount}, {tw.keys, *twcount}, i, s);
@@ -805,7 +808,7 @@ int vmdmixkeyframescore(const trackref& mix, const trackref& arm, const trackref
     // order its keys wait in).
     std::vector<spansamples> tuned(static_cast<std::size_t>(std::max<std::int32_t>(n - 1, 0)));
     for (std::int32_t i = 0; i + 1 < n; ++i) {
-        const int r = tunespan(mixkeys, i, ownspan(armkeys, twkeys, i, order), s.fittinglevel,
+        const int r = tunespan(mixkeys, i, ownspan(armkeys, twkeys, i, order), s.fittinglevel, s.poll,
                                &tuned[static_cast<std::size_t>(n - 2 - i)]);
         if (r < 0 && r != -1) conprintf("Err: in vmdmixbeziertune( ) (%d). \n", r);
     }

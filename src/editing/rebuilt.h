@@ -2,6 +2,7 @@
 // (the key insertion and the arm bound). Internal to the editing library.
 #pragma once
 
+#include "mathematics/bezier.h"
 #include "motion/trackeval.h"
 #include "motion/trackref.h"
 #include "motion/vmdtypes.h"
@@ -19,9 +20,9 @@ namespace editing {
 class rebuilt {
 public:
     // Nothing done yet: the first accept() takes the track's first key, or the key inserted before it.
-    // A split refits at the fitting level given.
-    rebuilt(const motion::trackref& t, int fittinglevel)
-        : track_(t), n0_(*t.count), total_(n0_), fittinglevel_(fittinglevel) {
+    // A split refits at the fitting level given, polling for its abort keys with the poll given.
+    rebuilt(const motion::trackref& t, int fittinglevel, mathematics::keypoll poll)
+        : track_(t), n0_(*t.count), total_(n0_), fittinglevel_(fittinglevel), poll_(poll) {
         const std::size_t n = n0_ > 0 ? static_cast<std::size_t>(n0_) : 0;
         done_.reserve(n + n / 4 + 8);
         doneflags_.reserve(done_.capacity());
@@ -54,7 +55,7 @@ public:
         const std::int64_t n = static_cast<std::int64_t>(k1->frame) - k0.frame;
         motion::vmdbonekey nk = k0;
         nk.frame = static_cast<std::int32_t>(k0.frame + R);
-        motion::vmdsplitspan(&k0, &nk, k1, R, n, fittinglevel_);
+        motion::vmdsplitspan(&k0, &nk, k1, R, n, fittinglevel_, poll_);
         insert(nk);
         return pending_.back();
     }
@@ -87,6 +88,7 @@ private:
     std::int32_t n0_;
     std::int64_t total_;
     int fittinglevel_;
+    mathematics::keypoll poll_;
     std::int32_t next_ = 0;
     std::vector<motion::vmdbonekey> done_;
     std::vector<std::uint8_t> doneflags_;

@@ -1,8 +1,6 @@
 #include "editing/sepspan.h"
 
-#include "editing/editingstate.h"
 #include "editing/framebudget.h"
-#include "foundation/keypoll.h"
 #include "mathematics/bezier.h"
 #include "mathematics/quaternion.h"
 #include "motion/bzblock.h"
@@ -15,6 +13,7 @@
 
 namespace editing {
 
+using motion::vmdbonekey;
 using namespace mathematics;
 
 sharedsplit splitshare(const splitsetup& su, const quat& rot, const splitat& at, splitstate& st, const float* near) {
@@ -148,10 +147,19 @@ spansamples samplespan(const sepspan& sp) {
     return out;
 }
 
-// The key poll handed to a fit whose polls are counted: the polls already made for it first (the memo's
-// replay that met a key), then the console's.
-int countedpoll() {
-    EditingState::fitpolls& p = edit.polls;
+// The key polls of one curve fit, counted: how many it made and whether one took a key; the polls already
+// made for it that it is handed first (`zeros` of them took nothing, then `key`); then the poll it was
+// handed (none: nothing is taken).
+struct fitpolls {
+    mathematics::keypoll poll;
+    int made = 0;
+    bool keyed = false;
+    int zeros = 0;
+    int key = 0;
+};
+
+int countedpoll(void* state) {
+    fitpolls& p = *static_cast<fitpolls*>(state);
     int k;
     if (p.zeros > 0) {
         --p.zeros;
@@ -160,7 +168,7 @@ int countedpoll() {
         k = p.key;
         p.key = 0;
     } else {
-        k = foundation::takekey();
+        k = p.poll != nullptr ? p.poll() : 0;
     }
     ++p.made;
     if (k != 0) p.keyed = true;
@@ -170,20 +178,23 @@ int countedpoll() {
 // One part's curve, fitted or (kept from before) known: a known curve says the fit's line and makes the
 // fit's key polls again; a poll that takes a key (which may end the search early) has the fit run after
 // all, handed the polls made so far, as the search would have met them.
-mathematics::bezierbytes partcurve(const motion::halffit& h, int level, const char* label, sepmemo::keptfit* kept) {
-    if (kept == nullptr) return motion::fithalfcurve(h, level, label);
+mathematics::bezierbytes partcurve(const motion::halffit& h, int level, mathematics::keypoll poll, const char* label,
+                                   sepmemo::keptfit* kept) {
+    if (kept == nullptr) return motion::fithalfcurve(h, level, label, poll);
     if (kept->kept) {
         motion::sayhalffit(h, level, label);
         int key = 0, zeros = 0;
-        for (; zeros < kept->polls; ++zeros)
-            if ((key = foundation::takekey()) != 0) break;
+        if (poll != nullptr)
+            for (; zeros < kept->polls; ++zeros)
+                if ((key = poll()) != 0) break;
         if (key == 0) return kept->bytes;
-        edit.polls = EditingState::fitpolls{0, false, zeros, key};
-        return motion::fithalfcurve(h, level, nullptr, countedpoll);
+        fitpolls replay{poll, 0, false, zeros, key};
+        return motion::fithalfcurve(h, level, nullptr, mathematics::keypoll(countedpoll, &replay));
     }
-    edit.polls = EditingState::fitpolls{};
-    const mathematics::bezierbytes bytes = motion::fithalfcurve(h, level, label, countedpoll);
-    if (!edit.polls.keyed) *kept = sepmemo::keptfit{true, bytes, edit.polls.made};
+    fitpolls counted{poll};
+    const mathematics::bezierbytes bytes =
+        motion::fithalfcurve(h, level, label, mathematics::keypoll(countedpoll, &counted));
+    if (!counted.keyed) *kept = sepmemo::keptfit{true, bytes, counted.made};
     return bytes;
 }
 
@@ -213,10 +224,11 @@ void refitsepspan(const sepspan& sp, vmdbonekey& twkey, vmdbonekey& inkey, bool 
     }
     const spansamples f = e != nullptr ? e->samples : samplespan(sp);
     const int level = sp.su.fittinglevel;
+    const mathematics::keypoll poll = sp.su.poll;
     setR(twkey, f.twistconstant ? mathematics::bezierbytes{}
-                                : partcurve(f.twist, level, quiet ? nullptr : "X ", e ? &e->twistfit : nullptr));
+                                : partcurve(f.twist, level, poll, quiet ? nullptr : "X ", e ? &e->twistfit : nullptr));
     setR(inkey, f.swingconstant ? mathematics::bezierbytes{}
-                                : partcurve(f.swing, level, quiet ? nullptr : "YZ", e ? &e->swingfit : nullptr));
+                                : partcurve(f.swing, level, poll, quiet ? nullptr : "YZ", e ? &e->swingfit : nullptr));
 }
 
 sepmemo::entry& sepmemo::at(const sepspan& sp) {

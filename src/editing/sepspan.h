@@ -16,8 +16,6 @@
 
 namespace editing {
 
-using motion::vmdbonekey;
-
 // The split of the separation. Where an exact split hands on a share of the twist (a ratio below 1), the
 // whole twist's angle is known only up to a full turn, and its share would jump by half a turn wherever
 // the twist passes 180 degrees, turning the arm the wrong way between two keys: the whole angle is taken
@@ -25,10 +23,11 @@ using motion::vmdbonekey;
 // is taken. `angle` gets the whole angle so taken (0 for a split that takes no share). Shares that need
 // no other turn are split as they always were.
 struct sharedsplit {
-    twistparts parts;
+    mathematics::twistparts parts;
     float angle = 0.0f;
 };
-sharedsplit splitshare(const splitsetup& su, const quat& rot, const splitat& at, splitstate& st, const float* near);
+sharedsplit splitshare(const splitsetup& su, const mathematics::quat& rot, const splitat& at, splitstate& st,
+                       const float* near);
 
 // One span j -> j + 1 as the separation samples it: the input's rotation curve and end rotations, the
 // split values written into both keys (split0 into key j, split1 into key j + 1) and the state of key j.
@@ -36,9 +35,9 @@ struct sepspan {
     const splitsetup& su;
     std::int64_t start;  // frame of key j
     std::int64_t L;
-    quat rot0, rot1;
+    mathematics::quat rot0, rot1;
     mathematics::beziercurve curve;
-    twistparts split0, split1;
+    mathematics::twistparts split0, split1;
     float angle0, angle1;  // the whole twist's angles taken at both keys (shares only)
     splitstate scratch;
 
@@ -51,7 +50,8 @@ class sepmemo;
 // Refits the rotation curves of a span that turns: the twist key's for the twist part, the input key's
 // for the swing part. With `quiet` the fits print no detail line. With a memo, a span met before takes
 // what its refit gave then (the fits' lines said and their key polls made again as the fits made them).
-void refitsepspan(const sepspan& sp, vmdbonekey& twkey, vmdbonekey& inkey, bool quiet = false, sepmemo* memo = nullptr);
+void refitsepspan(const sepspan& sp, motion::vmdbonekey& twkey, motion::vmdbonekey& inkey, bool quiet = false,
+                  sepmemo* memo = nullptr);
 
 // What a separated span is measured against: a track, or, with a parent track, the composition
 // parent * track of the two played at the same frame (the elbow branch hands the arm twist to the elbow
@@ -61,14 +61,14 @@ void refitsepspan(const sepspan& sp, vmdbonekey& twkey, vmdbonekey& inkey, bool 
 // The tracks are in frame order, and stay as they are while a memo of the spans measured against them is
 // kept (`memo`, when the holder of the tracks gives one).
 struct sepreference {
-    const vmdbonekey* keys = nullptr;
+    const motion::vmdbonekey* keys = nullptr;
     std::int32_t count = 0;
-    const vmdbonekey* parent = nullptr;
+    const motion::vmdbonekey* parent = nullptr;
     std::int32_t parentcount = 0;
     int hint = 0, parenthint = 0;
     sepmemo* memo = nullptr;
 
-    quat at(std::int32_t frame);
+    mathematics::quat at(std::int32_t frame);
 };
 
 // How far a separated span strays from its reference.
@@ -82,7 +82,8 @@ struct sepdeviation {
 // inkey's) as a player does, at every frame strictly inside the span (evenly spread frames of a long
 // one), composes them as the split does and compares them with the reference at the same frame. A span
 // the reference's memo holds as measured with the same two curves takes what was found then.
-sepdeviation measuresepspan(const sepspan& sp, const vmdbonekey& twkey, const vmdbonekey& inkey, sepreference& ref);
+sepdeviation measuresepspan(const sepspan& sp, const motion::vmdbonekey& twkey, const motion::vmdbonekey& inkey,
+                            sepreference& ref);
 
 // What the refits and measures of spans against one reference gave, kept for the same span met again: the
 // elbow branch's key insertion tries each span the way its separation will write it, against the same

@@ -6,7 +6,6 @@
 // holds is left as it is, key and curve. Internal to the editing library.
 #pragma once
 
-#include "editing/editingstate.h"
 #include "editing/framebudget.h"
 #include "editing/rebuilt.h"
 #include "mathematics/bezier.h"
@@ -46,10 +45,11 @@ struct measuredframes {
 
 // Curve c of k1 (the span from k0) fitted to the progress y(k) (0 .. 127) of the measured frames m inside
 // the span: at the frames nearest its quarters and its middle, under the slopes of the frames next to
-// either key. Without measured frames the curve is linear.
+// either key, the fit polling for its abort keys with the poll given. Without measured frames the curve
+// is linear.
 template <class C, class Y>
 void fitprogress(const measuredframes<C>& m, const motion::vmdbonekey& k0, motion::vmdbonekey& k1, int c,
-                 int fittinglevel, Y y) {
+                 int fittinglevel, mathematics::keypoll poll, Y y) {
     const std::vector<C>& seg = m.seg;
     const std::size_t lo = m.lo, hi = m.hi;
     if (hi <= lo) {
@@ -69,7 +69,7 @@ void fitprogress(const measuredframes<C>& m, const motion::vmdbonekey& k0, motio
     const float kb = (127.0f - y(hi - 1)) / (127.0f - x(hi - 1));
     const std::size_t q1 = near(0.25), mid = near(0.5), q3 = near(0.75);
     const motion::halffit h{ka, kb, {{x(q1), y(q1)}, {x(q3), y(q3)}, {x(mid), y(mid)}}};
-    motion::bzsetcurve(k1.bz, c, motion::fithalfcurve(h, fittinglevel, nullptr));
+    motion::bzsetcurve(k1.bz, c, motion::fithalfcurve(h, fittinglevel, nullptr, poll));
 }
 
 // The worst stray of a stretch of measured frames: its error (in the bound's units), frame and index in
@@ -101,6 +101,14 @@ struct heldframes {
     std::int64_t from, last;
 };
 
+// How a bound's pass refits the spans it splits (the fitting level and the fits' key poll) and how many
+// frames it measures at most.
+struct holdfitting {
+    int level;
+    std::int64_t measurebudget;
+    mathematics::keypoll poll;
+};
+
 template <class Bound, class Ctx, class E, class Result>
 class spanhold {
 public:
@@ -111,13 +119,15 @@ public:
 
 protected:
     // The free bone's track, over the frames from .. last; a stray above `bound` fails.
-    spanhold(const motion::trackref& track, int fittinglevel, const char* name, E bound, heldframes frames, Result& res)
+    spanhold(const motion::trackref& track, holdfitting fitting, const char* name, E bound, heldframes frames,
+             Result& res)
         : from_(frames.from),
           last_(frames.last),
           bound_(bound),
           res_(res),
           track_(track),
-          rebuilt_(track, fittinglevel),
+          rebuilt_(track, fitting.level, fitting.poll),
+          measurebudget_(fitting.measurebudget),
           name_(name) {}
 
     const std::int64_t from_, last_;
@@ -161,7 +171,8 @@ protected:
     }
 
 private:
-    const char* name_;  // the name of the keys a free bone without keys gets
+    std::int64_t measurebudget_;  // the frames the pass may measure
+    const char* name_;            // the name of the keys a free bone without keys gets
     std::int64_t measured_ = 0;
     bool stopped_ = false;
     bool changed_ = false;
@@ -175,7 +186,7 @@ private:
         }
     }
     bool overbudget() {
-        if (measured_ <= edit.measurebudget) return false;
+        if (measured_ <= measurebudget_) return false;
         res_.budget = true;
         return true;
     }
@@ -208,14 +219,13 @@ private:
 
 template <class Bound, class Ctx, class E, class Result>
 void spanhold<Bound, Ctx, E, Result>::run() {
-    using motion::vmdbonekey;
     // Before the first key the bone plays that key (or its rest, without keys): a key where it strays
     // most, until the stretch holds.
     {
         const std::int64_t firstframe = *track_.count > 0 ? track_.keys[0].frame : last_;
         self().loadsegment(from_, firstframe);
         for (;;) {
-            vmdbonekey* first = rebuilt_.end();
+            motion::vmdbonekey* first = rebuilt_.end();
             const std::int64_t end = first ? first->frame : last_;
             std::size_t lo, hi;
             range(from_, end, true, lo, hi);
@@ -229,12 +239,12 @@ void spanhold<Bound, Ctx, E, Result>::run() {
                 changed_ = true;
                 continue;
             }
-            vmdbonekey nk;
+            motion::vmdbonekey nk;
             if (first != nullptr) {
                 nk = *first;  // the value it played there: its place, its switches
                 self().linearcurves(nk);
             } else {
-                nk = vmdbonekey{};
+                nk = motion::vmdbonekey{};
                 if (name_ != nullptr)
                     for (int i = 0; i < 15 && name_[i] != '\0'; ++i) nk.name[i] = name_[i];
                 motion::bzsetlinear(nk.bz);
@@ -250,8 +260,8 @@ void spanhold<Bound, Ctx, E, Result>::run() {
     bool refitted = false;
     std::int64_t segend = -1;
     for (;;) {
-        vmdbonekey* k1 = rebuilt_.end();
-        vmdbonekey& k0 = rebuilt_.start();
+        motion::vmdbonekey* k1 = rebuilt_.end();
+        motion::vmdbonekey& k0 = rebuilt_.start();
         if (k1 == nullptr) {
             // After the last key the bone plays it: a key where it strays most, then the span to it.
             if (k0.frame >= last_ || stopped_) break;
@@ -263,7 +273,7 @@ void spanhold<Bound, Ctx, E, Result>::run() {
             range(k0.frame, last_, false, lo, hi);
             const worst w = self().measurehold(&k0, lo, hi);
             if (settles(w)) break;
-            vmdbonekey nk = k0;
+            motion::vmdbonekey nk = k0;
             motion::bzsetlinear(nk.bz);
             if (!insertat(nk, w)) break;
             refitted = false;
@@ -276,7 +286,7 @@ void spanhold<Bound, Ctx, E, Result>::run() {
         }
         // The span of the track as it came that this one lies in (or the stretch after its last key): its
         // frames and what they need, taken once.
-        const vmdbonekey* own = rebuilt_.nextown();
+        const motion::vmdbonekey* own = rebuilt_.nextown();
         const std::int64_t end = own != nullptr ? own->frame : last_;
         if (end != segend) {
             self().loadsegment(k0.frame, end);

@@ -2,14 +2,14 @@
 // and side, the tracking state of one track, and the reference rotation of a frame.
 #pragma once
 
+#include "editing/framebudget.h"
 #include "mathematics/armtwist.h"
+#include "mathematics/bezier.h"
 #include "mathematics/types.h"
 
 #include <cstdint>
 
 namespace editing {
-
-using mathematics::quat;
 
 // Modes beyond the split's own: the twist about the vertical axis, without ratio or state.
 inline constexpr std::int32_t kSplitVertical = 0xFF;
@@ -21,15 +21,16 @@ using splitstate = mathematics::armtwiststate;
 struct splitsetup {
     std::int32_t mode = 0;
     std::uint8_t side = 0;
-    quat axis, axis2;
+    mathematics::quat axis, axis2;
     float ratio = 1.0f;
     float offset = 0.0f;
-    const quat* table = nullptr;  // reference rotation per frame, entries 0 .. last
+    const mathematics::quat* table = nullptr;  // reference rotation per frame, entries 0 .. last
     std::int32_t last = 0;
     bool whole = false;  // the entries that take the whole twist (ratio 1.0)
     mathematics::armtwistsettings settings;
     int fittinglevel = 3;          // how the separated spans' curves are refitted
     mathematics::armtwistaim aim;  // the axes formed (withaim); the splits form their own unless they match
+    mathematics::keypoll poll = nullptr;  // the refits' key poll (none: never interrupted)
 
     // Modes 0xEC and 0xEF estimate the twist from the pose and keep the state.
     bool armmode() const;
@@ -48,19 +49,22 @@ struct sepreference;
 // What the key insertion and the twist separation take of one track's splits besides the track (each adds
 // its own): the mode and side (the cores'; an entry sets them), the axes, the offset (the elbows: the hinge
 // angle), the reference table, the tracks a mixed track is measured against (`handed`, see sepspan.h),
-// the admittance in degrees (ErrorAdmittance), the split's settings and the fitting level of the curves
-// refitted (Fitting_level).
+// the admittance in degrees (ErrorAdmittance), the split's settings, the fitting level of the curves
+// refitted (Fitting_level), the frames a pass that measures spans may measure and the refits' key poll.
 struct twistsetup {
     std::int32_t mode = 0;  // 0xFF (twist about the vertical axis), 0, 3, 0xEC or 0xEF
     std::uint8_t side = 0;  // 12 (left), 3 (right) or 0
-    quat axis, axis2;       // directions in x, y, z; axis2 read in mode 0xEF only
+    mathematics::quat axis, axis2;  // directions in x, y, z; axis2 read in mode 0xEF only
     float offset = 0.0f;
-    const quat* table = nullptr;  // reference rotation per frame, entries 0 .. lastindex; none: the identity
+    const mathematics::quat* table =
+        nullptr;  // reference rotation per frame, entries 0 .. lastindex; none: the identity
     std::int32_t lastindex = 0;
     const sepreference* handed = nullptr;
     float admittance = 1.5f;
     mathematics::armtwistsettings twist;
     int fittinglevel = 3;
+    std::int64_t measurebudget = kMeasureBudget;
+    mathematics::keypoll poll = nullptr;  // none: the refits are never interrupted
 };
 
 // The setup with its axes formed, once for all the splits of its track.
@@ -73,9 +77,7 @@ mathematics::twistsepentry splitentry(std::int32_t mode, std::uint8_t side);
 
 // The rotation of the reference table at a frame: its entry, the index held to 0 .. last; the identity
 // without a table.
-quat splitref(const splitsetup& su, std::int64_t frame);
-
-using mathematics::twistparts;
+mathematics::quat splitref(const splitsetup& su, std::int64_t frame);
 
 // Where a rotation is split: the frame whose reference rotation it takes (`index`), the frame the split
 // reports (a key's; -1 for a sample between keys) and whether the split moves the state on (not 0).
@@ -87,16 +89,16 @@ struct splitat {
 
 // Splits rot where `at` says with the state through the mode's entry (0xFF: the twist about the vertical
 // axis).
-twistparts splitkey(const splitsetup& su, const quat& rot, const splitat& at, splitstate& st);
+mathematics::twistparts splitkey(const splitsetup& su, const mathematics::quat& rot, const splitat& at, splitstate& st);
 
 // Prints the notice for mode 0xEF without a side, which falls back to the twist-first exact split.
 void noteunsidedhand(const splitsetup& su);
 
-bool finiterotation(const quat& q);
+bool finiterotation(const mathematics::quat& q);
 
 // A part (twist or swing) that does not change over a span: the squared differences of its two ends sum
 // below 1e-7.
-bool constantpart(const quat& a, const quat& b);
+bool constantpart(const mathematics::quat& a, const mathematics::quat& b);
 
 // How far a sample of a span lies from half-way: (rT - 0.5)^2 + (rS - 0.5)^2 for the twist and swing
 // progress, a part that does not change over the span counting as half-way (its progress is only the

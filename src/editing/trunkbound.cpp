@@ -13,6 +13,7 @@
 
 namespace editing {
 
+using motion::keyrange;
 using motion::vmdbonekey;
 
 namespace {
@@ -213,7 +214,7 @@ class chainpass : public spanhold<chainpass, framectx, double, trunkboundresult>
 public:
     chainpass(const chainlink* links, int count, int free, const trunkboundsetup& su, heldframes frames,
               trunkboundresult& res)
-        : spanhold(links[free].out, su.fittinglevel, su.name, 1.0, frames, res),
+        : spanhold(links[free].out, {su.fittinglevel, su.measurebudget, su.poll}, su.name, 1.0, frames, res),
           free_(static_cast<std::size_t>(free)),
           count_(static_cast<std::size_t>(count)),
           su_(su),
@@ -373,7 +374,7 @@ void chainpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
     }
     // Fits curve c to the progress y(k) of each measured frame k.
     const auto fit = [&](int c, auto y) {
-        fitprogress(measuredframes<framectx>{seg_, lo, hi}, k0, k1, c, su_.fittinglevel, y);
+        fitprogress(measuredframes<framectx>{seg_, lo, hi}, k0, k1, c, su_.fittinglevel, su_.poll, y);
     };
     const mathematics::quat r0 = mathematics::quatwpos(k0.rot), r1 = mathematics::quatwpos(k1.rot);
     if (!turnstrays) {

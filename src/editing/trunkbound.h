@@ -15,6 +15,8 @@
 // takes positions, by the place of its origin too.
 #pragma once
 
+#include "editing/framebudget.h"
+#include "mathematics/bezier.h"
 #include "mathematics/types.h"
 #include "motion/trackref.h"
 #include "motion/vmdtypes.h"
@@ -23,12 +25,10 @@
 
 namespace editing {
 
-using motion::keyrange;
-
 // One bone of a chain, the chain's root first.
 struct chainlink {
     motion::trackref out;      // as the steps left it (the free bone's is edited in place; new keys get flag 0)
-    keyrange ref;              // as it came
+    motion::keyrange ref;      // as it came
     mathematics::vec3 rest{};  // its rest point relative to its parent's (the root's: relative to the origin)
     // An earlier bone of the chain whose turn this one takes back (a cancel bone, without keys of its own:
     // its tracks are not read), or -1. It must not be the free bone.
@@ -40,6 +40,8 @@ struct trunkboundsetup {
     float posbound = 0.0f;       // how far its origin may stray (model units); 0: the place is not held
     const char* name = nullptr;  // the name of the keys a free bone without keys gets
     int fittinglevel = 3;        // how the curves of the spans on both sides of a new key are fitted
+    std::int64_t measurebudget = kMeasureBudget;  // frames the pass measures at most
+    mathematics::keypoll poll = nullptr;          // the curve fits' key poll (none: never interrupted)
 };
 
 struct trunkboundresult {

@@ -1,6 +1,5 @@
 #include "editing/twistsep.h"
 
-#include "editing/editingstate.h"
 #include "editing/framebudget.h"
 #include "editing/sepspan.h"
 #include "editing/splitselect.h"
@@ -32,12 +31,13 @@ struct spancheck {
     bool on = false;
     std::uint8_t side = 0;
     float admittance = 0.0f;
+    std::int64_t budget = 0;  // the frames it may measure
     std::int64_t measured = 0;
     bool handed = false;
     sepreference ref;
 
     void span(const sepspan& sp, const vmdbonekey& twkey, const vmdbonekey& inkey, const vmdbonekey* input) {
-        if (measured > edit.measurebudget) return;
+        if (measured > budget) return;
         if (inposeresetlist(sp.su.settings, side, sp.start + sp.L)) return;
         sepreference own{input, 2};
         const sepdeviation d = measuresepspan(sp, twkey, inkey, handed ? ref : own);
@@ -56,8 +56,9 @@ int vmdaxistunecore(const trackref& input, const trackref& twtrack, const tunese
     vmdbonekey* const twkeys = twtrack.keys;
     std::uint8_t* const twflags = twtrack.flags;
     const std::int32_t entry = *twtrack.count;
-    const splitsetup su = withaim(
+    splitsetup su = withaim(
         {o.mode, o.side, o.axis, o.axis2, o.ratio, o.offset, o.table, o.lastindex, false, o.twist, o.fittinglevel, {}});
+    su.poll = o.poll;
 
     // The old twist keys go; only the first one's rotation stays, folded into the new first key.
     const bool hasbase = entry > 0 && twkeys[0].frame >= o.fromframe;
@@ -69,6 +70,7 @@ int vmdaxistunecore(const trackref& input, const trackref& twtrack, const tunese
     check.on = su.sided() && su.settings.unsure != nullptr;
     check.side = o.side;
     check.admittance = o.admittance;
+    check.budget = o.measurebudget;
     if (o.handed != nullptr) {
         check.handed = true;
         check.ref = *o.handed;

@@ -32,8 +32,6 @@
 
 namespace editing {
 
-using mathematics::quat;
-
 // What the separation takes besides its two tracks (mode 0xFF: no ratio; 0, 3, 0xEC or 0xEF): the splits'
 // setup (the admittance is what the arm entries with a side hold each span to), the twist keys' name, the
 // share of the twist the twist track takes, and conv from Frame.

@@ -7,6 +7,7 @@
 
 #include "mathematics/types.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace mathematics {
@@ -47,8 +48,23 @@ struct bezierpiece {
 bezierpiece bezierpart(float xa, float xb, const beziercurve& c);
 
 // Looks at the console once and takes the key pressed: its character, or 0 when none was
-// (foundation::takekey in the program).
-using keypoll = int (*)();
+// (foundation::takekey in the program). A poll is a plain function, or a function handed the state of the
+// caller that made the poll (one that counts the polls a fit makes); a null poll is never called.
+class keypoll {
+public:
+    keypoll() = default;
+    keypoll(std::nullptr_t) {}
+    keypoll(int (*poll)()) : plain_(poll) {}
+    keypoll(int (*poll)(void*), void* state) : withstate_(poll), state_(state) {}
+
+    int operator()() const { return withstate_ != nullptr ? withstate_(state_) : plain_(); }
+    bool operator==(std::nullptr_t) const { return plain_ == nullptr && withstate_ == nullptr; }
+
+private:
+    int (*plain_)() = nullptr;
+    int (*withstate_)(void*) = nullptr;
+    void* state_ = nullptr;
+};
 
 // What a curve is fitted to: the start slope ka (at (0, 0)), the end slope kb (at (127, 127)) and n sample
 // points (xs[i], ys[i]) on the 0..127 box.

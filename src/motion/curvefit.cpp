@@ -1,6 +1,5 @@
 #include "motion/curvefit.h"
 
-#include "foundation/keypoll.h"
 #include "foundation/vmdoptions.h"
 #include "platform/console.h"
 

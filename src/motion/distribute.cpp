@@ -17,6 +17,7 @@
 
 namespace motion {
 
+using mathematics::quat;
 using platform::conprintf;
 using platform::conputs;
 

@@ -7,6 +7,8 @@
 
 namespace motion {
 
+using mathematics::quat;
+
 MotionState mot;
 
 namespace {

@@ -68,7 +68,8 @@ struct cutresult {
 // the old curve's own part (de Casteljau), rescaled to the part's box and rounded to bytes; a part that
 // leaves its box is refitted from samples of the old curve instead, at the fitting level given. side ("L"
 // or "R") names it in the detail line of a refit.
-cutresult cutcurve(const beziercurve& c, float a, float b, float L, const char* side, int level) {
+cutresult cutcurve(const beziercurve& c, float a, float b, float L, const char* side, int level,
+                   mathematics::keypoll poll) {
     using mathematics::bezierslope;
     using mathematics::bezierval;
     using mathematics::bezierx2t;
@@ -103,7 +104,7 @@ cutresult cutcurve(const beziercurve& c, float a, float b, float L, const char* 
     const float ratio = (xb - xa) / (yb - ya);
     h.ka = ratio * bezierslope(ta, c);
     h.kb = ratio * bezierslope(tb, c);
-    r.curve = fithalfcurve(h, level, side);
+    r.curve = fithalfcurve(h, level, side, poll);
     return r;
 }
 
@@ -222,7 +223,7 @@ int calqatframe(quat* out, int hint, const vmdbonekey* keys, std::int32_t count,
 }
 
 void vmdsplitspan(const vmdbonekey* k0, vmdbonekey* kn, vmdbonekey* k1, std::int64_t s, std::int64_t L,
-                  int fittinglevel) {
+                  int fittinglevel, mathematics::keypoll poll) {
     const vmdbonekey end = *k1;
     const float fL = static_cast<float>(L);
     const float fs = static_cast<float>(s);
@@ -233,8 +234,8 @@ void vmdsplitspan(const vmdbonekey* k0, vmdbonekey* kn, vmdbonekey* k1, std::int
             continue;
         }
         const beziercurve c = bzcurve(end.bz, ch);
-        const cutresult left = cutcurve(c, 0.0f, fs, fL, "L", fittinglevel);
-        const cutresult right = cutcurve(c, fs, fL, fL, "R", fittinglevel);
+        const cutresult left = cutcurve(c, 0.0f, fs, fL, "L", fittinglevel, poll);
+        const cutresult right = cutcurve(c, fs, fL, fL, "R", fittinglevel, poll);
         bzsetcurve(kn->bz, ch, left.curve);
         bzsetcurve(k1->bz, ch, right.curve);
         setvalue(*kn, *k0, end, ch, left.yb / 127.0f);
@@ -242,7 +243,7 @@ void vmdsplitspan(const vmdbonekey* k0, vmdbonekey* kn, vmdbonekey* k1, std::int
 }
 
 void vmdcutspan(const vmdbonekey* k0, const vmdbonekey* k1, vmdbonekey* kb, std::int64_t a, std::int64_t b,
-                std::int64_t L, int fittinglevel) {
+                std::int64_t L, int fittinglevel, mathematics::keypoll poll) {
     const vmdbonekey end = *k1;  // kb may be k1 itself
     const float fL = static_cast<float>(L);
     for (const int ch : kChannelOrder) {
@@ -251,14 +252,14 @@ void vmdcutspan(const vmdbonekey* k0, const vmdbonekey* k1, vmdbonekey* kb, std:
             continue;
         }
         const cutresult part = cutcurve(bzcurve(end.bz, ch), static_cast<float>(a), static_cast<float>(b), fL,
-                                        b < L ? "L" : "R", fittinglevel);
+                                        b < L ? "L" : "R", fittinglevel, poll);
         bzsetcurve(kb->bz, ch, part.curve);
         if (b < L) setvalue(*kb, *k0, end, ch, part.yb / 127.0f);
     }
 }
 
 int vmdforceinsertkeyframe(int* hint, vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, std::int32_t t,
-                           int fittinglevel) {
+                           int fittinglevel, mathematics::keypoll poll) {
     std::int32_t c = *count;
     if (c <= 0) return 0;
     std::int32_t i = (*hint >= 0 && *hint < c) ? *hint : 0;
@@ -341,7 +342,7 @@ int vmdforceinsertkeyframe(int* hint, vmdbonekey* keys, std::int32_t* count, std
     keys[i + 1].frame = t;
     openflag(flags, i + 1, old);
     *hint = i + 1;
-    vmdsplitspan(&keys[i], &keys[i + 1], &keys[i + 2], s, L, fittinglevel);
+    vmdsplitspan(&keys[i], &keys[i + 1], &keys[i + 2], s, L, fittinglevel, poll);
     *count = c;
     return added + 1;
 }

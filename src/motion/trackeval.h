@@ -5,6 +5,7 @@
 // form.
 #pragma once
 
+#include "mathematics/bezier.h"
 #include "mathematics/types.h"
 #include "motion/vmdtypes.h"
 
@@ -44,9 +45,10 @@ int calqatframe(mathematics::quat* out, int hint, const vmdbonekey* keys, std::i
 // eased along parts of that same arc, so the halves play what the span played, within the rounding. A
 // part whose control points leave its box is refitted from samples of the old curve instead, as many as
 // the fitting level takes (its middle below level 2, two samples at level 2, three above). A channel that
-// does not change over the span gets the linear curve in both keys and keeps k0's value.
+// does not change over the span gets the linear curve in both keys and keeps k0's value. The refits poll
+// for their abort keys with the poll given (none: they are not interrupted).
 void vmdsplitspan(const vmdbonekey* k0, vmdbonekey* kn, vmdbonekey* k1, std::int64_t s, std::int64_t L,
-                  int fittinglevel);
+                  int fittinglevel, mathematics::keypoll poll);
 
 // The part from a to b frames (0 <= a < b <= L) of the span from key k0 to key k1 (L frames long) as a
 // span of its own, cut as vmdsplitspan cuts: kb, the key that ends the part, gets each curve's part and,
@@ -55,7 +57,7 @@ void vmdsplitspan(const vmdbonekey* k0, vmdbonekey* kn, vmdbonekey* k1, std::int
 // was, rather than cutting each second half again, rounds every part's curves once. A channel that does
 // not change over the span gets the linear curve and keeps kb's value.
 void vmdcutspan(const vmdbonekey* k0, const vmdbonekey* k1, vmdbonekey* kb, std::int64_t a, std::int64_t b,
-                std::int64_t L, int fittinglevel);
+                std::int64_t L, int fittinglevel, mathematics::keypoll poll);
 
 // Inserts a key at frame t so that the track plays as before: the new key takes the track's value at t
 // and the span it splits is cut in two as vmdsplitspan cuts it. Before the first key a rest key is put
@@ -63,8 +65,9 @@ void vmdcutspan(const vmdbonekey* k0, const vmdbonekey* k1, vmdbonekey* kb, std:
 // appended. The new keys get flag 0; the flags move with their keys. hint (in and out) names the span to
 // look in and afterwards the new key. Returns the number of keys added; -2 (with its message) when a key
 // is already at t; -3 when t lies at or after the key that follows the hinted one. A full track adds
-// nothing. Nothing changes on failure. The fitting level is the one the split's refits take.
+// nothing. Nothing changes on failure. The fitting level and the key poll are the ones the split's refits
+// take.
 int vmdforceinsertkeyframe(int* hint, vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, std::int32_t t,
-                           int fittinglevel);
+                           int fittinglevel, mathematics::keypoll poll);
 
 }  // namespace motion

@@ -183,7 +183,7 @@ std::int32_t vmdgivebonename(vmdbonekey* keys, std::int32_t* count, std::uint8_t
 }
 
 void vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const vmdbonekey* refkeys,
-                            std::int32_t refcount, int fittinglevel) {
+                            std::int32_t refcount, int fittinglevel, mathematics::keypoll poll) {
     const std::int32_t n0 = *count;
     if (n0 <= 0 || refcount <= 0) return;  // a track without keys gains none
 
@@ -220,7 +220,7 @@ void vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t*
         ++o;
     };
     auto emitwaiting = [&] {
-        if (lastpart) vmdcutspan(&keys[start], &wait[p], &next, lastcut, spanlength, spanlength, fittinglevel);
+        if (lastpart) vmdcutspan(&keys[start], &wait[p], &next, lastcut, spanlength, spanlength, fittinglevel, poll);
         lastpart = false;
         emit(cut ? next : wait[p], waitflags[p]);
         start = o - 1;
@@ -242,7 +242,7 @@ void vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t*
                 wf[0] = flags ? flags[0] : 0;
                 std::int32_t wc = 1;
                 int h = 0;
-                vmdforceinsertkeyframe(&h, w, &wc, wf, t, fittinglevel);
+                vmdforceinsertkeyframe(&h, w, &wc, wf, t, fittinglevel, poll);
                 emit(w[1], wf[1]);
                 continue;
             }
@@ -269,7 +269,7 @@ void vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t*
             wf[0] = waitflags[p];
             std::int32_t wc = 1;
             int h = 0;
-            vmdforceinsertkeyframe(&h, w, &wc, wf, t, fittinglevel);
+            vmdforceinsertkeyframe(&h, w, &wc, wf, t, fittinglevel, poll);
             emit(w[0], wf[0]);
             start = o - 1;
             for (std::int32_t k = 1; k + 1 < wc; ++k) emit(w[k], wf[k]);
@@ -288,7 +288,7 @@ void vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t*
         const std::int64_t b = static_cast<std::int64_t>(t) - k0.frame;
         vmdbonekey nk = keys[o - 1];  // a key made takes the key before it as its pattern
         nk.frame = t;
-        vmdcutspan(&k0, &wait[p], &nk, a, b, L, fittinglevel);
+        vmdcutspan(&k0, &wait[p], &nk, a, b, L, fittinglevel, poll);
         if (!cut) next = wait[p];
         lastpart = true;
         lastcut = b;

@@ -11,6 +11,7 @@
 // motion/trackeval.h.
 #pragma once
 
+#include "mathematics/bezier.h"
 #include "mathematics/types.h"
 #include "motion/vmdtypes.h"
 
@@ -73,10 +74,10 @@ std::int32_t vmdgivebonename(vmdbonekey* keys, std::int32_t* count, std::uint8_t
 // cannot take are left out, and one line "  block memory over capacity. (count+refused > 32767)" says how
 // many. The track must be sorted by frame; the reference frames are taken in frame order. One merge of
 // the two frame lists: the cost grows with the keys of both tracks, not with their product. A track
-// without keys gains none. The cuts refit at the fitting level given. Memory for the merge that cannot be
+// without keys gains none. The cuts refit at the fitting level given, with the key poll given. Memory for the merge that cannot be
 // had throws allocfailure, the track as it came.
 void vmdforcealignkeyframes(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const vmdbonekey* refkeys,
-                            std::int32_t refcount, int fittinglevel);
+                            std::int32_t refcount, int fittinglevel, mathematics::keypoll poll);
 
 // Whole-track transforms of positions and rotations (counts and flags unchanged).
 void vmdaddposition(vmdbonekey* keys, std::int32_t count, float dx, float dy, float dz);

@@ -78,9 +78,10 @@ void copyrenamed(const trackref& dst, const trackref& src, const char* name) {
     vmdcopyrenamed(dst.keys, dst.count, dst.flags, src.keys, *src.count, src.flags, name);
 }
 
-void aligntrack(const trackref& t, const vmdbonekey* refkeys, std::int32_t refcount, int fittinglevel) {
+void aligntrack(const trackref& t, const vmdbonekey* refkeys, std::int32_t refcount, int fittinglevel,
+                mathematics::keypoll poll) {
     makeroomtoalign(t, refkeys, refcount);
-    vmdforcealignkeyframes(t.keys, t.count, t.flags, refkeys, refcount, fittinglevel);
+    vmdforcealignkeyframes(t.keys, t.count, t.flags, refkeys, refcount, fittinglevel, poll);
 }
 
 void emptytrack(const trackref& t, const char* name) {

@@ -1,6 +1,7 @@
 // A bone track as the track operations and the mixing take it, and the whole-track moves built on it.
 #pragma once
 
+#include "mathematics/bezier.h"
 #include "motion/vmdtypes.h"
 
 #include <cstdint>
@@ -66,7 +67,8 @@ void copytrack(const trackref& dst, const trackref& src);
 // The same, every copied key taking the given name (vmdcopyrenamed).
 void copyrenamed(const trackref& dst, const trackref& src, const char* name);
 // Aligns t to the reference keys' frames (vmdforcealignkeyframes) with the room made first.
-void aligntrack(const trackref& t, const vmdbonekey* refkeys, std::int32_t refcount, int fittinglevel);
+void aligntrack(const trackref& t, const vmdbonekey* refkeys, std::int32_t refcount, int fittinglevel,
+                mathematics::keypoll poll);
 // One neutral key named name in slot 0, and the count 0.
 void emptytrack(const trackref& t, const char* name);
 

@@ -10,14 +10,12 @@
 
 namespace motion {
 
-using mathematics::quat;
-
 // One bone key: the 111-byte file record in memory (the name gains a NUL as 16th byte).
 struct vmdbonekey {
     char name[16];
     std::int32_t frame;
     float pos[3];
-    quat rot;
+    mathematics::quat rot;
     std::uint8_t bz[64];  // interpolation block exactly as in the file
 };
 
@@ -110,7 +108,7 @@ struct vmdbonetrack {
     // Only the four twist channels use these.
     std::int32_t firstmovingframe = 999999;
     std::int32_t lastmovingframe = -1;
-    quat learnrec{};
+    mathematics::quat learnrec{};
 
     // Room for at least n keys (at most kTrackSlots), every slot's key and flag kept (also past the count),
     // new flags 0. The arrays move when they grow: only where nobody holds a raw pointer into them (a

@@ -14,6 +14,9 @@
 
 namespace posecorrection {
 
+using mathematics::quat;
+using mathematics::vec3;
+
 namespace {
 
 namespace pk = config::pose;
@@ -93,8 +96,8 @@ bool synchronised(const chain& c) {
 
 // Gates of the cross-axis correction.
 struct models {
-    const config::modelpose& S = config::poses.srcmodelpose;
-    const config::modelpose& T = config::poses.trgmodelpose;
+    const config::modelpose& S;
+    const config::modelpose& T;
     bool both(pk::key k) const { return S.given(k) && T.given(k); }
     // A condition that must hold for the source model and, separately, for the target model.
     template <typename F>
@@ -117,7 +120,7 @@ const handkeys kHand[2] = {
 };
 
 void armgates(int side, const correctionsetup& su, bool gate[kArmChainBones]) {
-    const models m;
+    const models m{su.sourcepose(), su.targetpose()};
     const sideswitches& sw = su.side[side];
     const handkeys& k = kHand[side];
     using config::modelpose;
@@ -151,7 +154,7 @@ void armgates(int side, const correctionsetup& su, bool gate[kArmChainBones]) {
 }
 
 void leggates(int side, const correctionsetup& su, bool gate[kLegChainBones]) {
-    const models m;
+    const models m{su.sourcepose(), su.targetpose()};
     const sideswitches& sw = su.side[side];
     const pk::key UL = side == 0 ? pk::LUL : pk::RUL, LL = side == 0 ? pk::LLL : pk::RLL;
     const pk::key F = side == 0 ? pk::LF : pk::RF, FT = side == 0 ? pk::LFT : pk::RFT, FK = side == 0 ? pk::LFK : pk::RFK;

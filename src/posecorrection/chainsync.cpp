@@ -39,7 +39,7 @@ void synclimb(const alignment (&rows)[N], int side, int (*chainbone)(int, int), 
             const motion::trackref t = motion::refof(motion::channel(bonechannel(chainbone(side, a.target))));
             const motion::trackref r = motion::refof(motion::channel(bonechannel(chainbone(side, a.reference))));
             const std::int32_t before = *t.count;
-            motion::aligntrack(t, r.keys, *r.count, su.fittinglevel);
+            motion::aligntrack(t, r.keys, *r.count, su.fittinglevel, su.poll);
             inserted += *t.count - before;
         }
         if (inserted == 0) return;

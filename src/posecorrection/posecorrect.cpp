@@ -23,6 +23,8 @@
 
 namespace posecorrection {
 
+using mathematics::quat;
+
 namespace {
 
 using foundation::run;

@@ -21,6 +21,9 @@
 
 namespace posecorrection {
 
+using mathematics::quat;
+using mathematics::vec3;
+
 namespace {
 
 namespace pk = config::pose;
@@ -72,13 +75,11 @@ struct model {
     }
 };
 
-model sourcemodel() {
-    return model{config::poses.srcmodelpose, pose.srcpmx != 0, pose.srcvrm != 0, {pose.aSL, pose.aSR},
-                 pose.srctwistaxes, kSource};
+model sourcemodel(const correctionsetup& su) {
+    return model{su.sourcepose(), pose.srcpmx != 0, pose.srcvrm != 0, {pose.aSL, pose.aSR}, pose.srctwistaxes, kSource};
 }
-model targetmodel() {
-    return model{config::poses.trgmodelpose, pose.trgpmx != 0, pose.trgvrm != 0, {pose.aTL, pose.aTR},
-                 pose.trgtwistaxes, kTarget};
+model targetmodel(const correctionsetup& su) {
+    return model{su.targetpose(), pose.trgpmx != 0, pose.trgvrm != 0, {pose.aTL, pose.aTR}, pose.trgtwistaxes, kTarget};
 }
 
 // A direction the correction can be derived from: finite, of a length that neither vanishes nor
@@ -320,7 +321,7 @@ void thumbrules(int side, const model& S, const model& T, const correctionsetup&
 }
 
 void armchain(int side, const correctionsetup& su) {
-    const model S = sourcemodel(), T = targetmodel();
+    const model S = sourcemodel(su), T = targetmodel(su);
     const sideswitches& sw = su.side[side];
     const sidekeys& k = kKeys[side];
     const int base = side == kLeft ? bLeftShoulder : bRightShoulder;
@@ -403,7 +404,7 @@ void armchain(int side, const correctionsetup& su) {
 }
 
 void legchain(int side, const correctionsetup& su) {
-    const model S = sourcemodel(), T = targetmodel();
+    const model S = sourcemodel(su), T = targetmodel(su);
     const sideswitches& sw = su.side[side];
     const sidekeys& k = kKeys[side];
     const int upper = side == kLeft ? bLeftUpperLeg : bRightUpperLeg, lower = upper + 1, foot = upper + 2;
@@ -422,15 +423,6 @@ void legchain(int side, const correctionsetup& su) {
     h = sw.foot != 0 && (bothdiff(S, T, {k.F, k.FT}, kNoTurn, s, t) || bothdiff(S, T, {k.F, k.FK}, kNoTurn, s, t));
     setown(foot, sw.foot != 0, h ? &s : nullptr, h ? &t : nullptr);
     rec(foot).parent = rec(lower).own;
-}
-
-// A VRM pose without a center point but with a waist point: the waist point serves as the center.
-void centerfromwaist(modelpose& p, bool vrm) {
-    if (!vrm || !p.given(pk::WST) || p.given(pk::CTR)) return;
-    p.point[pk::CTR] = p.point[pk::WST];
-    p.has[pk::CTR] = 0xFF;
-    p.has[pk::WST] = 0;
-    p.point[pk::WST] = vec3{0.0f, 0.0f, 0.0f, 0.0f};
 }
 
 // One twist-axis slot of a model: the pose file's direction turned to x >= 0, else a VRM model's
@@ -504,9 +496,9 @@ void printdump() {
 
 }  // namespace
 
-void posecnvsetup(int dump, const correctionsetup& su) {
-    config::modelpose& src = config::poses.srcmodelpose;
-    config::modelpose& trg = config::poses.trgmodelpose;
+setupresult posecnvsetup(int dump, const correctionsetup& su) {
+    const config::modelpose& src = su.sourcepose();
+    const config::modelpose& trg = su.targetpose();
 
     // Model types.
     pose.srcpmx = foundation::strheadcmpi(src.Type, "PMX") == 0 ? 0xFF : 0;
@@ -520,8 +512,11 @@ void posecnvsetup(int dump, const correctionsetup& su) {
     pose.aTL = radians(su.vrmarmtrg[0]);
     pose.aTR = radians(su.vrmarmtrg[1]);
 
-    centerfromwaist(src, pose.srcvrm != 0);
-    centerfromwaist(trg, pose.trgvrm != 0);
+    // A VRM pose without a center point but with a waist point: the waist point serves as the center (no
+    // rule below reads either point).
+    setupresult found;
+    found.waistascenter[kSource] = pose.srcvrm != 0 && src.given(pk::WST) && !src.given(pk::CTR);
+    found.waistascenter[kTarget] = pose.trgvrm != 0 && trg.given(pk::WST) && !trg.given(pk::CTR);
 
     // Twist axes: target before source, slot by slot.
     const float srcangle[kTwistSlots] = {pose.aSL, pose.aSL, pose.aSR, pose.aSR};
@@ -548,6 +543,14 @@ void posecnvsetup(int dump, const correctionsetup& su) {
             if (why == kNoPoseData) why = kNotForTypes;
 
     if ((dump & 0xFF) != 0) printdump();
+    return found;
+}
+
+void waistascenter(config::modelpose& p) {
+    p.point[pk::CTR] = p.point[pk::WST];
+    p.has[pk::CTR] = 0xFF;
+    p.has[pk::WST] = 0;
+    p.point[pk::WST] = vec3{0.0f, 0.0f, 0.0f, 0.0f};
 }
 
 }  // namespace posecorrection

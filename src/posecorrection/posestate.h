@@ -9,9 +9,6 @@
 
 namespace posecorrection {
 
-using mathematics::quat;
-using mathematics::vec3;
-
 // The 44 corrected limb bones, in table order (the order of the per-bone correctors).
 enum bone : int {
     bLeftShoulder, bLeftArm, bLeftElbow, bLeftWrist,
@@ -31,10 +28,10 @@ int bonechannel(int b);
 
 // The correction of one limb bone. A key rotation R of the bone becomes parent * R * conj(own).
 struct bonecorrection {
-    quat own{0.0f, 0.0f, 0.0f, 0.0f};     // source bone direction onto the target's
-    quat parent{0.0f, 0.0f, 0.0f, 0.0f};  // the chain parent's correction as the correctors apply it
-    vec3 srcdir;                           // the directions own came from, as last formed (any length)
-    vec3 trgdir;
+    mathematics::quat own{0.0f, 0.0f, 0.0f, 0.0f};     // source bone direction onto the target's
+    mathematics::quat parent{0.0f, 0.0f, 0.0f, 0.0f};  // the chain parent's correction as the correctors apply it
+    mathematics::vec3 srcdir;                          // the directions own came from, as last formed (any length)
+    mathematics::vec3 trgdir;
 };
 
 // Why the last setup left a bone's own correction at the identity although its switch asks for it.
@@ -69,15 +66,15 @@ inline constexpr int kTrunkEntries = 9;  // head, neck, upper body 3, 2, 1, groo
 
 struct PoseState {
     bonecorrection bonecorrtable[kBoneCount];
-    quat trunk[kTrunkEntries]{};
+    mathematics::quat trunk[kTrunkEntries]{};
 
     // Model types from the Type= lines: 0 or 0xFF, recomputed by every setup.
     std::uint8_t srcpmx = 0, srcvrm = 0, trgpmx = 0, trgvrm = 0;
 
     // The models' twist axes (w = 0). A slot is meaningful only while its flag says this setup set it
     // (from the pose file's key or, for a VRM model, from its arm angle); otherwise it keeps an old value.
-    vec3 srctwistaxes[kTwistSlots];
-    vec3 trgtwistaxes[kTwistSlots];
+    mathematics::vec3 srctwistaxes[kTwistSlots];
+    mathematics::vec3 trgtwistaxes[kTwistSlots];
     std::uint8_t srctwistset[kTwistSlots] = {};
     std::uint8_t trgtwistset[kTwistSlots] = {};
 

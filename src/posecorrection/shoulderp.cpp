@@ -1,6 +1,5 @@
 #include "posecorrection/shoulderp.h"
 
-#include "foundation/keypoll.h"
 #include "mathematics/bezier.h"
 #include "mathematics/quaternion.h"
 #include "motion/bzblock.h"
@@ -63,6 +62,7 @@ std::vector<frames> turning(motion::keyrange parent, const vmdbonekey* keys, std
 struct stretch {
     std::int32_t lo = 0;
     std::vector<mathematics::quat> rot;  // rot[f - lo]
+    mathematics::keypoll poll;           // the fits' key poll
     const mathematics::quat& at(std::int32_t f) const { return rot[static_cast<std::size_t>(f - lo)]; }
 };
 
@@ -116,8 +116,7 @@ bool fitspan(const stretch& x, std::int32_t s, std::int32_t e, double mincos, cu
     }
     const float step = 127.0f / static_cast<float>(L);
     const float ka = progress(s + 1) / step, kb = (127.0f - progress(e - 1)) / step;
-    const mathematics::bezierbytes f =
-        mathematics::beziertobytes(mathematics::bezierfit({ka, kb, m, xs, ys}, foundation::takekey));
+    const mathematics::bezierbytes f = mathematics::beziertobytes(mathematics::bezierfit({ka, kb, m, xs, ys}, x.poll));
     const curvebytes fitted{f.x1, f.y1, f.x2, f.y2};
     if (holds(fitted)) {
         curve = fitted;
@@ -201,11 +200,12 @@ private:
 // them. The frames picked, in order (each stretch's first unfitted); false when they would take more than
 // room keys.
 bool pickframes(const std::vector<frames>& spans, motion::keyrange child, parentturn& D, double mincos,
-                std::int64_t room, std::vector<chosen>& picked) {
+                std::int64_t room, std::vector<chosen>& picked, mathematics::keypoll poll) {
     const vmdbonekey* keys = child.keys;
     const std::int32_t n = child.count;
     int hint = 0;
     stretch x;
+    x.poll = poll;
     for (const auto& [lo, hi] : spans) {
         x.lo = lo;
         x.rot.resize(static_cast<std::size_t>(hi - lo) + 1);
@@ -258,11 +258,11 @@ void keepkeys(motion::vmdbonetrack& a, const std::vector<frames>& spans, const s
 // a stretch every key (a picked frame) then takes the rotation the child must play there and its span the
 // fitted curve; outside, D stands still over every span and goes in front of each key.
 void followpicked(motion::vmdbonetrack& a, const std::vector<frames>& spans, const std::vector<chosen>& picked,
-                  parentturn& D, int fittinglevel) {
+                  parentturn& D, int fittinglevel, mathematics::keypoll poll) {
     std::vector<vmdbonekey> at(picked.size());
     for (std::size_t i = 0; i < picked.size(); ++i) at[i].frame = picked[i].frame;
     const motion::trackref t = motion::refof(a);
-    motion::aligntrack(t, at.data(), static_cast<std::int32_t>(at.size()), fittinglevel);
+    motion::aligntrack(t, at.data(), static_cast<std::int32_t>(at.size()), fittinglevel, poll);
 
     std::size_t r = 0;
     std::size_t p = 0;
@@ -304,9 +304,9 @@ int followturn(motion::vmdbonetrack& a, motion::keyrange parent, bool inverse, c
     std::int64_t room = motion::kTrackMaxKeys - n;
     for (const auto& [lo, hi] : spans) room += firstafter(keys, n, hi) - firstat(keys, n, lo);
     std::vector<chosen> picked;
-    if (!pickframes(spans, {keys, n}, D, mincos, room, picked)) return kTooManyKeysToFollow;
+    if (!pickframes(spans, {keys, n}, D, mincos, room, picked, su.poll)) return kTooManyKeysToFollow;
     keepkeys(a, spans, picked);
-    followpicked(a, spans, picked, D, su.fittinglevel);
+    followpicked(a, spans, picked, D, su.fittinglevel, su.poll);
     return kFollowed;
 }
 

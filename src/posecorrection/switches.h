@@ -1,9 +1,11 @@
-// What the pose correction takes besides the model poses and the motion: the per-bone switches of both
+// What the pose correction takes besides the motion: the two model poses, the per-bone switches of both
 // sides, the thumb-0 rules that the setup, the per-bone step and the chain correction share, and the
 // settings of the mode, the angles and the keys the correction adds. The driver builds it from the run's
-// settings; nothing here reads them.
+// settings and the poses it keeps; nothing here reads them.
 #pragma once
 
+#include "config/modelpose.h"
+#include "mathematics/bezier.h"
 #include "motion/vmdtypes.h"
 
 #include <cstdint>
@@ -32,6 +34,10 @@ struct sideswitches {
 };
 
 struct correctionsetup {
+    // The source and the target model's pose (srcpose.ini, trgpose.ini as read), which the driver keeps;
+    // none stands for a pose that gives no point.
+    const config::modelpose* source = nullptr;
+    const config::modelpose* target = nullptr;
     bool on = false;           // the correction is asked for: without it the step changes nothing
     bool fullcapture = false;  // chain by chain, key index by key index (full capture)
     sideswitches side[2]{};    // left, right
@@ -50,11 +56,19 @@ struct correctionsetup {
     int fittinglevel = 3;
     std::int32_t* progress = nullptr;  // the step counter of the progress lines (none: no lines)
     unfollowedarms* keptarms = nullptr;  // where the step keeps the arms before they follow (none: not kept)
+    mathematics::keypoll poll = nullptr;  // the curve fits' key poll (none: never interrupted)
+
+    // The poses, an empty one standing in for one not handed.
+    const config::modelpose& sourcepose() const { return source != nullptr ? *source : kNoPose; }
+    const config::modelpose& targetpose() const { return target != nullptr ? *target : kNoPose; }
 
     // Thumb 0 of a side takes part in the correction: its switch is on or an added rotation is set. An
     // inactive thumb 0 keeps its own key rotations and turns with the corrected wrist; thumb 1 then takes
     // the wrist's correction.
     bool thumbzeroactive(int s) const { return side[s].thumbzero != 0 || side[s].addrotset(); }
+
+private:
+    static inline const config::modelpose kNoPose{};
 };
 
 }  // namespace posecorrection

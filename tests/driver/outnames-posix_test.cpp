@@ -26,8 +26,8 @@ protected:
         b.name = "bone";
         d.bones = {b};
         in = dir.write("a.vmd", testsupport::buildvmd(d));
-        driver::copynarrow(drv.arg.inpath, driver::kMaxPath, in.c_str());
-        driver::copywide(drv.arg.inpathW, driver::kMaxPath, std::u16string(in.begin(), in.end()));
+        driver::copynarrow(drv.arg.inpath, foundation::kMaxPath, in.c_str());
+        driver::copywide(drv.arg.inpathW, foundation::kMaxPath, std::u16string(in.begin(), in.end()));
         testsupport::ConsoleCapture quiet;
         driver::makeoutnames();
     }

@@ -20,9 +20,9 @@ using driver::drv;
 class OutputNames : public testsupport::CleanState {
 protected:
     void setinput(const std::string& path) {
-        driver::copynarrow(drv.arg.inpath, driver::kMaxPath, path.c_str());
+        driver::copynarrow(drv.arg.inpath, foundation::kMaxPath, path.c_str());
         std::u16string w(path.begin(), path.end());
-        driver::copywide(drv.arg.inpathW, driver::kMaxPath, w);
+        driver::copywide(drv.arg.inpathW, foundation::kMaxPath, w);
         testsupport::ConsoleCapture cap;
         driver::makeoutnames();
     }

@@ -43,8 +43,8 @@ protected:
     }
     // The last file's name, as the boxes name it (narrow and wide).
     static void lastfile(const char* narrow, const char16_t* wide) {
-        driver::copynarrow(drv.last.dispname, driver::kMaxPath, narrow);
-        driver::copywide(drv.last.dispnameW, driver::kMaxPath, wide);
+        driver::copynarrow(drv.last.dispname, foundation::kMaxPath, narrow);
+        driver::copywide(drv.last.dispnameW, foundation::kMaxPath, wide);
     }
 };
 
@@ -174,7 +174,7 @@ TEST_F(Summary, TurnNoticeAfterAConvertedFile) {
     run.unsureframes.count = 1;
     std::snprintf(run.unsureframes.console[0], 128, "LeftArm frame 12");
     std::snprintf(run.unsureframes.dialog[0], 128, "LeftArm frame 12");
-    driver::copynarrow(drv.last.dispname, driver::kMaxPath, "dance.vmd");
+    driver::copynarrow(drv.last.dispname, foundation::kMaxPath, "dance.vmd");
     {
         testsupport::ConsoleCapture cap;
         driver::warn360();  // neither retried nor check mode: nothing

@@ -30,7 +30,7 @@ struct motionkeys {
             std::memcpy(k.name, b.name.data(), std::min<std::size_t>(b.name.size(), 15));
             k.frame = b.frame;
             for (int a = 0; a < 3; ++a) k.pos[a] = b.pos[a];
-            k.rot = motion::quat{b.rot[0], b.rot[1], b.rot[2], b.rot[3]};
+            k.rot = mathematics::quat{b.rot[0], b.rot[1], b.rot[2], b.rot[3]};
             std::copy(b.bz.begin(), b.bz.end(), k.bz);
             bones[b.name].push_back(k);
         }

@@ -37,7 +37,7 @@ struct armset {
     track shoulderp, shoulder;
 
     motion::trackref ref(int b) { return motion::trackref{bone[b].keys.data(), &bone[b].count, bone[b].flags.data()}; }
-    static editing::keyrange keys(const track& t) { return editing::keyrange{t.keys.data(), t.count}; }
+    static motion::keyrange keys(const track& t) { return motion::keyrange{t.keys.data(), t.count}; }
     editing::armtracks out() {
         editing::armtracks a;
         for (int b = 0; b < kArmBones; ++b) a.bone[b] = ref(b);

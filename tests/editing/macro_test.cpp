@@ -446,7 +446,7 @@ TEST_F(Macro, InskeyBoneRotationFromXyzAndTheSignOfW) {
         const std::string out = run(std::string("inskey b A = ") + r.groups + " to 10\n");
         EXPECT_EQ(out.substr(0, out.find('\n') + 1), r.echo);
         ASSERT_EQ(bones(), (list{{"A", 10}, {"B", 0}}));
-        const motion::quat q = key(0).rot;
+        const mathematics::quat q = key(0).rot;
         EXPECT_FLOAT_EQ(q.x, r.x);
         EXPECT_FLOAT_EQ(q.y, r.y);
         EXPECT_FLOAT_EQ(q.z, r.z);

@@ -131,8 +131,10 @@ void alignpair(worktrack& a, worktrack& b) {
     testsupport::ConsoleCapture quiet;
     for (;;) {
         const std::int32_t before = *a.count() + *b.count();
-        motion::vmdforcealignkeyframes(a.keys(), a.count(), a.flags(), b.keys(), *b.count(), kMix.fittinglevel);
-        motion::vmdforcealignkeyframes(b.keys(), b.count(), b.flags(), a.keys(), *a.count(), kMix.fittinglevel);
+        motion::vmdforcealignkeyframes(a.keys(), a.count(), a.flags(), b.keys(), *b.count(), kMix.fittinglevel,
+                                       nullptr);
+        motion::vmdforcealignkeyframes(b.keys(), b.count(), b.flags(), a.keys(), *a.count(), kMix.fittinglevel,
+                                       nullptr);
         if (*a.count() + *b.count() == before) break;
     }
 }

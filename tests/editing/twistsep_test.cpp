@@ -244,8 +244,8 @@ struct madespan {
 
     editing::sepspan span() const {
         editing::splitstate st;
-        const editing::twistparts p0 = editing::splitkey(su, rot0, editing::splitat{0}, st);
-        const editing::twistparts p1 = editing::splitkey(su, rot1, editing::splitat{L}, st);
+        const mathematics::twistparts p0 = editing::splitkey(su, rot0, editing::splitat{0}, st);
+        const mathematics::twistparts p1 = editing::splitkey(su, rot1, editing::splitat{L}, st);
         return editing::sepspan{su, 0, L, rot0, rot1, curve, p0, p1, 0.0f, 0.0f, {}};
     }
 };
@@ -286,6 +286,7 @@ TEST_F(TwistSep, SpanMetAgainPollsAsItsFitsDid) {
     // rounds.
     madespan m{{}, armplay::toquat(axisangle(0, 0, 1, 35)), armplay::toquat(twistby(-170)), 7, {0, 84, 43, 127}};
     m.su.axis = m.su.axis2 = kAxis;
+    m.su.poll = foundation::takekey;  // the console's, which the keys are scripted for
     ASSERT_TRUE(refit(m, "x", nullptr).taken);
     const refitted full = refit(m, "", nullptr);
     const refitted aborted = refit(m, "s", nullptr);

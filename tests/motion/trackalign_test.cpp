@@ -31,7 +31,7 @@ class TrackAlign : public testsupport::CleanState {};
 // into the whole track (each insertion moves every later key).
 // A full track refuses a frame; one line at the end counts the refused ones.
 void insertonebyone(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, const vmdbonekey* refkeys,
-                    std::int32_t refcount, int level) {
+                    std::int32_t refcount, int level, mathematics::keypoll poll) {
     std::int32_t n = *count;
     if (n <= 0) return;
     int h = 0;
@@ -61,7 +61,7 @@ void insertonebyone(vmdbonekey* keys, std::int32_t* count, std::uint8_t* flags, 
             ++refused;
             continue;
         }
-        const int res = motion::vmdforceinsertkeyframe(&h, keys, &n, flags, t, level);
+        const int res = motion::vmdforceinsertkeyframe(&h, keys, &n, flags, t, level, poll);
         *count = n;
         if (res < 0) platform::conprintf("err(%d) in vmdforceinsertkeyframe(). \n", res);
     }
@@ -125,7 +125,7 @@ alignrun runalign(const worktrack& src, const worktrack& ref, Align align, int l
     alignrun r;
     {
         testsupport::ConsoleCapture cap;
-        align(tr.keys(), tr.count(), tr.flags(), ref.t.block.get(), ref.t.maxblock, level);
+        align(tr.keys(), tr.count(), tr.flags(), ref.t.block.get(), ref.t.maxblock, level, nullptr);
         r.console = cap.text();
     }
     r.keys.assign(tr.keys(), tr.keys() + *tr.count());
@@ -212,7 +212,7 @@ TEST_F(TrackAlign, TheMergePutsKeysWhereInsertingFrameByFrameDoes) {
                 {
                     testsupport::ConsoleCapture quiet;
                     ASSERT_GE(motion::vmdforceinsertkeyframe(&hint, single.keys(), single.count(), single.flags(),
-                                                             m.frame, level),
+                                                             m.frame, level, nullptr),
                               1)
                         << what << " key " << i;
                 }
@@ -258,9 +258,9 @@ TEST_F(TrackAlign, TheKeyEndingASpanCutSeveralTimesTakesTheLastPartOnly) {
             int hint = i;
             {
                 testsupport::ConsoleCapture quiet;
-                ASSERT_EQ(
-                    motion::vmdforceinsertkeyframe(&hint, single.keys(), single.count(), single.flags(), hi - 1, level),
-                    1)
+                ASSERT_EQ(motion::vmdforceinsertkeyframe(&hint, single.keys(), single.count(), single.flags(), hi - 1,
+                                                         level, nullptr),
+                          1)
                     << what;
             }
             EXPECT_EQ(std::memcmp(ending, &single[hint + 1], sizeof(vmdbonekey)), 0)
@@ -307,7 +307,7 @@ TEST_F(TrackAlign, KeysKeepTheirSwitchesThroughSplitsAndAppends) {
         tr[i].bz[3] = sw[i][1];
     }
     for (const std::int32_t f : {5, 20, 30, 55, 90}) ref.add(f);
-    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), *ref.count(), kLevel);
+    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), *ref.count(), kLevel, nullptr);
     ASSERT_EQ(tr.frames(), (std::vector<std::int32_t>{0, 5, 10, 20, 30, 40, 55, 70, 90}));
     // Frame 0 and 5 come before the first key and take its block; 20 and 30 follow the key at 10, 55 the
     // key at 40, 90 the key at 70.

@@ -217,7 +217,9 @@ TEST_F(TrackEval, InsertionKeepsTheMotionForEveryShapeAndSplit) {
                 tr.flags()[1] = 7;
                 const auto before = tracktest::sample(tr.keys(), *tr.count(), 0, k0 + L + 20);
                 int hint = 1;
-                ASSERT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), k0 + s, level), 1);
+                ASSERT_EQ(
+                    motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), k0 + s, level, nullptr),
+                    1);
                 EXPECT_EQ(hint, 2);
                 EXPECT_EQ(tr.frames(), (std::vector<std::int32_t>{0, k0, k0 + s, k0 + L, k0 + L + 10}));
                 EXPECT_EQ(tr.flagbytes(), (std::vector<int>{255, 7, 0, 255, 255}));
@@ -254,7 +256,8 @@ TEST_F(TrackEval, InsertionRefusesAnOccupiedFrameAndAStaleHintWithoutChangingAny
     for (const auto& c : cases) {
         testsupport::ConsoleCapture cap;
         int hint = c.hint;
-        EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), c.t, kLevel), c.result);
+        EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), c.t, kLevel, nullptr),
+                  c.result);
         EXPECT_EQ(cap.text(), c.message);
         EXPECT_EQ(hint, c.hint);
         ASSERT_EQ(*tr.count(), 3);
@@ -272,7 +275,8 @@ TEST_F(TrackEval, AHintPastTheSpanOfTheFrameSearchesAgainAndInsertsInFrameOrder)
         tr.add(30, axisangle(0, 0, 1, 0.3), 0, 0, 0);
         const auto before = tracktest::sample(tr.keys(), 4, 0, 35);
         int hint = hint0;
-        EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 15, kLevel), 1) << hint0;
+        EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 15, kLevel, nullptr), 1)
+            << hint0;
         EXPECT_EQ(hint, 2);
         ASSERT_EQ(tr.frames(), (std::vector<std::int32_t>{0, 10, 15, 20, 30})) << hint0;
         EXPECT_EQ(tr.flagbytes(), (std::vector<int>{255, 255, 0, 255, 255}));
@@ -288,7 +292,7 @@ TEST_F(TrackEval, InsertionIntoASpanThatDoesNotMoveRepeatsTheKeyWithLinearCurves
     tr.add(0, a, 1, 2, 3);
     tr.add(30, a, 1, 2, 3, beziercurve{64, 0, 64, 127}, beziercurve{0, 127, 0, 127});
     int hint = 0;
-    EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 12, kLevel), 1);
+    EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 12, kLevel, nullptr), 1);
     ASSERT_EQ(tr.frames(), (std::vector<std::int32_t>{0, 12, 30}));
     EXPECT_EQ(std::memcmp(&tr[1].rot, &a, sizeof a), 0);
     EXPECT_EQ(tr[1].pos[0], 1.0f);
@@ -302,7 +306,7 @@ TEST_F(TrackEval, InsertionAfterTheLastKeyAppendsACopyWithLinearCurves) {
     tr.add(0);
     tr.add(10, axisangle(0, 1, 0, 0.3), 4, 5, 6, beziercurve{64, 0, 64, 127}, beziercurve{10, 50, 90, 120}, "arm");
     int hint = 1;
-    EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 25, kLevel), 1);
+    EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 25, kLevel, nullptr), 1);
     EXPECT_EQ(hint, 2);
     ASSERT_EQ(tr.frames(), (std::vector<std::int32_t>{0, 10, 25}));
     EXPECT_EQ(tr.flagbytes(), (std::vector<int>{255, 255, 0}));
@@ -312,7 +316,7 @@ TEST_F(TrackEval, InsertionAfterTheLastKeyAppendsACopyWithLinearCurves) {
     tracktest::expectlinear(tr.keys(), 2);
     // Only the hint of the last key appends: an earlier one lies before the span of t.
     hint = 0;
-    EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 40, kLevel), -3);
+    EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 40, kLevel, nullptr), -3);
     EXPECT_EQ(tr.frames(), (std::vector<std::int32_t>{0, 10, 25}));
 }
 
@@ -325,7 +329,8 @@ TEST_F(TrackEval, InsertionBeforeTheFirstKeyPutsARestKeyAtFrameZero) {
     worktrack atzero;
     make(atzero);
     int hint = 0;
-    EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, atzero.keys(), atzero.count(), atzero.flags(), 0, kLevel), 1);
+    EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, atzero.keys(), atzero.count(), atzero.flags(), 0, kLevel, nullptr),
+              1);
     EXPECT_EQ(hint, 0);
     ASSERT_EQ(atzero.frames(), (std::vector<std::int32_t>{0, 20, 40}));
     EXPECT_EQ(atzero.flagbytes(), (std::vector<int>{0, 255, 255}));
@@ -339,7 +344,8 @@ TEST_F(TrackEval, InsertionBeforeTheFirstKeyPutsARestKeyAtFrameZero) {
     worktrack inside;
     make(inside);
     hint = 1;  // past the span that holds t: searched again
-    EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, inside.keys(), inside.count(), inside.flags(), 8, kLevel), 2);
+    EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, inside.keys(), inside.count(), inside.flags(), 8, kLevel, nullptr),
+              2);
     EXPECT_EQ(hint, 1);
     ASSERT_EQ(inside.frames(), (std::vector<std::int32_t>{0, 8, 20, 40}));
     EXPECT_EQ(inside.flagbytes(), (std::vector<int>{0, 0, 255, 255}));
@@ -352,8 +358,9 @@ TEST_F(TrackEval, InsertionBeforeTheFirstKeyPutsARestKeyAtFrameZero) {
     worktrack negative;
     make(negative);
     const auto before = tracktest::sample(negative.keys(), 2, -10, 45);
-    EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, negative.keys(), negative.count(), negative.flags(), -5, kLevel),
-              1);
+    EXPECT_EQ(
+        motion::vmdforceinsertkeyframe(&hint, negative.keys(), negative.count(), negative.flags(), -5, kLevel, nullptr),
+        1);
     EXPECT_EQ(negative.frames(), (std::vector<std::int32_t>{-5, 20, 40}));
     const auto dn = tracktest::compare(before, tracktest::sample(negative.keys(), 3, -10, 45), -10);
     EXPECT_EQ(dn.rot, 0.0);
@@ -368,7 +375,7 @@ TEST_F(TrackEval, AFullTrackRefusesEveryInsertionAndKeepsItsKeys) {
         testsupport::ConsoleCapture cap;
         const int given = t > 100 ? motion::kTrackMaxKeys - 1 : 1;
         int hint = given;
-        EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), t, kLevel), 0) << t;
+        EXPECT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), t, kLevel, nullptr), 0) << t;
         EXPECT_NE(cap.text().find("  block memory over capacity. (32767+"), std::string::npos) << t;
         EXPECT_EQ(*tr.count(), motion::kTrackMaxKeys);
         EXPECT_EQ(hint, given);
@@ -394,7 +401,7 @@ TEST_F(TrackEval, HalvesThatDoNotMoveGetTheLinearCurve) {
         tr.add(1000, axisangle(0, 1, 0, 1.0), 0, 0, 0, c.c);
         const auto before = tracktest::sample(tr.keys(), 2, 0, 1000);
         int hint = 0;
-        ASSERT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), c.s, kLevel), 1);
+        ASSERT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), c.s, kLevel, nullptr), 1);
         const beziercurve flat = motion::vmdgetbezier(tr.keys(), c.flatkey, motion::kCurveR);
         EXPECT_EQ(flat.x1, 20.0f);
         EXPECT_EQ(flat.y2, 107.0f);
@@ -427,7 +434,7 @@ TEST_F(TrackEval, FittingLevelChoosesTheSamplesOfAHalfThatLeavesItsBox) {
         tr.add(40, axisangle(0, 1, 0, 1.0), 3, 0, 0, c.c, c.c);
         testsupport::ConsoleCapture cap;
         int hint = 0;
-        ASSERT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 20, c.level), 1);
+        ASSERT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 20, c.level, nullptr), 1);
         const std::string out = cap.text();
         // R and X change, one half of each is fitted: two lines.
         int lines = 0;
@@ -444,7 +451,7 @@ TEST_F(TrackEval, FittingLevelChoosesTheSamplesOfAHalfThatLeavesItsBox) {
         tr.add(40, axisangle(0, 1, 0, 1.0), 3, 0, 0, level == 0 ? lag : beziercurve{64, 0, 64, 127});
         testsupport::ConsoleCapture cap;
         int hint = 0;
-        motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 20, kLevel);
+        motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), 20, kLevel, nullptr);
         EXPECT_EQ(cap.text(), "") << level;
     }
 }
@@ -476,7 +483,7 @@ TEST_F(TrackEval, RepeatedSplitsOfExtremeCurvesKeepTheMotionWithinRounding) {
                         if (L < 3) continue;
                         int hint = i;
                         ASSERT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(),
-                                                                 tr[i].frame + L / 2, kLevel),
+                                                                 tr[i].frame + L / 2, kLevel, nullptr),
                                   1);
                         again = true;
                         ++i;
@@ -485,7 +492,8 @@ TEST_F(TrackEval, RepeatedSplitsOfExtremeCurvesKeepTheMotionWithinRounding) {
             } else {
                 worktrack ref;
                 for (std::int32_t f = 0; f <= 60; f += 2) ref.add(f);
-                motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), *ref.count(), kLevel);
+                motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), *ref.count(), kLevel,
+                                               nullptr);
                 ASSERT_EQ(*tr.count(), 31);
             }
             double rot = 0, pos = 0;
@@ -551,7 +559,7 @@ TEST_F(TrackEval, RealMotionsKeepTheirMotionThroughInsertionAndAlignment) {
                 if (L < 2) continue;
                 int hint = i;
                 ASSERT_EQ(motion::vmdforceinsertkeyframe(&hint, tr.keys(), tr.count(), tr.flags(), tr[i].frame + L / 2,
-                                                         kLevel),
+                                                         kLevel, nullptr),
                           1);
                 ++inserted;
             }
@@ -561,7 +569,7 @@ TEST_F(TrackEval, RealMotionsKeepTheirMotionThroughInsertionAndAlignment) {
             EXPECT_LE(d.pos, 0.03 * pscale + 1e-4) << file << " bone " << name << " frame " << d.worstframe;
 
             motion::vmdforcealignkeyframes(aligned.keys(), aligned.count(), aligned.flags(), busiest->data(),
-                                           static_cast<std::int32_t>(busiest->size()), kLevel);
+                                           static_cast<std::int32_t>(busiest->size()), kLevel, nullptr);
             ASSERT_TRUE(tracktest::inframeorder(aligned.keys(), *aligned.count())) << name;
             const auto da = tracktest::compare(before, tracktest::sample(aligned.keys(), *aligned.count(), first, last), first);
             EXPECT_LE(da.rot, 0.03 * rscale + 1e-4) << file << " aligned bone " << name << " frame " << da.worstframe;

@@ -262,7 +262,7 @@ TEST_F(TrackOps, AlignmentGivesTheTrackEveryReferenceFrame) {
     tr.add(0, axisangle(0, 1, 0, 0.1), 0, 1, 0);
     tr.add(30, axisangle(0, 1, 0, 0.9), 2, 1, 0, beziercurve{64, 0, 64, 127}, beziercurve{10, 60, 90, 120}, "arm");
     worktrack ref = framesat({0, 10, 30, 40});
-    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), 4, kLevel);
+    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), 4, kLevel, nullptr);
     ASSERT_EQ(tr.frames(), (std::vector<std::int32_t>{0, 10, 30, 40}));
     EXPECT_EQ(tr.flagbytes(), (std::vector<int>{255, 0, 255, 0}));
     // The appended key copies the last one with a linear rotation curve; its position curves stay.
@@ -274,11 +274,11 @@ TEST_F(TrackOps, AlignmentGivesTheTrackEveryReferenceFrame) {
 
     // Aligning to itself, or to an empty reference, adds nothing; a track without keys gains none.
     const auto before = tr.frames();
-    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), tr.keys(), *tr.count(), kLevel);
-    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), 0, kLevel);
+    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), tr.keys(), *tr.count(), kLevel, nullptr);
+    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), 0, kLevel, nullptr);
     EXPECT_EQ(tr.frames(), before);
     worktrack empty;
-    motion::vmdforcealignkeyframes(empty.keys(), empty.count(), empty.flags(), ref.keys(), 4, kLevel);
+    motion::vmdforcealignkeyframes(empty.keys(), empty.count(), empty.flags(), ref.keys(), 4, kLevel, nullptr);
     EXPECT_EQ(*empty.count(), 0);
 }
 
@@ -297,7 +297,7 @@ TEST_F(TrackOps, AlignmentBeforeTheFirstKeyBringsInTheRestKey) {
         tr.add(20, axisangle(1, 0, 0, 0.6), 3, 0, 0, {}, {}, "leg");
         worktrack ref;
         for (auto f : c.ref) ref.add(f);
-        motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), *ref.count(), kLevel);
+        motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), *ref.count(), kLevel, nullptr);
         EXPECT_EQ(tr.frames(), c.want);
         EXPECT_STREQ(tr[0].name, "leg");
         expectquat(tr[0].rot, quat{}, 0.0f);
@@ -311,7 +311,7 @@ TEST_F(TrackOps, AlignmentOfAFullTrackReportsAndGoesOn) {
     for (int i = 0; i < motion::kTrackMaxKeys; ++i) tr.add(2 * i, axisangle(0, 0, 1, 0.001 * i));
     worktrack ref = framesat({3, 2 * motion::kTrackMaxKeys, 2 * motion::kTrackMaxKeys + 5});
     testsupport::ConsoleCapture cap;
-    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), 3, kLevel);
+    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), 3, kLevel, nullptr);
     // One line for the three frames refused.
     EXPECT_EQ(cap.text(), "  block memory over capacity. (32767+3 > 32767) \n");
     EXPECT_EQ(*tr.count(), motion::kTrackMaxKeys);
@@ -336,7 +336,7 @@ TEST_F(TrackOps, AlignmentKeepsTheMotion) {
     for (int i = 0; i < *ref.count(); ++i) refcopy.add(0) = ref[i];
     const std::int32_t last = 150;
     const auto before = tracktest::sample(tr.keys(), *tr.count(), 0, last);
-    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), *ref.count(), kLevel);
+    motion::vmdforcealignkeyframes(tr.keys(), tr.count(), tr.flags(), ref.keys(), *ref.count(), kLevel, nullptr);
     const auto after = tracktest::sample(tr.keys(), *tr.count(), 0, last);
     ASSERT_TRUE(tracktest::inframeorder(tr.keys(), *tr.count()));
     const std::vector<std::int32_t> frames = tr.frames();

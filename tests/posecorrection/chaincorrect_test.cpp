@@ -24,7 +24,7 @@ protected:
         const limbshape s;
         load(posefile{"PMX", modelpoints(s, false), ""}, posefile{"PMX", modelpoints(s.perturbed(rng, 0.4), false), ""});
         ConsoleCapture quiet;
-        posecnvsetup(0, settings());
+        (void)posecnvsetup(0, settings());
         for (int b = 0; b < kBoneCount; ++b) setkeys(bonechannel(b), randomkeys(rng, {0, 10}, 1.5));
     }
     std::string runall(int expected) {
@@ -140,7 +140,7 @@ TEST_F(ChainCorrect, CrossAxisGatesShowThroughTheirLines) {
         r.change();
         {
             ConsoleCapture quiet;
-            posecnvsetup(0, settings());
+            (void)posecnvsetup(0, settings());
         }
         opt.Info_displayLevel = 1;
         const std::string out = runall(0);
@@ -165,7 +165,7 @@ TEST_F(ChainCorrect, ThumbZeroTakesTheWristCorrectionOnlyWhenActive) {
         opt.ForceLeftThumbZeroAddRotY = add;
         {
             ConsoleCapture quiet;
-            posecnvsetup(0, settings());
+            (void)posecnvsetup(0, settings());
         }
         dq before[3][2];
         for (int j = 0; j < 3; ++j)
@@ -191,7 +191,7 @@ TEST_F(ChainCorrect, HostilePoseFilesLeaveNoBrokenKey) {
     opt.FULLCAPTURE_mode = 0xFF;
     opt.Info_displayLevel = 1;
     ConsoleCapture cap;
-    posecnvsetup(1, settings());
+    (void)posecnvsetup(1, settings());
     EXPECT_EQ(correctposes(settings()), 3);  // the bones the points cannot serve are named
     for (int b = 0; b < kBoneCount; ++b) {
         const motion::vmdbonetrack& t = motion::channel(bonechannel(b));

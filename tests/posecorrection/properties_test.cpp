@@ -151,7 +151,7 @@ protected:
     }
     void correct() {
         ConsoleCapture cap;
-        posecnvsetup(1, settings());
+        (void)posecnvsetup(1, settings());
         EXPECT_EQ(correctposes(settings()), 0);
         console = cap.text();
     }
@@ -578,7 +578,7 @@ TEST_F(PoseProperties, FullCaptureCarriesTheCrossAxisCorrectionAsHandComputed) {
     keylist before[kBoneCount];
     for (int b = 0; b < kBoneCount; ++b) before[b] = keysof(b);
     ConsoleCapture cap;
-    posecnvsetup(0, settings());
+    (void)posecnvsetup(0, settings());
     EXPECT_EQ(correctposes(settings()), 0);
     const std::string out = cap.text();
 
@@ -624,7 +624,7 @@ TEST_F(PoseProperties, ChainGivesThePerBoneResultBitForBitWithTheCrossAxisSwitch
     load(posefile{"PMX", modelpoints(srcshape, false), ""}, posefile{"PMX", modelpoints(srcshape.perturbed(rng, 0.5), false), ""});
     {
         ConsoleCapture quiet;
-        posecnvsetup(0, settings());
+        (void)posecnvsetup(0, settings());
     }
     for (int b = 0; b < kBoneCount; ++b) setkeys(bonechannel(b), randomkeys(rng, {0, 9, 21, 40}, 3.0));
     keylist before[kBoneCount];

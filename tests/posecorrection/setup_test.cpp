@@ -31,7 +31,7 @@ bool isidentity(const quat& q) { return q.x == 0.0f && q.y == 0.0f && q.z == 0.0
 
 std::string setup(int dump = 0) {
     ConsoleCapture cap;
-    posecnvsetup(dump, settings());
+    (void)posecnvsetup(dump, settings());
     return cap.utf8();
 }
 
@@ -93,21 +93,39 @@ TEST_F(PoseSetup, TwistAxesFromKeysTurnedToPositiveXElseFromTheVrmArmAngle) {
     EXPECT_EQ(pose.srctwistset[kLeftArmAxis], 0xFF);
 }
 
+// The setup reads the poses it is handed and leaves them as they are; what it finds comes back, and the
+// driver's step moves the waist in the poses kept for the run, where the folds read the center.
 TEST_F(PoseSetup, VrmCenterIsTakenFromItsWaistOnce) {
     load(posefile{"VRM", {{"WST", {0, 9, 0.5}}}, ""}, posefile{"PMX", {{"WST", {0, 8, 0}}}, ""});
-    setup();
     const config::modelpose& s = config::poses.srcmodelpose;
+    {
+        ConsoleCapture quiet;
+        const setupresult found = posecnvsetup(0, settings());
+        EXPECT_TRUE(found.waistascenter[0]);
+        EXPECT_FALSE(found.waistascenter[1]);  // a PMX model keeps its waist
+        EXPECT_FALSE(s.given(pk::CTR));
+        EXPECT_TRUE(s.given(pk::WST));
+        (void)driver::posesetup();
+    }
     EXPECT_TRUE(s.given(pk::CTR));
     EXPECT_FALSE(s.given(pk::WST));
     EXPECT_EQ(s.point[pk::CTR].y, 9.0f);
     EXPECT_EQ(s.point[pk::CTR].z, 0.5f);
     EXPECT_EQ(s.point[pk::WST].y, 0.0f);
-    EXPECT_FALSE(config::poses.trgmodelpose.given(pk::CTR));  // a PMX model keeps its waist
-    setup();
+    EXPECT_FALSE(config::poses.trgmodelpose.given(pk::CTR));
+    {
+        ConsoleCapture quiet;
+        EXPECT_FALSE(posecnvsetup(0, settings()).waistascenter[0]);  // once: it is the center now
+        (void)driver::posesetup();
+    }
     EXPECT_EQ(s.point[pk::CTR].y, 9.0f);
 
     load(posefile{"VRM", {{"WST", {0, 9, 0}}, {"CTR", {0, 7, 0}}}, ""}, posefile{"PMX", {}, ""});
-    setup();
+    {
+        ConsoleCapture quiet;
+        EXPECT_FALSE(posecnvsetup(0, settings()).waistascenter[0]);
+        (void)driver::posesetup();
+    }
     EXPECT_EQ(config::poses.srcmodelpose.point[pk::CTR].y, 7.0f);
     EXPECT_TRUE(config::poses.srcmodelpose.given(pk::WST));
 }
@@ -304,16 +322,16 @@ TEST_F(PoseSetup, DumpLabelsFollowTheConsole) {
     foundation::run.sjiscon = -1;
     {
         ConsoleCapture cap;
-        posecnvsetup(0x100, settings());  // only the low byte counts
+        (void)posecnvsetup(0x100, settings());  // only the low byte counts
         EXPECT_EQ(cap.text(), "");
-        posecnvsetup(1, settings());
+        (void)posecnvsetup(1, settings());
         EXPECT_NE(cap.text().find(std::string(SJ("左腕")) + " - (0 0 0 1) \n"), std::string::npos);
     }
     foundation::run.sjiscon = 0;
     foundation::run.utf8con = -1;
     {
         ConsoleCapture cap;
-        posecnvsetup(1, settings());
+        (void)posecnvsetup(1, settings());
         EXPECT_NE(cap.text().find("\xE5\xB7\xA6\xE8\x85\x95 - (0 0 0 1) \n"), std::string::npos);  // UTF-8 bytes
     }
 }
