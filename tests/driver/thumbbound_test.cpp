@@ -4,7 +4,6 @@
 // admittances, with and without key insertion and an arm mode, each thumb played below the wrist frame by
 // frame before and after by the tests' own player; the lines of the keys the bound added; and a thumb the
 // bound cannot hold.
-#include "foundation/sjlit.h"
 #include "posecorrection/posestate.h"
 #include "support/armplay.h"
 #include "support/driverrun.h"
@@ -12,11 +11,13 @@
 #include "worldplay.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
