@@ -79,7 +79,8 @@ struct filestate {
     // pose correction step.
     std::int32_t poseresult = 0;
     // Each upper arm as the pose correction made it before it followed its shoulder P, and whether it
-    // did: the arm bound's reference takes the shoulder P's turn exactly (drv.scratch.armreference).
+    // did: the arm bound's reference takes the shoulder P's turn exactly (drv.scratch.armreference). So too
+    // thumb 1 before it followed an inactive thumb 0, for the thumb held after the thumb-0 fold.
     posecorrection::unfollowedarms unfollowed;
     std::uint8_t nonfinitewrite = 0;  // 0xFF: the output was refused for a number that is not finite
     // What the file holds, found by the reports before the plan.

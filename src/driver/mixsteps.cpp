@@ -4,6 +4,8 @@
 #include "driver/driverstate.h"
 #include "driver/mixtracks.h"
 #include "driver/reports.h"
+#include "editing/trunkbound.h"
+#include "foundation/keypoll.h"
 #include "foundation/runstate.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/quaternion.h"
@@ -11,15 +13,18 @@
 #include "motion/trackeval.h"
 #include "motion/trackops.h"
 #include "platform/console.h"
+#include "posecorrection/posestate.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace driver {
 
 using foundation::opt;
 using motion::channel;
 using motion::trackref;
+using motion::vmdbonekey;
 namespace pk = config::pose;
 
 namespace {
@@ -115,6 +120,65 @@ void keeprest(int ch, float k) {
     const trackref t = chtrack(ch);
     motion::vmdscaleposition(t.keys, *t.count, 1.0f - k, 1.0f - k, 1.0f - k);
     motion::vmdscalerotangle(t.keys, *t.count, 1.0f - k);
+}
+
+// A thumb as it must play once folded: thumb 0 and thumb 1 under the wrist.
+struct keptthumb {
+    std::vector<vmdbonekey> t0, t1;
+};
+
+std::vector<vmdbonekey> keysof(int ch) {
+    const trackref t = chtrack(ch);
+    return std::vector<vmdbonekey>(t.keys.get(), t.keys.get() + std::max(*t.count, 0));
+}
+
+// The thumb of a side as it came to the fold. Where thumb 1 followed an inactive thumb 0 in the pose
+// correction, its keys hold thumb 0's turn only within the admittance: the thumb is taken as it must play
+// exactly, thumb 1 as corrected before it followed and thumb 0 turned by the correction thumb 1 carries
+// (Qw, the wrist's): T0 x conj(T0) Qw T0 conj(Qw) x T1 = Qw T0 conj(Qw) x T1, whose first track plays as
+// thumb 0's keys do, turned by Qw. The follow's fit and the fold's refit are then held within one
+// admittance, not two.
+keptthumb thumbasitmustplay(int side, int t0, int t1) {
+    keptthumb k{keysof(t0), keysof(t1)};
+    if (!drv.file.unfollowed.thumbfollowed[side]) return k;
+    k.t1 = drv.file.unfollowed.thumb1[side];
+    const int b1 = side == 0 ? posecorrection::bLeftThumb1 : posecorrection::bRightThumb1;
+    const mathematics::quat qw = posecorrection::pose.bonecorrtable[b1].parent;
+    const mathematics::quat conjqw = mathematics::quatconj(qw);
+    for (vmdbonekey& key : k.t0) {
+        mathematics::quat r;
+        mathematics::quatmulw(r, mathematics::quatwpos(key.rot), conjqw);
+        mathematics::quatmulw(key.rot, qw, r);
+    }
+    return k;
+}
+
+// Thumb 0 x thumb 1 after the fold held within twice the admittance of the thumb as it must play, at every
+// frame from the thumb's first key, by the bound the trunk's chains are held with (a chain of two bones,
+// their turn only); thumb 1 takes the keys (thumb 0 is emptied or keeps what the share leaves of it).
+editing::trunkboundresult holdthumb(const keptthumb& came, int t0, int t1, const char* name) {
+    editing::chainlink links[2];
+    links[0].out = motion::sizedref(channel(t0));
+    links[0].ref = motion::keyrange{came.t0.data(), static_cast<std::int32_t>(came.t0.size())};
+    links[1].out = chtrack(t1);
+    links[1].ref = motion::keyrange{came.t1.data(), static_cast<std::int32_t>(came.t1.size())};
+    editing::trunkboundsetup su;
+    su.bound = 2.0f * ea();
+    su.fittinglevel = opt.Fitting_level;
+    su.measurebudget = drv.start.measurebudget;
+    su.poll = foundation::takekey;
+    su.name = name;
+    return editing::holdtrunkbound(links, 2, 1, su);
+}
+
+void sayheld(int side, std::int32_t added) {
+    if (added <= 0) return;
+    static const bilingual thumbs[2] = {{u8"左親指", "Left thumb"}, {u8"右親指", "Right thumb"}};
+    static const bitext lines[2] = {{{u8"  %s: 許容誤差に収めるため %d 個のキーを追加しました. \n"},
+                                     {"  %s: %d key added to hold the thumb within the admittance. \n"}},
+                                    {{u8"  %s: 許容誤差に収めるため %d 個のキーを追加しました. \n"},
+                                     {"  %s: %d keys added to hold the thumb within the admittance. \n"}}};
+    sayf(lines[added == 1 ? 0 : 1], thumbs[side].text(), static_cast<int>(added));
 }
 
 }  // namespace
@@ -333,10 +397,14 @@ step thumb0mix() {
     const float k = opt.MixThumbZero;
     if (k == 0.0f) return step::next;
     const struct { int t0, t1; } sides[2] = {{LeftThumb0, LeftThumb1}, {RightThumb0, RightThumb1}};
-    for (const auto& s : sides) {
+    for (int side = 0; side < 2; ++side) {
+        const auto& s = sides[side];
         if (!holdskeys(s.t0)) continue;
         foundation::progressline();
         const std::array<char, 17> name = savedname(s.t1);
+        const keptthumb came = thumbasitmustplay(side, s.t0, s.t1);
+        channelsnapshot before;
+        before.take({s.t0, s.t1});
         const trackref t1 = chtrack(s.t1);
         if (!holdskeys(t1)) {
             const trackref work = worktrack(1);
@@ -352,6 +420,16 @@ step thumb0mix() {
         }
         setname(t1, name.data());
         keeprest(s.t0, k);
+        // The fold refits thumb 1 within the admittance, and the pose correction may have fitted it to
+        // thumb 0's turns within it already: the thumb is held to what it must play. One that cannot be
+        // held goes out as it came to the fold.
+        const editing::trunkboundresult held = holdthumb(came, s.t0, s.t1, name.data());
+        if (!held.held) {
+            before.giveback();
+            foldrefused(0x8, held.full ? editing::kMixKeyLimit : held.budget ? kArmBudget : kArmUnheld);
+            continue;
+        }
+        sayheld(side, held.added);
         folded(0x8);
     }
     return step::next;

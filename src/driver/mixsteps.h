@@ -20,6 +20,9 @@ step armtwistpremix();
 step mothermix();
 step legikparentmix();
 step shoulderpmix();
+// Thumb 0 into thumb 1, the thumb then held within twice the admittance of the thumb as it came to the
+// fold (as the pose correction left it, taking an inactive thumb 0's turn exactly); a thumb that cannot
+// be held goes out as it came, the fold refused.
 step thumb0mix();
 
 }  // namespace driver

@@ -283,14 +283,18 @@ void keepthumb(int side, const correctionsetup& su, thumbkeys& source) {
 // thumb's keys as the correction took them (keepthumb). Where thumb 1 cannot follow, or the thumb strays
 // past twice the admittance all the same (thumbs 1 and 2, where their directions are known: thumb 0 itself
 // keeps the two models' rest difference), a line says how far and names the switch that corrects thumb 0
-// too, and the thumb is not claimed (its row keeps why).
+// too, and the thumb is not claimed (its row keeps why). Thumb 1 as corrected before it followed is kept
+// where the setup asks (the thumb then plays wrist own x thumb 0 x conj(wrist own) x those keys exactly).
 void followthumbzero(int side, const thumbkeys& source, const correctionsetup& su) {
     const int thumb0 = side == 0 ? bLeftThumb0 : bRightThumb0, thumb1 = thumb0 + 1;
     const motion::keyrange turn{source[0].data(), static_cast<std::int32_t>(source[0].size())};
+    motion::vmdbonetrack& t1 = motion::channel(bonechannel(thumb1));
+    if (su.keptarms != nullptr)
+        su.keptarms->thumb1[side].assign(t1.block.get(), t1.block.get() + (t1.block ? std::max(t1.maxblock, 0) : 0));
     // Whether thumb 1 could follow or not, the thumb is measured (one that followed holds the admittance by
     // its keys' choice): the line and the row go by what it shows.
-    static_cast<void>(
-        followturn(motion::channel(bonechannel(thumb1)), turn, true, pose.bonecorrtable[thumb1].parent, su));
+    const int r = followturn(t1, turn, true, pose.bonecorrtable[thumb1].parent, su);
+    if (su.keptarms != nullptr) su.keptarms->thumbfollowed[side] = r == kFollowed;
     if (pose.thumbformed[side] == 0 || pose.why[thumb1] != kCorrected || pose.why[thumb1 + 1] != kCorrected) return;
     const straying w = thumbstray(side, source);
     if (w.degrees <= 2.0 * static_cast<double>(su.admittance) + 1e-3) return;

@@ -15,10 +15,13 @@ namespace posecorrection {
 
 // Each side's upper arm as the correction made it before it followed the shoulder P (left, right), and
 // whether it followed: the arm the conversion must keep is that arm with the shoulder P's turn taken
-// exactly, frame by frame, where its keys hold it only within the admittance.
+// exactly, frame by frame, where its keys hold it only within the admittance. So too thumb 1 below an
+// inactive thumb 0, as corrected before it followed thumb 0's turns, and whether it followed.
 struct unfollowedarms {
     std::vector<motion::vmdbonekey> keys[2];
     bool followed[2] = {};
+    std::vector<motion::vmdbonekey> thumb1[2];
+    bool thumbfollowed[2] = {};
 };
 
 struct sideswitches {
@@ -55,7 +58,8 @@ struct correctionsetup {
     float admittance = 1.5f;
     int fittinglevel = 3;
     std::int32_t* progress = nullptr;  // the step counter of the progress lines (none: no lines)
-    unfollowedarms* keptarms = nullptr;  // where the step keeps the arms before they follow (none: not kept)
+    // Where the step keeps the arms and thumbs before they follow (none: not kept).
+    unfollowedarms* keptarms = nullptr;
     mathematics::keypoll poll = nullptr;  // the curve fits' key poll (none: never interrupted)
 
     // The poses, an empty one standing in for one not handed.
