@@ -217,10 +217,11 @@ const char* const kZrot[2][4] = {
 };
 
 // A chain that cannot go key index by key index: every bone's keys get the per-bone rule, without the
-// cross-axis correction.
+// cross-axis correction (so they are turned as their correctors turn them).
 void bonebybone(const chain& c) {
     for (int i = 0; i < c.bones; ++i) {
         const int b = c.bone(c.side, i);
+        pose.turned[b] = kTurnedPerBone;
         for (std::int32_t p = 0; p < track(b).maxblock; ++p) {
             quat K = kIdentity;
             bonestep(b, p, false, K, 0.0, nullptr);
