@@ -12,7 +12,8 @@
 // also take positions.
 //
 // A chain end is held by its turn (the whole angle to the chain as it came) and, where the free bone
-// takes positions, by the place of its origin too.
+// takes positions, by the place of its origin too, and by the place of a bone that rides on it (the toe IK
+// on the leg IK), which a turn of the end moves by more the further it stands from it.
 #pragma once
 
 #include "mathematics/types.h"
@@ -40,6 +41,9 @@ struct trunkboundsetup {
     float posbound = 0.0f;       // how far its origin may stray (model units); 0: the place is not held
     const char* name = nullptr;  // the name of the keys a free bone without keys gets
     int fittinglevel = 3;        // how the curves of the spans on both sides of a new key are fitted
+    // The last link rides on the chain end (the link before it), read as any bone: where the place is
+    // held, its place is held too. It must not be the free bone.
+    bool rider = false;
 };
 
 struct trunkboundresult {
