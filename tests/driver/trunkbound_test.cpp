@@ -435,6 +435,49 @@ TEST_F(TrunkAndFeet, TheToeIKsKeepTheirPlaceUnderAFoldedTurningMother) {
     }
 }
 
+// A center that turns far (60 degrees), over a groove keyed with turns and travel of its own: through the
+// trunk step with nothing folding the groove the whole body below the groove plays as it came, frame by
+// frame; with the groove's vertical travel into the mother (-MXGTM, whole or in part) what the groove
+// keeps of the travel is re-based on the center's turn, the groove takes no turn, and the body keeps the
+// center's turn within twice the admittance.
+TEST_F(TrunkAndFeet, TheCentersTurnStaysThroughTheGroovesReBase) {
+    dir.write("srcpose.ini", posefile());
+    dir.write("trgpose.ini", posefile());
+    std::vector<vmdbone> keys;
+    for (int f = 0; f <= 200; f += 10)
+        keys.push_back(keyof({.name = n(u8"センター"),
+                              .frame = f,
+                              .pos = {0.5 * std::sin(0.05 * f), 1.2 * std::sin(0.08 * f), -0.02 * f},
+                              .degrees = 60 * std::sin(0.02 * f) + 30}));
+    keyed(keys, {.bone = u8"グルーブ", .seed = 2, .from = 5, .to = 15, .last = 200, .amp = 8, .travel = 1.0});
+    keyed(keys, {.bone = u8"下半身", .seed = 4, .from = 4, .to = 12, .last = 200, .amp = 20});
+    keyed(keys, {.bone = u8"上半身", .seed = 5, .from = 4, .to = 10, .last = 200, .amp = 20});
+    const std::vector<std::string> below = {n(u8"グルーブ"), n(u8"腰"), n(u8"下半身"), n(u8"上半身"), n(u8"左足")};
+    const converted plain = convertkeys(keys, {"-PC"});
+    ASSERT_EQ(plain.run.code, 0) << plain.run.out;
+    EXPECT_FALSE(drivertest::keysof(plain.after, n(u8"グルーブ")).empty());
+    std::vector<stray> x = worldtest::compare(model(), motionkeys(keys), motionkeys(plain.after), below, {0, 202});
+    for (const stray& b : x) {
+        EXPECT_LT(b.ang, 1e-3) << describe(x);
+        EXPECT_LT(b.pos, 1e-4) << describe(x);
+    }
+    // The groove's whole vertical travel into the mother, and 0.3 of it: the groove keeps 0.7 of the travel,
+    // re-based, and no turn.
+    for (const char* share : {"-MXGTM", "-MXGTMY=0.3"}) {
+        SCOPED_TRACE(share);
+        const converted moved = convertkeys(keys, {"-PC", share});
+        ASSERT_EQ(moved.run.code, 0) << moved.run.out;
+        const std::vector<vmdbone> groove = drivertest::keysof(moved.after, n(u8"グルーブ"));
+        EXPECT_EQ(groove.empty(), std::string(share) == "-MXGTM");
+        for (const vmdbone& k : groove) EXPECT_EQ(k.rot[3], 1.0f) << k.frame;
+        x = worldtest::compare(model(), motionkeys(keys), motionkeys(moved.after), below, {0, 202});
+        for (const stray& b : x) {
+            EXPECT_LE(b.ang, kHalfAngle) << describe(x);
+            EXPECT_LE(b.pos, kPlace + lever(model(), b.name) * 2 * std::sin(kHalfAngle * kDegree)) << describe(x);
+        }
+    }
+}
+
 // The bone that took the feet's keys is named, with their count, in the run's language.
 TEST_F(TrunkAndFeet, TheBonesThatTookKeysAreNamed) {
     dir.write("srcpose.ini", posefile());
