@@ -13,7 +13,7 @@
 # plus the console tests that need a console of their own (test_platform). Pictures of the dialog and
 # of every box, and each run's console text, go to build/windows/screens. Needs both builds (default
 # and windows) and what scripts/deps.sh --windows installs. VMDCONV_DISPLAY picks the display (first free from
-# :77 otherwise); VMDCONV_SLOWMO=seconds waits that long before each answer (to watch, see README).
+# :77 otherwise); VMDCONV_SLOWMO=seconds waits that long before each answer (to watch, see docs/development.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -240,7 +240,7 @@ sleep "$slowmo"
 press "$id" '^Open MMD Motion File$' Escape || fail "cancel: the dialog did not close on Escape"
 endrun 0
 seen "Canceled File-Open Dialog Box. (stat=0000)."
-seen "Quorbel [Options] <vmdFileName>"
+seen "Tandelio [Options] <vmdFileName>"
 echo "windows-desktop: dialog, typed name, summary box; dialog cancelled: ok"
 
 # 2. Upper body 2 under both spellings, Yes: the full-width set goes. The Linux build decides the same

@@ -23,6 +23,7 @@
 #include "foundation/paths.h"
 #include "motion/motionstate.h"
 #include "motion/vmdtypes.h"
+#include "posecorrection/switches.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +73,9 @@ struct filestate {
     // or a bone the switches ask for); the file is written and the run ends there with it. Set by the
     // pose correction step.
     std::int32_t poseresult = 0;
+    // Each upper arm as the pose correction made it before it followed its shoulder P, and whether it
+    // did: the arm bound's reference takes the shoulder P's turn exactly (drv.scratch.armreference).
+    posecorrection::unfollowedarms unfollowed;
     std::uint8_t nonfinitewrite = 0;  // 0xFF: the output was refused for a number that is not finite
     // What the file holds, found by the reports before the plan.
     // twistkeybits: the twist bones that carry motion (their channel's moving flag), in the arm parts'
@@ -156,6 +160,9 @@ struct laststate {
 struct keptarm {
     std::vector<motion::vmdbonekey> shoulderp, shoulder;
     std::vector<motion::vmdbonekey> bone[editing::kArmBones];
+    // The arm's turn under its shoulder P (editing::armkeys::turn): the identity unless the upper arm is
+    // kept as corrected before it followed the shoulder P.
+    mathematics::quat turn{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 // A channel kept aside as it stood: its keys, their flag bytes and its moving flag.

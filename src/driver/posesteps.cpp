@@ -200,7 +200,8 @@ step correctposes() {
     if (opt.PoseCorrection == 0) return step::next;
     drv.file.poseresult = 3;
     if (drv.file.posefilesready != 0) {
-        const posecorrection::correctionsetup su = posesettings();
+        posecorrection::correctionsetup su = posesettings();
+        su.keptarms = &drv.file.unfollowed;
         const posecorrection::pastlimitkeys past = posecorrection::keeppastlimit(su);
         drv.file.poseresult = posecorrection::correctposes(su);
         posecorrection::correctpastlimit(past, su);

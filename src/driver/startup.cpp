@@ -77,7 +77,7 @@ void printbanner() {
 void printusage() {
     conputs("\n");
     conputs("Usage \n");
-    conputs("   Quorbel [Options] <vmdFileName> (<vmdFileName> ...) \n");
+    conprintf("   %s [Options] <vmdFileName> (<vmdFileName> ...) \n", displayname());
     conputs(" Options \n");
     conputs("   -R      learning pose reference model (only one model assignable) \n");
     if (drv.start.setupread != 0)

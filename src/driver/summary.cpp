@@ -277,6 +277,10 @@ bool addposerefusals(msgbox& box) {
         {posecorrection::kUnusable,
          {u8"姿勢ファイルの向きが使えません", "their directions in the pose files cannot be used"}},
         {posecorrection::kCannotFollow, {u8"肩Pに合わせられません", "the arm cannot follow the shoulder P"}},
+        {posecorrection::kThumbStrays,
+         {u8"親指０を補正しないため親指が元の向きからずれます (-PCLTZ, -PCRTZ で親指０も補正します)",
+          "thumb 0 is not corrected and the thumb strays from where the source's pointed (-PCLTZ, -PCRTZ "
+          "correct thumb 0 too)"}},
     };
     bool added = false;
     for (const auto& w : kWhy) {

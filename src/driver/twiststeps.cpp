@@ -310,6 +310,7 @@ editing::armboundresult holdside(int side) {
     };
     ref.shoulderp = keys(kept.shoulderp);
     ref.shoulder = keys(kept.shoulder);
+    ref.turn = kept.turn;
     const auto now = [](int ch) {
         const motion::vmdbonetrack& t = motion::channel(ch);
         return editing::keyrange{t.block.get(), t.block ? t.maxblock : 0};
@@ -379,8 +380,9 @@ std::vector<motion::vmdbonekey> keysof(const vmdbonetrack& t) {
 // editing::armbone): in the reference the two as the user gave them, turned as the correction turned
 // the folded bone, so that their composition is the corrected arm and not the fold's refit of it. The
 // fold's keys began at the first key of either: a bone whose first key comes later (or that has none)
-// takes the value it plays there, at that frame, so that the arm is held from the same frame. Where the
-// correction cannot be done so again, the folded bone stays the reference.
+// takes the value it plays there, at that frame, so that the arm is held from the same frame. The upper
+// arm is kept as corrected before it follows its shoulder P, as the channel's is. Where the correction
+// cannot be done so again, the folded bone stays the reference.
 void keepgivenpart(int side, int slot, int posebone) {
     const keptarm& given = drv.scratch.premixed[side];
     std::vector<motion::vmdbonekey> bone = given.bone[slot];
@@ -396,7 +398,7 @@ void keepgivenpart(int side, int slot, int posebone) {
     vmdbonetrack b, t;
     fill(b, bone);
     fill(t, twist);
-    if (!posecorrection::correctfolded(posebone, b, t, posesettings())) return;
+    if (!posecorrection::correctfolded(posebone, b, t)) return;
     keptarm& kept = drv.scratch.armreference[side];
     kept.bone[slot] = keysof(b);
     kept.bone[slot + 1] = keysof(t);
@@ -412,6 +414,16 @@ step keeparmreference() {
         keepkeys(kept.shoulder, s.shoulder);
         const std::array<int, editing::kArmBones> channels = armchannels(s);
         for (int b = 0; b < editing::kArmBones; ++b) keepkeys(kept.bone[b], channels[b]);
+        // An upper arm that followed its shoulder P holds the turn the shoulder P gives it within the
+        // admittance: the reference takes it exactly, from the arm as corrected before it followed, so
+        // that the steps after it are held to the arm the user gave and not to that fit of it.
+        kept.turn = quat{0.0f, 0.0f, 0.0f, 1.0f};
+        if (drv.file.unfollowed.followed[side]) {
+            kept.bone[editing::kArmUpper] = drv.file.unfollowed.keys[side];
+            kept.turn =
+                posecorrection::pose.bonecorrtable[side == 0 ? posecorrection::bLeftArm : posecorrection::bRightArm]
+                    .parent;
+        }
         if ((drv.file.premixedbits & s.upper.bit) != 0)
             keepgivenpart(side, editing::kArmUpper, side == 0 ? posecorrection::bLeftArm : posecorrection::bRightArm);
         if ((drv.file.premixedbits & s.fore.bit) != 0)

@@ -208,17 +208,26 @@ private:
     }
 };
 
-// The arm's parents at a frame: shoulder P x shoulder x the shoulder P's turn taken back.
-// Where the parents play alike before and after, they take nothing away from the comparison and are
-// left out.
+// The arm's parents at a frame: shoulder P x shoulder x the shoulder P's turn taken back; with a turn
+// (the reference's, armkeys::turn) also what the corrected arm must take in front of it there: shoulder P
+// x turn x conj(shoulder P) x conj(turn). Where the parents play alike before and after, they take
+// nothing away from the comparison and are left out.
 struct parents {
     cursor p, s;
     bool none;
+    bool turned = false;
+    quat turn{}, conjturn{};
     parents(const keyrange& sp, const keyrange& sh, bool kept)
         : p(sp.keys, sp.count), s(sh.keys, sh.count), none(kept || (sp.count <= 0 && sh.count <= 0)) {}
+    parents(const keyrange& sp, const keyrange& sh, bool kept, const quat& t) : parents(sp, sh, kept) {
+        turned = !none && sp.count > 0 && !motion::samekeyrotation(wpos(t), quat{});
+        turn = t;
+        conjturn = conj(t);
+    }
     quat at(std::int64_t f) {
         if (none) return quat{};
         const quat q = p.at(f);
+        if (turned) return product(product(product(product(q, s.at(f)), turn), conj(q)), conjturn);
         return product(product(q, s.at(f)), conj(q));
     }
     void count(std::int64_t* unsettled) { p.unsettled = s.unsettled = unsettled; }
@@ -295,7 +304,7 @@ public:
           j_(j),
           su_(su),
           outparents_(out.shoulderp, out.shoulder, parentskept),
-          refparents_(ref.shoulderp, ref.shoulder, parentskept),
+          refparents_(ref.shoulderp, ref.shoulder, parentskept, ref.turn),
           played_(played) {
         const std::int64_t from = frames.from, last = frames.last;
         // The upper arm's pass keeps what it plays; the elbow's takes it when it starts at the same frame.
@@ -520,7 +529,10 @@ armboundresult holdarmbound(const armtracks& out, const armkeys& ref, const armb
     joints(su, js);
     const std::int64_t last = lastframe(out, ref);
     // A joint whose bones and the joints above it play as they came holds as they did: it is not measured.
-    const bool parentskept = sametrack(out.shoulderp, ref.shoulderp) && sametrack(out.shoulder, ref.shoulder);
+    // The parents play alike only where the reference's arm takes no turn under its shoulder P.
+    const bool turned = ref.shoulderp.count > 0 && !motion::samekeyrotation(quatwpos(ref.turn), quat{});
+    const bool parentskept =
+        !turned && sametrack(out.shoulderp, ref.shoulderp) && sametrack(out.shoulder, ref.shoulder);
     bool abovekept = parentskept;
     int lastbone = -1;
     playedarm played;

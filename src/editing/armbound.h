@@ -44,6 +44,12 @@ struct armtracks {
 struct armkeys {
     keyrange bone[kArmBones];
     keyrange shoulderp, shoulder;
+    // The correction the arm's parent took (the corrected shoulder's: the pose correction turns the
+    // shoulder by its conjugate and the arm by it). Under a turning shoulder P the cancel bone takes back
+    // the shoulder P's turn but not this, so the corrected arm must take shoulder P x turn x conj(shoulder
+    // P) x conj(turn) in front of it, frame by frame: the reference plays that exactly, the arm's keys
+    // being the corrected ones before they followed the shoulder P. The identity where none.
+    quat turn{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 struct armboundsetup {

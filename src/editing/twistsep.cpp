@@ -25,7 +25,9 @@ const quat kVertical{0.0f, 1.0f, 0.0f, 0.0f};
 // The check of the arm modes with a side, whose twist is an estimate that need not move steadily inside
 // a span: each refitted span is played at every frame against the input (or the caller's reference), and
 // one that strays by more than the error admittance is listed among the unsure frames, naming its worst
-// frame. (The key insertion, when it ran, split every span it could until it held.)
+// frame. (The key insertion, when it ran, split every span it could until it held.) A span that ends on a
+// frame of the side's reset list is not listed: the user said the estimate starts afresh there, and a
+// jump there is no full turn, as the jump check of the splits takes it.
 struct spancheck {
     bool on = false;
     std::uint8_t side = 0;
@@ -36,6 +38,7 @@ struct spancheck {
 
     void span(const sepspan& sp, const vmdbonekey& twkey, const vmdbonekey& inkey, const vmdbonekey* input) {
         if (measured > edit.measurebudget) return;
+        if (inposeresetlist(sp.su.settings, side, sp.start + sp.L)) return;
         sepreference own{input, 2};
         const sepdeviation d = measuresepspan(sp, twkey, inkey, handed ? ref : own);
         measured += d.measured;

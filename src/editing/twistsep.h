@@ -19,8 +19,9 @@
 // The arm entries with a side (whose twist is an estimate) play each refitted span at every frame against
 // the input, and list a span whose parts stray from it by more than the admittance (half the angle, in
 // degrees) in the split's unsure list (when its settings name one), naming its worst frame: a span the key
-// insertion could not split until it held, or any such span without it. They take the tracks to measure
-// against when the track came from a mix (`handed`, see sepspan.h).
+// insertion could not split until it held, or any such span without it; not a span that ends on a frame of
+// the side's reset list. They take the tracks to measure against when the track came from a mix (`handed`,
+// see sepspan.h).
 #pragma once
 
 #include "editing/splitselect.h"

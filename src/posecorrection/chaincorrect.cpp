@@ -217,7 +217,7 @@ const char* const kZrot[2][4] = {
 };
 
 // A chain that cannot go key index by key index: every bone's keys get the per-bone rule, without the
-// cross-axis correction (so they are turned as their correctors turn them).
+// cross-axis correction, as the per-bone correctors turn them.
 void bonebybone(const chain& c) {
     for (int i = 0; i < c.bones; ++i) {
         const int b = c.bone(c.side, i);

@@ -61,8 +61,8 @@ int legrow(int side, int i) { return 20 + side * 3 + i; }
 
 // The row's line, once the correctors of the row have run: "Corrected ..." when every bone it asks for
 // got its correction (printed only when corrected is set), else a line saying why not. 3 when a bone
-// was left uncorrected for want of usable pose data, or an arm could not follow its shoulder P (the row
-// keeps why, for the summary), else 0.
+// was left uncorrected for want of usable pose data, an arm could not follow its shoulder P or a thumb
+// its thumb 0 (the row keeps why, for the summary), else 0.
 int reportrow(int rowindex, std::initializer_list<int> asked, bool corrected = true) {
     const posename& row = posrowname(rowindex);
     std::uint8_t why = kCorrected;
@@ -72,7 +72,7 @@ int reportrow(int rowindex, std::initializer_list<int> asked, bool corrected = t
             break;
         }
     if (why != kNotForTypes) pose.rowwhy[rowindex] = why;
-    if (why == kCannotFollow) return 3;  // the bone's own line said why; no claim follows it
+    if (why == kCannotFollow || why == kThumbStrays) return 3;  // the bone's own line said why; no claim follows it
     if (why == kCorrected) {
         if (corrected) {
             if (run.japanese())
@@ -166,23 +166,34 @@ bool keyedabove(int b, const keyedbones& keyed) {
     return false;
 }
 
+// Thumb 1 of a side takes the wrist's correction through thumb 0's turns: the thumb is corrected and
+// thumb 0 is inactive (it keeps its keys and turns with the corrected wrist).
+bool thumbfollows(int side, const correctionsetup& su) { return su.side[side].thumb != 0 && !su.thumbzeroactive(side); }
+
 // The keys below a bone are corrected on the understanding that the bone carries its own correction
 // (its children take it as their parent's): a bone without keys of its own cannot, so that it and
 // everything below it would stand off by it. And a bone without keys below a keyed bone of its stretch
 // (the last joint of a finger whose other joints hold keys, a wrist below a keyed elbow) follows its
 // parent's correction instead of its own. Such a bone gets a rest key, which its corrector turns into its
 // correction: only where that correction is no identity (an inactive thumb 0 carries none: its thumb 1
-// takes the wrist's correction), or always for a chain that is to go key by key. A stretch without any
+// takes the wrist's correction), or where thumb 1 takes the wrist's correction through the turns of a
+// thumb 0 with keys (thumbfollows), or always for a chain that is to go key by key. A stretch without any
 // keys (a finger the motion leaves at rest) gets none.
 void givecarrykey(int b, bool keybykey, const keyedbones& keyed, const correctionsetup& su) {
     if (motion::channel(bonechannel(b)).maxblock != 0) return;
     if (!keyedbelow(b, keyed) && !keyedabove(b, keyed)) return;
     if (!keybykey) {
-        for (int side = 0; side < 2; ++side)
-            if (b == (side == 0 ? bLeftThumb0 : bRightThumb0) && !su.thumbzeroactive(side)) return;
+        const quat identity{0.0f, 0.0f, 0.0f, 1.0f};
+        bool followsturns = false;  // thumb 1 under the turns of an inactive thumb 0 with keys
+        for (int side = 0; side < 2; ++side) {
+            const int thumb0 = side == 0 ? bLeftThumb0 : bRightThumb0;
+            if (b == thumb0 && !su.thumbzeroactive(side)) return;
+            if (b == thumb0 + 1 && thumbfollows(side, su) && keyed[thumb0])
+                followsturns = !motion::samekeyrotation(mathematics::quatwpos(pose.bonecorrtable[b].parent), identity);
+        }
         quat carried;
         quatmulw(carried, pose.bonecorrtable[b].parent, mathematics::quatconj(pose.bonecorrtable[b].own));
-        if (motion::samekeyrotation(carried, quat{0.0f, 0.0f, 0.0f, 1.0f})) return;
+        if (!followsturns && motion::samekeyrotation(carried, identity)) return;
     }
     char line[96];
     std::snprintf(line, sizeof line, "%s: a key added at frame 0 to carry its correction. \n",
@@ -199,7 +210,12 @@ void runbone(int b, const keyedbones& keyed, const correctionsetup& su) {
 // The shoulder P compensation of a side's arm, when the arm was corrected: 3 when it could not be made,
 // and the arm is then not claimed as corrected.
 int shoulderp(int side, const correctionsetup& su) {
+    if (su.keptarms != nullptr) {
+        const motion::vmdbonetrack& a = motion::channel(bonechannel(side == 0 ? bLeftArm : bRightArm));
+        su.keptarms->keys[side].assign(a.block.get(), a.block.get() + (a.block ? std::max(a.maxblock, 0) : 0));
+    }
     const int r = followshoulderp(side, su);
+    if (su.keptarms != nullptr) su.keptarms->followed[side] = r == kFollowed;
     if (r == kFollowed) return 0;
     std::uint8_t& why = pose.why[side == 0 ? bLeftArm : bRightArm];
     if (why == kCorrected) why = kCannotFollow;
@@ -233,10 +249,9 @@ int correctarm(int side, const keyedbones& keyed, const correctionsetup& su) {
     return r;
 }
 
-// Where an inactive thumb 0 leaves the corrected thumb further from where the source's pointed than
-// twice the admittance, a line says so and names the switch that corrects thumb 0 too.
-void saythumbstray(int side, const straying& w, float admittance) {
-    if (w.degrees <= 2.0 * static_cast<double>(admittance) + 1e-3) return;
+// The line of a thumb that strays past twice the admittance below an inactive thumb 0: how far, and the
+// switch that corrects thumb 0 too.
+void saythumbstray(int side, const straying& w) {
     const rowname& thumb = kArmRows[side][4];
     const char* const option = side == 0 ? "-PCLTZ" : "-PCRTZ";
     if (run.japanese())
@@ -250,6 +265,37 @@ void saythumbstray(int side, const straying& w, float admittance) {
             thumb.en, w.degrees, static_cast<long>(w.frame), option);
 }
 
+// The thumb's keys (0 to 2) as the correction takes them, where thumb 1 follows thumb 0: thumb 0 turns so
+// in the corrected hand, and how far the corrected thumb strays is measured against them. Empty otherwise.
+using thumbkeys = std::vector<motion::vmdbonekey>[3];
+void keepthumb(int side, const correctionsetup& su, thumbkeys& source) {
+    const int thumb0 = side == 0 ? bLeftThumb0 : bRightThumb0;
+    for (int j = 0; thumbfollows(side, su) && j < 3; ++j) {
+        const motion::vmdbonetrack& t = motion::channel(bonechannel(thumb0 + j));
+        source[j].assign(t.block.get(), t.block.get() + t.maxblock);
+    }
+}
+
+// Thumb 1 below an inactive thumb 0 takes the wrist's correction, which thumb 0's turns do not pass on
+// unchanged: it follows them as an arm its shoulder P (thumb 0's turn taken the other way). source: the
+// thumb's keys as the correction took them (keepthumb). Where thumb 1 cannot follow, or the thumb strays
+// past twice the admittance all the same (thumbs 1 and 2, where their directions are known: thumb 0 itself
+// keeps the two models' rest difference), a line says how far and names the switch that corrects thumb 0
+// too, and the thumb is not claimed (its row keeps why).
+void followthumbzero(int side, const thumbkeys& source, const correctionsetup& su) {
+    const int thumb0 = side == 0 ? bLeftThumb0 : bRightThumb0, thumb1 = thumb0 + 1;
+    const motion::keyrange turn{source[0].data(), static_cast<std::int32_t>(source[0].size())};
+    // Whether thumb 1 could follow or not, the thumb is measured (one that followed holds the admittance by
+    // its keys' choice): the line and the row go by what it shows.
+    static_cast<void>(
+        followturn(motion::channel(bonechannel(thumb1)), turn, true, pose.bonecorrtable[thumb1].parent, su));
+    if (pose.thumbformed[side] == 0 || pose.why[thumb1] != kCorrected || pose.why[thumb1 + 1] != kCorrected) return;
+    const straying w = thumbstray(side, source);
+    if (w.degrees <= 2.0 * static_cast<double>(su.admittance) + 1e-3) return;
+    saythumbstray(side, w);
+    pose.why[thumb1] = kThumbStrays;
+}
+
 // The thumb and the four fingers of a side's hand.
 int correcthand(int side, const keyedbones& keyed, const correctionsetup& su) {
     const sideswitches& sw = su.side[side];
@@ -257,18 +303,11 @@ int correcthand(int side, const keyedbones& keyed, const correctionsetup& su) {
     const int asked0 = sw.thumbzero != 0 ? thumb0 : -1;  // thumb 0's own correction is asked for
     int r = 0;
     if (sw.thumb != 0) {
-        // An inactive thumb 0 keeps its keys: how far the corrected thumb then strays is measured
-        // against the thumb's keys as they came.
-        const bool measured = !su.thumbzeroactive(side) && pose.thumbformed[side] != 0 &&
-                              pose.why[thumb0 + 1] == kCorrected && pose.why[thumb0 + 2] == kCorrected;
-        std::vector<motion::vmdbonekey> source[3];
-        for (int j = 0; measured && j < 3; ++j) {
-            const motion::vmdbonetrack& t = motion::channel(bonechannel(thumb0 + j));
-            source[j].assign(t.block.get(), t.block.get() + t.maxblock);
-        }
+        thumbkeys source;
+        keepthumb(side, su, source);
         for (int j = 0; j < 3; ++j) runbone(thumb0 + j, keyed, su);
+        if (thumbfollows(side, su)) followthumbzero(side, source, su);
         r = std::max(r, reportrow(armrow(side, 4), {asked0, thumb0 + 1, thumb0 + 2}));
-        if (measured) saythumbstray(side, thumbstray(side, source), su.admittance);
     } else {
         if (sw.thumbzero != 0 || sw.wrist != 0 || sw.addrotset()) {
             runbone(thumb0, keyed, su);
@@ -339,16 +378,12 @@ const posename& posrowname(int row) {
     return kLegRows[(row - 20) / 3][(row - 20) % 3];
 }
 
-bool correctfolded(int b, motion::vmdbonetrack& bone, motion::vmdbonetrack& twist, const correctionsetup& su) {
+bool correctfolded(int b, motion::vmdbonetrack& bone, motion::vmdbonetrack& twist) {
     if (pose.turned[b] == kNotTurned) return true;
     if (pose.turned[b] != kTurnedPerBone) return false;
     const quat own = pose.bonecorrtable[b].own;
     const quat conjown = mathematics::quatconj(own);
     turnkeys(bone.block.get(), bone.maxblock, pose.bonecorrtable[b].parent, conjown);
-    for (int side = 0; side < 2; ++side)
-        if (b == (side == 0 ? bLeftArm : bRightArm) && pose.why[b] != kCannotFollow &&
-            followshoulderp(side, bone, su) != kFollowed)
-            return false;
     turnkeys(twist.block.get(), twist.maxblock, own, conjown);
     return true;
 }
@@ -373,8 +408,14 @@ int correctposes(const correctionsetup& su) {
         }
         for (int b = 0; b < kBoneCount; ++b) pose.turned[b] = kTurnedByChain;
         vmdinsertvacantkeysAllSyetem(su);
+        // The thumb as the chain takes it, its keys on the chain's frames: the chain leaves an inactive
+        // thumb 0's turn as it is (and the synchronisation's own key making is not the thumb's to measure).
+        thumbkeys source[2];
+        for (int side = 0; side < 2; ++side) keepthumb(side, su, source[side]);
         const int r = posecnvAllSyetem(su);
         if (r != 0) platform::conprintf("Err %d in posecnvAllSyetem(). \n", r);
+        for (int side = 0; side < 2; ++side)
+            if (thumbfollows(side, su)) followthumbzero(side, source[side], su);
         return std::max({reportchains(su), shoulderp(0, su), shoulderp(1, su)});
     }
     int r = correctarm(0, keyed, su);

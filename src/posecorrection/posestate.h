@@ -46,6 +46,8 @@ enum uncorrected : std::uint8_t {
                      // PMX or VRM model; a learned VMD-type file serves the arms and elbows only)
     kCannotFollow,   // the arm cannot follow the shoulder P (more keys than a track holds, or too long a
                      // turn); said by its own line
+    kThumbStrays,    // the thumb below an inactive thumb 0 strays past twice the admittance (thumb 1
+                     // could not follow thumb 0's turns as an arm its shoulder P); said by its own line
 };
 
 // The rows of the pose-correction step, one per line it prints: per side (left rows 0-9, right 10-19)
@@ -93,8 +95,8 @@ struct PoseState {
     // Per bone, why its correction could not be made (uncorrected); kCorrected when it was.
     std::uint8_t why[kBoneCount] = {};
     // Per row of the step, why a bone it asks for was left uncorrected so that the file ends with 3
-    // (kNoPoseData, kUnusable, kCannotFollow); kCorrected for a row done, not asked for, or beyond the
-    // model types. Cleared by every setup, set by the step.
+    // (kNoPoseData, kUnusable, kCannotFollow, kThumbStrays); kCorrected for a row done, not asked for, or
+    // beyond the model types. Cleared by every setup, set by the step.
     std::uint8_t rowwhy[kPoseRows] = {};
     // Per bone, how the current file's pose-correction step turned its keys (turnedby); kNotTurned until
     // it ran.

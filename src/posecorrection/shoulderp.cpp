@@ -37,12 +37,12 @@ const vmdbonekey* firstafter(const vmdbonekey* keys, std::int32_t n, std::int32_
     return std::upper_bound(keys, keys + n, f, [](std::int32_t g, const vmdbonekey& k) { return g < k.frame; });
 }
 
-// The frames over which the shoulder P turns, each stretch widened to the arm keys around it, merged.
-std::vector<frames> turning(const motion::vmdbonetrack& sp, const vmdbonekey* keys, std::int32_t n) {
+// The frames over which the parent turns, each stretch widened to the child's keys around it, merged.
+std::vector<frames> turning(motion::keyrange parent, const vmdbonekey* keys, std::int32_t n) {
     std::vector<frames> spans;
-    for (std::int32_t i = 0; i + 1 < sp.maxblock; ++i) {
-        const vmdbonekey& k0 = sp.block[i];
-        const vmdbonekey& k1 = sp.block[i + 1];
+    for (std::int32_t i = 0; i + 1 < parent.count; ++i) {
+        const vmdbonekey& k0 = parent.keys[i];
+        const vmdbonekey& k1 = parent.keys[i + 1];
         if (k1.frame <= k0.frame ||
             motion::samekeyrotation(mathematics::quatwpos(k0.rot), mathematics::quatwpos(k1.rot)))
             continue;
@@ -59,7 +59,7 @@ std::vector<frames> turning(const motion::vmdbonetrack& sp, const vmdbonekey* ke
     return spans;
 }
 
-// The arm as it must play over one turning stretch, frame by frame.
+// The child as it must play over one turning stretch, frame by frame.
 struct stretch {
     std::int32_t lo = 0;
     std::vector<mathematics::quat> rot;  // rot[f - lo]
@@ -126,7 +126,7 @@ bool fitspan(const stretch& x, std::int32_t s, std::int32_t e, double mincos, cu
     return holds(kLinear);
 }
 
-// A key frame chosen for the arm over a turning stretch: the rotation it must play there, and the curve
+// A key frame chosen for the child over a turning stretch: the rotation it must play there, and the curve
 // of the span it ends (none for the stretch's first).
 struct chosen {
     std::int32_t frame;
@@ -173,15 +173,16 @@ bool choose(const stretch& x, std::int32_t s, std::int32_t e, double mincos, std
     return true;
 }
 
-// The turn the shoulder P gives the arm at a frame: D = SP M conj(SP) conj(M), SP the shoulder P's rotation
-// there (frames asked in increasing order are found fastest).
-class shoulderturn {
+// The turn the parent gives the child at a frame: D = S M conj(S) conj(M), S the parent's rotation there,
+// or its conjugate (frames asked in increasing order are found fastest).
+class parentturn {
 public:
-    shoulderturn(const motion::vmdbonetrack& sp, const mathematics::quat& M)
-        : sp_(sp), M_(M), conjM_(mathematics::quatconj(M)) {}
+    parentturn(motion::keyrange parent, bool inverse, const mathematics::quat& M)
+        : parent_(parent), inverse_(inverse), M_(M), conjM_(mathematics::quatconj(M)) {}
     mathematics::quat at(std::int32_t f) {
         mathematics::quat s, d;
-        hint_ = motion::calqatframe(&s, hint_ < 0 ? 0 : hint_, sp_.block.get(), sp_.maxblock, f);
+        hint_ = motion::calqatframe(&s, hint_ < 0 ? 0 : hint_, parent_.keys, parent_.count, f);
+        if (inverse_) s = mathematics::quatconj(s);
         quatmulw(d, s, M_);
         quatmulw(d, d, mathematics::quatconj(s));
         quatmulw(d, d, conjM_);
@@ -189,26 +190,28 @@ public:
     }
 
 private:
-    const motion::vmdbonetrack& sp_;
+    motion::keyrange parent_;
+    bool inverse_;
     mathematics::quat M_, conjM_;
     int hint_ = 0;
 };
 
-// Over each turning stretch the arm must play D(f) a(f), a the corrected arm as it plays: its own keys
-// there and the stretch's ends stay key frames, and as few more as hold it are chosen between them. The
-// frames picked, in order (each stretch's first unfitted); false when they would take more than room keys.
-bool pickframes(const std::vector<frames>& spans, motion::keyrange arm, shoulderturn& D, double mincos,
+// Over each turning stretch the child must play D(f) c(f), c the child as corrected and as it plays: its
+// own keys there and the stretch's ends stay key frames, and as few more as hold it are chosen between
+// them. The frames picked, in order (each stretch's first unfitted); false when they would take more than
+// room keys.
+bool pickframes(const std::vector<frames>& spans, motion::keyrange child, parentturn& D, double mincos,
                 std::int64_t room, std::vector<chosen>& picked) {
-    const vmdbonekey* keys = arm.keys;
-    const std::int32_t n = arm.count;
-    int armhint = 0;
+    const vmdbonekey* keys = child.keys;
+    const std::int32_t n = child.count;
+    int hint = 0;
     stretch x;
     for (const auto& [lo, hi] : spans) {
         x.lo = lo;
         x.rot.resize(static_cast<std::size_t>(hi - lo) + 1);
         for (std::int32_t f = lo; f <= hi; ++f) {
             mathematics::quat r;
-            armhint = motion::calqatframe(&r, armhint < 0 ? 0 : armhint, keys, n, f);
+            hint = motion::calqatframe(&r, hint < 0 ? 0 : hint, keys, n, f);
             quatmulw(x.rot[static_cast<std::size_t>(f - lo)], D.at(f), r);
         }
         std::vector<std::int32_t> anchors{lo};
@@ -223,7 +226,7 @@ bool pickframes(const std::vector<frames>& spans, motion::keyrange arm, shoulder
     return true;
 }
 
-// The arm's keys for the picked frames to come in: one per frame inside the stretches (the last of a
+// The child's keys for the picked frames to come in: one per frame inside the stretches (the last of a
 // frame: the one that plays on), with copies of its first key at the frames picked before it.
 void keepkeys(motion::vmdbonetrack& a, const std::vector<frames>& spans, const std::vector<chosen>& picked) {
     const vmdbonekey* keys = a.block.get();
@@ -251,11 +254,11 @@ void keepkeys(motion::vmdbonetrack& a, const std::vector<frames>& spans, const s
     a.maxblock = static_cast<std::int32_t>(out.size());
 }
 
-// The other picked frames come in as keys that keep the arm's motion (its positions above all). Inside a
-// stretch every key (a picked frame) then takes the rotation the arm must play there and its span the
+// The other picked frames come in as keys that keep the child's motion (its positions above all). Inside
+// a stretch every key (a picked frame) then takes the rotation the child must play there and its span the
 // fitted curve; outside, D stands still over every span and goes in front of each key.
 void followpicked(motion::vmdbonetrack& a, const std::vector<frames>& spans, const std::vector<chosen>& picked,
-                  shoulderturn& D, int fittinglevel) {
+                  parentturn& D, int fittinglevel) {
     std::vector<vmdbonekey> at(picked.size());
     for (std::size_t i = 0; i < picked.size(); ++i) at[i].frame = picked[i].frame;
     const motion::trackref t = motion::refof(a);
@@ -282,22 +285,16 @@ void followpicked(motion::vmdbonetrack& a, const std::vector<frames>& spans, con
 
 }  // namespace
 
-int followshoulderp(int side, const correctionsetup& su) {
-    return followshoulderp(side, motion::channel(bonechannel(side == 0 ? bLeftArm : bRightArm)), su);
-}
-
-int followshoulderp(int side, motion::vmdbonetrack& a, const correctionsetup& su) {
-    const int arm = side == 0 ? bLeftArm : bRightArm;
-    const mathematics::quat M = pose.bonecorrtable[arm].parent;
+int followturn(motion::vmdbonetrack& a, motion::keyrange parent, bool inverse, const mathematics::quat& M,
+               const correctionsetup& su) {
     const mathematics::quat kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
     if (motion::samekeyrotation(mathematics::quatwpos(M), kIdentity)) return kFollowed;
-    const motion::vmdbonetrack& sp = motion::channel(side == 0 ? motion::LeftShoulderP : motion::RightShoulderP);
     const std::int32_t n = a.maxblock;
-    if (sp.maxblock <= 0 || n <= 0) return kFollowed;
+    if (parent.count <= 0 || n <= 0) return kFollowed;
 
-    shoulderturn D(sp, M);
+    parentturn D(parent, inverse, M);
     const vmdbonekey* keys = a.block.get();
-    const std::vector<frames> spans = turning(sp, keys, n);
+    const std::vector<frames> spans = turning(parent, keys, n);
     std::int64_t length = 0;
     for (const auto& [lo, hi] : spans) length += static_cast<std::int64_t>(hi) - lo + 1;
     if (length > kFollowFramesMax) return kTooLong;
@@ -311,6 +308,13 @@ int followshoulderp(int side, motion::vmdbonetrack& a, const correctionsetup& su
     keepkeys(a, spans, picked);
     followpicked(a, spans, picked, D, su.fittinglevel);
     return kFollowed;
+}
+
+int followshoulderp(int side, const correctionsetup& su) {
+    const int arm = side == 0 ? bLeftArm : bRightArm;
+    const motion::vmdbonetrack& sp = motion::channel(side == 0 ? motion::LeftShoulderP : motion::RightShoulderP);
+    return followturn(motion::channel(bonechannel(arm)), {sp.block.get(), sp.maxblock}, false,
+                      pose.bonecorrtable[arm].parent, su);
 }
 
 }  // namespace posecorrection

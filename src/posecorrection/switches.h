@@ -4,9 +4,20 @@
 // settings; nothing here reads them.
 #pragma once
 
+#include "motion/vmdtypes.h"
+
 #include <cstdint>
+#include <vector>
 
 namespace posecorrection {
+
+// Each side's upper arm as the correction made it before it followed the shoulder P (left, right), and
+// whether it followed: the arm the conversion must keep is that arm with the shoulder P's turn taken
+// exactly, frame by frame, where its keys hold it only within the admittance.
+struct unfollowedarms {
+    std::vector<motion::vmdbonekey> keys[2];
+    bool followed[2] = {};
+};
 
 struct sideswitches {
     std::uint8_t shoulder, arm, elbow, wrist;
@@ -38,6 +49,7 @@ struct correctionsetup {
     float admittance = 1.5f;
     int fittinglevel = 3;
     std::int32_t* progress = nullptr;  // the step counter of the progress lines (none: no lines)
+    unfollowedarms* keptarms = nullptr;  // where the step keeps the arms before they follow (none: not kept)
 
     // Thumb 0 of a side takes part in the correction: its switch is on or an added rotation is set. An
     // inactive thumb 0 keeps its own key rotations and turns with the corrected wrist; thumb 1 then takes

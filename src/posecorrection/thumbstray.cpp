@@ -36,9 +36,13 @@ vec3 unit(vec3 v) {
     return v;
 }
 
+// From the sine and the cosine: an arc cosine of nearly 1 would make float rounding of the directions a
+// few hundredths of a degree.
 double degreesbetween(const vec3& a, const vec3& b) {
-    const double d = static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y + static_cast<double>(a.z) * b.z;
-    return std::acos(std::clamp(d, -1.0, 1.0)) * (180.0 / 3.14159265358979323846);
+    const double ax = a.x, ay = a.y, az = a.z, bx = b.x, by = b.y, bz = b.z;
+    const double cx = ay * bz - az * by, cy = az * bx - ax * bz, cz = ax * by - ay * bx;
+    return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), ax * bx + ay * by + az * bz) *
+           (180.0 / 3.14159265358979323846);
 }
 
 std::int32_t lastframe(const motion::vmdbonekey* keys, std::int32_t count) {
@@ -80,9 +84,10 @@ straying thumbstray(int side, const std::vector<motion::vmdbonekey> (&source)[3]
         for (int j = 0; j < 3; ++j) {
             mathematics::quatmul(a, a, before[j].at(frame));
             mathematics::quatmul(b, b, after[j].at(frame));
-            // A thumb bone without keys after the correction (of a thumb the motion leaves at rest)
-            // stands as its parent holds it, whatever thumb 0 does: only thumb 0 is measured there.
-            if ((pose.thumbformed[side] & (1 << j)) == 0 || (j > 0 && after[j].count == 0)) continue;
+            // Thumb 0 keeps the two models' rest difference (it is not corrected); a thumb bone without
+            // keys after the correction (of a thumb the motion leaves at rest) stands as its parent holds
+            // it, whatever thumb 0 does.
+            if (j == 0 || (pose.thumbformed[side] & (1 << j)) == 0 || after[j].count == 0) continue;
             const double e =
                 degreesbetween(unit(mathematics::quatrotate(a, s[j])), unit(mathematics::quatrotate(b, t[j])));
             if (e > worst.degrees) worst = straying{e, frame};

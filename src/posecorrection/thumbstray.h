@@ -14,14 +14,12 @@ struct straying {
     std::int32_t frame = 0;
 };
 
-// An inactive thumb 0 keeps its key rotations while the thumb after it takes the wrist's correction, so
-// that where thumb 0 turns away from its rest the corrected thumb is turned as the wrist's correction
-// turns thumb 0's turn; where the two models' thumb 0 rests differ beyond the wrist's correction, thumb 0
-// itself stands off by that. Given the side's thumb 0, 1 and 2 keys as they were before the correction
-// (source[0..2]) and the channels as corrected, measures at every frame from the thumb's first key to
-// its last (at most 131,072 frames, evenly spread over a longer thumb) how far thumb 0, and each thumb
-// bone after it that holds keys, points from where the source's bone pointed, below a wrist that points
-// where the source's pointed (bones whose directions both pose files gave); the worst of them.
+// An inactive thumb 0 keeps its key rotations (and the two models' rest difference) while thumb 1 takes
+// the wrist's correction through thumb 0's turns. Given the side's thumb 0, 1 and 2 keys as they were
+// before the correction (source[0..2]) and the channels as corrected, measures at every frame from the
+// thumb's first key to its last (at most 131,072 frames, evenly spread over a longer thumb) how far
+// thumbs 1 and 2, where they hold keys, point from where the source's bones pointed, below a wrist that
+// points where the source's pointed (bones whose directions both pose files gave); the worst of them.
 straying thumbstray(int side, const std::vector<motion::vmdbonekey> (&source)[3]);
 
 }  // namespace posecorrection

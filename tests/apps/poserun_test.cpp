@@ -354,4 +354,38 @@ TEST_F(PoseFiles, AnArmThatCannotFollowItsShoulderPIsNamedInTheBox) {
     }
 }
 
+// A thumb 1 that cannot follow the turns of an inactive thumb 0 (thumb 0 turns over more frames than it
+// can be measured for) strays past twice the admittance: the console and the summary box both say so, in
+// either language, the thumb is not claimed and the run ends with 3.
+TEST_F(PoseFiles, AThumbThatCannotFollowItsThumbZeroIsNamedInTheBox) {
+    // The source's arm hangs 35 degrees lower than the target's: the wrist's correction is no identity.
+    dir.write("srcpose.ini", testsupport::completeposefile(35));
+    dir.write("trgpose.ini", testsupport::completeposefile(0));
+    const std::string in = motion("in.vmd", {key(SJ("左親指０"), 0), key(SJ("左親指０"), 2000000, {}, {0, 0.4f, 0}),
+                                             key(SJ("左親指１"), 0, {}, {0, 0.2f, 0})});
+    const struct {
+        drivertest::lang language;
+        std::string line, claim, box;
+    } runs[] = {
+        {drivertest::lang::english, "Left Thumb: thumb 0 is not corrected and leaves the thumb up to ",
+         "Corrected Left Thumb",
+         "  Not corrected [Left Thumb] bone(s): thumb 0 is not corrected and the thumb strays from where the "
+         "source's pointed (-PCLTZ, -PCRTZ correct thumb 0 too). \r\n"},
+        {drivertest::lang::japanese, u8s(u8"左親指: 親指０は補正しないため、親指が元のモーションの向きから最大 "),
+         u8s(u8"左親指を変換しました"),
+         u8s(u8"  [左親指] の姿勢変換はできませんでした: 親指０を補正しないため親指が元の向きからずれます "
+             u8"(-PCLTZ, -PCRTZ で親指０も補正します). \r\n")},
+    };
+    for (const auto& r : runs) {
+        testsupport::resetallstate();
+        fs::remove(dir.file("in-ret.vmd"));
+        const drivertest::runresult run = convert({"-PC", in}, r.language);
+        EXPECT_EQ(run.code, 3) << run.out;
+        EXPECT_NE(run.out.find(r.line), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find(r.claim), std::string::npos) << run.out;
+        ASSERT_FALSE(run.boxes.empty());
+        EXPECT_NE(run.boxes.back().text.find(r.box), std::string::npos) << run.boxes.back().text;
+    }
+}
+
 }  // namespace

@@ -201,13 +201,14 @@ TEST_F(Programs, WithoutArgumentsTheUsageTextAndExitZero) {
     EXPECT_EQ(r.out.rfind("Tandelio  V1.21f4  ", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("(English mode) \n"), std::string::npos);
     EXPECT_NE(r.out.find("Converting setup: Model [Belrow-type Miku V.2] \n"), std::string::npos);
-    EXPECT_NE(r.out.find("\nUsage \n   Quorbel [Options] <vmdFileName> (<vmdFileName> ...) \n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nUsage \n   Tandelio [Options] <vmdFileName> (<vmdFileName> ...) \n"), std::string::npos);
     EXPECT_NE(r.out.find("   -LAxx   Left-arm    conversion mode (default 0) \n"), std::string::npos);
 
     INSTALL_OR_SKIP("Corvisk");
     r = run({});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out.rfind("Corvisk V1.21f4  ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nUsage \n   Corvisk [Options] <vmdFileName> (<vmdFileName> ...) \n"), std::string::npos);
     EXPECT_NE(r.out.find("   -LAxx   Left-arm    conversion mode (default 2) \n"), std::string::npos);
 }
 

@@ -1,6 +1,7 @@
 // docs/options.md against the option table: every keyword the program takes has its line there and no
 // line names a keyword it does not take; a keyword one source alone knows says so; and the default and
-// the range a line gives are the ones the program starts with and tests.
+// the range a line gives are the ones the program starts with and tests (a range said to hold on the
+// command line too, on both sources).
 #include "config/optionset.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
@@ -136,10 +137,15 @@ TEST_F(OptionsDocument, DefaultsAndRangesAreTheProgramsOwn) {
                 const std::string r = bound(c->lo) + "\u2013" + bound(c->hi);
                 EXPECT_NE(line.range.find(r), std::string::npos) << what << ": " << line.range << " lacks " << r;
             }
-            if (file.known && cmd.known && (file.lo != cmd.lo || file.hi != cmd.hi)) {
+            const bool differ = file.known && cmd.known && (file.lo != cmd.lo || file.hi != cmd.hi);
+            if (differ) {
                 EXPECT_TRUE(line.range.find("(option files)") != std::string::npos &&
                             line.range.find("(command line)") != std::string::npos)
                     << what << ": " << line.range;
+            }
+            // A range said to hold on the command line too is both sources' own.
+            if (line.range.find("on the command line too") != std::string::npos) {
+                EXPECT_TRUE(file.known && cmd.known && !differ) << what << ": " << line.range;
             }
         }
 

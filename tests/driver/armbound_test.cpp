@@ -87,12 +87,51 @@ void randomside(std::mt19937& g, bool left, bool twistkeyed, std::vector<testsup
     if (u(g) < 0.5) bone(1, rot{0, 0, 1, 0}, 15, 10, 3);  // the shoulder
 }
 
-std::vector<testsupport::vmdbone> randomarms(unsigned seed, bool twistkeyed = false) {
+// A shoulder P that turns 20 to 35 degrees every 10 to 25 frames, back and forth about a tilted axis, over
+// the first 150 frames or so (real dances key it hundreds of times a side).
+void turningshoulderp(std::mt19937& g, bool left, std::vector<testsupport::vmdbone>& v) {
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const rot axis{0.2 + 0.2 * u(g), 0.3 + 0.3 * u(g), left ? 1.0 : -1.0, 0};
+    double sign = u(g) < 0.5 ? 1.0 : -1.0;
+    for (int f = static_cast<int>(u(g) * 6); f <= 150; f += 10 + static_cast<int>(u(g) * 16)) {
+        v.push_back(keyat(kChains[left ? 0 : 1].names[0], f, about(axis, sign * (20.0 + 15.0 * u(g)))));
+        sign = -sign;
+    }
+}
+
+std::vector<testsupport::vmdbone> randomarms(unsigned seed, bool twistkeyed = false, bool shoulderp = false) {
     std::mt19937 g(seed);
     std::vector<testsupport::vmdbone> v;
     randomside(g, true, twistkeyed, v);
     randomside(g, false, twistkeyed, v);
+    if (shoulderp)
+        for (const bool left : {true, false}) turningshoulderp(g, left, v);
     return v;
+}
+
+// A pose file whose shoulders rest turned: up (about the z axis, the side's shoulder tip rising) and
+// forward (towards -z, where a model faces), by the degrees given; its shoulder points move, its arms stay.
+std::string turnedshoulders(std::string pose, double up, double forward) {
+    for (const bool left : {true, false}) {
+        const std::string key = left ? "\nLSL= " : "\nRSL= ";
+        const std::size_t at = pose.find(key);
+        if (at == std::string::npos) continue;
+        const std::size_t end = pose.find('\r', at + 1);
+        double x = 0, y = 0, z = 0;
+        std::sscanf(pose.c_str() + at + key.size(), "%lf %lf %lf", &x, &y, &z);
+        const double ua[3] = {left ? 1.5 : -1.5, 15.4, 0.4};
+        double d[3] = {ua[0] - x, ua[1] - y, ua[2] - z};
+        const double a = (left ? up : -up) * 3.14159265358979 / 180.0, b = forward * 3.14159265358979 / 180.0;
+        const double dx = d[0] * std::cos(a) - d[1] * std::sin(a), dy = d[0] * std::sin(a) + d[1] * std::cos(a);
+        const double s = left ? 1.0 : -1.0;  // forward turns the tip towards -z on both sides
+        d[0] = dx * std::cos(b) + s * d[2] * std::sin(b);
+        d[2] = -s * dx * std::sin(b) + d[2] * std::cos(b);
+        d[1] = dy;
+        char line[96];
+        std::snprintf(line, sizeof line, "%.6f %.6f %.6f", ua[0] - d[0], ua[1] - d[1], ua[2] - d[2]);
+        pose.replace(at + key.size(), end - at - key.size(), line);
+    }
+    return pose;
 }
 
 // The arm steps' modes: what each asks for, and which joints keep only the direction of their axis.
@@ -137,6 +176,10 @@ protected:
             for (int b = 0; b < 2; ++b) EXPECT_LE(d.worst[b], 1e-3) << what << " " << armplay::kChainLabels[b];
         }
     }
+    // Every joint of both chains of out, played under the shoulder P and its cancel, against where the
+    // source's pointed in in (pointing, below), within twice the admittance.
+    void expectpointing(const std::string& what, const std::vector<testsupport::vmdbone>& in,
+                        const testsupport::parsedvmd& out, unsigned directions, double admittance);
 };
 
 rot conj(const rot& q) { return rot{-q.x, -q.y, -q.z, q.w}; }
@@ -183,21 +226,46 @@ std::vector<testsupport::vmdbone> correctedarms(const std::vector<testsupport::v
     return v;
 }
 
-class ArmBoundModes : public ArmBound, public ::testing::WithParamInterface<std::tuple<int, bool, double, bool>> {};
+// The pose pairs the modes run under: none (no correction); models whose arms differ by 20 to 40 degrees;
+// and models whose shoulders differ as well (the target's rest 12 degrees higher and 8 further forward)
+// under a shoulder P that turns.
+enum posepair : int { kUncorrected, kArmsDiffer, kShouldersDiffer };
+
+void ArmBound::expectpointing(const std::string& what, const std::vector<testsupport::vmdbone>& in,
+                              const testsupport::parsedvmd& out, unsigned directions, double admittance) {
+    testsupport::parsedvmd pointing;
+    pointing.bones = correctedarms(in, true);
+    const armplay::motionplay before(pointing), after(out);
+    for (int s = 0; s < 2; ++s) {
+        const armplay::chaindeviation d = comparechain(before, after, kChains[s], directions, true);
+        for (int b = 2; b < armplay::kChainBones; ++b)
+            EXPECT_LE(d.worst[b], 2.0 * admittance + 0.01)
+                << what << (s == 0 ? ", left " : ", right ") << armplay::kChainLabels[b] << " at frame "
+                << d.worstframe[b];
+    }
+}
+
+class ArmBoundModes : public ArmBound, public ::testing::WithParamInterface<std::tuple<int, bool, double, int>> {};
 
 }  // namespace
 
 // Random arms in every mode: each chain within twice the admittance at every frame from its first key. With
 // pose correction between models whose arms differ by 20 to 40 degrees, on arms whose twist bones turn on
 // frames of their own: each chain within twice the admittance of the input's as the correction turns it,
-// the arm and its twist bones composed.
+// the arm and its twist bones composed. Where the models' shoulders differ too, under a shoulder P that
+// turns: each joint, played under the shoulder P and its cancel, within twice the admittance of where the
+// source's pointed (the whole arm from the shoulder P down, composed and corrected).
 TEST_P(ArmBoundModes, RandomArmsHoldAtEveryFrame) {
-    const auto [m, insert, admittance, corrected] = GetParam();
+    const auto [m, insert, admittance, poses] = GetParam();
     const armmode& mode = kModes[m];
-    // The source model's arms hang lower than the target model's.
-    const double lower = 20.0 + 5.0 * ((m + (insert ? 2 : 0) + (admittance < 1.0 ? 1 : 0)) % 5);
+    const bool corrected = poses != kUncorrected;
+    // The source model's arms hang lower than the target's; with the shoulders the source's arms hang 40
+    // degrees lower.
+    const double lower =
+        poses == kShouldersDiffer ? 40.0 : 20.0 + 5.0 * ((m + (insert ? 2 : 0) + (admittance < 1.0 ? 1 : 0)) % 5);
     dir.write("srcpose.ini", testsupport::completeposefile(lower));
-    dir.write("trgpose.ini", testsupport::completeposefile());
+    dir.write("trgpose.ini", poses == kShouldersDiffer ? turnedshoulders(testsupport::completeposefile(), 12.0, 8.0)
+                                                       : testsupport::completeposefile());
     std::vector<std::string> args = mode.options;
     char ea[16];
     std::snprintf(ea, sizeof ea, "-EA%g", admittance);
@@ -211,7 +279,8 @@ TEST_P(ArmBoundModes, RandomArmsHoldAtEveryFrame) {
     const unsigned first = std::getenv("ARMBOUND_FIRST") ? static_cast<unsigned>(std::atoi(std::getenv("ARMBOUND_FIRST"))) : 1u;
     const unsigned n = std::getenv("ARMBOUND_SEEDS") ? static_cast<unsigned>(std::atoi(std::getenv("ARMBOUND_SEEDS"))) : 4u;
     for (unsigned seed = 1; seed <= n; ++seed) {
-        inputs.push_back(randomarms((first + seed - 1) * 7919u + static_cast<unsigned>(m), corrected));
+        inputs.push_back(
+            randomarms((first + seed - 1) * 7919u + static_cast<unsigned>(m), corrected, poses == kShouldersDiffer));
         args.push_back(motion("r" + std::to_string(seed) + ".vmd", inputs.back()));
     }
     const drivertest::runresult r = convert(args);
@@ -222,24 +291,35 @@ TEST_P(ArmBoundModes, RandomArmsHoldAtEveryFrame) {
     }
     ASSERT_EQ(r.code, 0) << r.out;
     if (corrected) {
-        // The correction turns the arms as far as the poses differ.
+        // The correction turns the arms as far as the poses differ, and with the shoulders the shoulders too.
         const double arm =
             armplay::angle(armplay::of(posecorrection::pose.bonecorrtable[posecorrection::bLeftArm].own), rot{});
         ASSERT_NEAR(arm, lower, 1.0);
+        if (poses == kShouldersDiffer) {
+            const posecorrection::bonecorrection& sh =
+                posecorrection::pose.bonecorrtable[posecorrection::bLeftShoulder];
+            ASSERT_GT(armplay::angle(armplay::of(sh.own), rot{}), 10.0);
+        }
     }
     for (unsigned seed = 1; seed <= n; ++seed) {
         testsupport::parsedvmd out;
         ASSERT_TRUE(output("r" + std::to_string(seed) + ".vmd", out));
         const std::vector<testsupport::vmdbone>& in = inputs[seed - 1];
-        expectheld(std::string(mode.what) + (insert ? " -AI" : "") + (corrected ? " -PC" : "") + " " + ea + " seed " +
-                       std::to_string(first + seed - 1),
-                   corrected ? correctedarms(in) : in, out, mode.directions, admittance);
+        const std::string what = std::string(mode.what) + (insert ? " -AI" : "") + (corrected ? " -PC" : "") +
+                                 (poses == kShouldersDiffer ? " shoulders" : "") + " " + ea + " seed " +
+                                 std::to_string(first + seed - 1);
+        if (poses == kShouldersDiffer) {
+            expectpointing(what, in, out, mode.directions, admittance);
+        } else {
+            expectheld(what, corrected ? correctedarms(in) : in, out, mode.directions, admittance);
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, ArmBoundModes,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kModes))), ::testing::Bool(),
-                                            ::testing::Values(1.5, 0.3), ::testing::Bool()));
+                                            ::testing::Values(1.5, 0.3),
+                                            ::testing::Values(kUncorrected, kArmsDiffer, kShouldersDiffer)));
 
 namespace {
 
@@ -291,8 +371,8 @@ TEST_F(ArmBound, TheShoulderPFoldAndTheSeparationTogether) {
 
 // Pose correction between models whose shoulders differ, under a turning shoulder P, on arms whose twist
 // bones turn on frames of their own: the arm follows the shoulder P within the admittance, and the bound
-// holds the converted arm to that, so each joint points where the source's did within four times the
-// admittance (the two halves of twice the admittance each).
+// holds the converted arm to the arm that takes the shoulder P's turn exactly, so each joint points where
+// the source's did within twice the admittance, the follow's own fit and the steps' refits together.
 TEST_F(ArmBound, TheCorrectedArmUnderATurningShoulderPHoldsWithItsTwistBones) {
     // The source model's shoulders rise 20 degrees less than the target's, and its arms hang 30 lower.
     std::string source = testsupport::completeposefile(30.0);
@@ -331,7 +411,7 @@ TEST_F(ArmBound, TheCorrectedArmUnderATurningShoulderPHoldsWithItsTwistBones) {
             int from = 0;
             for (const int b : {2, 4, 6})
                 if (const auto* t = input.find(kChains[s].names[b])) from = std::max(from, t->front().frame);
-            EXPECT_LE(worstjoint(before, after, kChains[s], from), 4 * 0.3 + 0.01) << (s == 0 ? "left" : "right");
+            EXPECT_LE(worstjoint(before, after, kChains[s], from), 2 * 0.3 + 0.01) << (s == 0 ? "left" : "right");
         }
     }
 }

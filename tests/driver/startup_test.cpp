@@ -85,7 +85,8 @@ TEST_F(Startup, BannerOfEachEdition) {
     EXPECT_NE(b.find(" \n on "), std::string::npos);
 }
 
-TEST_F(Startup, UsageShowsTheCurrentModesOfEachEdition) {
+// The usage names the program that runs and shows each edition's current modes.
+TEST_F(Startup, UsageShowsTheProgramAndTheCurrentModesOfEachEdition) {
     driver::setdefaults();
     std::string u;
     {
@@ -93,7 +94,7 @@ TEST_F(Startup, UsageShowsTheCurrentModesOfEachEdition) {
         driver::printusage();
         u = cap.text();
     }
-    EXPECT_EQ(u.rfind("\nUsage \n   Quorbel [Options] <vmdFileName> (<vmdFileName> ...) \n", 0), 0u);
+    EXPECT_EQ(u.rfind("\nUsage \n   Tandelio [Options] <vmdFileName> (<vmdFileName> ...) \n", 0), 0u);
     EXPECT_NE(u.find("   -LAxx   Left-arm    conversion mode (default 0) \n"), std::string::npos);
     EXPECT_NE(u.find("             mode:0= no-cnv, 1= mix-only, 2= k-ratio sep, 3= 100% sep. \n"), std::string::npos);
     EXPECT_NE(u.find("   -EAxx   error admittance of pose angle  (default 1.5) \n"), std::string::npos);
@@ -103,6 +104,7 @@ TEST_F(Startup, UsageShowsTheCurrentModesOfEachEdition) {
     driver::setdefaults();
     testsupport::ConsoleCapture cap;
     driver::printusage();
+    EXPECT_EQ(cap.text().rfind("\nUsage \n   Corvisk [Options] <vmdFileName> (<vmdFileName> ...) \n", 0), 0u);
     EXPECT_NE(cap.text().find("   -RHxx   Right-hand  conversion mode (default 2) \n"), std::string::npos);
 }
 

@@ -16,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -150,38 +152,47 @@ TEST_F(TwistSep, MiddleFrameOfASpan) {
 
 // The arm modes' state restarts at a frame of the side's reset list, with the networks on: a forearm
 // turn followed to 260 degrees is forgotten at frame 40, and the turn back to 60 at frame 50 is no jump.
+// Nor is the span into a listed frame, which the restart makes stray, listed among the spans that stray
+// (without the key insertion the others are listed with frames of their own); the jump check and the span
+// check both pass over a listed frame, with the networks or without.
 TEST_F(TwistSep, ResetListRestartsTheState) {
     // Poses seen along the axis X whose forearm turns by theta (degrees) on the left side.
     auto pose = [](double theta) {
         return mul(axisangle(0, std::cos(0.35), std::sin(0.35), 30), axisangle(1, 0, 0, theta));
     };
     const double turns[] = {100, 100, 170, 230, 260, 60};  // followed up to 260 degrees, then back to 60
-    // Whether the jump at frame 50 is listed (spans that stray, without the key insertion, are listed
-    // with frames of their own).
-    const std::string jump = "Left arm (between shoulder and wrist): frame 49 (and before)";
-    auto jumps = [&](std::int32_t mode, bool nn, bool listed) {
+    // The frames the unsure list names (the jump at frame 50 is named as frame 49).
+    auto listed = [&](std::int32_t mode, bool nn, std::int32_t reset) {
         testsupport::resetallstate();
         mathematics::nninit();
         editing::tunesetup su = setup(quat{1, 0, 0, 0});
         su.mode = mode;
         su.side = 12;
         su.twist.neuralnet = nn;
-        const std::int32_t reset[] = {40};
-        if (listed) su.twist.resetleft = {reset, 1};
+        const std::int32_t frames[] = {reset};
+        if (reset >= 0) su.twist.resetleft = {frames, 1};
         track in, tw;
         for (int i = 0; i < 6; ++i) in.add(i * 10, pose(turns[i]));
         editing::vmdaxistunecore(in.ref(), tw.ref(), su);
-        int n = 0;
-        for (int i = 0; i < foundation::run.unsureframes.count; ++i)
-            if (foundation::run.unsureframes.console[i] == jump) ++n;
-        return n;
+        std::set<int> named;
+        const std::string prefix = "Left arm (between shoulder and wrist): frame ";
+        for (int i = 0; i < foundation::run.unsureframes.count; ++i) {
+            const std::string line = foundation::run.unsureframes.console[i];
+            EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+            named.insert(std::atoi(line.c_str() + prefix.size()));
+        }
+        return named;
     };
-    EXPECT_EQ(jumps(0xEC, true, false), 1);
-    EXPECT_EQ(jumps(0xEC, true, true), 0);
-    EXPECT_EQ(jumps(0xEF, true, true), 0);
-    EXPECT_EQ(jumps(0xEC, false, true), 1);  // the list needs the networks
-    EXPECT_EQ(jumps(0, true, false), 0);
-    EXPECT_EQ(foundation::run.unsureframes.count, 0);  // the exact modes list nothing
+    // Unlisted: the span 20-30 strays, the jump at 50 and the span into it.
+    EXPECT_EQ(listed(0xEC, true, -1), (std::set<int>{25, 44, 49}));
+    // Listed at 40: the estimate restarts there, the turn back is no jump; the span 30-40 into the
+    // restart strays, and is not named.
+    for (const std::int32_t mode : {0xEC, 0xEF}) EXPECT_EQ(listed(mode, true, 40), (std::set<int>{25})) << mode;
+    // Without the networks the list restarts nothing: a frame listed at 40 leaves the jump at 50 named,
+    // one listed at 50 quiets the jump and the span into it.
+    EXPECT_EQ(listed(0xEC, false, 40), (std::set<int>{25, 44, 49}));
+    EXPECT_EQ(listed(0xEC, false, 50), (std::set<int>{25}));
+    EXPECT_TRUE(listed(0, true, -1).empty());  // the exact modes list nothing
 }
 
 // Bad input: an empty input empties the twist track; a broken rotation keeps what it had, takes the

@@ -314,7 +314,8 @@ TEST_F(CorrectPoses, StandardEditionHasNoFullCaptureMode) {
 }  // namespace
 
 // With the thumb corrected and thumb 0 inactive (the defaults), thumb 0 keeps its keys and the wrist's
-// correction reaches the thumb once, through thumb 1, whether thumb 0 holds keys or not.
+// correction reaches the thumb once, through thumb 1, whether thumb 0 holds keys or not: taken through
+// thumb 0's turn (conj(T0) W T0 in place of W), so that thumb 1 points where the source's did.
 TEST_F(CorrectPoses, InactiveThumbZeroPassesTheWristCorrectionOnce) {
     ASSERT_FALSE(settings().thumbzeroactive(0));
     const dq wrist = axisangle(dv{0, 0, 1}, 0.5), r = axisangle(dv{0, 1, 0}, 0.3);
@@ -329,10 +330,12 @@ TEST_F(CorrectPoses, InactiveThumbZeroPassesTheWristCorrectionOnce) {
         ConsoleCapture quiet;
         EXPECT_EQ(correctposes(settings()), 0);
         EXPECT_EQ(motion::channel(bonechannel(bLeftThumb0)).maxblock, keyed ? 1 : 0);
+        EXPECT_EQ(motion::channel(bonechannel(bLeftThumb1)).maxblock, 1);
+        const dq through = keyed ? mul(mul(conj(r), wrist), r) : wrist;
         if (keyed) {
             EXPECT_TRUE(samerot(rot(bLeftThumb0), r, 1e-7));
         }
-        EXPECT_TRUE(samerot(rot(bLeftThumb1), mul(mul(wrist, r), conj(own1)), 1e-6));
+        EXPECT_TRUE(samerot(rot(bLeftThumb1), mul(mul(through, r), conj(own1)), 1e-6));
     }
 }
 
@@ -388,6 +391,57 @@ TEST_F(CorrectPoses, TheArmFollowsTheShoulderPWhereItTurns) {
         EXPECT_EQ(cap.text().find("Corrected Left Arm"), std::string::npos) << cap.text();
         EXPECT_NE(cap.text().find("Corrected Left Elbow bone angles. \n"), std::string::npos);
         EXPECT_EQ(framesof(motion::LeftArm), (std::vector<std::int32_t>{0, r.last}));
+    }
+}
+
+// Thumb 1 follows an inactive thumb 0 as the arm its shoulder P: where thumb 0 turns it gets the keys
+// that hold it within the admittance, and the thumb is claimed. Where it would need more keys than a
+// track holds, or thumb 0 turns too long, thumb 1 keeps its keys, the thumb (measured from thumb 1 down)
+// strays past twice the admittance: a line says how far and names the switch, the thumb is not claimed
+// and its row says why.
+TEST_F(CorrectPoses, AThumbThatCannotFollowItsThumbZeroIsSaidNotClaimed) {
+    const dq wrist = axisangle(dv{0, 0, 1}, 0.5), turn = axisangle(dv{0, 1, 0}, 0.6);
+    // The records as the setup makes them for an inactive thumb 0, the thumb's directions formed.
+    pose.bonecorrtable[bLeftWrist].own = tof(wrist);
+    pose.bonecorrtable[bLeftThumb0].own = pose.bonecorrtable[bLeftThumb0].parent = quat{};
+    pose.bonecorrtable[bLeftThumb1].parent = tof(wrist);
+    pose.bonecorrtable[bLeftThumb2].parent = pose.bonecorrtable[bLeftThumb1].own;
+    pose.thumbformed[0] = 7;
+    const auto tovec = [](dv v) {
+        return vec3{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z), 0.0f};
+    };
+    for (int j = 0; j < 3; ++j) {
+        bonecorrection& r = pose.bonecorrtable[bLeftThumb0 + j];
+        const dv s{0.2 * j, 1, 0.3};
+        r.srcdir = tovec(s);
+        r.trgdir = tovec(rotate(of(r.own), s));
+    }
+    const struct {
+        float admittance;
+        std::int32_t last;
+        bool follows;
+    } cases[] = {{1.5f, 40, true}, {0.0f, 40000, false}, {1.5f, 2000000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        opt.ErrorAdmittance = c.admittance;
+        pose.why[bLeftThumb1] = kCorrected;  // as every setup leaves it
+        setkeys(bonechannel(bLeftThumb0), {key{0, dq{}}, key{c.last, turn}});
+        setkeys(bonechannel(bLeftThumb1), {key{0, axisangle(dv{0, 1, 0}, 0.3)}});
+        ConsoleCapture cap;
+        EXPECT_EQ(correctposes(settings()), c.follows ? 0 : 3);
+        const std::string out = cap.text();
+        const bool said =
+            out.find("Left Thumb: thumb 0 is not corrected and leaves the thumb up to ") != std::string::npos &&
+            out.find("; -PCLTZ corrects thumb 0 too. \n") != std::string::npos;
+        EXPECT_EQ(said, !c.follows) << out;
+        EXPECT_EQ(out.find("Corrected Left Thumb bone angles. \n") != std::string::npos, c.follows) << out;
+        EXPECT_NE(out.find("Corrected Right Thumb bone angles. \n"), std::string::npos);
+        EXPECT_EQ(pose.rowwhy[4], c.follows ? kCorrected : kThumbStrays);
+        EXPECT_EQ(pose.rowwhy[14], kCorrected);
+        // A key where thumb 0's turn ends (one fitted span holds it between), or none at all.
+        const std::vector<std::int32_t> frames =
+            c.follows ? std::vector<std::int32_t>{0, c.last} : std::vector<std::int32_t>{0};
+        EXPECT_EQ(framesof(bonechannel(bLeftThumb1)), frames);
     }
 }
 

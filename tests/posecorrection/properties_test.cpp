@@ -257,9 +257,10 @@ TEST_F(PoseProperties, IdenticalPosesLeaveEveryKeyUnchangedInBothModes) {
     }
 }
 
-// How far, at worst over every frame, a side's thumb bones (0 to 2) point from where the reference's
-// pointed, in degrees, each seen from its wrist (so that what the arm strays is left out): the target's
-// through the wrist's own correction (wrist, the shortest arc of the two models' wrist directions) undone.
+// How far, at worst over every frame, a side's thumbs 1 and 2 point from where the reference's pointed,
+// in degrees, each seen from its wrist (so that what the arm strays is left out): the target's through
+// the wrist's own correction (wrist, the shortest arc of the two models' wrist directions) undone. Thumb
+// 0 of an inactive thumb 0 is not measured: it keeps the two models' rest difference.
 double thumbstray(const motionset& reference, const motionset& corrected, const dv s[kBoneCount],
                   const dv t[kBoneCount], int side, dq wrist) {
     const int w = side == 0 ? bLeftWrist : bRightWrist, t0 = side == 0 ? bLeftThumb0 : bRightThumb0;
@@ -267,7 +268,7 @@ double thumbstray(const motionset& reference, const motionset& corrected, const 
     const std::int32_t last = std::max(reference.lastframe(), corrected.lastframe());
     for (std::int32_t f = 0; f <= last; ++f) {
         const dq wr = conj(reference.world(w, f)), wc = mul(conj(wrist), conj(corrected.world(w, f)));
-        for (int b = t0; b < t0 + 3; ++b) {
+        for (int b = t0 + 1; b < t0 + 3; ++b) {
             const dv ds = unit(rotate(mul(wr, reference.world(b, f)), s[b]));
             const dv dt = unit(rotate(mul(wc, corrected.world(b, f)), t[b]));
             worst = std::max(worst, std::acos(std::min(1.0, dot(ds, dt))) * 180 / 3.14159265358979);
@@ -282,8 +283,8 @@ double thumbstray(const motionset& reference, const motionset& corrected, const 
 // in the reference, per bone and chain by chain. Legs, thumbs with and without a thumb-0 switch or keys,
 // bones without keys between bones with keys or below them in their stretch, shoulder P keys between the
 // shoulder and the arm (the arm fitted to them within the admittance), and a VRM target. An inactive
-// thumb 0 keeps its own turn: per bone the thumb then stays within twice the admittance, or a line says
-// how far it strays and names the switch that corrects thumb 0 too.
+// thumb 0 keeps its own turn and rest: thumbs 1 and 2 then stay within twice the admittance (thumb 1
+// fitted to thumb 0's turns), and no line says they stray.
 TEST_F(PoseProperties, CorrectedTargetBonesPointWhereTheSourceBonesPointed) {
     constexpr double kArmsDown = 40 * 3.14159265358979 / 180;
     struct variant {
@@ -410,32 +411,97 @@ TEST_F(PoseProperties, CorrectedTargetBonesPointWhereTheSourceBonesPointed) {
             restdirections(srcpts, false, 0, s);
             restdirections(trgpts, v.vrm, 30 * 3.14159265358979 / 180, t);
             // Exact, but where the arm follows a turning shoulder P, and for the thumb of an inactive
-            // thumb 0 (thumb 0 alone in full capture, where its thumb follows it only while it holds no
-            // keys).
+            // thumb 0 (measured below).
             const auto thumbof = [&](int b) {
                 for (const int t0 : {bLeftThumb0, bRightThumb0})
-                    if (!v.thumbzero && b >= t0 && b < t0 + 3 && (b == t0 || fcap == 0 || v.thumb0keys)) return true;
+                    if (!v.thumbzero && b >= t0 && b < t0 + 3) return true;
                 return false;
             };
             const worstpoint w = worst(
                 reference, corrected, s, t, [&](int b) { return v.shoulderp ? followbound(b, v.admittance) : 2e-5; },
                 thumbof);
             EXPECT_LT(w.share, 1.0) << "bone " << w.bone << " frame " << w.frame;
-            for (int side = 0; !v.thumbzero && fcap == 0 && side < 2; ++side) {
+            for (int side = 0; !v.thumbzero && side < 2; ++side) {
                 const int wb = side == 0 ? bLeftWrist : bRightWrist;
                 const double stray = thumbstray(reference, corrected, s, t, side, arc(s[wb], t[wb]));
-                const double bound = 2.0 * v.admittance;
-                const bool said =
-                    console.find(side == 0 ? "Left Thumb: thumb 0 is not corrected and leaves the thumb up to "
-                                           : "Right Thumb: thumb 0 is not corrected and leaves the thumb up to ") !=
-                    std::string::npos;
-                SCOPED_TRACE(std::to_string(stray) + " degrees, side " + std::to_string(side));
-                if (std::fabs(stray - bound) > 0.05) {
-                    EXPECT_EQ(said, stray > bound) << console;
-                }
-                const char* option =
-                    side == 0 ? "; -PCLTZ corrects thumb 0 too. \n" : "; -PCRTZ corrects thumb 0 too. \n";
-                EXPECT_EQ(console.find(option) != std::string::npos, said);
+                EXPECT_LE(stray, 2.0 * v.admittance + 1e-3) << "side " << side;
+            }
+            EXPECT_EQ(console.find("thumb 0 is not corrected"), std::string::npos) << console;
+        }
+    }
+}
+
+// The thumb below an inactive thumb 0 that turns far, in the three cases users meet: models whose
+// shoulders differ (the arm turned with them), full capture from a source with its arms 40 degrees down
+// onto a target in the T pose, and a target with its arms 40 degrees down. Thumbs 1 and 2 point, at every
+// frame and seen from the wrist, where the source's pointed within twice the admittance, where thumb 1
+// with the wrist's correction alone strays past it; thumb 0 keeps its keys; the thumb is claimed and no
+// line says it strays.
+TEST_F(PoseProperties, ThumbsBelowATurningInactiveThumbZeroPointWhereTheSourcesPointed) {
+    const double deg = 3.14159265358979 / 180;
+    const auto turned = [](limbshape shape, dq r) {
+        for (dv* d : {&shape.shoulder, &shape.arm, &shape.elbow, &shape.hand}) *d = rotate(r, *d);
+        for (dv& d : shape.thumb) d = rotate(r, d);
+        for (auto& f : shape.finger)
+            for (dv& d : f) d = rotate(r, d);
+        return shape;
+    };
+    // The arm from the upper arm down lowered about z (the shoulder stays).
+    const auto armsdown = [&](double angle) {
+        limbshape shape = turned(limbshape{}, axisangle(dv{0, 0, -1}, angle));
+        shape.shoulder = limbshape{}.shoulder;
+        return shape;
+    };
+    const struct {
+        const char* name;
+        bool fullcapture;
+        limbshape src, trg;
+    } cases[] = {
+        {"shoulders 14 degrees apart", false, limbshape{},
+         turned(limbshape{}, mul(axisangle(dv{0, 0, 1}, 12 * deg), axisangle(dv{0, 1, 0}, 8 * deg)))},
+        {"full capture, arms 40 degrees down onto the T pose", true, armsdown(40 * deg), limbshape{}},
+        {"arms 40 degrees down", false, limbshape{}, armsdown(40 * deg)},
+    };
+    for (const auto& c : cases) {
+        for (const float admittance : {1.5f, 0.3f}) {
+            SCOPED_TRACE(std::string(c.name) + ", admittance " + std::to_string(admittance));
+            std::mt19937 rng(61);
+            testsupport::resetallstate();
+            SetUp();
+            keyall(rng, false);
+            for (const int t0 : {bLeftThumb0, bRightThumb0})
+                setkeys(bonechannel(t0), randomkeys(rng, {2, 9, 30, 41, 57, 80, 96}, 0.8));
+            const motionset original = motionset::take();
+            auto options = [&] {
+                opt.FULLCAPTURE_mode = c.fullcapture ? 0xFF : 0;
+                opt.ErrorAdmittance = admittance;
+            };
+            const auto srcpts = modelpoints(c.src, false), trgpts = modelpoints(c.trg, false);
+            const posefile src{"PMX", srcpts, ""};
+            const motionset reference = correctedwith(original, src, src, options);
+            const motionset corrected = correctedwith(original, src, posefile{"PMX", trgpts, ""}, options);
+            dv s[kBoneCount], t[kBoneCount];
+            restdirections(srcpts, false, 0, s);
+            restdirections(trgpts, false, 0, t);
+            for (int side = 0; side < 2; ++side) {
+                SCOPED_TRACE(side);
+                const int w = side == 0 ? bLeftWrist : bRightWrist, t0 = side == 0 ? bLeftThumb0 : bRightThumb0;
+                const double bound = 2.0 * admittance;
+                EXPECT_LE(thumbstray(reference, corrected, s, t, side, arc(s[w], t[w])), bound + 1e-3);
+                // Thumb 1 by the plain rule: the wrist's correction in front of its keys.
+                motionset plain = corrected;
+                plain.bone[t0 + 1] = reference.bone[t0 + 1];
+                for (motion::vmdbonekey& k : plain.bone[t0 + 1])
+                    k.rot = tof(mul(mul(of(corr(t0 + 1).parent), of(k.rot)), conj(of(corr(t0 + 1).own))));
+                EXPECT_GT(thumbstray(reference, plain, s, t, side, arc(s[w], t[w])), bound);
+                ASSERT_EQ(corrected.bone[t0].size(), reference.bone[t0].size());
+                for (std::size_t i = 0; i < reference.bone[t0].size(); ++i)
+                    EXPECT_TRUE(samerot(of(corrected.bone[t0][i].rot), of(reference.bone[t0][i].rot), 1e-6));
+            }
+            EXPECT_EQ(console.find("thumb 0 is not corrected"), std::string::npos) << console;
+            if (!c.fullcapture) {
+                EXPECT_NE(console.find("Corrected Left Thumb bone angles. \n"), std::string::npos);
+                EXPECT_NE(console.find("Corrected Right Thumb bone angles. \n"), std::string::npos);
             }
         }
     }

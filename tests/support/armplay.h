@@ -207,7 +207,8 @@ inline armchain standardchain(bool left) {
 // rotation, or, for the bones whose own turn about their twist axis a conversion moves into a bone below
 // them (the upper arm and the elbow always; the arm twist where the elbow's estimated twist moves into
 // it; the hand twist where the wrist's twist does), the direction of that axis, which such a turn leaves
-// alone.
+// alone. With cancel the chain is played as a model with a shoulder cancel bone plays it: the shoulder P's
+// turn taken back under the shoulder.
 inline constexpr unsigned kDirectionArm = 1u << 2, kDirectionArmTwist = 1u << 3, kDirectionElbow = 1u << 4,
                           kDirectionHandTwist = 1u << 5;
 struct chaindeviation {
@@ -217,7 +218,7 @@ struct chaindeviation {
 };
 
 inline chaindeviation comparechain(const motionplay& before, const motionplay& after, const armchain& c,
-                                   unsigned directions = kDirectionArm | kDirectionElbow) {
+                                   unsigned directions = kDirectionArm | kDirectionElbow, bool cancel = false) {
     chaindeviation d;
     std::int32_t from = 0;
     for (int b = 0; b < kChainBones; ++b) {
@@ -230,6 +231,11 @@ inline chaindeviation comparechain(const motionplay& before, const motionplay& a
         for (int b = 0; b < kChainBones; ++b) {
             w0 = mul(w0, before.at(c.names[b], f));
             w1 = mul(w1, after.at(c.names[b], f));
+            if (cancel && b == 1) {
+                const rot p0 = before.at(c.names[0], f), p1 = after.at(c.names[0], f);
+                w0 = mul(w0, rot{-p0.x, -p0.y, -p0.z, p0.w});
+                w1 = mul(w1, rot{-p1.x, -p1.y, -p1.z, p1.w});
+            }
             if (f < d.from[b]) continue;
             double e;
             if ((directions >> b & 1u) != 0) {
