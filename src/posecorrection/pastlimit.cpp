@@ -105,14 +105,28 @@ void correctchainframes(const pastlimitchain& k, std::size_t from, std::size_t n
                 tracks[static_cast<std::size_t>(i)].block[static_cast<std::int32_t>(j)].rot;
 }
 
-// The turn a side's shoulder P gives its corrected arm at frame f, as the arm's channel took it:
-// SP M conj(SP) conj(M), M the arm's parent correction, SP the shoulder P's rotation there.
-quat shoulderpturn(int side, std::int32_t f) {
-    const motion::vmdbonetrack& sp = motion::channel(side == 0 ? motion::LeftShoulderP : motion::RightShoulderP);
-    const quat M = pose.bonecorrtable[side == 0 ? bLeftArm : bRightArm].parent;
-    if (sp.maxblock <= 0 || motion::samekeyrotation(mathematics::quatwpos(M), kIdentity)) return kIdentity;
+// A bone whose channel's keys follow the turns of the bone above it (pose.followed): the arm its shoulder
+// P's, thumb 1 an inactive thumb 0's (taken the other way).
+struct follower {
+    int bone;
+    int parent;  // the channel of the bone above
+    bool inverse;
+};
+const follower kFollowers[] = {{bLeftArm, motion::LeftShoulderP, false},
+                               {bRightArm, motion::RightShoulderP, false},
+                               {bLeftThumb1, motion::LeftThumb0, true},
+                               {bRightThumb1, motion::RightThumb0, true}};
+
+// The turn the bone above gives a follower's corrected key at frame f, as the follower's channel took it:
+// S M conj(S) conj(M), M the follower's parent correction, S the rotation of the bone above there (its
+// conjugate for a turn taken the other way).
+quat followedturn(const follower& w, std::int32_t f) {
+    const motion::vmdbonetrack& p = motion::channel(w.parent);
+    const quat M = pose.bonecorrtable[w.bone].parent;
+    if (p.maxblock <= 0 || motion::samekeyrotation(mathematics::quatwpos(M), kIdentity)) return kIdentity;
     quat s, d;
-    motion::calqatframe(&s, 0, sp.block.get(), sp.maxblock, f);
+    motion::calqatframe(&s, 0, p.block.get(), p.maxblock, f);
+    if (w.inverse) s = mathematics::quatconj(s);
     quatmulw(d, s, M);
     quatmulw(d, d, mathematics::quatconj(s));
     quatmulw(d, d, mathematics::quatconj(M));
@@ -194,13 +208,13 @@ void correctpastlimit(const pastlimitkeys& kept, const correctionsetup& su) {
         }
     }
 
-    // A corrected arm that followed its shoulder P: the shoulder P's turn at each key's frame in front.
-    for (int side = 0; side < 2; ++side) {
-        const int arm = side == 0 ? bLeftArm : bRightArm;
-        if (!done[static_cast<std::size_t>(arm)] || pose.why[arm] == kCannotFollow) continue;
-        for (const auto& [frame, index] : past[static_cast<std::size_t>(arm)]) {
+    // A corrected bone whose keys followed the turns of the bone above it: that turn at each key's frame
+    // in front.
+    for (const follower& w : kFollowers) {
+        if (!done[static_cast<std::size_t>(w.bone)] || pose.followed[w.bone] == 0) continue;
+        for (const auto& [frame, index] : past[static_cast<std::size_t>(w.bone)]) {
             quat& r = mot.AllVmdBones[index].rot;
-            quatmulw(r, shoulderpturn(side, frame), r);
+            quatmulw(r, followedturn(w, frame), r);
         }
     }
 

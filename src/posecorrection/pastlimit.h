@@ -28,8 +28,9 @@ struct pastlimitkeys {
 [[nodiscard]] pastlimitkeys keeppastlimit(const correctionsetup& su);
 
 // After the step: every key past the limit of a bone the step turned takes the bone's correction as its
-// channel's keys took it (its corrector, or its chain's correction at its frame, and an arm's turn under
-// its shoulder P), and a line per bone says so.
+// channel's keys took it (its corrector, or its chain's correction at its frame, and the turn of the bone
+// above where the channel followed it: an arm's shoulder P, an inactive thumb 0 above thumb 1), and a line
+// per bone says so.
 void correctpastlimit(const pastlimitkeys& kept, const correctionsetup& su);
 
 }  // namespace posecorrection

@@ -119,7 +119,8 @@ protected:
 // Bone by bone, also with an arm twist bone folded into the arm before the correction and the arm
 // written as it came (-LA3 past the limit): every frame of each bone plays parent x R x conj(own) (R of the
 // arm with its twist), the arm with the shoulder P's turn SP M conj(SP) conj(M) in front, M its parent
-// correction; the key past the limit no less than the others, and a line says so.
+// correction, thumb 1 so under an inactive thumb 0 that turns (its turn taken the other way); the key past
+// the limit no less than the others, and a line says so.
 TEST_F(PosePastLimit, TheKeyPastTheLimitTakesItsBonesCorrection) {
     const struct {
         std::vector<std::string> options;
@@ -127,22 +128,28 @@ TEST_F(PosePastLimit, TheKeyPastTheLimitTakesItsBonesCorrection) {
         int code;
     } cases[] = {{{"-ND", "-PC"}, false, 0}, {{"-ND", "-PC", "-LA3"}, true, 3}};
     const std::string armtwist = foundation::sjlit(u8"左腕捩");
+    const std::string thumbs[2] = {foundation::sjlit(u8"左親指０"), foundation::sjlit(u8"左親指１")};
+    std::vector<keyedbone> bones(std::begin(kBones), std::end(kBones));
+    bones.push_back({u8"左親指１", pc::bLeftThumb1, thumb1});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options.back());
         std::vector<testsupport::vmdbone> v = motionfrom();
         if (c.twist)
             for (int f = 0; f <= motion::kTrackMaxKeys; f += 1000) v.push_back(keyat(armtwist, f, twist(f)));
+        // Thumb 1 on every frame under an inactive thumb 0 that turns between frames 100 and 200.
+        for (int f = 0; f <= motion::kTrackMaxKeys; ++f) v.push_back(keyat(thumbs[1], f, thumb1(f)));
+        for (int f : {100, 150, 200}) v.push_back(keyat(thumbs[0], f, about(0.3, 0.2, 1, f < 150 ? 0 : 30)));
         testsupport::parsedvmd out, in;
         in.bones = v;
         const armplay::motionplay given(in);
         const drivertest::runresult r = run(c.options, v, out);
         EXPECT_EQ(r.code, c.code) << r.out;
-        for (const char* id : {"LeftArm", "LeftIndex1", "LeftUpperLeg"})
+        for (const char* id : {"LeftArm", "LeftIndex1", "LeftUpperLeg", "LeftThumb1"})
             EXPECT_NE(r.out.find(std::string("  ") + id + ": 1 key beyond 32767 pose-corrected as the others. \n"),
                       std::string::npos)
                 << r.out;
         const armplay::motionplay after(out);
-        for (const keyedbone& b : kBones) {
+        for (const keyedbone& b : bones) {
             const pc::bonecorrection& k = pc::pose.bonecorrtable[b.bone];
             ASSERT_GT(armplay::angle(of(k.own), rot{}), 10.0);
             const rot M = of(k.parent);
@@ -158,6 +165,10 @@ TEST_F(PosePastLimit, TheKeyPastTheLimitTakesItsBonesCorrection) {
                     want = mul(mul(mul(mul(sp, M), conj(sp)), conj(M)), want);
                     played = mul(played, after.at(armtwist, f));
                 }
+                if (b.bone == pc::bLeftThumb1) {
+                    const rot t0 = conj(after.at(thumbs[0], f));
+                    want = mul(mul(mul(mul(t0, M), conj(t0)), conj(M)), want);
+                }
                 const double e = armplay::angle(played, want);
                 if (e > worst) worst = e, worstframe = f;
             }
@@ -167,18 +178,30 @@ TEST_F(PosePastLimit, TheKeyPastTheLimitTakesItsBonesCorrection) {
 }
 
 // Full capture, the arm's chain bone by bone and key by key (with thumb 0's cross axis carried on into
-// thumb 1): the key past the limit takes its chain's correction at its frame, as the channel's keys do.
+// thumb 1, or thumb 1 following an inactive thumb 0's turns): the key past the limit takes its chain's
+// correction at its frame, as the channel's keys do.
 // The motion from its second frame on, a frame earlier, fits its channels: it plays the same, a frame
 // earlier.
 TEST_F(PosePastLimit, FullCaptureCorrectsTheKeyPastTheLimitByItsChain) {
-    for (const bool wholearm : {false, true}) {
-        SCOPED_TRACE(wholearm ? "the arm's chain key by key" : "the arm's chain bone by bone");
+    const struct {
+        const char* what;
+        bool wholearm;
+        std::vector<std::string> thumb0;
+    } cases[] = {{"the arm's chain bone by bone", false, {}},
+                 // Thumb 0's added turn gives thumb 0 a cross axis to carry on into thumb 1.
+                 {"the arm's chain key by key", true, {"-PCLTZ", "-FLTZRX30", "-FLTZRY20"}},
+                 {"key by key, thumb 1 following an inactive thumb 0", true, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool wholearm = c.wholearm;
         testsupport::parsedvmd past, held;
-        // Thumb 0's added turn gives thumb 0 a cross axis to carry on into thumb 1.
         std::vector<std::string> options{"-ND", "-PC", "-FCAP"};
-        if (wholearm) options.insert(options.end(), {"-PCLTZ", "-FLTZRX30", "-FLTZRY20"});
+        options.insert(options.end(), c.thumb0.begin(), c.thumb0.end());
         const drivertest::runresult r = run(options, motionfrom(0, wholearm), past);
         ASSERT_EQ(posecorrection::pose.turned[pc::bLeftThumb1], wholearm ? pc::kTurnedByChain : pc::kTurnedPerBone);
+        if (wholearm && c.thumb0.empty()) {
+            EXPECT_NE(posecorrection::pose.followed[pc::bLeftThumb1], 0);
+        }
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_NE(r.out.find("  LeftArm: 1 key beyond 32767 pose-corrected as the others. \n"), std::string::npos)
             << r.out;
