@@ -109,7 +109,7 @@ std::string forconsole(const char16_t* wpath) {
 
 // A key line whose value cannot be read: named by its line number and key, and counted.
 void badline(modelpose& p, int lineno, const char* key, const char* text) {
-    conprintf(" Line %d: %s cannot be read: %s \n", lineno, key, text);
+    tfcomplain(" Line %d: %s cannot be read: %s \n", lineno, key, text);
     ++p.badlines;
 }
 
@@ -200,7 +200,7 @@ bool cutline() {
 // its own (a comment's tail as a key). When it begins with a key, that key is left absent, as for any
 // line whose value cannot be read.
 void overlongline(modelpose& p, char* head, int lineno, const char* name) {
-    conprintf(" %s line %d: longer than %d characters; the line is skipped. \n", name, lineno, kLineBuf - 2);
+    tfcomplain(" %s line %d: longer than %d characters; the line is skipped. \n", name, lineno, kLineBuf - 2);
     ++p.badlines;
     const char* s = head;
     for (int i = 0; i < kLeadBlanksMax && *s == ' '; ++i) ++s;

@@ -719,11 +719,6 @@ std::string nonumbermessage(const optiondesc& d, optsource src, int c) {
     return out;
 }
 
-void printnonumber(const optiondesc& d, optsource src, int c) {
-    const std::string m = nonumbermessage(d, src, c);
-    if (!m.empty()) conputs(m.c_str());
-}
-
 bool acceptsvalue(const optiondesc& d, optsource src, const optionvalue& v) { return refusalof(d, src, v) == refusal::none; }
 
 storeresult storeoption(const optiondesc& d, optsource src, const optionvalue& v) {

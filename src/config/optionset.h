@@ -127,9 +127,8 @@ bool appendresetframe(const optiondesc& d, std::int32_t frame);
 bool acceptsvalue(const optiondesc& d, optsource src, const optionvalue& v);
 
 // The message a bounded kind gives when no number follows (c is the character met; a NUL, the end of a
-// command-line argument, is left out of the text), and its print.
+// command-line argument, is left out of the text).
 std::string nonumbermessage(const optiondesc& d, optsource src, int c);
-void printnonumber(const optiondesc& d, optsource src, int c);
 
 // The defaults step of the start-up: gives every option setting its table default, clears the Given
 // flags, fills both reset lists with -1 and empties them. The standard edition leaves PoseCorrection and

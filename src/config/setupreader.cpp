@@ -93,15 +93,15 @@ void reportdeadend(const std::string& prefix, int c) {
     for (const deadend& d : kDeadEnds) {
         if (upper(d.shown) != prefix) continue;
         switch (d.kind) {
-            case deadkind::recognised: conprintf("  Option -%s[%c]: could not be recognized. \n", d.shown, c); return;
-            case deadkind::syntax: conprintf("-%s: syntax error. \n", d.shown); return;
-            case deadkind::bracketsyntax: conprintf("-%s[%c]: syntax error. \n", d.shown, c); return;
-            case deadkind::charsyntax: conprintf("-%s%c: syntax error. \n", d.shown, c); return;
-            case deadkind::illegal: conprintf("Illegal option -%s. \n", d.shown); return;
+            case deadkind::recognised: tfcomplain("  Option -%s[%c]: could not be recognized. \n", d.shown, c); return;
+            case deadkind::syntax: tfcomplain("-%s: syntax error. \n", d.shown); return;
+            case deadkind::bracketsyntax: tfcomplain("-%s[%c]: syntax error. \n", d.shown, c); return;
+            case deadkind::charsyntax: tfcomplain("-%s%c: syntax error. \n", d.shown, c); return;
+            case deadkind::illegal: tfcomplain("Illegal option -%s. \n", d.shown); return;
             case deadkind::silent: return;
         }
     }
-    conprintf("  Option -%s[%c]: could not be recognized. \n", prefix.c_str(), c);
+    tfcomplain("  Option -%s[%c]: could not be recognized. \n", prefix.c_str(), c);
 }
 
 bool isdigitc(int c) { return c >= '0' && c <= '9'; }
@@ -131,7 +131,7 @@ void readframelist(const optiondesc& d) {
         if (!isdigitc(c)) return;
         std::int32_t frame = 0;
         if (tfgetlong(&frame) != 0) {
-            conprintf("-%s: frameno (long integer) retriving error. \n", d.keyword);
+            tfcomplain("-%s: frameno (long integer) retriving error. \n", d.keyword);
             return;
         }
         appendresetframe(d, frame);
@@ -160,7 +160,7 @@ bool readvalue(const optiondesc& d, bool utf8) {
 
     if (d.kind == valuekind::name) {
         if (tfpeekc() != '=') {
-            conprintf("  Option -%s[%c]: could not be recognized. \n", d.keyword, tfpeekc());
+            tfcomplain("  Option -%s[%c]: could not be recognized. \n", d.keyword, tfpeekc());
             return true;
         }
         tfgetc();
@@ -199,8 +199,8 @@ bool readvalue(const optiondesc& d, bool utf8) {
             if (!begins) {
                 if (d.kind == valuekind::factor || d.kind == valuekind::fracswitch)
                     storeoption(d, kFile, v);
-                else
-                    printnonumber(d, kFile, c);
+                else if (const std::string m = nonumbermessage(d, kFile, c); !m.empty())
+                    tfcomplain("%s", m.c_str());
                 return true;
             }
             return readnumber(d, v);
@@ -216,7 +216,7 @@ bool readvalue(const optiondesc& d, bool utf8) {
                 return false;
             }
             if (d.kind == valuekind::dropint) {
-                conprintf("  Option -%s[%c]: could not be recognized. \n", d.keyword, first);
+                tfcomplain("  Option -%s[%c]: could not be recognized. \n", d.keyword, first);
                 return true;
             }
             v.present = true;
@@ -277,12 +277,12 @@ void readsetupstream(bool utf8) {
             } else if (startskeyword(n)) {
                 if (!readkeyword(utf8)) return;
             } else {
-                conprintf("  Option -[%c]: could not be recognized. \n", n);
+                tfcomplain("  Option -[%c]: could not be recognized. \n", n);
                 tfgetc();
             }
         } else {
-            conprintf("Error reading setup file at ('%c') (%02X) at line %ld. \n", c, static_cast<unsigned>(c),
-                      static_cast<long>(tflineno()));
+            tfcomplain("Error reading setup file at ('%c') (%02X) at line %ld. \n", c, static_cast<unsigned>(c),
+                       static_cast<long>(tflineno()));
             tfgetc();
         }
     }

@@ -161,8 +161,8 @@ int vmdsetupreadstream() {
         // c. Anything else is reported and consumed.
         const int e = tfpeekc();
         if (e < 0) break;
-        conprintf("Error reading setup file at ('%c') (%02X) at line %ld. \n", e, static_cast<unsigned>(e),
-                  static_cast<long>(tflineno()));
+        tfcomplain("Error reading setup file at ('%c') (%02X) at line %ld. \n", e, static_cast<unsigned>(e),
+                   static_cast<long>(tflineno()));
         tfgetc();
     }
     tfclose();

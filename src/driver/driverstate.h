@@ -38,6 +38,7 @@ struct startupstate {
     char programdir[kMaxPath] = {};       // ends in a separator, or empty
     char16_t programdirW[kMaxPath] = {};  // the same, wide
     std::uint8_t setupread = 0;           // 0xFF when vmdsetup.ini was read at start
+    std::uint8_t setupunreadable = 0;     // 0xFF when a setup file is there but cannot be read (the run ends -1)
     std::int32_t argsleftout = 0;         // arguments the argument lists could not hold (the run ends -1)
     // Tests and fuzzing: the bytes every file of the run is read from, in place of the file inpath
     // names (the output names are still made from inpath). Null in a real run.

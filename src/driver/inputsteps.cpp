@@ -154,12 +154,19 @@ step showmodelname() {
 }
 
 // The macro script of the program's folder, run on the keys in memory before they are distributed
-// (professional edition only). A faulty script never stops the file.
+// (professional edition only). A faulty script never stops the file; one that is there but cannot be read
+// ends the run with -1 before the file is written without it.
 step runmacroini() {
     drv.last.macrofound = 0;
     if (!run.professional()) return step::next;
     const programfile macro("macro.ini");
-    if (!readablesetupfile(macro) || narrowthenwide(macro, foundation::tfexistsA, foundation::tfexistsW) != 0)
+    const setupcheck c = checksetupfile(macro);
+    if (c.state == setupfile::unreadable) {
+        sayunreadable(macro, c.error, false);
+        drv.totals.runresult |= -1;
+        return step::endloop;
+    }
+    if (c.state == setupfile::refused || narrowthenwide(macro, foundation::tfexistsA, foundation::tfexistsW) != 0)
         return step::next;
     drv.last.macrofound = 0xFF;
     conputs(jp() ? SJ("マクロスクリプトがあります. \n") : "Macro script found. \n");

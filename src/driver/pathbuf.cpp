@@ -97,31 +97,72 @@ void foundnameW(char16_t* out, std::size_t cap, const char16_t* wpath) {
     if (canopenW(wpath)) foundation::getfnameW(out, wpath, cap);
 }
 
-platform::readablefile readableof(const char* path, const char16_t* wpath) {
+namespace {
+
+// The narrow path's answer, or the wide path's when the narrow one names nothing that opens and the wide
+// one names something (as the readers try the narrow path first and the wide one after).
+template <typename Narrow, typename Wide>
+platform::readablefile narrowthenwidelook(const char* path, const char16_t* wpath, Narrow narrow, Wide wide) {
     platform::readablefile r;
-    if (path != nullptr && path[0] != '\0') r = platform::readablefileA(path);
-    if (r.kind == platform::filekind::none && wpath != nullptr && wpath[0] != 0) r = platform::readablefileW(wpath);
+    if (path != nullptr && path[0] != '\0') r = narrow(path);
+    if ((r.kind == platform::filekind::none || r.kind == platform::filekind::unreadable) && wpath != nullptr &&
+        wpath[0] != 0) {
+        const platform::readablefile w = wide(wpath);
+        if (w.kind != platform::filekind::none) r = w;
+    }
     return r;
 }
 
-bool readablesetupfile(const programfile& f) {
-    const platform::readablefile r = readableof(f.narrow.c_str(), f.wide.c_str());
-    const std::string name = f.narrow.empty() ? platform::utf16_to_sjis(f.wide) : f.narrow;
+std::string shownname(const programfile& f) { return f.narrow.empty() ? platform::utf16_to_sjis(f.wide) : f.narrow; }
+
+}  // namespace
+
+platform::readablefile readableof(const char* path, const char16_t* wpath) {
+    return narrowthenwidelook(path, wpath, platform::readablefileA, platform::readablefileW);
+}
+
+setupcheck checksetupfile(const programfile& f) {
+    const platform::readablefile r = narrowthenwidelook(
+        f.narrow.c_str(), f.wide.c_str(), [](const char* p) { return platform::readthroughA(p, kMaxSetupBytes); },
+        [](const char16_t* p) { return platform::readthroughW(p, kMaxSetupBytes); });
+    const std::string name = shownname(f);
     const bool jp = foundation::run.japanese();
-    if (r.kind == platform::filekind::special) {
-        platform::conprintf(
-            jp ? SJ("%s は通常のファイルではありません (フォルダ、パイプ、デバイス): 読み込みません. \n")
-               : "%s is not a regular file (a folder, a pipe or a device): not read. \n",
-            name.c_str());
-        return false;
+    switch (r.kind) {
+        case platform::filekind::none: return {setupfile::missing, 0};
+        case platform::filekind::unreadable: return {setupfile::unreadable, r.error};
+        case platform::filekind::special:
+            platform::conprintf(
+                jp ? SJ("%s は通常のファイルではありません (フォルダ、パイプ、デバイス): 読み込みません. \n")
+                   : "%s is not a regular file (a folder, a pipe or a device): not read. \n",
+                name.c_str());
+            return {setupfile::refused, 0};
+        case platform::filekind::regular: break;
     }
-    if (r.kind == platform::filekind::regular && r.size > kMaxSetupBytes) {
+    if (r.size > kMaxSetupBytes) {
         platform::conprintf(jp ? SJ("%s は 64 MB を超えています (%lld バイト): 読み込みません. \n")
                                : "%s is larger than 64 MB (%lld bytes): not read. \n",
                             name.c_str(), static_cast<long long>(r.size));
-        return false;
+        return {setupfile::refused, 0};
     }
-    return true;
+    if (r.readbytes > kMaxSetupBytes) {  // its size said less: a file of the system's that reads on
+        platform::conprintf(jp ? SJ("%s は 64 MB を超えています (%lld バイトを超えて読めます): 読み込みません. \n")
+                               : "%s is larger than 64 MB (it reads on past %lld bytes): not read. \n",
+                            name.c_str(), static_cast<long long>(kMaxSetupBytes));
+        return {setupfile::refused, 0};
+    }
+    return {setupfile::readable, 0};
+}
+
+void sayunreadable(const programfile& f, int error, bool atstart) {
+    const std::string name = shownname(f);
+    if (foundation::run.japanese())
+        platform::conprintf(atstart ? SJ("%s を読めません (エラー %d): ファイルを変換しません. \n")
+                                    : SJ("%s を読めません (エラー %d): ここで終了します. \n"),
+                            name.c_str(), error);
+    else
+        platform::conprintf(atstart ? "%s cannot be read (error %d): no file is converted. \n"
+                                    : "%s cannot be read (error %d): the run stops here. \n",
+                            name.c_str(), error);
 }
 
 programfile::programfile(const char* name)

@@ -2,6 +2,7 @@
 // files of the program's folder, tried by their narrow path first and by their wide path after.
 #pragma once
 
+#include "foundation/tokenstream.h"
 #include "platform/files.h"
 
 #include <cstddef>
@@ -40,12 +41,27 @@ struct programfile {
 // without reading it and without waiting on it).
 platform::readablefile readableof(const char* path, const char16_t* wpath);
 
-// The largest file of the program's folder that is read.
-inline constexpr std::int64_t kMaxSetupBytes = 64 * 1024 * 1024;
-// Whether a file of the program's folder is to be read. One that is no regular file (a folder, a pipe, a
-// device) or is larger than kMaxSetupBytes would keep the run waiting or reading for good: it is named on
-// the console and counts as missing (false). A missing one is left to its reader, which passes it over.
-bool readablesetupfile(const programfile& f);
+// The largest file of the program's folder that is read (the token stream reads no further).
+inline constexpr std::int64_t kMaxSetupBytes = foundation::kMaxTextBytes;
+// What a file of the program's folder is, looked at before its reader reads it.
+enum class setupfile {
+    readable,    // a regular file read through within kMaxSetupBytes: its reader reads it
+    missing,     // nothing of that name: left to its reader, which passes it over
+    refused,     // no regular file (a folder, a pipe, a device), or larger than kMaxSetupBytes by its size
+                 // or by what it reads (a file of the system's that never ends): it would keep the run
+                 // waiting or reading for good, so it is named on the console and counts as missing
+    unreadable,  // there, but it does not open or its read fails (no permission, links that lead round)
+};
+struct setupcheck {
+    setupfile state = setupfile::missing;
+    int error = 0;  // of an unreadable one, as a Windows code
+};
+// Looks at the file by its narrow path or, when that names nothing readable, its wide one, and reads it
+// through, without waiting, to learn that it ends within kMaxSetupBytes; names a refused one.
+setupcheck checksetupfile(const programfile& f);
+// Names a file of the program's folder that is there but cannot be read, with the run's consequence: at
+// start-up no file is converted, at a file (the macro script) the run stops there.
+void sayunreadable(const programfile& f, int error, bool atstart);
 
 // Runs the narrow call on the narrow path and, when it does not return 0, the wide call on the wide path;
 // returns the last result.

@@ -141,8 +141,12 @@ int drive(int argc, char** argv) {
     run.nconverted = 0;
     drv.totals.reset();
     mathematics::nninit();
-    for (int i = 1; i < foundation::arglistA.count; ++i) {
-        if (convertfile(i) == step::endloop) break;
+    if (drv.start.setupunreadable != 0) {
+        drv.totals.runresult = -1;  // a setup file that cannot be read was named: no file is converted
+    } else {
+        for (int i = 1; i < foundation::arglistA.count; ++i) {
+            if (convertfile(i) == step::endloop) break;
+        }
     }
     if (drv.start.argsleftout > 0) {
         // Arguments the lists could not hold were never looked at: the run did not do all it was asked.

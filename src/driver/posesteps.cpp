@@ -78,7 +78,7 @@ step readposefiles() {
     for (int k = 0; k < 2; ++k) {
         const int which = k == 0 ? 0 : -1;
         const programfile file(names[k]);
-        const int r = !readablesetupfile(file)
+        const int r = checksetupfile(file).state == setupfile::refused
                           ? -1
                           : narrowthenwide(
                                 file, [which](const char* p) { return config::modelposereadA(p, which); },

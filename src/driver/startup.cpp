@@ -204,14 +204,29 @@ void setdefaults() {
     config::setdefaults(run.edition);
 }
 
+namespace {
+
+// A setup file that is there but cannot be read is named, and no file is converted (drive ends the run
+// with -1): the user meant it to be read, and a conversion without it would be another.
+bool readablesetup(const programfile& f) {
+    const setupcheck c = checksetupfile(f);
+    if (c.state == setupfile::unreadable) {
+        sayunreadable(f, c.error, true);
+        drv.start.setupunreadable = 0xFF;
+    }
+    return c.state == setupfile::readable || c.state == setupfile::missing;
+}
+
+}  // namespace
+
 void loadsetupfiles() {
     for (const char* f : {"angsetup.ini", "modsetup.ini", "timsetup.ini"}) {
         const programfile file(f);
-        if (readablesetupfile(file) && narrowthenwide(file, config::readsetupfileA, config::readsetupfileW) == 0)
+        if (readablesetup(file) && narrowthenwide(file, config::readsetupfileA, config::readsetupfileW) == 0)
             conprintf(" -- %s read-in. \n", f);
     }
     const programfile learned("vmdsetup.ini");
-    if (readablesetupfile(learned) && narrowthenwide(learned, config::vmdsetupreadA, config::vmdsetupreadW) == 0) {
+    if (readablesetup(learned) && narrowthenwide(learned, config::vmdsetupreadA, config::vmdsetupreadW) == 0) {
         drv.start.setupread = 0xFF;
         config::presetunlearnedaxes();
         if (run.professional()) {

@@ -1,9 +1,13 @@
 #include "foundation/tokenstream.h"
 
 #include "foundation/encoding.h"
+#include "foundation/runstate.h"
+#include "foundation/sjlit.h"
 #include "platform/cnumber.h"
 #include "platform/console.h"
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdlib>
 
 namespace foundation {
@@ -16,22 +20,33 @@ bool g_atexitregistered = false;  // survives reset(): the at-exit close is regi
 
 void atexitclose() { tfclose(); }
 
-// Reads the next byte of the open file, or -1 at its end (a read error counts as the end).
+// Reads the next byte of the open file, or -1 at its end (a read error counts as the end). A file ends
+// after kMaxTextBytes; one that has a byte more there is marked cut.
 int readnext(TokenStream& s) {
     switch (s.mode) {
         case TokenStream::Narrow: {
+            if (s.bytes >= kMaxTextBytes) {
+                if (s.cut == 0 && std::fgetc(s.fp) != EOF) s.cut = 0xFF;
+                return -1;
+            }
             const int c = std::fgetc(s.fp);
-            return c == EOF ? -1 : (c & 0xFF);
+            if (c == EOF) return -1;
+            ++s.bytes;
+            return c & 0xFF;
         }
         case TokenStream::Wide:
             if (s.pos >= s.fill) {
                 std::uint32_t got = 0;
-                if (!platform::readfile(s.h, s.buf, TokenStream::kBufSize, &got) || got == 0) {
-                    s.fill = s.pos = 0;
+                s.fill = s.pos = 0;
+                if (s.bytes >= kMaxTextBytes) {
+                    if (s.cut == 0 && platform::readfile(s.h, s.buf, 1, &got) && got > 0) s.cut = 0xFF;
                     return -1;
                 }
+                const auto want =
+                    static_cast<std::uint32_t>(std::min<std::int64_t>(TokenStream::kBufSize, kMaxTextBytes - s.bytes));
+                if (!platform::readfile(s.h, s.buf, want, &got) || got == 0) return -1;
                 s.fill = got;
-                s.pos = 0;
+                s.bytes += got;
             }
             return s.buf[s.pos++];
         case TokenStream::Memory:
@@ -49,6 +64,9 @@ void startstream(TokenStream& s, TokenStream::Mode mode) {
     s.lastc = -1;
     s.fill = s.pos = 0;
     s.nolead = 0;
+    s.bytes = 0;
+    s.cut = 0;
+    s.complaints = 0;
     s.lookahead = readnext(s);
     if (!g_atexitregistered) {
         g_atexitregistered = true;
@@ -117,6 +135,8 @@ int gettoken(char* buf, int size, bool singlequote, bool sjislead) {
 }  // namespace
 
 void TokenStream::reset() {
+    cut = 0;
+    complaints = 0;
     tfclose();
     *this = TokenStream{};
 }
@@ -169,6 +189,23 @@ void tfclose() {
     }
     s.open = 0;
     s.lookahead = -1;  // a read after the close finds the end
+    if (s.complaints > kShownComplaints)
+        platform::conprintf(run.japanese() ? SJ("  (同様の行があと %lld 行ありました: 表示していません.) \n")
+                                           : "  (%lld more lines like these were not shown.) \n",
+                            static_cast<long long>(s.complaints - kShownComplaints));
+    if (s.cut != 0)
+        platform::conputs(run.japanese() ? SJ("  (64 MB から先は読んでいません.) \n")
+                                         : "  (The file goes on past 64 MB: the rest was not read.) \n");
+    s.complaints = 0;
+    s.cut = 0;
+}
+
+void tfcomplain(const char* fmt, ...) {
+    if (++tstream.complaints > kShownComplaints) return;
+    va_list ap;
+    va_start(ap, fmt);
+    platform::vconprintf(fmt, ap);
+    va_end(ap);
 }
 
 int tfexistsW(const char16_t* wpath) {

@@ -6,6 +6,11 @@
 // reader of a UTF-8 file switches lead-byte handling off with tfsetnolead(true) after the open, so that
 // a quote or line end after a byte 0x80-0xFF is not taken as a Shift-JIS trail byte.
 //
+// A file is read no further than kMaxTextBytes, whatever its size says (a file of the system's, such as
+// a link to /proc/self/pagemap, reads on for gigabytes): the stream ends there, and its close says that
+// the rest was not read. The lines a reader prints about what it cannot make of the file (tfcomplain)
+// are shown up to kShownComplaints for one open, a screenful; the close says how many more there were.
+//
 // Results: opens 0 / -1; set tests -1 for yes, 0 for no; token readers the length plus one, -1 for a
 // full buffer.
 #pragma once
@@ -17,6 +22,9 @@
 #include "platform/files.h"
 
 namespace foundation {
+
+inline constexpr std::int64_t kMaxTextBytes = 64 * 1024 * 1024;
+inline constexpr int kShownComplaints = 24;
 
 struct TokenStream {
     enum Mode : std::uint8_t { Narrow, Wide, Memory };
@@ -36,6 +44,9 @@ struct TokenStream {
     int lastc = -1;       // last character handed out
     std::int32_t lines = 0;   // LF characters handed out since the open
     std::uint8_t nolead = 0;  // no lead-byte handling (UTF-8 files); cleared by every open
+    std::int64_t bytes = 0;   // read from the file since the open, at most kMaxTextBytes
+    std::uint8_t cut = 0;     // the file went on past kMaxTextBytes
+    std::int64_t complaints = 0;  // tfcomplain lines since the open, shown or not
 
     // Closes a file still open and returns to the start state.
     void reset();
@@ -52,6 +63,14 @@ void tfclose();
 [[nodiscard]] int tfexistsW(const char16_t* wpath);  // 0 when the file can be opened for reading, else -1
 [[nodiscard]] int tfexistsA(const char* path);
 void tfsetnolead(bool on);
+
+// A line about what the reader cannot make of the open file (printf-style); past kShownComplaints of
+// them it is only counted, and tfclose says how many were not shown.
+#if defined(__MINGW32__)
+void tfcomplain(const char* fmt, ...) __attribute__((format(gnu_printf, 1, 2)));
+#else
+void tfcomplain(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+#endif
 
 // Characters.
 int tfgetc();

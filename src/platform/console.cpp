@@ -74,13 +74,17 @@ void conwrite(const char* data, std::size_t len) {
 void conputs(const char* text) { conwrite(text, std::strlen(text)); }
 
 void conprintf(const char* fmt, ...) {
-    char small[1024];
     va_list ap;
     va_start(ap, fmt);
+    vconprintf(fmt, ap);
+    va_end(ap);
+}
+
+void vconprintf(const char* fmt, va_list ap) {
+    char small[1024];
     va_list ap2;
     va_copy(ap2, ap);
     const int n = std::vsnprintf(small, sizeof small, fmt, ap);
-    va_end(ap);
     if (n < 0) {
         va_end(ap2);
         return;

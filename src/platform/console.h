@@ -6,6 +6,7 @@
 // overridden to 65001 or 437 (then bytes pass unchanged). Tests capture the raw bytes instead.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -32,8 +33,10 @@ void conputs(const char* text);  // without a newline of its own
 #if defined(__MINGW32__)
 // The MinGW runtime's own printf family (C99 conversions, as on every other system).
 void conprintf(const char* fmt, ...) __attribute__((format(gnu_printf, 1, 2)));
+void vconprintf(const char* fmt, std::va_list ap) __attribute__((format(gnu_printf, 1, 0)));
 #else
 void conprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void vconprintf(const char* fmt, std::va_list ap) __attribute__((format(printf, 1, 0)));
 #endif
 void conflush();
 

@@ -33,9 +33,15 @@ int windows_error(int err) {
         case EROFS: return kErrorAccessDenied;
         case ENOSPC: return 112;  // ERROR_DISK_FULL
         case EMFILE: return 4;    // ERROR_TOO_MANY_OPEN_FILES
+        case ELOOP: return kErrorCantResolveFilename;
+        case EAGAIN: return kErrorSharingViolation;  // an open that would wait: a lease another holds
         default: return 31;       // ERROR_GEN_FAILURE
     }
 }
+
+// The error of a read that failed with err: one that would wait (a file that has nothing to give yet) is
+// a device not ready.
+int readerror(int err) { return err == EAGAIN ? kErrorNotReady : windows_error(err); }
 
 // A path the host can use: wide paths and narrow paths both end up as UTF-8. Backslashes are folder
 // separators on the emulated system, so they become slashes here.
@@ -88,9 +94,11 @@ handle open_host(const std::string& path, int flags) {
 // Opens a host path for reading, and only a regular file, without ever waiting: a pipe (whose open would
 // wait for a writer), a device, a socket or a folder is refused before it is opened, and again by what the
 // open gives (it may have changed in between). So is a name led through a link of the process file system
-// (/dev/stdin, /dev/fd/N, /proc/self/fd/N), which names a handle the process holds, not a file. The open
+// (/dev/stdin, /dev/fd/N, /proc/self/fd/N), which names a handle the process holds, not a file. The file
+// stays non-blocking: a read of a file that has nothing to give yet (/proc/kmsg) fails at once. The open
 // file descriptor, or -1 with the error set (kErrorAccessDenied for what is no regular file); the kind of
-// what was found, and the size of a regular file.
+// what was found (unreadable for an open that failed but for a missing file or folder), and the size of
+// a regular file.
 int openregular(const std::string& path, filekind& kind, std::int64_t* size) {
     kind = filekind::none;
     if (path.empty()) {
@@ -122,6 +130,7 @@ int openregular(const std::string& path, filekind& kind, std::int64_t* size) {
         }
         errno = err;
         openfailed(path);
+        if (g_lasterror != kErrorFileNotFound && g_lasterror != kErrorPathNotFound) kind = filekind::unreadable;
         return -1;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -130,7 +139,6 @@ int openregular(const std::string& path, filekind& kind, std::int64_t* size) {
         g_lasterror = kErrorAccessDenied;
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     kind = filekind::regular;
     if (size != nullptr) *size = static_cast<std::int64_t>(st.st_size);
     return fd;
@@ -267,7 +275,7 @@ bool readfile(handle h, void* buf, std::uint32_t len, std::uint32_t* got) {
         const ssize_t n = ::read(h, buf, len);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            g_lasterror = windows_error(errno);
+            g_lasterror = readerror(errno);
             return false;
         }
         *got = static_cast<std::uint32_t>(n);
@@ -326,22 +334,53 @@ std::FILE* fopen_narrow(const char* path, const char* mode) {
     return f;
 }
 
-readablefile readablefileA(const char* path) {
-    char host[4096];
+namespace {
+
+// What a host path is for reading; with limit >= 0, a regular file of at most limit bytes by its size is
+// read through (to its end, or past limit bytes).
+readablefile lookat(const char* host, std::int64_t limit) {
     readablefile r;
-    if (!sys::narrowpath_to_host(path, host, sizeof host)) return r;
     const int fd = openregular(host, r.kind, &r.size);
-    if (fd >= 0) ::close(fd);
+    if (fd < 0) {
+        if (r.kind == filekind::unreadable) r.error = g_lasterror;
+        return r;
+    }
+    if (limit >= 0 && r.size <= limit) {
+        char buf[65536];
+        std::int64_t total = 0;
+        while (total <= limit) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                r.kind = filekind::unreadable;
+                r.error = readerror(errno);
+                break;
+            }
+            if (n == 0) break;
+            total += n;
+        }
+        r.readbytes = total > limit ? limit + 1 : total;
+    }
+    ::close(fd);
     return r;
 }
 
-readablefile readablefileW(const char16_t* wpath) {
+}  // namespace
+
+readablefile readablefileA(const char* path) { return readthroughA(path, -1); }
+
+readablefile readablefileW(const char16_t* wpath) { return readthroughW(wpath, -1); }
+
+readablefile readthroughA(const char* path, std::int64_t limit) {
     char host[4096];
-    readablefile r;
-    if (!sys::widepath_to_host(wpath, host, sizeof host)) return r;
-    const int fd = openregular(host, r.kind, &r.size);
-    if (fd >= 0) ::close(fd);
-    return r;
+    if (!sys::narrowpath_to_host(path, host, sizeof host)) return {};
+    return lookat(host, limit);
+}
+
+readablefile readthroughW(const char16_t* wpath, std::int64_t limit) {
+    char host[4096];
+    if (!sys::widepath_to_host(wpath, host, sizeof host)) return {};
+    return lookat(host, limit);
 }
 
 void failwritespastlimits() { std::signal(SIGXFSZ, SIG_IGN); }

@@ -141,7 +141,7 @@ std::FILE* fopen_narrow(const char* path, const char* mode) {
     return nullptr;
 }
 
-readablefile readablefileW(const char16_t* wpath) {
+readablefile readthroughW(const char16_t* wpath, std::int64_t limit) {
     readablefile r;
     if (wpath == nullptr || *wpath == 0) return r;
     const DWORD a = GetFileAttributesW(w(wpath));
@@ -151,7 +151,16 @@ readablefile readablefileW(const char16_t* wpath) {
     }
     const HANDLE h =
         CreateFileW(w(wpath), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return r;
+    if (h == INVALID_HANDLE_VALUE) {
+        // Something stands there that does not open for reading (no access, held by another, links
+        // that lead round), unless nothing does.
+        const DWORD err = GetLastError();
+        if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND) {
+            r.kind = filekind::unreadable;
+            r.error = static_cast<int>(err);
+        }
+        return r;
+    }
     LARGE_INTEGER size;
     if (GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &size)) {
         r.kind = filekind::regular;
@@ -159,16 +168,37 @@ readablefile readablefileW(const char16_t* wpath) {
     } else {
         r.kind = filekind::special;
     }
+    // A file on a disk, read to its end or past limit bytes: a file that grows while it is read stops
+    // there too.
+    if (r.kind == filekind::regular && limit >= 0 && r.size <= limit) {
+        char buf[65536];
+        std::int64_t total = 0;
+        while (total <= limit) {
+            DWORD n = 0;
+            if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
+                r.kind = filekind::unreadable;
+                r.error = static_cast<int>(GetLastError());
+                break;
+            }
+            if (n == 0) break;
+            total += n;
+        }
+        r.readbytes = total > limit ? limit + 1 : total;
+    }
     CloseHandle(h);
     return r;
 }
 
-readablefile readablefileA(const char* path) {
+readablefile readthroughA(const char* path, std::int64_t limit) {
     std::u16string wpath;
     if (path == nullptr || *path == '\0' || std::strchr(path, '?') != nullptr || !sys::widefromnarrow(path, wpath))
         return {};
-    return readablefileW(wpath.c_str());
+    return readthroughW(wpath.c_str(), limit);
 }
+
+readablefile readablefileW(const char16_t* wpath) { return readthroughW(wpath, -1); }
+
+readablefile readablefileA(const char* path) { return readthroughA(path, -1); }
 
 void failwritespastlimits() {}
 

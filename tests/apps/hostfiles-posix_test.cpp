@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -37,10 +38,12 @@ protected:
         return true;
     }
 
-    // Runs a program in the test's folder, in English with the console on code page 932, within the bound.
+    // Runs a program in the test's folder, in English with the console on code page 932, within the bound
+    // (and held to the files' permissions).
     Result run(const std::string& program, const std::vector<std::string>& args) {
         testsupport::childlimits limits;
         limits.seconds = kBoundSeconds;
+        limits.heldtopermissions = true;
         return testsupport::runprogram(exes.at(program), args, dir.file("."),
                                        {{"VMDCONV_LANGID", "1033"}, {"VMDCONV_CONSOLE_CP", "932"}, {"LANG", "C.UTF-8"}},
                                        limits);
@@ -156,6 +159,107 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SpecialSetupFiles, ::testing::Values(kind::pipe,
                              }
                              return std::string();
                          });
+
+// What stands under a file's name beside the program in place of a file that reads: a file without read
+// permission, links that lead round, a file of the system's that reads on for good, one that has nothing
+// to give yet, and 60 MB of zero bytes (each a byte that starts no option).
+enum class trouble { unreadable, linkloop, neverending, waiting, zeros };
+
+void maketrouble(trouble t, const fs::path& p) {
+    switch (t) {
+        case trouble::unreadable:
+            std::ofstream(p) << "-LA3 -LH3 -RA3 -RH3\r\n";
+            fs::permissions(p, fs::perms::none);
+            break;
+        case trouble::linkloop: fs::create_symlink(p.filename(), p); break;
+        case trouble::neverending: fs::create_symlink("/proc/self/pagemap", p); break;
+        case trouble::waiting: fs::create_symlink("/proc/kmsg", p); break;
+        case trouble::zeros:
+            std::ofstream(p).close();
+            fs::resize_file(p, 60u * 1024 * 1024);
+            break;
+    }
+}
+
+// Every such file ends the run within the bound and with a screenful of console text at most, and is named:
+// a setup file or macro.ini that is there but cannot be read stops the run with -1 before a file is
+// written without it (a pose file's run goes on without the pose correction, as for a missing one); one
+// that reads on past 64 MB is taken as missing; the lines about bytes that start no option stop after 24,
+// and one line tells how many more there were. (A read of /proc/kmsg takes the kernel's messages not yet
+// read, as any reader of it does; without the right to read it, it cannot be read either.)
+TEST_F(HostFiles, FilesThatCannotBeReadWholeEndTheRunPromptly) {
+    if (!install("Tandelio") || !install("Corvisk")) GTEST_SKIP() << "the programs are not built";
+    const std::string in = dir.write("dance.vmd", dancebytes());
+    constexpr int kAsMissing = 1000;  // the code of the run without the file
+    const std::string zeroline = std::string("Error reading setup file at ('") + '\0' + "') (00) at line 1. \n";
+    const std::string zerolines = [&] {
+        std::string z;
+        for (int i = 0; i < 24; ++i) z += zeroline;
+        return z + "  (62914536 more lines like these were not shown.) \n";
+    }();
+    const std::string deniedatfile = "cannot be read (error 5): the run stops here. \n";
+    const std::string deniedatstart = "cannot be read (error 5): no file is converted. \n";
+    const std::string readson = "is larger than 64 MB (it reads on past 67108864 bytes): not read. \n";
+    const std::string loopatstart = "cannot be read (error 1921): no file is converted. \n";
+    const std::string loopatfile = "cannot be read (error 1921): the run stops here. \n";
+    const std::string nopose = "trgpose.ini cannot be read: the pose is not corrected. \n";
+    const std::string zerosread = " -- (UTF-8 setup reading ...) \n" + zerolines + " -- timsetup.ini read-in. \n";
+    const struct {
+        trouble t;
+        const char* program;
+        std::vector<std::string> options;
+        const char* file;
+        bool bypath;       // the line begins with the file's path and a blank
+        std::string line;  // printed
+        int code;
+        bool written;
+    } table[] = {
+        {trouble::unreadable, "Tandelio", {"-Y"}, "timsetup.ini", true, deniedatstart, -1, false},
+        {trouble::unreadable, "Tandelio", {"-Y"}, "vmdsetup.ini", true, deniedatstart, -1, false},
+        {trouble::unreadable, "Corvisk", {"-ND2"}, "modsetup.ini", true, deniedatstart, -1, false},
+        {trouble::unreadable, "Tandelio", {"-Y"}, "macro.ini", true, deniedatfile, -1, false},
+        {trouble::unreadable, "Tandelio", {"-PC", "-Y"}, "trgpose.ini", false, nopose, 3, true},
+        {trouble::linkloop, "Tandelio", {"-Y"}, "angsetup.ini", true, loopatstart, -1, false},
+        {trouble::linkloop, "Tandelio", {"-Y"}, "macro.ini", true, loopatfile, -1, false},
+        {trouble::neverending, "Tandelio", {"-Y"}, "timsetup.ini", true, readson, kAsMissing, true},
+        {trouble::neverending, "Tandelio", {"-Y"}, "vmdsetup.ini", true, readson, kAsMissing, true},
+        {trouble::neverending, "Tandelio", {"-Y"}, "macro.ini", true, readson, kAsMissing, true},
+        {trouble::neverending, "Tandelio", {"-PC", "-Y"}, "srcpose.ini", true, readson, kAsMissing, true},
+        {trouble::waiting, "Tandelio", {"-Y"}, "timsetup.ini", true, "cannot be read (error ", -1, false},
+        {trouble::waiting, "Tandelio", {"-Y"}, "macro.ini", true, "cannot be read (error ", -1, false},
+        {trouble::zeros, "Tandelio", {"-Y"}, "timsetup.ini", false, zerosread, kAsMissing, true},
+        {trouble::zeros, "Tandelio", {"-Y"}, "vmdsetup.ini", false, " \n" + zerolines, kAsMissing, true},
+    };
+    std::map<std::string, int> missingcode;  // by program and options
+    for (const auto& row : table) {
+        std::vector<std::string> args = row.options;
+        args.push_back(in);
+        std::string key = row.program;
+        for (const std::string& o : row.options) key += " " + o;
+        SCOPED_TRACE(key + " " + row.file + " " + std::to_string(static_cast<int>(row.t)));
+        if (row.t == trouble::waiting && !fs::exists("/proc/kmsg")) {
+            std::cout << "[ NOTE ] /proc/kmsg is not there: " << key << " " << row.file << " not run\n";
+            continue;
+        }
+        if (missingcode.count(key) == 0) {
+            const Result r = run(row.program, args);
+            ASSERT_FALSE(r.timedout);
+            missingcode[key] = r.code;
+            removeoutputs();
+        }
+        const fs::path p = dir.path() / "prog" / row.file;
+        maketrouble(row.t, p);
+        const Result r = run(row.program, args);
+        fs::remove(p);
+        ASSERT_FALSE(r.timedout) << r.out.substr(0, 2000);
+        EXPECT_LT(r.out.size(), 16384u) << r.out.substr(0, 2000);
+        const std::string line = row.bypath ? p.string() + " " + row.line : row.line;
+        EXPECT_NE(r.out.find(line), std::string::npos) << r.out.substr(0, 4000);
+        EXPECT_EQ(r.code, row.code == kAsMissing ? missingcode[key] : testsupport::exitcode(row.code)) << r.out;
+        EXPECT_EQ(fs::exists(dir.file("dance-ret.vmd")), row.written) << r.out;
+        removeoutputs();
+    }
+}
 
 // A motion that is no regular file, a pipe, a device or a name led through the process's own handles (its
 // console text goes to a regular file here): the run ends within the bound with -1 and a line naming it,

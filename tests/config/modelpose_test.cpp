@@ -115,6 +115,17 @@ TEST_F(ModelPoseFile, LinesThatCannotBeReadAreNamedAndLeaveTheFieldAbsent) {
     EXPECT_EQ(p.badlines, 0);
 }
 
+// Past a screenful of lines that cannot be read, one line counts the rest; every one is still counted.
+TEST_F(ModelPoseFile, AScreenfulOfLinesThatCannotBeRead) {
+    std::string text, expected;
+    for (int i = 1; i <= 30; ++i) {
+        text += "LUA= x\n";
+        if (i <= 24) expected += " Line " + std::to_string(i) + ": LUA= cannot be read: LUA= x \n";
+    }
+    EXPECT_EQ(read(text), expected + "  \n  (6 more lines like these were not shown.) \n");
+    EXPECT_EQ(poses.srcmodelpose.badlines, 30);
+}
+
 TEST_F(ModelPoseFile, FilesThatAreNotTextInUTF8OrShiftJIS) {
     // A UTF-8 byte-order mark does not swallow the first line.
     EXPECT_EQ(read("\xEF\xBB\xBFLUA= 1 2 3\r\nLLA= 4 5 6\r\n"), " LeftArm= 1 2 3 \n LeftElbow= 4 5 6 \n  \n");

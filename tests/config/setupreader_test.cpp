@@ -1,7 +1,8 @@
 // The option files: grammar, consumption and messages of the reader, and the option set's values, ranges
 // and echoes, checked as file texts against settings and console output.
-#include "config/optionset.h"
 #include "config/setupreader.h"
+#include "config/optionset.h"
+#include "config/twistaxes.h"
 #include "foundation/runstate.h"
 #include "foundation/sjlit.h"
 #include "foundation/tokenstream.h"
@@ -186,6 +187,22 @@ TEST_F(SetupReader, DeadEndsReportThePrefixAndLeaveTheCharacter) {
         fresh();
         EXPECT_EQ(read(text), console) << text;
     }
+}
+
+// A file of bytes that start nothing (zero bytes: a file of the system's, or no text at all) gives a
+// screenful of lines and one that counts the rest, from the option reader and the twist-axis reader
+// alike.
+TEST_F(SetupReader, AScreenfulOfErrorLinesAndACount) {
+    const std::string zeros(100, '\0');
+    std::string expected;
+    for (int i = 0; i < 24; ++i)
+        expected += std::string("Error reading setup file at ('") + '\0' + "') (00) at line 1. \n";
+    expected += "  (76 more lines like these were not shown.) \n";
+    EXPECT_EQ(read(zeros), expected);
+    ConsoleCapture cap;
+    ASSERT_EQ(foundation::tfopenmem(zeros.data(), zeros.size()), 0);
+    (void)config::vmdsetupreadstream();
+    EXPECT_EQ(cap.text().substr(0, expected.size()), expected);
 }
 
 TEST_F(SetupReader, FailuresThatEndTheFileKeepWhatWasSet) {

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -271,6 +272,42 @@ TEST_F(TokenStreamTest, FilesByEitherPath) {
     ASSERT_EQ(tfopenA(psmall.c_str()), 0);
     EXPECT_EQ(tfexistsA(psmall.c_str()), 0);
     EXPECT_EQ(tstream.open, 0);  // the existence test leaves the stream closed
+}
+
+// A file is read no further than 64 MB, whatever it holds past them (a file of the system's can read on
+// for good); the close says so, but not of a file that ends there.
+TEST_F(TokenStreamTest, AFileIsReadNoFurtherThan64MB) {
+    testsupport::TempDir dir;
+    for (const std::int64_t size : {kMaxTextBytes, kMaxTextBytes + 1}) {
+        const bool over = size > kMaxTextBytes;
+        const std::string path = dir.file(over ? "over.ini" : "whole.ini");
+        std::fclose(testsupport::openfile(path, "wb"));
+        std::filesystem::resize_file(testsupport::u8path(path), static_cast<std::uintmax_t>(size));
+        testsupport::ConsoleCapture cap;
+        ASSERT_EQ(over ? tfopenA(path.c_str()) : tfopenW(wide(path).c_str()), 0);
+        std::int64_t n = 0;
+        while (tfgetc() >= 0) ++n;
+        EXPECT_EQ(n, kMaxTextBytes);
+        tfclose();
+        EXPECT_EQ(cap.text(), over ? "  (The file goes on past 64 MB: the rest was not read.) \n" : "") << size;
+    }
+}
+
+// What a reader cannot make of a file is shown for a screenful of lines; the close counts the rest in
+// one line, and the next file starts counting again.
+TEST_F(TokenStreamTest, ComplaintsPastAScreenfulAreCounted) {
+    testsupport::ConsoleCapture cap;
+    std::string expected;
+    for (const int n : {30, 24}) {
+        feed("x");
+        for (int i = 1; i <= n; ++i) {
+            tfcomplain("line %d \n", i);
+            if (i <= kShownComplaints) expected += "line " + std::to_string(i) + " \n";
+        }
+        tfclose();
+        if (n > kShownComplaints) expected += "  (6 more lines like these were not shown.) \n";
+    }
+    EXPECT_EQ(cap.text(), expected);
 }
 
 TEST_F(TokenStreamTest, ReadsASetupFileToTheEnd) {

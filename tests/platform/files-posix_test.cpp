@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -44,6 +45,49 @@ TEST(EmulatedFiles, PipesAndLinksAreNamesTakenAndNeverWrittenThrough) {
     }
     EXPECT_FALSE(fs::exists(dir.file("target.vmd")));
     EXPECT_EQ(testsupport::readfile(real), "kept");
+}
+
+// Names that stand there but do not read are told apart from missing ones, with their error: links that
+// lead round, a file without read permission (which root reads all the same), and a file of the system's
+// whose read fails. A file of the system's that reports no size but reads on for good is read no further
+// than past the limit.
+TEST(EmulatedFiles, FilesThatDoNotReadAreToldApart) {
+    testsupport::TempDir dir;
+    const std::string loop = dir.file("loop.ini");
+    fs::create_symlink("loop.ini", loop);
+    const std::string denied = dir.write("denied.ini", "-LA3");
+    fs::permissions(denied, fs::perms::none);
+    const bool root = ::geteuid() == 0;
+    if (root) std::cout << "[ NOTE ] run as root: a file without read permission reads all the same\n";
+    const struct {
+        std::string path;
+        platform::filekind opened;  // by readablefileA/W
+        platform::filekind read;    // by readthroughA/W
+        int error;
+        std::int64_t readbytes;
+    } cases[] = {
+        {loop, platform::filekind::unreadable, platform::filekind::unreadable, platform::kErrorCantResolveFilename, -1},
+        {denied, root ? platform::filekind::regular : platform::filekind::unreadable,
+         root ? platform::filekind::regular : platform::filekind::unreadable, root ? 0 : platform::kErrorAccessDenied,
+         root ? 4 : -1},
+        {"/proc/self/mem", platform::filekind::regular, platform::filekind::unreadable, 31, 0},  // unmapped at 0
+        {"/proc/self/pagemap", platform::filekind::regular, platform::filekind::regular, 0, 1001},
+        {dir.file("none.ini"), platform::filekind::none, platform::filekind::none, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(platform::readablefileA(c.path.c_str()).kind, c.opened);
+        EXPECT_EQ(platform::readablefileW(wide(c.path).c_str()).kind, c.opened);
+        for (const platform::readablefile& r :
+             {platform::readthroughA(c.path.c_str(), 1000), platform::readthroughW(wide(c.path).c_str(), 1000)}) {
+            EXPECT_EQ(r.kind, c.read);
+            EXPECT_EQ(r.error, c.error);
+            EXPECT_EQ(r.readbytes, c.readbytes);
+        }
+    }
+    EXPECT_EQ(platform::createfile_read(wide(loop).c_str()), platform::kInvalidHandle);
+    EXPECT_EQ(platform::getlasterror(), platform::kErrorCantResolveFilename);
+    fs::permissions(denied, fs::perms::owner_all);
 }
 
 // Under a limit on the size of a file, a write past it fails as on a full disk once the program has

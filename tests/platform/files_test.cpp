@@ -71,6 +71,23 @@ TEST(Files, OnlyRegularFilesAreRead) {
     }
 }
 
+// A file read through to learn how much it holds: to its end, and not at all when its size says more than
+// the limit.
+TEST(Files, ReadThroughGivesTheBytesReadWithinTheLimit) {
+    testsupport::TempDir dir;
+    const std::string path = dir.write("setup.ini", std::string(70000, 'x'));  // more than one read
+    for (const platform::readablefile& r :
+         {platform::readthroughA(path.c_str(), 70000), platform::readthroughW(wide(path).c_str(), 70000)}) {
+        EXPECT_EQ(r.kind, platform::filekind::regular);
+        EXPECT_EQ(r.size, 70000);
+        EXPECT_EQ(r.readbytes, 70000);
+    }
+    const platform::readablefile over = platform::readthroughW(wide(path).c_str(), 69999);
+    EXPECT_EQ(over.kind, platform::filekind::regular);
+    EXPECT_EQ(over.readbytes, -1);
+    EXPECT_EQ(platform::readablefileA(path.c_str()).readbytes, -1);
+}
+
 TEST(Files, SizeOfAnOpenFileByHandleAndByStream) {
     testsupport::TempDir dir;
     const std::string path = dir.write("sized.bin", std::string(5000, 'x'));

@@ -7,7 +7,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <memory>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -93,6 +95,12 @@ startedprogram start(const std::string& exe, const std::vector<std::string>& arg
             ::getrlimit(RLIMIT_AS, &l);
             l.rlim_cur = static_cast<rlim_t>(limits.addressbytes);
             if (::setrlimit(RLIMIT_AS, &l) != 0) ::_exit(123);
+        }
+        if (limits.heldtopermissions && ::geteuid() == 0) {
+            // Out of the bounding set, the capabilities are not given back when the program is started.
+            if (::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+                ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0)
+                ::_exit(124);
         }
         std::vector<std::string> copy = args;
         std::vector<char*> argv;

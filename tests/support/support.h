@@ -88,11 +88,15 @@ processresult runprogram(const std::string& exe, const std::vector<std::string>&
 // past it raises SIGXFSZ, which ends the program unless it ignores it, as under a shell's "ulimit -f",
 // or, without kills, only fails, as on a full disk), and on its address space ("ulimit -v"). 0: none.
 // On both systems: the time it may run, after which it is ended (processresult::timedout). 0: none.
+// POSIX only: heldtopermissions keeps the program to the files' permissions even when the tests run as
+// root (it runs without the capabilities that pass over them), so that a file without read permission
+// cannot be read.
 struct childlimits {
     std::uint64_t filebytes = 0;
     bool fileskills = true;
     std::uint64_t addressbytes = 0;
     int seconds = 0;
+    bool heldtopermissions = false;
 };
 inline constexpr bool kChildLimits = !kOnWindows;
 processresult runprogram(const std::string& exe, const std::vector<std::string>& args, const std::string& folder,
