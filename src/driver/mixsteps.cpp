@@ -9,6 +9,7 @@
 #include "foundation/runstate.h"
 #include "foundation/vmdoptions.h"
 #include "mathematics/quaternion.h"
+#include "motion/distribute.h"
 #include "motion/motionstate.h"
 #include "motion/trackeval.h"
 #include "motion/trackops.h"
@@ -40,6 +41,20 @@ bool turns(int ch) {
     for (std::int32_t i = 0; i < *t.count; ++i)
         if (!motion::samekeyrotation(mathematics::quatwpos(t.keys[i].rot), mathematics::quat{})) return true;
     return false;
+}
+
+// The keys of channel ch that the channel could not hold go out as they stand in memory: a twist bone
+// folded into the channel (its keys as they came) goes into each of them at its frame, as into the
+// channel's.
+void foldintokeyspast(int ch, const std::vector<motion::vmdbonekey>& twist) {
+    if (twist.empty()) return;
+    const std::int32_t n = static_cast<std::int32_t>(twist.size());
+    for (const std::int32_t i : motion::unheldkeysof(ch)) {
+        motion::vmdbonekey& k = motion::mot.AllVmdBones[i];
+        mathematics::quat t;
+        motion::calqatframe(&t, 0, twist.data(), n, k.frame);
+        mathematics::quatmulw(k.rot, mathematics::quatwpos(k.rot), t);
+    }
 }
 
 // The moving flag of a folded bone goes to the bone that took its motion.
@@ -259,10 +274,15 @@ step armtwistpremix() {
         keptarm& kept = drv.scratch.premixed[p.side];
         kept.bone[p.slot].assign(arm.keys.get(), arm.keys.get() + std::max(*arm.count, 0));
         kept.bone[p.slot + 1].assign(twist.keys.get(), twist.keys.get() + std::max(*twist.count, 0));
-        // A refused mix gives both tracks back: the bit stays, so the arm remix takes the twist keys.
-        if (const int r = mixinto(arm, arm, twist, ea()); r < 0) {
+        // A refused mix gives both tracks back: the bit stays, so the arm remix takes the twist keys. So
+        // does a twist bone with keys its channel could not hold: they would go out as they came, after
+        // the channel's keys went into the arm.
+        if (motion::mot.unheldkeys[p.twist] > 0) {
+            foldrefused(p.fold, kArmPastLimit);
+        } else if (const int r = mixinto(arm, arm, twist, ea()); r < 0) {
             foldrefused(p.fold, r);
         } else {
+            foldintokeyspast(p.arm, kept.bone[p.slot + 1]);
             drv.file.twistkeybits = static_cast<std::uint8_t>(drv.file.twistkeybits & ~p.bit);
             drv.file.premixedbits |= p.bit;
         }

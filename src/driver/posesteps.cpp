@@ -11,6 +11,7 @@
 #include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
 #include "platform/console.h"
+#include "posecorrection/pastlimit.h"
 #include "posecorrection/posecorrect.h"
 #include "posecorrection/posesetup.h"
 #include "posecorrection/posestate.h"
@@ -200,14 +201,17 @@ step fullcapturenotice() {
 
 // The pose correction, when the model pose files can serve it; otherwise the file goes on uncorrected
 // with the result 3, as does a file whose pose files could not serve a bone the switches ask for, or held
-// lines that could not be read (the reader named them).
+// lines that could not be read (the reader named them). The keys a full channel could not hold, which go
+// out as they stand in memory, take the correction of their bones too.
 step correctposes() {
     if (opt.PoseCorrection == 0) return step::next;
     drv.file.poseresult = 3;
     if (drv.file.posefilesready != 0) {
         posecorrection::correctionsetup su = posesettings();
         su.keptarms = &drv.file.unfollowed;
+        const posecorrection::pastlimitkeys past = posecorrection::keeppastlimit(su);
         drv.file.poseresult = posecorrection::correctposes(su);
+        posecorrection::correctpastlimit(past, su);
         ++drv.totals.nposecorrected;
         if (drv.file.posefilesbadlines != 0) drv.file.poseresult = 3;
     }

@@ -8,8 +8,10 @@
 #include "driver/trunksteps.h"
 #include "editing/trunkbound.h"
 #include "foundation/keypoll.h"
+#include "foundation/sjlit.h"
 #include "foundation/vmdoptions.h"
 #include "motion/motionstate.h"
+#include "motion/namekey.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -68,12 +70,14 @@ void giveback(int ch) {
     putbackchannel(ch, k.keys, k.flags, k.moving);
 }
 
-// One bone of a chain: its channel (or -1 for a cancel bone), its rest point relative to its parent's,
-// the earlier bone of the chain whose turn it takes back.
+// One bone of a chain: its channel (or -1 for a cancel bone, or for a bone outside the channels that
+// plays as it came: its keys), its rest point relative to its parent's, the earlier bone of the chain
+// whose turn it takes back.
 struct bone {
     int ch;
     offset3 rest{};
     int cancels = -1;
+    const std::vector<vmdbonekey>* keys = nullptr;
 };
 
 // What a chain end is held by.
@@ -88,13 +92,23 @@ struct chainresult {
     editing::trunkboundresult r;
 };
 
-chainresult holdchain(const std::vector<bone>& bones, int free, held how, part what) {
+// A chain whose last bone, rider, rides on its end: its place is held too where the end's is.
+chainresult holdchain(const std::vector<bone>& bones, int free, held how, part what, bool rider = false) {
     std::vector<editing::chainlink> links(bones.size());
+    // The keys of a bone outside the channels (never written to: it is not the free bone).
+    std::vector<std::int32_t> counts(bones.size());
     for (std::size_t i = 0; i < bones.size(); ++i) {
         const bone& b = bones[i];
         editing::chainlink& l = links[i];
         l.rest = mathematics::vec3{b.rest.x, b.rest.y, b.rest.z, 0.0f};
         l.cancels = b.cancels;
+        if (b.keys != nullptr) {
+            counts[i] = static_cast<std::int32_t>(b.keys->size());
+            vmdbonekey* keys = const_cast<vmdbonekey*>(b.keys->data());
+            l.out = trackref{keys, &counts[i], nullptr};
+            l.ref = motion::keyrange{keys, counts[i]};
+            continue;
+        }
         if (b.ch < 0) {
             static std::int32_t none = 0;
             l.out = trackref{nullptr, &none, nullptr};
@@ -113,7 +127,39 @@ chainresult holdchain(const std::vector<bone>& bones, int free, held how, part w
     su.poll = foundation::takekey;
     const int ch = bones[static_cast<std::size_t>(free)].ch;
     su.name = keyname(ch);
+    su.rider = rider;
     return chainresult{ch, what, editing::holdtrunkbound(links.data(), static_cast<int>(links.size()), free, su)};
+}
+
+// A toe IK's keys as a player shows them (AllVmdBones under its name, by frame; of the keys of one frame
+// the last in the file). No step changes them: they go out as they came.
+std::vector<vmdbonekey> toekeys(const char* name) {
+    std::vector<vmdbonekey> keys;
+    const motion::namekey toe = motion::namekey::offield(name);
+    const std::int32_t all = std::min(motion::mot.actualnumdat, motion::mot.bonecapacity);
+    for (std::int32_t i = 0; i < all; ++i)
+        if (motion::namekey::offield(motion::mot.AllVmdBones[i].name) == toe)
+            keys.push_back(motion::mot.AllVmdBones[i]);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const vmdbonekey& a, const vmdbonekey& b) { return a.frame < b.frame; });
+    std::vector<vmdbonekey> shown;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (i + 1 == keys.size() || keys[i + 1].frame != keys[i].frame) shown.push_back(keys[i]);
+    return shown;
+}
+
+// Where a toe IK stands from its leg IK: from the model poses' toe IK and leg IK points, else from their
+// toe and ankle points (where a model puts the two), else where a standard model has it, on the ground
+// 1.5 units before the heel.
+offset3 toerestoffset(pk::key toeik, pk::key legik, pk::key toe, pk::key ankle) {
+    const config::modelpose& trg = config::poses.trgmodelpose;
+    const config::modelpose& src = config::poses.srcmodelpose;
+    const auto both = [&](pk::key a, pk::key b) {
+        return (trg.given(a) && trg.given(b)) || (src.given(a) && src.given(b));
+    };
+    if (both(toeik, legik)) return restoffset(toeik, legik, 0.0f, false, nullptr);
+    if (both(toe, ankle)) return restoffset(toe, ankle, 0.0f, false, nullptr);
+    return offset3{0.0f, -1.624f, -1.5f};
 }
 
 offset3 less(const offset3& a, const offset3& b) { return offset3{a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -182,21 +228,29 @@ std::vector<chainresult> holdall() {
         chain.push_back({leg});
         out.push_back(holdchain(chain, 6, held::turn, part::trunk));
     }
-    // The feet: the leg IK under its parent under the mother, at the rest points the folds take.
+    // The feet: the leg IK under its parent under the mother, at the rest points the folds take, and the
+    // toe IK riding on it (unless its IK was switched off), whose place a turn of the leg IK moves the
+    // further the longer the foot.
     const struct {
         int parent, ik;
-        pk::key parentpoint, ikpoint;
-    } legs[2] = {{LeftLegIKp, LeftLegIK, pk::LLKP, pk::LLK}, {RightLegIKp, RightLegIK, pk::RLKP, pk::RLK}};
+        pk::key parentpoint, ikpoint, toepoint, tip, ankle;
+        const char8_t* toe;
+    } legs[2] = {{LeftLegIKp, LeftLegIK, pk::LLKP, pk::LLK, pk::LFK, pk::LFT, pk::LF, u8"左つま先ＩＫ"},
+                 {RightLegIKp, RightLegIK, pk::RLKP, pk::RLK, pk::RFK, pk::RFT, pk::RF, u8"右つま先ＩＫ"}};
+    const bool toeiks = (drv.plan.ikchangebits & 4) == 0;
     for (const auto& l : legs) {
+        std::vector<bone> chain = {{MotherCenter}};
+        int free = 1;
         if (holdskeys(l.parent) || keyedthen(l.parent)) {
-            const offset3 p = ikrestoffset(l.parentpoint);
-            const offset3 ik = restoffset(l.ikpoint, l.parentpoint, opt.HeelHeight, true, &opt.HeelHeightGiven);
-            out.push_back(holdchain({{MotherCenter}, {l.parent, p}, {l.ik, ik}}, holdskeys(l.parent) ? 1 : 2,
-                                    held::turnandplace, part::feet));
+            chain.push_back({l.parent, ikrestoffset(l.parentpoint)});
+            chain.push_back({l.ik, restoffset(l.ikpoint, l.parentpoint, opt.HeelHeight, true, &opt.HeelHeightGiven)});
+            free = holdskeys(l.parent) ? 1 : 2;
         } else {
-            const offset3 ik = ikrestoffset(l.ikpoint);
-            out.push_back(holdchain({{MotherCenter}, {l.ik, ik}}, 1, held::turnandplace, part::feet));
+            chain.push_back({l.ik, ikrestoffset(l.ikpoint)});
         }
+        const std::vector<vmdbonekey> toe = toeiks ? toekeys(foundation::sjlit(l.toe)) : std::vector<vmdbonekey>{};
+        if (toeiks) chain.push_back({-1, toerestoffset(l.toepoint, l.ikpoint, l.tip, l.ankle), -1, &toe});
+        out.push_back(holdchain(chain, free, held::turnandplace, part::feet, toeiks));
     }
     for (const auto& [ik, point] : {std::pair{LeftArmIK, pk::LAK}, std::pair{RightArmIK, pk::RAK}}) {
         if (!keyedthen(ik)) continue;

@@ -385,7 +385,11 @@ void grooveredistribution() {
         }
     }
     // What the center and the mother did not take stays in the groove, re-based on the center's turn
-    // (the groove is the center's child). A groove whose motion was not transferred keeps it as it is.
+    // (the groove is the center's child): only after the transfer, when the groove holds the center's
+    // vertical travel and no turn, and the re-base is for that travel alone, so that the groove's rotation
+    // is cleared again after it. A groove whose motion was not transferred keeps it as it is, whatever the
+    // factors (all of them 0 too): re-based on the inverse of the center's turn it would carry that
+    // inverse, and the whole body below it would lose the center's own turn.
     if (!a.refused && transferred) {
         const float w = 1.0f - (opt.MixGrooveToMotherY + opt.MixGrooveToCenterY);
         if (opt.MixGrooveToCenterY < 1.0f && opt.MixGrooveToMotherY < 1.0f && w >= 0.0001f) {

@@ -199,6 +199,8 @@ struct framectx {
     dpose P;    // the bones above the free one, as they play now (world)
     dpose S;    // the bones below it down to the chain end, as they play now (under the free bone)
     dpose ref;  // the chain end as it came (world)
+    dpose R;    // the rider as it plays now (under the chain end), where there is one
+    dpose refR;  // the rider as it came (world)
 };
 
 bool finitepose(const dpose& d) {
@@ -217,6 +219,7 @@ public:
         : spanhold(links[free].out, {su.fittinglevel, su.measurebudget, su.poll}, su.name, 1.0, frames, res),
           free_(static_cast<std::size_t>(free)),
           count_(static_cast<std::size_t>(count)),
+          end_(su.rider ? count_ - 2 : count_ - 1),
           su_(su),
           links_(links),
           out_(count_),
@@ -239,6 +242,7 @@ private:
     friend class spanhold<chainpass, framectx, double, trunkboundresult>;
 
     const std::size_t free_, count_;
+    const std::size_t end_;  // the chain end; a rider follows it
     const trunkboundsetup& su_;
     const chainlink* links_;
     // Each bone's track as it is now (the free bone's is not played: the pass changes it) and as it came,
@@ -250,6 +254,7 @@ private:
     double anglebound_ = 1.0, placebound_ = 0.0;
 
     framectx play(std::int64_t f);
+    double endstray(const framectx& c, const dpose& end) const;
     double stray(const framectx& c, const dpose& F) const;
     dpose target(const framectx& c, const dpose& now) const;
     void placetarget(vmdbonekey& k, const framectx& c) const;
@@ -304,18 +309,31 @@ framectx chainpass::play(std::int64_t f) {
     framectx c;
     c.frame = static_cast<std::int32_t>(f);
     for (std::size_t b = 0; b < free_; ++b) c.P = compose(c.P, local(outkey_, b));
-    for (std::size_t b = free_ + 1; b < count_; ++b) c.S = compose(c.S, local(outkey_, b));
-    for (std::size_t b = 0; b < count_; ++b) c.ref = compose(c.ref, local(refkey_, b));
+    for (std::size_t b = free_ + 1; b <= end_; ++b) c.S = compose(c.S, local(outkey_, b));
+    for (std::size_t b = 0; b <= end_; ++b) c.ref = compose(c.ref, local(refkey_, b));
+    if (end_ + 1 < count_) {
+        c.R = local(outkey_, end_ + 1);
+        c.refR = compose(c.ref, local(refkey_, end_ + 1));
+    }
     return c;
+}
+
+// How far the chain end (and its rider) strays from the chain as it came, with the end at `end` (world):
+// the turn, and where the place is held the place (each relative to its bound).
+double chainpass::endstray(const framectx& c, const dpose& end) const {
+    double e = wholeangle(end.q, c.ref.q) / anglebound_;
+    if (placebound_ > 0.0) {
+        e = std::max(e, distance(end.p, c.ref.p) / placebound_);
+        if (end_ + 1 < count_) e = std::max(e, distance(compose(end, c.R).p, c.refR.p) / placebound_);
+    }
+    return e;
 }
 
 // How far the chain end strays with the free bone playing F (relative to the bounds: 1 at a bound).
 double chainpass::stray(const framectx& c, const dpose& F) const {
     dpose f = F;
     for (int a = 0; a < 3; ++a) f.p[a] += rest_[a];
-    const dpose end = compose(compose(c.P, f), c.S);
-    double e = wholeangle(end.q, c.ref.q) / anglebound_;
-    if (placebound_ > 0.0) e = std::max(e, distance(end.p, c.ref.p) / placebound_);
+    const double e = endstray(c, compose(compose(c.P, f), c.S));
     return std::isfinite(e) ? e : 1e9;
 }
 
@@ -352,8 +370,9 @@ void chainpass::placetarget(vmdbonekey& k, const framectx& c) const {
 
 // The curves of k1 (the span from k0) fitted to the targets: the progress of each target between the two
 // keys, at measured frames around the quarters and the middle, under the slopes of the frames next to
-// either key. The rotation curve where the turn strays, a position curve where the place is held and that
-// axis strays by half the bound or more; a curve that holds its part is kept.
+// either key. The rotation curve where the turn strays (or moves the rider by half the place's bound or
+// more), a position curve where the place is held and that axis strays by half the bound or more; a curve
+// that holds its part is kept.
 void chainpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
     std::size_t lo, hi;
     range(k0.frame, static_cast<std::int64_t>(k1.frame) - 1, false, lo, hi);
@@ -369,6 +388,12 @@ void chainpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
         for (int a = 0; a < 3; ++a) f.p[a] += rest_[a];
         const dpose end = compose(compose(c.P, f), c.S);
         turnstrays = turnstrays || !(wholeangle(end.q, c.ref.q) <= anglebound_);
+        if (placebound_ > 0.0 && end_ + 1 < count_) {
+            // What the end's turn alone moves the rider by, the end in its place.
+            dpose placed = end;
+            std::copy(c.ref.p, c.ref.p + 3, placed.p);
+            turnstrays = turnstrays || !(distance(compose(placed, c.R).p, c.refR.p) <= 0.5 * placebound_);
+        }
         for (int a = 0; a < 3 && placebound_ > 0.0; ++a)
             axisstrays[a] = axisstrays[a] || !(std::fabs(targets.back().p[a] - now.p[a]) <= 0.5 * placebound_);
     }
@@ -407,7 +432,7 @@ void chainpass::refit(const vmdbonekey& k0, vmdbonekey& k1) {
 
 trunkboundresult holdtrunkbound(const chainlink* links, int count, int free, const trunkboundsetup& su) {
     trunkboundresult res;
-    if (count <= 0 || free < 0 || free >= count) return res;
+    if (count <= 0 || free < 0 || free >= count || (su.rider && free >= count - 1)) return res;
     bool same = true;
     std::int64_t from = 0, last = 0;
     bool any = false;

@@ -12,7 +12,8 @@
 // also take positions.
 //
 // A chain end is held by its turn (the whole angle to the chain as it came) and, where the free bone
-// takes positions, by the place of its origin too.
+// takes positions, by the place of its origin too, and by the place of a bone that rides on it (the toe IK
+// on the leg IK), which a turn of the end moves by more the further it stands from it.
 #pragma once
 
 #include "editing/framebudget.h"
@@ -42,6 +43,9 @@ struct trunkboundsetup {
     int fittinglevel = 3;        // how the curves of the spans on both sides of a new key are fitted
     std::int64_t measurebudget = kMeasureBudget;  // frames the pass measures at most
     mathematics::keypoll poll = nullptr;          // the curve fits' key poll (none: never interrupted)
+    // The last link rides on the chain end (the link before it), read as any bone: where the place is
+    // held, its place is held too. It must not be the free bone.
+    bool rider = false;
 };
 
 struct trunkboundresult {

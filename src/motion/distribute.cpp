@@ -285,4 +285,17 @@ const std::vector<int>* channelnamemap::find(const char* name) const {
     return e ? &e->channels : nullptr;
 }
 
+std::vector<std::int32_t> unheldkeysof(int ch) {
+    std::vector<std::int32_t> keys;
+    if (ch < 0 || ch >= kChannelCount || mot.unheldkeys[ch] <= 0) return keys;
+    const std::int32_t all = mot.actualnumdat < mot.bonecapacity ? mot.actualnumdat : mot.bonecapacity;
+    const channelnamemap names;
+    for (const std::int32_t i : mot.unheldbones) {
+        if (i < 0 || i >= all) continue;
+        const std::vector<int>* chs = names.find(mot.AllVmdBones[i].name);
+        if (chs != nullptr && std::find(chs->begin(), chs->end(), ch) != chs->end()) keys.push_back(i);
+    }
+    return keys;
+}
+
 }  // namespace motion

@@ -46,4 +46,8 @@ struct channelnamemap {
     const std::vector<int>* find(const char* name) const;
 };
 
+// The keys of AllVmdBones (ascending indexes) that channel ch could not hold (mot.unheldbones): the writer
+// puts them out as they stand there, so a step that turns the channel's keys turns these too.
+std::vector<std::int32_t> unheldkeysof(int ch);
+
 }  // namespace motion

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -217,6 +218,7 @@ int shoulderp(int side, const correctionsetup& su) {
         su.keptarms->keys[side].assign(a.block.get(), a.block.get() + (a.block ? std::max(a.maxblock, 0) : 0));
     }
     const int r = followshoulderp(side, su);
+    pose.followed[side == 0 ? bLeftArm : bRightArm] = r == kFollowed ? 0xFF : 0;
     if (su.keptarms != nullptr) su.keptarms->followed[side] = r == kFollowed;
     if (r == kFollowed) return 0;
     std::uint8_t& why = pose.why[side == 0 ? bLeftArm : bRightArm];
@@ -295,6 +297,7 @@ void followthumbzero(int side, const thumbkeys& source, const correctionsetup& s
     // its keys' choice): the line and the row go by what it shows.
     const int r = followturn(t1, turn, true, pose.bonecorrtable[thumb1].parent, su);
     if (su.keptarms != nullptr) su.keptarms->thumbfollowed[side] = r == kFollowed;
+    pose.followed[thumb1] = r == kFollowed ? 0xFF : 0;
     if (pose.thumbformed[side] == 0 || pose.why[thumb1] != kCorrected || pose.why[thumb1 + 1] != kCorrected) return;
     const straying w = thumbstray(side, source);
     if (w.degrees <= 2.0 * static_cast<double>(su.admittance) + 1e-3) return;
@@ -396,6 +399,7 @@ bool correctfolded(int b, motion::vmdbonetrack& bone, motion::vmdbonetrack& twis
 
 int correctposes(const correctionsetup& su) {
     if (!su.on) return 0;
+    std::memset(pose.followed, 0, sizeof pose.followed);
     const keyedbones keyed = motionkeys();
     givethumbzerokeys(su);
     if (su.fullcapture) {

@@ -98,6 +98,9 @@ struct PoseState {
     // Per bone, how the current file's pose-correction step turned its keys (turnedby); kNotTurned until
     // it ran.
     std::uint8_t turned[kBoneCount] = {};
+    // Per bone, the step's keys of it follow the turns of the bone above it (followturn): the arm its
+    // shoulder P's, thumb 1 an inactive thumb 0's. Set by the step.
+    std::uint8_t followed[kBoneCount] = {};
 
     void reset() { *this = PoseState{}; }
 };

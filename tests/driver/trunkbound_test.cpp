@@ -7,7 +7,9 @@
 // IK. The feet (and the arm IK) keep their place within the position admittance and their turn within
 // twice the admittance; the trunk's chain ends keep their turn within twice the admittance and, where the
 // folds keep the trunk's travel, the lower body its place within the position admittance. And what the
-// run says: a line per bone that took keys, a mother that cannot be folded, a trunk that cannot be held.
+// run says: a line per bone that took keys, a mother that cannot be folded, a trunk that cannot be held. The
+// toe IK bones ride on the leg IK bones and keep their place as the leg IK bones do.
+#include "dancegen.h"
 #include "support/driverrun.h"
 #include "support/posefiles.h"
 #include "worldplay.h"
@@ -35,8 +37,8 @@ using worldtest::stray;
 
 std::string n(const char8_t* s) { return foundation::sjlit(s); }
 
-// The model: its points as the pose files give them (the same model both ways), and the toe IK bones,
-// which no fold reads.
+// The model: its points as the pose files give them (the same model both ways), the toe IK bones among
+// them, which no fold reads but the feet carry.
 struct point {
     const char* key;  // the pose file's key
     const char8_t* bone;
@@ -56,10 +58,10 @@ const point kModel[] = {
     {"LB1", u8"下半身", u8"腰", 0, 11.0, 0.5},
     {"LLKP", u8"左足IK親", u8"全ての親", 1.0, 0.0, 0.2},
     {"LLK", u8"左足ＩＫ", u8"左足IK親", 1.0, 1.5, 0.25},
-    {nullptr, u8"左つま先ＩＫ", u8"左足ＩＫ", 1.0, 0.1, -1.35},
+    {"LFK", u8"左つま先ＩＫ", u8"左足ＩＫ", 1.0, 0.1, -1.35},
     {"RLKP", u8"右足IK親", u8"全ての親", -1.0, 0.0, 0.2},
     {"RLK", u8"右足ＩＫ", u8"右足IK親", -1.0, 1.5, 0.25},
-    {nullptr, u8"右つま先ＩＫ", u8"右足ＩＫ", -1.0, 0.1, -1.35},
+    {"RFK", u8"右つま先ＩＫ", u8"右足ＩＫ", -1.0, 0.1, -1.35},
     {"LAK", u8"左腕ＩＫ", u8"全ての親", 7.3, 15.4, 0.45},
 };
 
@@ -376,9 +378,9 @@ protected:
                 EXPECT_LE(x.ang, kHalfAngle) << describe(ik);
                 EXPECT_LE(x.pos, kPlace) << describe(ik);
             }
-            // A toe IK rides on its leg IK, 1.6 units from it along the foot: the leg IK's turn moves it by up
-            // to 1.6 x 2 sin(1.5 degrees) more.
-            for (const stray& x : toe) EXPECT_LE(x.pos, kPlace + 3.2 * std::sin(kHalfAngle * kDegree)) << describe(toe);
+            // A toe IK rides on its leg IK, 2.1 units from it along the foot: it keeps its place as the leg IK
+            // does, which the leg IK's turn alone would not hold it to.
+            for (const stray& x : toe) EXPECT_LE(x.pos, kPlace) << describe(toe);
         }
     }
 };
@@ -402,6 +404,79 @@ TEST_F(FoldsOnMadeDances, ACenterSteppingFarBetweenGrooveKeys) {
 }
 
 TEST_F(FoldsOnMadeDances, AWalk) { expectkept({"a walk, no groove, no leg-IK parents", 0, 0, false, false, true}); }
+
+// The dance shaped like a real one, whose mother turns and travels, folded into the feet (and with the
+// leg-IK parents, or with the groove's travel into the mother): the toe IK bones, which ride on the leg IK
+// bones two units from them, keep their place within the position admittance as the leg IK bones do,
+// which a turn of the leg IK within the admittance alone would not hold them to.
+TEST_F(TrunkAndFeet, TheToeIKsKeepTheirPlaceUnderAFoldedTurningMother) {
+    dir.write("srcpose.ini", posefile());
+    dir.write("trgpose.ini", posefile());
+    const std::string in = dir.file("dance.vmd");
+    ASSERT_EQ(dancegen::write(in.c_str(), {}), dancegen::kBoneKeys);
+    testsupport::parsedvmd given;
+    ASSERT_TRUE(testsupport::parsevmd(testsupport::readfile(in), given));
+    ASSERT_FALSE(drivertest::keysof(given.bones, n(u8"全ての親")).empty());
+    const converted plain = convertkeys(given.bones, {"-PC"});
+    ASSERT_EQ(plain.run.code, 0) << plain.run.out;
+    std::vector<std::string> feetandtoes = {n(u8"左足ＩＫ"), n(u8"右足ＩＫ")};
+    feetandtoes.insert(feetandtoes.end(), toes().begin(), toes().end());
+    for (const std::vector<std::string>& o :
+         {std::vector<std::string>{"-PC", "-MXMTC"}, {"-PC", "-MXMTC", "-MXLIKP"}, {"-PC", "-MXMTC", "-MXGTM"}}) {
+        SCOPED_TRACE(o.back());
+        const converted r = convertkeys(given.bones, o);
+        EXPECT_EQ(r.run.code, 0) << r.run.out;
+        const std::vector<stray> x = worldtest::compare(model(), motionkeys(plain.after), motionkeys(r.after),
+                                                        feetandtoes, {0, dancegen::kFrames + 1});
+        for (const stray& b : x) {
+            EXPECT_LE(b.ang, kHalfAngle) << describe(x);
+            EXPECT_LE(b.pos, kPlace) << describe(x);
+        }
+    }
+}
+
+// A center that turns far (60 degrees), over a groove keyed with turns and travel of its own: through the
+// trunk step with nothing folding the groove the whole body below the groove plays as it came, frame by
+// frame; with the groove's vertical travel into the mother (-MXGTM, whole or in part) what the groove
+// keeps of the travel is re-based on the center's turn, the groove takes no turn, and the body keeps the
+// center's turn within twice the admittance.
+TEST_F(TrunkAndFeet, TheCentersTurnStaysThroughTheGroovesReBase) {
+    dir.write("srcpose.ini", posefile());
+    dir.write("trgpose.ini", posefile());
+    std::vector<vmdbone> keys;
+    for (int f = 0; f <= 200; f += 10)
+        keys.push_back(keyof({.name = n(u8"センター"),
+                              .frame = f,
+                              .pos = {0.5 * std::sin(0.05 * f), 1.2 * std::sin(0.08 * f), -0.02 * f},
+                              .degrees = 60 * std::sin(0.02 * f) + 30}));
+    keyed(keys, {.bone = u8"グルーブ", .seed = 2, .from = 5, .to = 15, .last = 200, .amp = 8, .travel = 1.0});
+    keyed(keys, {.bone = u8"下半身", .seed = 4, .from = 4, .to = 12, .last = 200, .amp = 20});
+    keyed(keys, {.bone = u8"上半身", .seed = 5, .from = 4, .to = 10, .last = 200, .amp = 20});
+    const std::vector<std::string> below = {n(u8"グルーブ"), n(u8"腰"), n(u8"下半身"), n(u8"上半身"), n(u8"左足")};
+    const converted plain = convertkeys(keys, {"-PC"});
+    ASSERT_EQ(plain.run.code, 0) << plain.run.out;
+    EXPECT_FALSE(drivertest::keysof(plain.after, n(u8"グルーブ")).empty());
+    std::vector<stray> x = worldtest::compare(model(), motionkeys(keys), motionkeys(plain.after), below, {0, 202});
+    for (const stray& b : x) {
+        EXPECT_LT(b.ang, 1e-3) << describe(x);
+        EXPECT_LT(b.pos, 1e-4) << describe(x);
+    }
+    // The groove's whole vertical travel into the mother, and 0.3 of it: the groove keeps 0.7 of the travel,
+    // re-based, and no turn.
+    for (const char* share : {"-MXGTM", "-MXGTMY=0.3"}) {
+        SCOPED_TRACE(share);
+        const converted moved = convertkeys(keys, {"-PC", share});
+        ASSERT_EQ(moved.run.code, 0) << moved.run.out;
+        const std::vector<vmdbone> groove = drivertest::keysof(moved.after, n(u8"グルーブ"));
+        EXPECT_EQ(groove.empty(), std::string(share) == "-MXGTM");
+        for (const vmdbone& k : groove) EXPECT_EQ(k.rot[3], 1.0f) << k.frame;
+        x = worldtest::compare(model(), motionkeys(keys), motionkeys(moved.after), below, {0, 202});
+        for (const stray& b : x) {
+            EXPECT_LE(b.ang, kHalfAngle) << describe(x);
+            EXPECT_LE(b.pos, kPlace + lever(model(), b.name) * 2 * std::sin(kHalfAngle * kDegree)) << describe(x);
+        }
+    }
+}
 
 // The bone that took the feet's keys is named, with their count, in the run's language.
 TEST_F(TrunkAndFeet, TheBonesThatTookKeysAreNamed) {
