@@ -30,17 +30,7 @@ using drivertest::u8s;
 
 const armplay::armchain kChains[2] = {armplay::standardchain(true), armplay::standardchain(false)};
 
-testsupport::vmdbone keyat(const std::string& name, int frame, const rot& r, const int curve[4] = nullptr) {
-    testsupport::vmdbone b;
-    b.name = name;
-    b.frame = frame;
-    const mathematics::quat q = armplay::toquat(r);
-    b.rot[0] = q.x, b.rot[1] = q.y, b.rot[2] = q.z, b.rot[3] = q.w;
-    if (curve != nullptr)
-        b.bz = testsupport::bzfrom({20, 20, 20, curve[0], 20, 20, 20, curve[1], 107, 107, 107, curve[2], 107, 107,
-                                    107, curve[3]});
-    return b;
-}
+using armplay::keyat;
 
 rot about(const rot& axis, double degrees) { return armplay::axisangle(axis.x, axis.y, axis.z, degrees); }
 
@@ -182,7 +172,7 @@ protected:
                         const testsupport::parsedvmd& out, unsigned directions, double admittance);
 };
 
-rot conj(const rot& q) { return rot{-q.x, -q.y, -q.z, q.w}; }
+using armplay::conj;
 
 // A motion's arms as the pose correction turns them, composed by the tests' own player at every frame: each
 // bone of the chain becomes parent x (bone x its twist bone) x conj(own), with the corrections the run

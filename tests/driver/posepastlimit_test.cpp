@@ -24,16 +24,9 @@ using armplay::mul;
 using armplay::rot;
 namespace pc = posecorrection;
 
-testsupport::vmdbone keyat(const std::string& name, int frame, const rot& r) {
-    testsupport::vmdbone b;
-    b.name = name;
-    b.frame = frame;
-    const mathematics::quat q = armplay::toquat(r);
-    b.rot[0] = q.x, b.rot[1] = q.y, b.rot[2] = q.z, b.rot[3] = q.w;
-    return b;
-}
+using armplay::keyat;
 rot about(double x, double y, double z, double degrees) { return armplay::axisangle(x, y, z, degrees); }
-rot conj(const rot& q) { return rot{-q.x, -q.y, -q.z, q.w}; }
+using armplay::conj;
 rot of(const mathematics::quat& q) { return armplay::of(q); }
 
 // The bones keyed on every frame, with the bone each is corrected as.

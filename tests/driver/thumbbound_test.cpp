@@ -29,19 +29,9 @@ using drivertest::u8s;
 const armplay::armchain kChains[2] = {armplay::standardchain(true), armplay::standardchain(false)};
 constexpr int kThumb0 = 7;  // thumbs 0, 1, 2 in an armplay::armchain
 
-testsupport::vmdbone keyat(const std::string& name, int frame, const rot& r, const int curve[4] = nullptr) {
-    testsupport::vmdbone b;
-    b.name = name;
-    b.frame = frame;
-    const mathematics::quat q = armplay::toquat(r);
-    b.rot[0] = q.x, b.rot[1] = q.y, b.rot[2] = q.z, b.rot[3] = q.w;
-    if (curve != nullptr)
-        b.bz = testsupport::bzfrom(
-            {20, 20, 20, curve[0], 20, 20, 20, curve[1], 107, 107, 107, curve[2], 107, 107, 107, curve[3]});
-    return b;
-}
+using armplay::keyat;
 
-rot conj(const rot& q) { return rot{-q.x, -q.y, -q.z, q.w}; }
+using armplay::conj;
 
 // Random thumbs of both sides, each bone keyed at irregular frames of its own with turns about random
 // axes (thumb 0 up to 70 degrees from rest) and random rotation curves; now and then a thumb 1 without

@@ -41,10 +41,26 @@ inline rot axisangle(double ax, double ay, double az, double degrees) {
     return rot{ax / l * std::sin(h), ay / l * std::sin(h), az / l * std::sin(h), std::cos(h)};
 }
 
+inline rot conj(const rot& q) { return rot{-q.x, -q.y, -q.z, q.w}; }
+
 inline mathematics::quat toquat(const rot& r) {
     const rot n = normalised(r);
     return mathematics::quat{static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z),
                              static_cast<float>(n.w)};
+}
+
+// A key of the bone named at the frame with rotation r (positions zero); with curve, its rotation curve
+// x1 y1 x2 y2 (the other curves linear).
+inline testsupport::vmdbone keyat(const std::string& name, int frame, const rot& r, const int curve[4] = nullptr) {
+    testsupport::vmdbone b;
+    b.name = name;
+    b.frame = frame;
+    const mathematics::quat q = toquat(r);
+    b.rot[0] = q.x, b.rot[1] = q.y, b.rot[2] = q.z, b.rot[3] = q.w;
+    if (curve != nullptr)
+        b.bz = testsupport::bzfrom(
+            {20, 20, 20, curve[0], 20, 20, 20, curve[1], 107, 107, 107, curve[2], 107, 107, 107, curve[3]});
+    return b;
 }
 
 // A curve's bytes from a table's control values (each 0..255).
