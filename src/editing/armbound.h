@@ -52,7 +52,7 @@ struct armkeys {
 
 struct armboundsetup {
     float bound = 3.0f;  // the largest whole angle a joint may stray by, degrees
-    int fittinglevel = 3;  // how the curves of the spans on both sides of a new key are fitted
+    int fittinglevel = 3;                         // how the curves of the spans on both sides of a new key are fitted
     std::int64_t measurebudget = kMeasureBudget;  // frames a pass measures at most
     mathematics::keypoll poll = nullptr;          // the curve fits' key poll (none: never interrupted)
     // The joints that keep only the direction of their twist axis (x, y, z of the quat).

@@ -35,10 +35,10 @@ inline constexpr int kMixKeyLimit = -2;
 
 // How a mix is held to the exact composition and how its curves are fitted.
 struct mixkeysetup {
-    float admittance = 1.5f;      // half the relative angle a span may stray by, degrees
-    float posadmittance = 0.06f;  // how far a position may stray (ErrorAdmittancePosition)
-    int order = 0;                // the composition order
-    int fittinglevel = 3;         // how the curves are fitted (Fitting_level)
+    float admittance = 1.5f;                      // half the relative angle a span may stray by, degrees
+    float posadmittance = 0.06f;                  // how far a position may stray (ErrorAdmittancePosition)
+    int order = 0;                                // the composition order
+    int fittinglevel = 3;                         // how the curves are fitted (Fitting_level)
     std::int64_t measurebudget = kMeasureBudget;  // frames the insertion pass measures at most
     mathematics::keypoll poll = nullptr;          // the curve fits' key poll (none: never interrupted)
 };

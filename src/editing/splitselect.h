@@ -28,8 +28,8 @@ struct splitsetup {
     std::int32_t last = 0;
     bool whole = false;  // the entries that take the whole twist (ratio 1.0)
     mathematics::armtwistsettings settings;
-    int fittinglevel = 3;          // how the separated spans' curves are refitted
-    mathematics::armtwistaim aim;  // the axes formed (withaim); the splits form their own unless they match
+    int fittinglevel = 3;                 // how the separated spans' curves are refitted
+    mathematics::armtwistaim aim;         // the axes formed (withaim); the splits form their own unless they match
     mathematics::keypoll poll = nullptr;  // the refits' key poll (none: never interrupted)
 
     // Modes 0xEC and 0xEF estimate the twist from the pose and keep the state.
@@ -52,8 +52,8 @@ struct sepreference;
 // the admittance in degrees (ErrorAdmittance), the split's settings, the fitting level of the curves
 // refitted (Fitting_level), the frames a pass that measures spans may measure and the refits' key poll.
 struct twistsetup {
-    std::int32_t mode = 0;  // 0xFF (twist about the vertical axis), 0, 3, 0xEC or 0xEF
-    std::uint8_t side = 0;  // 12 (left), 3 (right) or 0
+    std::int32_t mode = 0;          // 0xFF (twist about the vertical axis), 0, 3, 0xEC or 0xEF
+    std::uint8_t side = 0;          // 12 (left), 3 (right) or 0
     mathematics::quat axis, axis2;  // directions in x, y, z; axis2 read in mode 0xEF only
     float offset = 0.0f;
     const mathematics::quat* table =

@@ -196,10 +196,10 @@ bool sametrack(const keyrange& a, const keyrange& b) {
 
 struct framectx {
     std::int32_t frame = 0;
-    dpose P;    // the bones above the free one, as they play now (world)
-    dpose S;    // the bones below it down to the chain end, as they play now (under the free bone)
-    dpose ref;  // the chain end as it came (world)
-    dpose R;    // the rider as it plays now (under the chain end), where there is one
+    dpose P;     // the bones above the free one, as they play now (world)
+    dpose S;     // the bones below it down to the chain end, as they play now (under the free bone)
+    dpose ref;   // the chain end as it came (world)
+    dpose R;     // the rider as it plays now (under the chain end), where there is one
     dpose refR;  // the rider as it came (world)
 };
 
