@@ -11,6 +11,7 @@
 #include "posecorrection/chaincorrect.h"
 #include "posecorrection/chains.h"
 #include "posecorrection/posestate.h"
+#include "posecorrection/shoulderp.h"
 
 #include <algorithm>
 #include <array>
@@ -124,13 +125,7 @@ quat followedturn(const follower& w, std::int32_t f) {
     const motion::vmdbonetrack& p = motion::channel(w.parent);
     const quat M = pose.bonecorrtable[w.bone].parent;
     if (p.maxblock <= 0 || motion::samekeyrotation(mathematics::quatwpos(M), kIdentity)) return kIdentity;
-    quat s, d;
-    motion::calqatframe(&s, 0, p.block.get(), p.maxblock, f);
-    if (w.inverse) s = mathematics::quatconj(s);
-    quatmulw(d, s, M);
-    quatmulw(d, d, mathematics::quatconj(s));
-    quatmulw(d, d, mathematics::quatconj(M));
-    return d;
+    return parentturn({p.block.get(), p.maxblock}, w.inverse, M).at(f);
 }
 
 }  // namespace

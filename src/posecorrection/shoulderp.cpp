@@ -172,28 +172,6 @@ bool choose(const stretch& x, std::int32_t s, std::int32_t e, double mincos, std
     return true;
 }
 
-// The turn the parent gives the child at a frame: D = S M conj(S) conj(M), S the parent's rotation there,
-// or its conjugate (frames asked in increasing order are found fastest).
-class parentturn {
-public:
-    parentturn(motion::keyrange parent, bool inverse, const mathematics::quat& M)
-        : parent_(parent), inverse_(inverse), M_(M), conjM_(mathematics::quatconj(M)) {}
-    mathematics::quat at(std::int32_t f) {
-        mathematics::quat s, d;
-        hint_ = motion::calqatframe(&s, hint_ < 0 ? 0 : hint_, parent_.keys, parent_.count, f);
-        if (inverse_) s = mathematics::quatconj(s);
-        quatmulw(d, s, M_);
-        quatmulw(d, d, mathematics::quatconj(s));
-        quatmulw(d, d, conjM_);
-        return d;
-    }
-
-private:
-    motion::keyrange parent_;
-    bool inverse_;
-    mathematics::quat M_, conjM_;
-    int hint_ = 0;
-};
 
 // Over each turning stretch the child must play D(f) c(f), c the child as corrected and as it plays: its
 // own keys there and the stretch's ends stay key frames, and as few more as hold it are chosen between
@@ -284,6 +262,16 @@ void followpicked(motion::vmdbonetrack& a, const std::vector<frames>& spans, con
 }
 
 }  // namespace
+
+mathematics::quat parentturn::at(std::int32_t f) {
+    mathematics::quat s, d;
+    hint_ = motion::calqatframe(&s, hint_ < 0 ? 0 : hint_, parent_.keys, parent_.count, f);
+    if (inverse_) s = mathematics::quatconj(s);
+    quatmulw(d, s, M_);
+    quatmulw(d, d, mathematics::quatconj(s));
+    quatmulw(d, d, conjM_);
+    return d;
+}
 
 int followturn(motion::vmdbonetrack& a, motion::keyrange parent, bool inverse, const mathematics::quat& M,
                const correctionsetup& su) {

@@ -2,6 +2,7 @@
 // inactive thumb 0.
 #pragma once
 
+#include "mathematics/quaternion.h"
 #include "mathematics/types.h"
 #include "motion/trackref.h"
 #include "motion/vmdtypes.h"
@@ -22,6 +23,21 @@ namespace posecorrection {
 // keys move as keys come in). kFollowed (also for an M of the identity, a parent without keys or a child
 // without keys); else the child is left as it was: kTooManyKeysToFollow when that would take more keys
 // than a track holds, kTooLong when the parent turns over more than kFollowFramesMax frames in all.
+// The turn a parent gives its child at a frame: D = S M conj(S) conj(M), S the parent's rotation there, or
+// its conjugate (frames asked in increasing order are found fastest).
+class parentturn {
+public:
+    parentturn(motion::keyrange parent, bool inverse, const mathematics::quat& M)
+        : parent_(parent), inverse_(inverse), M_(M), conjM_(mathematics::quatconj(M)) {}
+    mathematics::quat at(std::int32_t f);
+
+private:
+    motion::keyrange parent_;
+    bool inverse_;
+    mathematics::quat M_, conjM_;
+    int hint_ = 0;
+};
+
 enum followresult : int { kFollowed, kTooManyKeysToFollow, kTooLong };
 inline constexpr std::int64_t kFollowFramesMax = 1 << 20;
 [[nodiscard]] int followturn(motion::vmdbonetrack& child, motion::keyrange parent, bool inverse,
