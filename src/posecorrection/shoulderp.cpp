@@ -172,7 +172,6 @@ bool choose(const stretch& x, std::int32_t s, std::int32_t e, double mincos, std
     return true;
 }
 
-
 // Over each turning stretch the child must play D(f) c(f), c the child as corrected and as it plays: its
 // own keys there and the stretch's ends stay key frames, and as few more as hold it are chosen between
 // them. The frames picked, in order (each stretch's first unfitted); false when they would take more than
