@@ -142,11 +142,6 @@ struct keptthumb {
     std::vector<vmdbonekey> t0, t1;
 };
 
-std::vector<vmdbonekey> keysof(int ch) {
-    const trackref t = chtrack(ch);
-    return std::vector<vmdbonekey>(t.keys.get(), t.keys.get() + std::max(*t.count, 0));
-}
-
 // The thumb of a side as it came to the fold. Where thumb 1 followed an inactive thumb 0 in the pose
 // correction, its keys hold thumb 0's turn only within the admittance: the thumb is taken as it must play
 // exactly, thumb 1 as corrected before it followed and thumb 0 turned by the correction thumb 1 carries
@@ -154,7 +149,7 @@ std::vector<vmdbonekey> keysof(int ch) {
 // thumb 0's keys do, turned by Qw. The follow's fit and the fold's refit are then held within one
 // admittance, not two.
 keptthumb thumbasitmustplay(int side, int t0, int t1) {
-    keptthumb k{keysof(t0), keysof(t1)};
+    keptthumb k{keysof(channel(t0)), keysof(channel(t1))};
     if (!drv.file.unfollowed.thumbfollowed[side]) return k;
     k.t1 = drv.file.unfollowed.thumb1[side];
     const int b1 = side == 0 ? posecorrection::bLeftThumb1 : posecorrection::bRightThumb1;
@@ -174,9 +169,9 @@ keptthumb thumbasitmustplay(int side, int t0, int t1) {
 editing::trunkboundresult holdthumb(const keptthumb& came, int t0, int t1, const char* name) {
     editing::chainlink links[2];
     links[0].out = motion::sizedref(channel(t0));
-    links[0].ref = motion::keyrange{came.t0.data(), static_cast<std::int32_t>(came.t0.size())};
+    links[0].ref = rangeof(came.t0);
     links[1].out = chtrack(t1);
-    links[1].ref = motion::keyrange{came.t1.data(), static_cast<std::int32_t>(came.t1.size())};
+    links[1].ref = rangeof(came.t1);
     editing::trunkboundsetup su;
     su.bound = 2.0f * ea();
     su.fittinglevel = opt.Fitting_level;

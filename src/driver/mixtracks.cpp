@@ -61,6 +61,12 @@ trackref chtrack(int ch) { return refof(motion::channel(ch)); }
 trackref worktrack(int n) { return refof(drv.scratch.worktracks[n - 1]); }
 bool holdskeys(const trackref& t) { return *t.count >= 1; }
 bool holdskeys(int ch) { return motion::channel(ch).maxblock >= 1; }
+std::vector<motion::vmdbonekey> keysof(const motion::vmdbonetrack& t) {
+    return std::vector<motion::vmdbonekey>(t.block.get(), t.block.get() + (t.block ? std::max(t.maxblock, 0) : 0));
+}
+motion::keyrange rangeof(const std::vector<motion::vmdbonekey>& keys) {
+    return motion::keyrange{keys.data(), static_cast<std::int32_t>(keys.size())};
+}
 
 int mixinto(const trackref& d, const trackref& p, const trackref& c, float admittance, failline fl) {
     const switchbytes sw(d);

@@ -25,6 +25,9 @@ motion::trackref chtrack(int ch);
 motion::trackref worktrack(int n);
 bool holdskeys(const motion::trackref& t);
 bool holdskeys(int ch);
+// A track's keys kept aside, and such keys read as a track.
+std::vector<motion::vmdbonekey> keysof(const motion::vmdbonetrack& t);
+motion::keyrange rangeof(const std::vector<motion::vmdbonekey>& keys);
 
 // What a refused mix prints.
 enum class failline { mixbones, mixbonesFWD, noreset, none };

@@ -287,12 +287,6 @@ const bilingual kBoundWords[2][editing::kArmBones] = {
     {{u8"左腕", "Left arm"}, {}, {u8"左ひじ", "Left elbow"}, {}, {u8"左手首", "Left wrist"}},
     {{u8"右腕", "Right arm"}, {}, {u8"右ひじ", "Right elbow"}, {}, {u8"右手首", "Right wrist"}}};
 
-// A channel's keys as they are now, kept aside.
-void keepkeys(std::vector<motion::vmdbonekey>& kept, int ch) {
-    const vmdbonetrack& t = channel(ch);
-    kept.assign(t.block.get(), t.block.get() + (t.block ? std::max(t.maxblock, 0) : 0));
-}
-
 // Holds one side to its arm as kept right after the pose correction (armreference) and says which bones
 // got keys.
 editing::armboundresult holdside(int side) {
@@ -309,11 +303,8 @@ editing::armboundresult holdside(int side) {
     su.foreaxis = config::twist.*s.fore.axis;
     editing::armtracks out;
     editing::armkeys ref;
-    const auto keys = [](const std::vector<motion::vmdbonekey>& v) {
-        return motion::keyrange{v.data(), static_cast<std::int32_t>(v.size())};
-    };
-    ref.shoulderp = keys(kept.shoulderp);
-    ref.shoulder = keys(kept.shoulder);
+    ref.shoulderp = rangeof(kept.shoulderp);
+    ref.shoulder = rangeof(kept.shoulder);
     ref.turn = kept.turn;
     const auto now = [](int ch) {
         const motion::vmdbonetrack& t = motion::channel(ch);
@@ -324,7 +315,7 @@ editing::armboundresult holdside(int side) {
     const std::array<int, editing::kArmBones> channels = armchannels(s);
     for (int b = 0; b < editing::kArmBones; ++b) {
         out.bone[b] = chtrack(channels[b]);
-        ref.bone[b] = keys(kept.bone[b]);
+        ref.bone[b] = rangeof(kept.bone[b]);
         su.names[b] = keyname(channels[b]);
     }
     return editing::holdarmbound(out, ref, su);
@@ -376,10 +367,6 @@ void fill(vmdbonetrack& t, const std::vector<motion::vmdbonekey>& keys) {
     t.maxblock = n;
 }
 
-std::vector<motion::vmdbonekey> keysof(const vmdbonetrack& t) {
-    return std::vector<motion::vmdbonekey>(t.block.get(), t.block.get() + (t.block ? std::max(t.maxblock, 0) : 0));
-}
-
 // A part whose twist bone the premix folded into its bone (slot: the upper arm or the elbow in
 // editing::armbone): in the reference the two as the user gave them, turned as the correction turned
 // the folded bone, so that their composition is the corrected arm and not the fold's refit of it. The
@@ -414,10 +401,10 @@ step keeparmreference() {
     for (int side = 0; side < 2; ++side) {
         const armside& s = kArmSides[side];
         keptarm& kept = drv.scratch.armreference[side];
-        keepkeys(kept.shoulderp, s.shoulderp);
-        keepkeys(kept.shoulder, s.shoulder);
+        kept.shoulderp = keysof(channel(s.shoulderp));
+        kept.shoulder = keysof(channel(s.shoulder));
         const std::array<int, editing::kArmBones> channels = armchannels(s);
-        for (int b = 0; b < editing::kArmBones; ++b) keepkeys(kept.bone[b], channels[b]);
+        for (int b = 0; b < editing::kArmBones; ++b) kept.bone[b] = keysof(channel(channels[b]));
         // An upper arm that followed its shoulder P holds the turn the shoulder P gives it within the
         // admittance: the reference takes it exactly, from the arm as corrected before it followed, so
         // that the steps after it are held to the arm the user gave and not to that fit of it.

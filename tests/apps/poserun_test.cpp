@@ -89,7 +89,29 @@ using drivertest::u8s;
 // Pose files a user may put beside the program, one of the two at a time, with the other whole: what the
 // run says, which bones it corrects and its result. The source model holds its arms 35 degrees lower than
 // the target model, so that every arm bone has a correction to make.
-class PoseFiles : public drivertest::DriverRun {};
+class PoseFiles : public drivertest::DriverRun {
+protected:
+    // A run with -PC of the motion in, in each language: it ends with 3, the console holds line (and not
+    // claim, when given), and the summary box holds box.
+    struct saidrun {
+        drivertest::lang language;
+        std::string line, claim, box;
+    };
+    void expectsaid(const std::string& in, const std::vector<saidrun>& runs) {
+        for (const saidrun& r : runs) {
+            testsupport::resetallstate();
+            fs::remove(dir.file("in-ret.vmd"));
+            const drivertest::runresult run = convert({"-PC", in}, r.language);
+            EXPECT_EQ(run.code, 3) << run.out;
+            EXPECT_NE(run.out.find(r.line), std::string::npos) << run.out;
+            if (!r.claim.empty()) {
+                EXPECT_EQ(run.out.find(r.claim), std::string::npos) << run.out;
+            }
+            ASSERT_FALSE(run.boxes.empty());
+            EXPECT_NE(run.boxes.back().text.find(r.box), std::string::npos) << run.boxes.back().text;
+        }
+    }
+};
 
 TEST_F(PoseFiles, WhatCannotServeIsSaidAndLeftUncorrected) {
     const std::string source = testsupport::completeposefile(35), target = testsupport::completeposefile(0);
@@ -334,24 +356,12 @@ TEST_F(PoseFiles, AnArmThatCannotFollowItsShoulderPIsNamedInTheBox) {
     dir.write("trgpose.ini", testsupport::completeposefile(0));
     const std::string in = motion("in.vmd", {key(SJ("左腕"), 0, {}, {0.6f, 0, 0}), key(SJ("左肩P"), 0),
                                              key(SJ("左肩P"), 2000000, {}, {0, 0, 0.2f})});
-    const struct {
-        drivertest::lang language;
-        std::string line, box;
-    } runs[] = {
-        {drivertest::lang::english, "Left Arm cannot follow the shoulder P: it turns over more than 1048576 frames. \n",
-         "  Not corrected [Left Arm] bone(s): the arm cannot follow the shoulder P. \r\n"},
-        {drivertest::lang::japanese, u8s(u8"左腕は肩Pに合わせられません: 肩Pが 1048576 フレームを超えて動きます. \n"),
-         u8s(u8"  [左腕] の姿勢変換はできませんでした: 肩Pに合わせられません. \r\n")},
-    };
-    for (const auto& r : runs) {
-        testsupport::resetallstate();
-        fs::remove(dir.file("in-ret.vmd"));
-        const drivertest::runresult run = convert({"-PC", in}, r.language);
-        EXPECT_EQ(run.code, 3) << run.out;
-        EXPECT_NE(run.out.find(r.line), std::string::npos) << run.out;
-        ASSERT_FALSE(run.boxes.empty());
-        EXPECT_NE(run.boxes.back().text.find(r.box), std::string::npos) << run.boxes.back().text;
-    }
+    expectsaid(in, {{drivertest::lang::english,
+                     "Left Arm cannot follow the shoulder P: it turns over more than 1048576 frames. \n", "",
+                     "  Not corrected [Left Arm] bone(s): the arm cannot follow the shoulder P. \r\n"},
+                    {drivertest::lang::japanese,
+                     u8s(u8"左腕は肩Pに合わせられません: 肩Pが 1048576 フレームを超えて動きます. \n"), "",
+                     u8s(u8"  [左腕] の姿勢変換はできませんでした: 肩Pに合わせられません. \r\n")}});
 }
 
 // A thumb 1 that cannot follow the turns of an inactive thumb 0 (thumb 0 turns over more frames than it
@@ -363,29 +373,15 @@ TEST_F(PoseFiles, AThumbThatCannotFollowItsThumbZeroIsNamedInTheBox) {
     dir.write("trgpose.ini", testsupport::completeposefile(0));
     const std::string in = motion("in.vmd", {key(SJ("左親指０"), 0), key(SJ("左親指０"), 2000000, {}, {0, 0.4f, 0}),
                                              key(SJ("左親指１"), 0, {}, {0, 0.2f, 0})});
-    const struct {
-        drivertest::lang language;
-        std::string line, claim, box;
-    } runs[] = {
-        {drivertest::lang::english, "Left Thumb: thumb 0 is not corrected and leaves the thumb up to ",
-         "Corrected Left Thumb",
-         "  Not corrected [Left Thumb] bone(s): thumb 0 is not corrected and the thumb strays from where the "
-         "source's pointed (-PCLTZ, -PCRTZ correct thumb 0 too). \r\n"},
-        {drivertest::lang::japanese, u8s(u8"左親指: 親指０は補正しないため、親指が元のモーションの向きから最大 "),
-         u8s(u8"左親指を変換しました"),
-         u8s(u8"  [左親指] の姿勢変換はできませんでした: 親指０を補正しないため親指が元の向きからずれます "
-             u8"(-PCLTZ, -PCRTZ で親指０も補正します). \r\n")},
-    };
-    for (const auto& r : runs) {
-        testsupport::resetallstate();
-        fs::remove(dir.file("in-ret.vmd"));
-        const drivertest::runresult run = convert({"-PC", in}, r.language);
-        EXPECT_EQ(run.code, 3) << run.out;
-        EXPECT_NE(run.out.find(r.line), std::string::npos) << run.out;
-        EXPECT_EQ(run.out.find(r.claim), std::string::npos) << run.out;
-        ASSERT_FALSE(run.boxes.empty());
-        EXPECT_NE(run.boxes.back().text.find(r.box), std::string::npos) << run.boxes.back().text;
-    }
+    expectsaid(
+        in, {{drivertest::lang::english, "Left Thumb: thumb 0 is not corrected and leaves the thumb up to ",
+              "Corrected Left Thumb",
+              "  Not corrected [Left Thumb] bone(s): thumb 0 is not corrected and the thumb strays from where the "
+              "source's pointed (-PCLTZ, -PCRTZ correct thumb 0 too). \r\n"},
+             {drivertest::lang::japanese, u8s(u8"左親指: 親指０は補正しないため、親指が元のモーションの向きから最大 "),
+              u8s(u8"左親指を変換しました"),
+              u8s(u8"  [左親指] の姿勢変換はできませんでした: 親指０を補正しないため親指が元の向きからずれます "
+                  u8"(-PCLTZ, -PCRTZ で親指０も補正します). \r\n")}});
 }
 
 }  // namespace
